@@ -1,0 +1,102 @@
+// quillmar-createdb: makes and seeds a new office database.
+//   quillmar-createdb DATABASE [--admin-password-file FILE]
+// The Administrator's password is read from the file, else from the
+// environment variable QUILLMAR_ADMIN_PASSWORD, else asked for on the terminal.
+#include "platform/db/schema.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QString readHidden(const char* prompt)
+{
+    std::fprintf(stderr, "%s", prompt);
+    std::fflush(stderr);
+    termios old{};
+    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
+    if (tty) {
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::fprintf(stderr, "\n");
+    }
+    return QString::fromStdString(line);
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: quillmar-createdb DATABASE [--admin-password-file FILE]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QString database;
+    QString passwordFile;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--admin-password-file") && i + 1 < args.size())
+            passwordFile = args[++i];
+        else if (args[i].startsWith(QLatin1String("--")))
+            return usage();
+        else if (database.isEmpty())
+            database = args[i];
+        else
+            return usage();
+    }
+    if (database.isEmpty())
+        return usage();
+
+    QString admin;
+    if (!passwordFile.isEmpty()) {
+        QFile f(passwordFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "Cannot read the password file %s\n", qPrintable(passwordFile));
+            return 1;
+        }
+        admin = QString::fromUtf8(f.readLine()).trimmed();
+    } else if (qEnvironmentVariableIsSet("QUILLMAR_ADMIN_PASSWORD")) {
+        admin = qEnvironmentVariable("QUILLMAR_ADMIN_PASSWORD");
+    } else {
+        admin = readHidden("Password for the user Administrator: ");
+        if (readHidden("Type it again: ") != admin) {
+            std::fprintf(stderr, "The two passwords differ; nothing was created.\n");
+            return 1;
+        }
+    }
+    if (admin.isEmpty()) {
+        std::fprintf(stderr, "The Administrator's password cannot be empty; nothing was created.\n");
+        return 1;
+    }
+
+    qm::db::NewOfficeOptions o;
+    o.path = database;
+    o.adminPassword = admin;
+    o.version = QStringLiteral(QUILLMAR_VERSION);
+    if (qEnvironmentVariableIsSet("QUILLMAR_DB_PASSWORD"))
+        o.password = qEnvironmentVariable("QUILLMAR_DB_PASSWORD");
+    try {
+        auto conn = qm::db::createOfficeDatabase(o);
+        conn->detach();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::printf("Created the office database %s\n", qPrintable(database));
+    return 0;
+}

@@ -1,0 +1,164 @@
+#pragma once
+// Thin C++ layer over the Firebird client library (legacy ISC API).
+// Every value crosses as a bound parameter; no SQL text is built from data.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace qm::db {
+
+// A failure reported by the server or the client library.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& text, std::vector<long> codes = {}, int sqlcode = 0);
+    QString text() const { return m_text; }
+    const std::vector<long>& codes() const { return m_codes; }
+    int sqlCode() const { return m_sqlcode; }
+    bool hasCode(long code) const;
+    // True for the status codes that mean another transaction holds the row.
+    bool isLockConflict() const;
+
+private:
+    QString m_text;
+    std::vector<long> m_codes;
+    int m_sqlcode;
+};
+
+// Another workstation holds the row (or the row changed under a snapshot).
+class LockConflict : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// Throws LockConflict or DbError built from a status vector.
+[[noreturn]] void throwStatus(const long* status, const QString& context = {});
+
+struct ConnectParams {
+    QString database;          // "path" (embedded) or "server:path"
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+    int dialect = 1;
+    QString charset = QStringLiteral("UTF8");
+};
+
+class Connection {
+public:
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    static std::shared_ptr<Connection> attach(const ConnectParams& p);
+    // Creates a new database file; fails when it exists or cannot be written.
+    static std::shared_ptr<Connection> create(const ConnectParams& p, int pageSize = 8192);
+
+    void detach();
+    bool connected() const { return m_handle != 0; }
+    unsigned int* handle() { return &m_handle; }
+    int dialect() const { return m_params.dialect; }
+    const ConnectParams& params() const { return m_params; }
+
+    // Number of user attachments to this database, this one included.
+    int attachmentCount();
+
+private:
+    explicit Connection(const ConnectParams& p) : m_params(p) {}
+    ConnectParams m_params;
+    unsigned int m_handle = 0;
+};
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+enum class TxKind {
+    ReadCommitted, // reads, lookups and row locks: read committed, record version, write, no wait
+    ReadOnly,      // reports: read committed, record version, read only
+    Snapshot       // postings and counters: concurrency, write, no wait
+};
+
+class Transaction {
+public:
+    Transaction(ConnectionPtr conn, TxKind kind);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void start();          // harmless when already active
+    void commit();         // ends the transaction; starts nothing
+    void commitRetaining();
+    void rollback();       // harmless when not active
+    bool active() const { return m_handle != 0; }
+    // Commit (when active) and start again: sees other workstations' commits.
+    void refresh();
+
+    unsigned int* handle() { return &m_handle; }
+    Connection& connection() { return *m_conn; }
+    ConnectionPtr connectionPtr() const { return m_conn; }
+    TxKind kind() const { return m_kind; }
+
+private:
+    ConnectionPtr m_conn;
+    TxKind m_kind;
+    unsigned int m_handle = 0;
+};
+
+struct Sqlda;
+
+class Statement {
+public:
+    // Prepares the statement; the transaction is started if it is not active.
+    Statement(Transaction& tx, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    int paramCount() const;
+    // Binds and runs. A SELECT is then read with next().
+    void execute(const QVariantList& params = {});
+    bool next();
+    int columnCount() const;
+    QString columnName(int i) const;   // alias as the server reports it (upper case)
+    int columnIndex(const QString& name) const; // -1 when absent
+    QVariant value(int i) const;
+    QVariant value(const QString& name) const;
+    QVariantList row() const;
+    int rowsAffected();
+    void close();
+    bool isSelect() const { return m_isSelect; }
+
+private:
+    QVariant readColumn(int i) const;
+    Transaction& m_tx;
+    QString m_sql;
+    unsigned int m_handle = 0;
+    std::unique_ptr<Sqlda> m_in;
+    std::unique_ptr<Sqlda> m_out;
+    bool m_isSelect = false;
+    bool m_open = false;
+    bool m_haveSingleton = false;
+    int m_stmtType = 0;
+    QStringList m_names;
+};
+
+// Conveniences over Statement.
+int exec(Transaction& tx, const QString& sql, const QVariantList& params = {});
+QVariant queryValue(Transaction& tx, const QString& sql, const QVariantList& params = {});
+QList<QVariantList> queryRows(Transaction& tx, const QString& sql, const QVariantList& params = {});
+
+// Runs a multi-statement SQL script (";" terminated, SET TERM, comments,
+// quoted strings). DDL is committed statement by statement.
+void runScript(Transaction& tx, const QString& script);
+// Splits a script into statements; exposed for tests.
+QStringList splitScript(const QString& script);
+
+// Column names of a table in their stored order (upper case).
+QStringList tableColumns(Transaction& tx, const QString& table);
+// Columns of the table's primary key, else of its first unique constraint.
+QStringList tableKey(Transaction& tx, const QString& table);
+
+} // namespace qm::db

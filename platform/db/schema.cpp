@@ -1,0 +1,76 @@
+#include "platform/db/schema.h"
+
+#include "platform/security/password.h"
+#include "schema_sql.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace qm::db {
+
+QString officeSchemaSql() { return QString::fromUtf8(generated::kOfficeSchema); }
+QString archiveSchemaSql() { return QString::fromUtf8(generated::kArchiveSchema); }
+
+QStringList officeTables()
+{
+    return {QStringLiteral("CONTROL"), QStringLiteral("TFILE"), QStringLiteral("CLIENT"), QStringLiteral("VFXREF"),
+            QStringLiteral("PFXREF"), QStringLiteral("LEDGER"), QStringLiteral("TXREF"), QStringLiteral("RECEIPT"),
+            QStringLiteral("TEMPRECEIPT"), QStringLiteral("CHEQUE"), QStringLiteral("GENJNL"),
+            QStringLiteral("ESTATEMENT"), QStringLiteral("HLDACC"), QStringLiteral("LUSER"), QStringLiteral("LETTER"),
+            QStringLiteral("LGROUP"), QStringLiteral("LVARS"), QStringLiteral("LASSIGN"), QStringLiteral("FILENOTES"),
+            QStringLiteral("DOCUMENT"), QStringLiteral("DOCTYPE"), QStringLiteral("FILETYPE"),
+            QStringLiteral("POSTCODE"), QStringLiteral("FILETRAN"), QStringLiteral("INTEREST"),
+            QStringLiteral("INTERESTPAYMENTS"), QStringLiteral("FEE"), QStringLiteral("FEERUN")};
+}
+
+void seedOfficeDatabase(Transaction& tx, const QString& adminPassword, const QString& version)
+{
+    exec(tx,
+         QStringLiteral("INSERT INTO CONTROL (LASTFILENO, LASTCLIENTNO, LASTCHEQUENUMBER, LASTTRUSTSEQNO, LASTJOURNALNO, "
+                        "LASTRECEIPTNO, LASTPAYMENTNO, LASTHOLDACCNO, LASTAGENTNO, DEPOSITSLIPNUMBER, LASTLEGALREP, "
+                        "EASYSETUPCOMPLETE, INTERESTPOST, FEEPOST, CURRENTEXEVERSION, CURRENTDBVERSION, AUTOFILENUMBER, "
+                        "PREFIXCOMPULSORY, EXTREFCOMPULSORY, SUBURBSEARCH, ALLOWOVERDRAW, RECONCILEREPORTPRINTED) "
+                        "VALUES (0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         {version, version, QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("F"),
+          QStringLiteral("F"), QStringLiteral("F")});
+    exec(tx,
+         QStringLiteral("INSERT INTO LUSER (USERCOUNT, USERNAME, UPASSWORD, ACCESSLEVELS) VALUES (?, ?, ?, ?)"),
+         {1, QStringLiteral("Administrator"), security::hashPassword(adminPassword), QStringLiteral("11111")});
+}
+
+ConnectionPtr createOfficeDatabase(const NewOfficeOptions& o)
+{
+    ConnectParams p;
+    p.database = o.path;
+    p.user = o.user;
+    p.password = o.password;
+    p.dialect = 1;
+    ConnectionPtr conn = Connection::create(p);
+    try {
+        Transaction tx(conn, TxKind::Snapshot);
+        runScript(tx, officeSchemaSql());
+        tx.start();
+        seedOfficeDatabase(tx, o.adminPassword, o.version);
+        tx.commit();
+        return conn;
+    } catch (...) {
+        // Drop the half-made database so that no partial file remains.
+        conn->detach();
+        const bool remote = o.path.indexOf(QLatin1Char(':')) > 1;
+        if (!remote)
+            QFile::remove(o.path);
+        throw;
+    }
+}
+
+ConnectionPtr createArchiveDatabase(const ConnectParams& params)
+{
+    ConnectParams p = params;
+    p.dialect = 3;
+    ConnectionPtr conn = Connection::create(p);
+    Transaction tx(conn, TxKind::Snapshot);
+    runScript(tx, archiveSchemaSql());
+    return conn;
+}
+
+} // namespace qm::db

@@ -1,0 +1,31 @@
+#pragma once
+// The office database's schema and the making of new databases.
+#include "platform/db/firebird.h"
+
+namespace qm::db {
+
+QString officeSchemaSql();
+QString archiveSchemaSql();
+
+// The tables of the office database in schema order.
+QStringList officeTables();
+
+struct NewOfficeOptions {
+    QString path;            // database file, or server:path
+    QString user = QStringLiteral("SYSDBA");
+    QString password;        // database password (ignored by the embedded engine)
+    QString adminPassword;   // password of the user "Administrator"
+    QString version;         // CURRENTEXEVERSION and CURRENTDBVERSION
+};
+
+// Creates the database, its schema, the CONTROL row and the Administrator.
+// On failure nothing is left at a local path.
+ConnectionPtr createOfficeDatabase(const NewOfficeOptions& o);
+
+// Seeds an empty schema: the CONTROL row and the Administrator user.
+void seedOfficeDatabase(Transaction& tx, const QString& adminPassword, const QString& version);
+
+// Creates an archive database (dialect 3) with its two tables.
+ConnectionPtr createArchiveDatabase(const ConnectParams& p);
+
+} // namespace qm::db

@@ -1,0 +1,239 @@
+#include "platform/ui/prompter.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace qm {
+
+namespace {
+WidgetPrompter g_widgetPrompter;
+Prompter* g_prompter = nullptr;
+
+QString defaultCaption(MsgType type)
+{
+    switch (type) {
+    case MsgType::Warning:
+        return QStringLiteral("Warning");
+    case MsgType::Error:
+        return QStringLiteral("Error");
+    case MsgType::Information:
+        return QStringLiteral("Information");
+    case MsgType::Confirmation:
+        return QStringLiteral("Confirm");
+    case MsgType::Custom:
+        break;
+    }
+    return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Quillmar")
+                                                            : QApplication::applicationDisplayName();
+}
+
+Btn cancelOf(Buttons b)
+{
+    if (b & BtnCancel)
+        return BtnCancel;
+    if (b & BtnNo)
+        return BtnNo;
+    if (b & BtnAbort)
+        return BtnAbort;
+    return BtnOk;
+}
+} // namespace
+
+Prompter& Prompter::instance() { return g_prompter ? *g_prompter : g_widgetPrompter; }
+void Prompter::install(Prompter* p) { g_prompter = p; }
+
+// ---------------------------------------------------------------- on screen
+
+Btn WidgetPrompter::message(const QString& text, MsgType type, Buttons buttons, const QString& caption)
+{
+    QMessageBox box;
+    box.setWindowTitle(caption.isEmpty() ? defaultCaption(type) : caption);
+    box.setText(text);
+    switch (type) {
+    case MsgType::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgType::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgType::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MsgType::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgType::Custom:
+        break;
+    }
+    const std::pair<Btn, QMessageBox::StandardButton> map[] = {
+        {BtnYes, QMessageBox::Yes},     {BtnNo, QMessageBox::No},       {BtnOk, QMessageBox::Ok},
+        {BtnCancel, QMessageBox::Cancel}, {BtnAbort, QMessageBox::Abort}, {BtnRetry, QMessageBox::Retry},
+        {BtnIgnore, QMessageBox::Ignore}};
+    QMessageBox::StandardButtons sb;
+    for (const auto& [b, s] : map)
+        if (buttons & b)
+            sb |= s;
+    if (!sb)
+        sb = QMessageBox::Ok;
+    box.setStandardButtons(sb);
+    const int r = box.exec();
+    for (const auto& [b, s] : map)
+        if (r == s)
+            return b;
+    return cancelOf(buttons);
+}
+
+bool WidgetPrompter::inputQuery(const QString& caption, const QString& prompt, QString& value, bool secret)
+{
+    bool ok = false;
+    const QString r = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                            secret ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = r;
+    return ok;
+}
+
+QString WidgetPrompter::openFileName(const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
+}
+
+QString WidgetPrompter::saveFileName(const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
+}
+
+QString WidgetPrompter::directory(const QString& caption, const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
+}
+
+int WidgetPrompter::pickItem(const QString& caption, const QString& prompt, const QStringList& items, int current)
+{
+    bool ok = false;
+    const QString r =
+        QInputDialog::getItem(QApplication::activeWindow(), caption, prompt, items, current, false, &ok);
+    return ok ? static_cast<int>(items.indexOf(r)) : -1;
+}
+
+int WidgetPrompter::execDialog(QDialog& dialog) { return dialog.exec(); }
+
+// ---------------------------------------------------------------- scripted
+
+ScriptedPrompter& ScriptedPrompter::answer(Btn b)
+{
+    m_script.push_back({Kind::Message, b, std::nullopt, -1, {}});
+    return *this;
+}
+ScriptedPrompter& ScriptedPrompter::input(const QString& text)
+{
+    m_script.push_back({Kind::Input, BtnOk, text, -1, {}});
+    return *this;
+}
+ScriptedPrompter& ScriptedPrompter::cancelInput()
+{
+    m_script.push_back({Kind::Input, BtnCancel, std::nullopt, -1, {}});
+    return *this;
+}
+ScriptedPrompter& ScriptedPrompter::file(const QString& path)
+{
+    m_script.push_back({Kind::File, BtnOk, path, -1, {}});
+    return *this;
+}
+ScriptedPrompter& ScriptedPrompter::pick(int index)
+{
+    m_script.push_back({Kind::Pick, BtnOk, std::nullopt, index, {}});
+    return *this;
+}
+ScriptedPrompter& ScriptedPrompter::dialog(std::function<int(QDialog&)> fn)
+{
+    m_script.push_back({Kind::Dialog, BtnOk, std::nullopt, -1, std::move(fn)});
+    return *this;
+}
+
+std::optional<ScriptedPrompter::Answer> ScriptedPrompter::take(Kind k, const QString& what)
+{
+    if (m_script.empty() || m_script.front().kind != k) {
+        unexpected << what;
+        return std::nullopt;
+    }
+    Answer a = std::move(m_script.front());
+    m_script.pop_front();
+    return a;
+}
+
+Btn ScriptedPrompter::message(const QString& text, MsgType type, Buttons buttons, const QString& caption)
+{
+    prompts.push_back({Kind::Message, caption, text, type, buttons});
+    if ((buttons == BtnOk || buttons == BtnNone) && (m_script.empty() || m_script.front().kind != Kind::Message))
+        return BtnOk;
+    auto a = take(Kind::Message, text);
+    if (!a)
+        return cancelOf(buttons);
+    return a->button;
+}
+
+bool ScriptedPrompter::inputQuery(const QString& caption, const QString& prompt, QString& value, bool)
+{
+    prompts.push_back({Kind::Input, caption, prompt});
+    auto a = take(Kind::Input, prompt);
+    if (!a || !a->text)
+        return false;
+    value = *a->text;
+    return true;
+}
+
+QString ScriptedPrompter::openFileName(const QString& caption, const QString&, const QString&)
+{
+    prompts.push_back({Kind::File, caption, caption});
+    auto a = take(Kind::File, caption);
+    return a && a->text ? *a->text : QString();
+}
+
+QString ScriptedPrompter::saveFileName(const QString& caption, const QString& dir, const QString& filter)
+{
+    return openFileName(caption, dir, filter);
+}
+
+QString ScriptedPrompter::directory(const QString& caption, const QString& dir)
+{
+    return openFileName(caption, dir, {});
+}
+
+int ScriptedPrompter::pickItem(const QString& caption, const QString& prompt, const QStringList& items, int)
+{
+    prompts.push_back({Kind::Pick, caption, prompt + QLatin1Char('\n') + items.join(QLatin1Char('\n'))});
+    auto a = take(Kind::Pick, prompt);
+    return a ? a->index : -1;
+}
+
+int ScriptedPrompter::execDialog(QDialog& dialog)
+{
+    prompts.push_back({Kind::Dialog, dialog.windowTitle(), dialog.objectName()});
+    auto a = take(Kind::Dialog, dialog.objectName() + QLatin1Char(' ') + dialog.windowTitle());
+    if (!a || !a->fn)
+        return QDialog::Rejected;
+    const int r = a->fn(dialog);
+    dialog.setResult(r);
+    return r;
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList t;
+    for (const auto& p : prompts)
+        t << p.text;
+    return t;
+}
+
+void ScriptedPrompter::clear()
+{
+    prompts.clear();
+    unexpected.clear();
+    m_script.clear();
+}
+
+} // namespace qm
