@@ -22,7 +22,7 @@ struct HelpTopic {
     bool valid = false; // false for an empty path, another help file, or a path that leaves the folder
 };
 
-// Splits "Quillmar.chm::/Page.htm#anchor" (or a bare "Page.htm") into its page
+// Splits "Quillmar.chm::/chap02_6.htm#search" (or a bare "Page.htm") into its page
 // and anchor. The help file's name may carry a folder and any case; a page path
 // with "..", "." or empty segments, or an absolute one, is not valid.
 HelpTopic ParseHelpTopic(const QString& topicPath);

@@ -20,7 +20,7 @@ public:
     void setHelpFolder(const QString& folder);
     QString helpFolder() const;
 
-    // Shows the page a topic path names ("Quillmar.chm::/Name.htm", or a bare
+    // Shows the page a topic path names ("Quillmar.chm::/MainUpgSys.htm", or a bare
     // page name); a missing page shows the not-found page.
     void showTopic(const QString& topicPath);
     void showDefault();
