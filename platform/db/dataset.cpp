@@ -100,6 +100,7 @@ void DataSet::setTransaction(std::shared_ptr<Transaction> tx)
 {
     close();
     m_tx = std::move(tx);
+    m_metaTable.clear(); // another connection may be another database
 }
 
 void DataSet::setTransaction(Transaction& tx)
