@@ -590,13 +590,20 @@ QVariant Statement::readColumn(int i) const
             x /= 10.0;
         return QVariant(x);
     };
+    // Text in the OCTETS character set (RDB$DB_KEY among others) is binary: kept as bytes.
+    constexpr short kOctets = 1;
+    const bool binary = (v.sqlsubtype & 0xFF) == kOctets;
     switch (v.sqltype & ~1) {
     case SQL_VARYING: {
         short len;
         std::memcpy(&len, d, 2);
+        if (binary)
+            return QByteArray(d + 2, len);
         return QString::fromUtf8(d + 2, len);
     }
     case SQL_TEXT:
+        if (binary)
+            return QByteArray(d, v.sqllen);
         return QString::fromUtf8(d, v.sqllen);
     case SQL_SHORT: {
         short s;

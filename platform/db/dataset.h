@@ -1,0 +1,239 @@
+#pragma once
+// A data set: the rows of a table (or of a query) held in memory with a
+// current row, field access by column name, edits that lock their row at the
+// server at once, and the signals that grids and bound controls follow.
+//
+// A table data set reads "SELECT <every column> FROM <table>" restricted by
+// structured conditions (column, operator, bound value; AND of groups, each
+// group an OR of alternatives) and sorted by an order given as a column list
+// ("FILENO;NUMBER"). Every column name is checked against the table's real
+// columns. An SQL data set runs SQL text written in code with bound
+// parameters; it is read-only unless it names the table it updates.
+//
+// Rows are identified by the table's primary key (else its first unique
+// constraint); a row whose key is null, or a table without a key, is
+// identified by RDB$DB_KEY, which is valid only within the transaction that
+// read it: refresh after a commit before editing such rows.
+//
+// All work runs in the transaction given to the data set (read committed for
+// reads and row locks, or the snapshot transaction of a posting); the data
+// set never commits. A row lock taken by edit() lasts until that transaction
+// ends: cancel() discards the changes but keeps the lock.
+#include "platform/db/firebird.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+
+namespace qm::db {
+
+enum class CompareOp {
+    Equal,          // a null value means IS NULL
+    NotEqual,       // a null value means IS NOT NULL
+    Less,
+    LessOrEqual,
+    Greater,
+    GreaterOrEqual,
+    StartingWith,
+    Containing,     // case-insensitive at the server
+    IsNull,
+    IsNotNull,
+};
+
+struct Condition {
+    QString column;
+    CompareOp op = CompareOp::Equal;
+    QVariant value;
+    bool caseInsensitive = false; // compares UPPER(column) with the upper-cased value
+};
+
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    enum LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+    using Hook = std::function<void(DataSet&)>;
+
+    explicit DataSet(std::shared_ptr<Transaction> tx, QObject* parent = nullptr);
+    // The caller keeps `tx` alive for as long as the data set.
+    explicit DataSet(Transaction& tx, QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // ------------------------------------------------------------ definition
+    // Changes take effect at the next open() or refresh().
+    void setTransaction(std::shared_ptr<Transaction> tx); // closes the data set
+    void setTransaction(Transaction& tx);
+    Transaction& transaction() const { return *m_tx; }
+
+    void setTable(const QString& table);
+    QString table() const { return m_table; }
+    // Column list separated by ";" (or ","); a column may be followed by " DESC".
+    void setOrder(const QString& columns);
+    QString order() const { return m_order; }
+    void addCondition(const QString& column, CompareOp op, const QVariant& value = {}, bool caseInsensitive = false);
+    void addCondition(const Condition& c);
+    // One group of alternatives joined by OR; groups are joined by AND.
+    void addAnyOf(const QList<Condition>& alternatives);
+    void clearConditions();
+
+    void setSql(const QString& sql, const QVariantList& params = {});
+    void setParams(const QVariantList& params);
+    QString sql() const { return m_sql; }
+    // Makes an SQL data set editable: its rows are rows of `table`, which the
+    // result must identify by the table's key columns or a DB_KEY column.
+    void setUpdateTable(const QString& table);
+
+    // "TEMPRECEIPT.AUTONUMBER=TEMPRECEIPT_NO_GEN" or "AUTONUMBER=TEMPRECEIPT_NO_GEN":
+    // posting an insert whose column is empty fills it from GEN_ID(generator, 1).
+    void addGeneratorLink(const QString& link);
+
+    void setReadOnly(bool readOnly);
+    // Also true for an SQL data set without an update table and for a read-only transaction.
+    bool isReadOnly() const;
+    // Whether edit() locks the row at the server (default true).
+    void setLockOnEdit(bool lock) { m_lockOnEdit = lock; }
+    bool lockOnEdit() const { return m_lockOnEdit; }
+
+    // ------------------------------------------------------------ opening
+    void open();    // reads the rows; nothing when already open
+    void close();   // cancels a pending edit
+    bool isOpen() const { return m_state != State::Inactive; }
+    // Posts or cancels a pending edit (checkBrowseMode), reads the rows again
+    // and keeps the current row by its identity where it is still there.
+    void refresh();
+
+    // ------------------------------------------------------------ rows
+    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int currentRow() const { return m_cur; }            // 0-based, -1 when none
+    int recNo() const { return m_cur + 1; }              // 1-based, 0 when none
+    // Moving posts a modified edit and cancels an unmodified one first.
+    void first();
+    void last();
+    void next();   // at the last row sets eof() and stays
+    void prior();  // at the first row sets bof() and stays
+    void moveTo(int row);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    // Moves to the first row whose columns match; false (and no move) when none.
+    bool locate(const QString& column, const QVariant& value, LocateOptions options = {});
+    bool locate(const QStringList& columns, const QVariantList& values, LocateOptions options = {});
+
+    // ------------------------------------------------------------ fields
+    const QStringList& fieldNames() const { return m_fields; }
+    int fieldIndex(const QString& name) const; // -1 when absent
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    // Values of the current row (the pending values while editing).
+    QVariant value(const QString& name) const;
+    QVariant valueAt(int row, int field) const;
+    QVariant valueAt(int row, const QString& name) const;
+    void setValue(const QString& name, const QVariant& value); // only in Edit or Insert
+    bool isNull(const QString& name) const;
+    QString asString(const QString& name) const;   // null -> ""; bytes as UTF-8
+    double asDouble(const QString& name) const;    // null -> 0
+    int asInt(const QString& name) const;          // null -> 0
+    QDateTime asDateTime(const QString& name) const;
+    bool asFlag(const QString& name) const;        // "T" (any case, blanks ignored) -> true
+    void setFlag(const QString& name, bool on);    // "T" / "F"
+    bool isModified() const { return !m_changed.isEmpty(); }
+
+    // ------------------------------------------------------------ editing
+    State state() const { return m_state; }
+    // Locks the current row (SELECT ... WITH LOCK, no wait) and re-reads it;
+    // LockConflict when another transaction holds it (the set stays in Browse).
+    void edit();
+    void insert(); // a new empty row before the current one
+    void append(); // a new empty row at the end
+    // Before-post hooks, INSERT or UPDATE of the changed columns, re-read of
+    // the stored row, then the after-post hooks. On failure the set stays in
+    // Edit or Insert with the pending values.
+    void post();
+    void cancel();
+    void deleteRecord();
+    // Reads the current row again from the server; false when it is gone
+    // (it is then dropped from the set). Only in Browse.
+    bool refreshRecord();
+    // Posts a modified edit, cancels an unmodified one.
+    void checkBrowseMode();
+
+    void addBeforePost(Hook hook) { m_beforePost.push_back(std::move(hook)); }
+    void addAfterPost(Hook hook) { m_afterPost.push_back(std::move(hook)); }
+
+signals:
+    void stateChanged(qm::db::DataSet::State state);
+    void currentChanged(int row);
+    void dataChanged(int row); // values of one row changed (pending or stored)
+    void aboutToReload();      // open, refresh, close
+    void reloaded();
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void readOnlyChanged(bool readOnly);
+
+private:
+    struct Where {
+        QString sql;
+        QVariantList params;
+    };
+    void loadMeta();
+    QString selectSql(QVariantList& params) const;
+    void load();
+    void setState(State s);
+    void setCurrent(int row, bool bof, bool eof);
+    void requireOpen() const;
+    void requireEditable() const;
+    void requireCurrent() const;
+    QString writeTable() const;
+    Where identity(int row, bool useBuffer) const;
+    QStringList tableFieldsInResult() const;
+    bool fetchRow(const Where& where, bool lock, QVariantList& into, QByteArray* dbKey);
+    void fillGenerators();
+    void removeRow(int row);
+    bool sameValue(const QVariant& a, const QVariant& b) const;
+    QVariant currentValue(int field) const;
+    int requireField(const QString& name) const;
+
+    std::shared_ptr<Transaction> m_tx;
+    // Definition.
+    QString m_table;
+    QString m_order;
+    QList<QList<Condition>> m_conditions;
+    QString m_sql;
+    QVariantList m_params;
+    QString m_updateTable;
+    QHash<QString, QString> m_generators; // column -> generator
+    bool m_readOnly = false;
+    bool m_lockOnEdit = true;
+    // Of the table written (cached per table name).
+    QString m_metaTable;
+    QStringList m_tableColumns;
+    QStringList m_keyColumns;
+    QHash<QString, int> m_textLengths; // declared length of each text column
+    // Contents.
+    State m_state = State::Inactive;
+    QStringList m_fields;
+    QHash<QString, int> m_fieldIndex;
+    int m_dbKeyField = -1; // a DB_KEY column of an SQL result
+    QList<QVariantList> m_rows;
+    QList<QByteArray> m_dbKeys; // per row, empty when unknown
+    int m_cur = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    // Pending edit.
+    QVariantList m_buffer;
+    QSet<int> m_changed;
+    std::vector<Hook> m_beforePost;
+    std::vector<Hook> m_afterPost;
+};
+
+} // namespace qm::db
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(qm::db::DataSet::LocateOptions)
