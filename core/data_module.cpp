@@ -1,0 +1,273 @@
+#include "core/data_module.h"
+
+#include "platform/db/schema.h"
+#include "platform/ini/path_mapping.h"
+
+namespace qm {
+
+Tdm* dm = nullptr;
+
+const QString Tdm::kMoneyFormat = QStringLiteral("$#####,0.00");
+const QString Tdm::kRateFormat = QStringLiteral("#####,0.0000");
+
+Tdm::Tdm() = default;
+
+Tdm::~Tdm()
+{
+    try {
+        disconnect();
+        disconnectArchive();
+    } catch (...) {
+    }
+}
+
+QString Tdm::databaseName() const { return connectionString(protocol, server, path); }
+
+void Tdm::connect()
+{
+    disconnect();
+    const QString name = databaseName();
+    if (name.isEmpty())
+        throw db::DbError(QStringLiteral("The network protocol of this server profile is not available"));
+    db::ConnectParams p;
+    p.database = name;
+    p.user = user;
+    p.password = password;
+    p.dialect = 1;
+    connectTo(db::Connection::attach(p));
+}
+
+void Tdm::connectTo(db::ConnectionPtr conn)
+{
+    disconnect();
+    dbQuillMar = std::move(conn);
+    dbtr_QuillMar = std::make_shared<db::Transaction>(dbQuillMar, db::TxKind::Snapshot);
+    defaultTx = std::make_shared<db::Transaction>(dbQuillMar, db::TxKind::ReadCommitted);
+    createDataSets();
+}
+
+void Tdm::disconnect()
+{
+    destroyDataSets();
+    if (dbtr_QuillMar) {
+        try {
+            dbtr_QuillMar->rollback();
+        } catch (...) {
+        }
+    }
+    if (defaultTx) {
+        try {
+            defaultTx->commit();
+        } catch (...) {
+            try {
+                defaultTx->rollback();
+            } catch (...) {
+            }
+        }
+    }
+    dbtr_QuillMar.reset();
+    defaultTx.reset();
+    if (dbQuillMar)
+        dbQuillMar->detach();
+    dbQuillMar.reset();
+}
+
+void Tdm::connectArchive()
+{
+    if (dbArchive && dbArchive->connected())
+        return;
+    db::ConnectParams p;
+    const QString local = localPath(archivePath);
+    p.database = protocol == ServerProtocolKind::Local ? (local.isEmpty() ? archivePath : local)
+                                                       : server.trimmed() + QLatin1Char(':') + archivePath;
+    p.user = user;
+    p.password = password;
+    p.dialect = 3;
+    dbArchive = db::Connection::attach(p);
+    archiveTx = std::make_shared<db::Transaction>(dbArchive, db::TxKind::ReadCommitted);
+    tbl_Archive->setTransaction(archiveTx);
+}
+
+void Tdm::disconnectArchive()
+{
+    if (tbl_Archive)
+        tbl_Archive->close();
+    if (archiveTx) {
+        try {
+            archiveTx->rollback();
+        } catch (...) {
+        }
+    }
+    archiveTx.reset();
+    if (dbArchive)
+        dbArchive->detach();
+    dbArchive.reset();
+}
+
+void Tdm::refreshDefault()
+{
+    if (defaultTx)
+        defaultTx->refresh();
+}
+
+db::DataSet* Tdm::makeTable(const QString& table, const QString& order, bool explicitTx, bool lock)
+{
+    auto* ds = new db::DataSet(explicitTx ? dbtr_QuillMar : defaultTx, this);
+    ds->setObjectName(table);
+    ds->setTable(table);
+    if (!order.isEmpty())
+        ds->setOrder(order);
+    ds->setLockOnEdit(lock);
+    m_sets << ds;
+    return ds;
+}
+
+db::DataSet* Tdm::makeQuery(const QString& sql, bool explicitTx, bool lock, const QString& updateTable)
+{
+    auto* ds = new db::DataSet(explicitTx ? dbtr_QuillMar : defaultTx, this);
+    if (!sql.isEmpty())
+        ds->setSql(sql);
+    if (!updateTable.isEmpty())
+        ds->setUpdateTable(updateTable);
+    else
+        ds->setReadOnly(true);
+    ds->setLockOnEdit(lock);
+    m_sets << ds;
+    return ds;
+}
+
+void Tdm::createDataSets()
+{
+    destroyDataSets();
+    const bool Tx = true, Lock = true;
+    tblControl = makeTable(QStringLiteral("CONTROL"), {}, Tx, Lock);
+    tblFile = makeTable(QStringLiteral("TFILE"), QStringLiteral("FILENUMBER"), !Tx, Lock);
+    tbl_Archive = makeTable(QStringLiteral("TFILE"), {}, !Tx, Lock); // bound to the archive when it connects
+    tblVClient = makeTable(QStringLiteral("CLIENT"), QStringLiteral("NUMBER"), !Tx, Lock);
+    tblPClient = makeTable(QStringLiteral("CLIENT"), QStringLiteral("NUMBER"), !Tx, Lock);
+    tblNewClient = makeTable(QStringLiteral("CLIENT"), QStringLiteral("NUMBER"), !Tx, Lock);
+    tblVFXref = makeTable(QStringLiteral("VFXREF"), QStringLiteral("FILENO;NUMBER"), !Tx, !Lock);
+    tblPFXref = makeTable(QStringLiteral("PFXREF"), QStringLiteral("FILENO;NUMBER"), !Tx, !Lock);
+    tblLetter = makeTable(QStringLiteral("LETTER"), QStringLiteral("LETTERTEMPLATENAME"), !Tx, Lock);
+    tblLGroup = makeTable(QStringLiteral("LGROUP"), QStringLiteral("GROUPDESCRIPTION"), !Tx, Lock);
+    tblLetterVars = makeTable(QStringLiteral("LVARS"), QStringLiteral("LETTERNUMBER;LVARNUMBER"), !Tx, Lock);
+    qry_LetterVars = makeQuery(QStringLiteral("SELECT * FROM LVARS"), !Tx, Lock, QStringLiteral("LVARS"));
+    tblLAssign = makeTable(QStringLiteral("LASSIGN"), QStringLiteral("FILENO"), !Tx, !Lock);
+    tblUsers = makeTable(QStringLiteral("LUSER"), QStringLiteral("USERNAME"), Tx, Lock);
+    tbl_HoldingAcc = makeTable(QStringLiteral("HLDACC"), QStringLiteral("ACCOUNTNUMBER"), !Tx, Lock);
+    tbl_FileTran = makeTable(QStringLiteral("FILETRAN"), QStringLiteral("TRANDESCRIPTION"), !Tx, Lock);
+    tbl_Trust = makeTable(QStringLiteral("LEDGER"), QStringLiteral("FILENUMBER"), Tx, Lock);
+    qry_Ledger = makeQuery(QStringLiteral("SELECT * FROM LEDGER"), Tx, Lock, QStringLiteral("LEDGER"));
+    tbl_TXref = makeTable(QStringLiteral("TXREF"), {}, Tx, Lock);
+    tbl_Cheque = makeTable(QStringLiteral("CHEQUE"), QStringLiteral("FILENUMBER"), Tx, Lock);
+    qry_Cheque = makeQuery(QStringLiteral("SELECT * FROM CHEQUE"), Tx, Lock, QStringLiteral("CHEQUE"));
+    tbl_Receipt = makeTable(QStringLiteral("RECEIPT"), QStringLiteral("FILENUMBER"), Tx, Lock);
+    qry_Receipt = makeQuery(QStringLiteral("SELECT * FROM RECEIPT"), Tx, Lock, QStringLiteral("RECEIPT"));
+    tbl_TempReceipt = makeTable(QStringLiteral("TEMPRECEIPT"), QStringLiteral("FILENUMBER"), !Tx, Lock);
+    tbl_TempReceipt->addGeneratorLink(QStringLiteral("TEMPRECEIPT.AUTONUMBER=TEMPRECEIPT_NO_GEN"));
+    // The column list names TFILE.FILENUMBER: both tables have one.
+    qry_TempFile = makeQuery(QStringLiteral("SELECT TFILE.MAINVLASTNAME, TFILE.FILENUMBER, TEMPRECEIPT.RDATETIME, "
+                                            "TEMPRECEIPT.AMOUNT FROM TFILE, TEMPRECEIPT "
+                                            "WHERE TFILE.FILENUMBER = TEMPRECEIPT.FILENUMBER"),
+                             !Tx, Lock);
+    qry_Journal = makeQuery(QStringLiteral("SELECT * FROM GENJNL"), Tx, Lock, QStringLiteral("GENJNL"));
+    tbl_EStatement = makeTable(QStringLiteral("ESTATEMENT"), {}, Tx, Lock);
+    tbl_FileNote = makeTable(QStringLiteral("FILENOTES"), QStringLiteral("FILENO"), !Tx, !Lock);
+    qry_AgendaFileNote =
+        makeQuery(QStringLiteral("SELECT * FROM FILENOTES"), !Tx, Lock, QStringLiteral("FILENOTES"));
+    qry_DocReg = makeQuery(QStringLiteral("SELECT * FROM DOCUMENT"), !Tx, !Lock, QStringLiteral("DOCUMENT"));
+    qry_DocReg->addGeneratorLink(QStringLiteral("DOCUMENT.AUTONUMBER=DOCUMENT_NO_GEN"));
+    tbl_DocType = makeTable(QStringLiteral("DOCTYPE"), QStringLiteral("DOCUMENT"), !Tx, Lock);
+    qry_File = makeQuery(QStringLiteral("SELECT TFILE.FILEPREFIX, TFILE.FILENUMBER, TFILE.REFERENCE, CLIENT.LASTNAME, "
+                                        "TFILE.DATE_OPENED, TFILE.OPENEDBY, TFILE.STATUS, TFILE.IDENTITYNO "
+                                        "FROM TFILE LEFT JOIN CLIENT ON TFILE.MAINVCLIENT = CLIENT.NUMBER"),
+                         Tx, !Lock);
+    qry_Postcode = makeQuery(QStringLiteral("SELECT * FROM POSTCODE"), !Tx, Lock, QStringLiteral("POSTCODE"));
+    qry_FileType = makeQuery(QStringLiteral("SELECT * FROM FILETYPE"), !Tx, !Lock, QStringLiteral("FILETYPE"));
+    qry_Interest = makeQuery(QStringLiteral("SELECT * FROM INTEREST"), !Tx, Lock, QStringLiteral("INTEREST"));
+    qry_InterestPayments = makeQuery(QStringLiteral("SELECT * FROM INTERESTPAYMENTS"), !Tx, Lock,
+                                     QStringLiteral("INTERESTPAYMENTS"));
+    qry_Fee = makeQuery(QStringLiteral("SELECT * FROM FEE"), !Tx, Lock, QStringLiteral("FEE"));
+    qry_FeeRun = makeQuery(QStringLiteral("SELECT * FROM FEERUN"), !Tx, Lock, QStringLiteral("FEERUN"));
+    qry_TempQry = makeQuery({}, Tx, !Lock);
+    qry_FileSelect = makeQuery({}, Tx, !Lock);
+
+    // After a post of CONTROL every window shows the stored row, counters included.
+    tblControl->addAfterPost([](db::DataSet& ds) { ds.refresh(); });
+    // After a post of a client row, the row is fetched again from the server.
+    tblVClient->addAfterPost([](db::DataSet& ds) { ds.refreshRecord(); });
+    tblPClient->addAfterPost([](db::DataSet& ds) { ds.refreshRecord(); });
+
+    dsControl.DataSet = tblControl;
+    dsFile.DataSet = tblFile;
+    dsVClient.DataSet = tblVClient;
+    dsPClient.DataSet = tblPClient;
+    dsNewClient.DataSet = tblNewClient;
+    dsVFXref.DataSet = tblVFXref;
+    dsPFXref.DataSet = tblPFXref;
+    dsLetter.DataSet = tblLetter;
+    dsLGroup.DataSet = tblLGroup;
+    dsLetterVars.DataSet = tblLetterVars;
+    dsLAssign.DataSet = tblLAssign;
+    dsUsers.DataSet = tblUsers;
+    ds_HoldingAcc.DataSet = tbl_HoldingAcc;
+    ds_FileTran.DataSet = tbl_FileTran;
+    ds_TXref.DataSet = tbl_TXref;
+    ds_Cheque.DataSet = tbl_Cheque;
+    ds_Receipt.DataSet = tbl_Receipt;
+    ds_FileNote.DataSet = tbl_FileNote;
+    ds_Ledger.DataSet = tbl_Trust;
+    ds_AgendaFileNote.DataSet = qry_AgendaFileNote;
+    ds_DocType.DataSet = tbl_DocType;
+    ds_qryFile.DataSet = qry_File;
+    ds_qryLedger.DataSet = qry_Ledger;
+    ds_qryReceipt.DataSet = qry_Receipt;
+    ds_qryCheque.DataSet = qry_Cheque;
+    ds_qryDocReg.DataSet = qry_DocReg;
+    ds_TempReceipt.DataSet = tbl_TempReceipt;
+    ds_TempFile.DataSet = qry_TempFile;
+    ds_qryPostcode.DataSet = qry_Postcode;
+    ds_qryFileType.DataSet = qry_FileType;
+    ds_qryInterest.DataSet = qry_Interest;
+    ds_qryInterestPayments.DataSet = qry_InterestPayments;
+    ds_qryJournal.DataSet = qry_Journal;
+    ds_qryFee.DataSet = qry_Fee;
+    ds_qryFeeRun.DataSet = qry_FeeRun;
+    ds_EStatement.DataSet = tbl_EStatement;
+}
+
+void Tdm::destroyDataSets()
+{
+    for (db::DataSet* ds : std::as_const(m_sets)) {
+        try {
+            ds->close();
+        } catch (...) {
+        }
+        delete ds;
+    }
+    m_sets.clear();
+    tblControl = tblFile = tbl_Archive = tblVClient = tblPClient = tblNewClient = tblVFXref = tblPFXref = nullptr;
+    tblLetter = tblLGroup = tblLetterVars = qry_LetterVars = tblLAssign = tblUsers = tbl_HoldingAcc = nullptr;
+    tbl_FileTran = tbl_Trust = qry_Ledger = tbl_TXref = tbl_Cheque = qry_Cheque = tbl_Receipt = nullptr;
+    qry_Receipt = tbl_TempReceipt = qry_TempFile = qry_Journal = tbl_EStatement = tbl_FileNote = nullptr;
+    qry_AgendaFileNote = qry_DocReg = tbl_DocType = qry_File = qry_Postcode = qry_FileType = nullptr;
+    qry_Interest = qry_InterestPayments = qry_Fee = qry_FeeRun = qry_TempQry = qry_FileSelect = nullptr;
+}
+
+QList<db::DataSet*> Tdm::dataSets() const { return m_sets; }
+
+bool Tdm::isMoneyField(const QString& table, const QString& field)
+{
+    static const QStringList moneyTables = {QStringLiteral("LEDGER"),      QStringLiteral("RECEIPT"),
+                                            QStringLiteral("CHEQUE"),      QStringLiteral("TEMPRECEIPT"),
+                                            QStringLiteral("GENJNL"),      QStringLiteral("ESTATEMENT"),
+                                            QStringLiteral("INTERESTPAYMENTS"), QStringLiteral("FEERUN")};
+    static const QStringList moneyFields = {QStringLiteral("AMOUNT"),        QStringLiteral("DB_AMOUNT"),
+                                            QStringLiteral("CR_AMOUNT"),     QStringLiteral("TOTALINTEREST"),
+                                            QStringLiteral("MINBALANCE"),    QStringLiteral("TOTALFEE"),
+                                            QStringLiteral("TAX1TOTAL"),     QStringLiteral("TAX2TOTAL"),
+                                            QStringLiteral("TAX3TOTAL"),     QStringLiteral("TOTALFEECOLLECTED")};
+    return moneyTables.contains(table.toUpper()) && moneyFields.contains(field.toUpper());
+}
+
+} // namespace qm

@@ -1,0 +1,11 @@
+#include "core/window_registry.h"
+
+namespace qm {
+
+WindowRegistry& WindowRegistry::instance()
+{
+    static WindowRegistry registry;
+    return registry;
+}
+
+} // namespace qm
