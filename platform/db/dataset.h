@@ -43,6 +43,9 @@ enum class CompareOp {
     IsNotNull,
 };
 
+// True for the numeric value types a data set holds.
+bool isNumeric(const QVariant& v);
+
 struct Condition {
     QString column;
     CompareOp op = CompareOp::Equal;

@@ -1,42 +1,18 @@
 #include "platform/text/money.h"
 
+#include "platform/text/decimal_round.h"
+
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace qm::text {
 
 qint64 toCents(double amount)
 {
-    if (!std::isfinite(amount) || amount == 0.0)
+    if (!std::isfinite(amount))
         return 0;
-    // 15 significant digits as d.dddddddddddddde+XX
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(amount));
-    char digits[16];
-    int nd = 0;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9' && nd < 15)
-            digits[nd++] = *p;
-    const int exp10 = (*p == 'e') ? std::atoi(p + 1) : 0;
-    // Digits of amount*100 before the decimal point.
-    const int k = exp10 + 3;
-    qint64 cents = 0;
-    if (k <= 0) {
-        cents = (k == 0 && digits[0] >= '5') ? 1 : 0;
-    } else if (k >= nd) {
-        for (int i = 0; i < nd; ++i)
-            cents = cents * 10 + (digits[i] - '0');
-        for (int i = nd; i < k; ++i)
-            cents *= 10;
-    } else {
-        for (int i = 0; i < k; ++i)
-            cents = cents * 10 + (digits[i] - '0');
-        if (digits[k] >= '5')
-            ++cents;
-    }
+    QString whole, fraction;
+    roundedDigits(amount, 2, whole, fraction);
+    const qint64 cents = (whole + fraction).toLongLong();
     return amount < 0 ? -cents : cents;
 }
 

@@ -6,24 +6,6 @@
 
 namespace qm::ui {
 
-namespace {
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
-
 DataSetModel::DataSetModel(db::DataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), m_ds(dataSet)
 {
     using db::DataSet;
@@ -114,7 +96,7 @@ QString DataSetModel::displayText(int row, int column) const
     const QVariant v = m_ds->valueAt(row, m_ds->fieldIndex(c.field));
     if (!v.isValid() || v.isNull())
         return {};
-    if (isNumber(v))
+    if (db::isNumeric(v))
         return c.format.isEmpty() ? v.toString() : text::formatFloat(c.format, v.toDouble());
     if (v.typeId() == QMetaType::QDateTime)
         return c.format.isEmpty() ? v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))
@@ -146,7 +128,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         return v.toString().trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0 ? Qt::Checked
                                                                                                : Qt::Unchecked;
     case Qt::TextAlignmentRole:
-        if (isNumber(v))
+        if (db::isNumeric(v))
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
         return {};
     default:
