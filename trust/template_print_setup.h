@@ -1,0 +1,51 @@
+#pragma once
+// What the cheque and receipt prints need to know of the site and the
+// workstation, and the services they print through.
+#include "platform/office/office_service.h"
+#include "platform/print/print_job_sink.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace qm::trust {
+
+// One document's printer and template choice: CONTROL's columns of the cheque
+// (CHEQUEPRINTER, CHEQUEPRTTEXT, CHEQUETEMPLATETEXT, CHEQUEPRTLASERINK,
+// CHEQUETEMPLATELASERINK) or of the receipt, and the workstation's printer.
+struct TemplatePrintSetup {
+    QString workstationPrinter;  // ChequePrinter / ReceiptPrinter of this workstation
+    QString officePrinter;       // CONTROL's CHEQUEPRINTER / RECEIPTPRINTER
+    QString textFlag;            // "T": the text template is used
+    QString textTemplate;
+    QString laserFlag;           // "T": the Word template is used
+    QString laserTemplate;
+};
+
+struct TemplatePrintServices {
+    print::PrintJobSink& sink;        // raw jobs of text templates
+    office::OfficeService& office;    // Word templates
+    // A template path as stored (a Windows path) to the local file; as it is when empty.
+    std::function<QString(const QString&)> mapPath;
+};
+
+enum class PrintOutcome {
+    Printed,
+    Stopped,   // a message told the user why
+    Declined,  // the user said the stationery was not ready
+};
+
+// The workstation's printer when it holds more than blanks, else the office's.
+QString choosePrinter(const QString& workstationPrinter, const QString& officePrinter);
+
+// Reads up to 2048 bytes of a text template; the messages name the document.
+struct TextTemplateMessages {
+    QString cannotName;
+    QString cannotOpen;  // followed by the path and cannotOpenTail
+    QString cannotOpenTail;
+    QString cannotRead;
+};
+std::optional<QByteArray> readTextTemplate(const QString& storedPath, const TemplatePrintServices& services,
+                                           const TextTemplateMessages& messages);
+
+} // namespace qm::trust
