@@ -25,7 +25,7 @@ protected:
     FakeProcessRunner runner;
     print::MemoryPrintSink sink;
     office::WorkFolder work{dir.path()};
-    office::ShellOpener opener;
+    ShellOpener opener;
     office::OfficeService office{runner, sink, work, opener, officeOptions()};
     QStringList mapped;  // template paths looked up
     TemplatePrintServices services{sink, office, [this](const QString& p) {
