@@ -250,6 +250,17 @@ ReportDefinition ReportDefinition::parse(const QByteArray& json, const QString& 
         d.totalsLabel = stringOf(totals.toObject(), "label", file);
     }
     d.notes = linesOf(o.value(QLatin1String("notes")), "notes", file);
+    const QJsonValue ff = o.value(QLatin1String("fieldFormats"));
+    if (!ff.isUndefined() && !ff.isNull()) {
+        if (!ff.isObject())
+            malformed(file, QStringLiteral("\"fieldFormats\" must be an object of field names and formats."));
+        const QJsonObject m = ff.toObject();
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            if (!it.value().isString())
+                malformed(file, QStringLiteral("the format of \"%1\" must be a text.").arg(it.key()));
+            d.fieldFormats.push_back({it.key(), it.value().toString()});
+        }
+    }
 
     QStringList texts = d.headerLines + d.notes;
     texts << d.company << d.totalsLabel;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QPair>
 #include <QVector>
 
 #include <optional>
@@ -83,6 +84,8 @@ struct ReportDefinition {
     bool totals = false;
     QString totalsLabel;
     QStringList notes; // templates printed after the table
+    // Formats of fields that texts show but no column does (field -> format).
+    QVector<QPair<QString, QString>> fieldFormats;
 
     // Throws ReportError 501 (missing or unreadable) or 502 (malformed).
     static ReportDefinition load(const QString& path);

@@ -74,11 +74,12 @@ ResolvedParam resolveParam(const ParamDef& def, const QString& text, const QDate
 
     switch (def.type) {
     case ParamType::Text:
-        r.value = text;
+        // An empty text is bound as '' (a null QString would bind NULL).
+        r.value = text.isEmpty() ? QStringLiteral("") : text;
         r.display = t;
         break;
     case ParamType::Account:
-        r.value = t.isEmpty() ? QString() : text::accountNumber(t);
+        r.value = t.isEmpty() ? QStringLiteral("") : text::accountNumber(t);
         r.display = t;
         break;
     case ParamType::Date: {

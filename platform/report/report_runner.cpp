@@ -184,6 +184,9 @@ ReportData ReportRunner::run(const ReportDefinition& def, const ReportParams& pa
             for (int c = 0; c < ncol; ++c)
                 if (!def.columns[c].running && def.columns[c].field.compare(name, Qt::CaseInsensitive) == 0)
                     return formats[c].format(fieldOf(row, name));
+            for (const auto& [field, code] : def.fieldFormats)
+                if (field.compare(name, Qt::CaseInsensitive) == 0)
+                    return ValueFormat(code, shortDate).format(fieldOf(row, name));
             return plainText(fieldOf(row, name), shortDate);
         };
         auto expand = [&](const QString& tpl, const QVariantList& row, qint64 count) {
