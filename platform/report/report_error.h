@@ -18,6 +18,7 @@ enum ReportErrorNumber : int {
     ErrPrinter = 508,           // the printer is not available or the job failed
     ErrExport = 509,            // the export file cannot be written
     ErrUnknownField = 510,      // a column or group names a field the query does not return
+    ErrForbiddenField = 511,    // the query reads users' passwords
 };
 
 class ReportError : public std::runtime_error {

@@ -63,6 +63,11 @@ ReportData ReportRunner::run(const ReportDefinition& def, const ReportParams& pa
     if (!isSingleSelect(def.sql))
         throw ReportError(ErrNotSelect, QStringLiteral("The report %1 may only run a single SELECT statement.")
                                             .arg(def.fileName));
+    // Users' passwords never reach a report, whatever the query calls them.
+    const QString password = QStringLiteral("UPASSWORD");
+    if (mentionsWord(def.sql, password))
+        throw ReportError(ErrForbiddenField, QStringLiteral("The report %1 may not show users' passwords.")
+                                                 .arg(def.fileName));
     if (params.size() > def.parameters.size())
         throw ReportError(ErrParameterCount, QStringLiteral("The report %1 has %2 parameters; %3 were given.")
                                                  .arg(def.fileName)
@@ -143,8 +148,12 @@ ReportData ReportRunner::run(const ReportDefinition& def, const ReportParams& pa
 
         // Every field the definition names must come from the query.
         QHash<QString, int> index;
-        for (int i = 0; i < st.columnCount(); ++i)
+        for (int i = 0; i < st.columnCount(); ++i) {
+            if (st.columnName(i).compare(password, Qt::CaseInsensitive) == 0)
+                throw ReportError(ErrForbiddenField, QStringLiteral("The report %1 may not show users' passwords.")
+                                                         .arg(def.fileName));
             index.insert(st.columnName(i).toUpper(), i);
+        }
         auto require = [&](const QString& field) {
             if (!field.isEmpty() && !index.contains(field.toUpper()))
                 throw ReportError(ErrUnknownField, QStringLiteral("The report %1 names the field \"%2\", which its "

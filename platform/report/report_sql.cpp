@@ -80,6 +80,23 @@ bool isSingleSelect(const QString& sql)
     return code.left(w).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0;
 }
 
+bool mentionsWord(const QString& sql, const QString& word)
+{
+    bool found = false;
+    const int n = static_cast<int>(sql.size());
+    walkCode(sql, [&](int i) {
+        if (!isIdentChar(sql[i]) || (i > 0 && isIdentChar(sql[i - 1])))
+            return i + 1;
+        int j = i;
+        while (j < n && isIdentChar(sql[j]))
+            ++j;
+        if (sql.mid(i, j - i).compare(word, Qt::CaseInsensitive) == 0)
+            found = true;
+        return j;
+    });
+    return found;
+}
+
 BoundSql bindNamedParameters(const QString& sql)
 {
     BoundSql out;

@@ -10,6 +10,10 @@ namespace qm::report {
 // outside quotes. An unterminated quote or comment is refused.
 bool isSingleSelect(const QString& sql);
 
+// True when the query names `word` as a word of its code (quoted text and
+// comments aside), without regard to case.
+bool mentionsWord(const QString& sql, const QString& word);
+
 // A reference to a parameter in the query: ":name" binds its value,
 // ":name.next" a date's following day (the exclusive end of that day) and
 // ":name.ymd" a date as the text yyyyMMdd.

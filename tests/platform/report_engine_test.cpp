@@ -264,6 +264,10 @@ TEST(ReportEngine, FailuresHaveTheirNumbers)
         {"unknown field", variant("[{\"field\": \"SEQNO\"}]", "[{\"field\": \"SEQNO\"}, {\"field\": \"NOPE\"}]"), ok,
          ErrUnknownField},
         {"prompt cancelled", good, {}, ErrCancelled},
+        {"passwords by name", variant("SELECT SEQNO FROM LEDGER", "SELECT u.UPassword AS SEQNO FROM LUSER u, LEDGER"),
+         ok, ErrForbiddenField},
+        {"passwords by star", variant("SELECT SEQNO FROM LEDGER", "SELECT * FROM LUSER, LEDGER"), ok,
+         ErrForbiddenField},
     };
     ScriptedPrompter sp;
     ScopedPrompter scope(&sp);
