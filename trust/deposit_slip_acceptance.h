@@ -1,0 +1,39 @@
+#pragma once
+// Accepting a deposit slip when its report window closes: the slip number
+// rises by one and the receipts the slip showed are marked as banked.
+#include "platform/db/firebird.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace qm::trust {
+
+inline const QString kAcceptDepositSlipQuestion = QStringLiteral("Accept all items on the Deposit Slip as Banked?");
+inline const QString kDepositsAccepted = QStringLiteral("All Deposits have been accepted as Banked");
+inline const QString kDepositsFailed = QStringLiteral(
+    "At least some deposits have failed to be marked as Banked. You should rerun the report to try again.");
+
+struct DepositSlipAcceptance {
+    bool accepted = false;      // the user answered Yes
+    bool numberRaised = false;  // CONTROL.DEPOSITSLIPNUMBER was raised
+    int newSlipNumber = 0;
+    QStringList marked;         // receipts set to BANKED "T" now
+    QStringList failed;         // receipts that stayed unbanked (locked elsewhere)
+    bool succeeded() const { return accepted && numberRaised && failed.isEmpty(); }
+};
+
+// True for a report file whose name contains "DepositSlip.rpt".
+bool isDepositSlipReport(const QString& reportPath);
+
+// Asks "Accept all items on the Deposit Slip as Banked?". On Yes: takes the
+// CONTROL row lock (up to `attempts` tries, `waitMs` apart), reads
+// DEPOSITSLIPNUMBER under it and stores it plus one; then marks BANKED "T"
+// on exactly the receipts of `receiptNumbers` (those the slip showed), each
+// in its own short transaction with the same retries, so that a receipt
+// held by another workstation stays unbanked while the others are marked.
+// When CONTROL cannot be locked, nothing is marked. Ends with "All Deposits
+// have been accepted as Banked" or the failure text.
+DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const QStringList& receiptNumbers,
+                                        int attempts = 3, int waitMs = 500);
+
+} // namespace qm::trust

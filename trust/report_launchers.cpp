@@ -1,0 +1,239 @@
+#include "trust/report_launchers.h"
+
+#include "platform/db/control_lock.h"
+#include "platform/text/format.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/seams.h"
+
+#include <QDir>
+
+namespace qm::trust {
+
+using report::ReportParam;
+using report::ReportParams;
+
+QString resolvePrinter(const QString& workstationName, const QString& controlName)
+{
+    const QString w = workstationName.trimmed();
+    return w.isEmpty() ? controlName.trimmed() : w;
+}
+
+QString standardReportFile(StandardReport r)
+{
+    switch (r) {
+    case StandardReport::OutstandingBalances:
+        return QStringLiteral("OutsBal.rpt");
+    case StandardReport::OverdrawnAccounts:
+        return QStringLiteral("OverDrawn.rpt");
+    case StandardReport::LedgerActivity:
+        return QStringLiteral("Activity.rpt");
+    case StandardReport::ChequeRegister:
+        return QStringLiteral("DrawnCheques.rpt");
+    case StandardReport::ReceiptSummary:
+        return QStringLiteral("Receipts.rpt");
+    case StandardReport::JournalReport:
+        return QStringLiteral("Journals.rpt");
+    case StandardReport::ZeroBalances:
+        return QStringLiteral("ZeroBal.rpt");
+    case StandardReport::FilesOpenedByDate:
+        return QStringLiteral("FilesOpenedByDate.rpt");
+    case StandardReport::LettersCreatedByDate:
+        return QStringLiteral("LettersCreatedByDate.rpt");
+    case StandardReport::DocumentsReceived:
+        return QStringLiteral("DocsReceived.rpt");
+    case StandardReport::DocumentsSent:
+        return QStringLiteral("DocsSent.rpt");
+    }
+    return {};
+}
+
+ReportParams standardReportParams(StandardReport r, const QString& companyName)
+{
+    const ReportParam p = ReportParam::prompted();
+    const ReportParam c = ReportParam::set(companyName);
+    switch (r) {
+    case StandardReport::OutstandingBalances:
+    case StandardReport::OverdrawnAccounts:
+    case StandardReport::ZeroBalances:
+        return {p, c};
+    case StandardReport::LedgerActivity:
+    case StandardReport::ChequeRegister:
+    case StandardReport::ReceiptSummary:
+    case StandardReport::JournalReport:
+    case StandardReport::DocumentsReceived:
+    case StandardReport::DocumentsSent:
+        return {p, p, c};
+    case StandardReport::FilesOpenedByDate:
+        return {c, p, p, p};
+    case StandardReport::LettersCreatedByDate:
+        return {c, p, p};
+    }
+    return {};
+}
+
+ReportParams depositSlipParams(const QVariantMap& control)
+{
+    ReportParams out;
+    auto text = [&](const char* column) {
+        const QVariant v = control.value(QLatin1String(column));
+        return v.isNull() ? QString() : v.toString();
+    };
+    for (const char* column : {"COMPANYNAME", "ADDRESS1", "ADDRESS2", "SUBURB", "STATE", "POSTCODE", "VOICE"})
+        out << ReportParam::set(text(column));
+    out << ReportParam::set(QString::number(control.value(QStringLiteral("DEPOSITSLIPNUMBER")).toInt()));
+    for (const char* column : {"TRUSTBANK1TITLE", "TRUSTBANK1BSB", "TRUSTBANK1ACCOUNTNO"})
+        out << ReportParam::set(text(column));
+    return out;
+}
+
+ReportParams ledgerParams(const QDate& first, const QDate& last, const QString& fileNo, const QString& side,
+                          const QList<LedgerClient>& clients, const QString& companyName)
+{
+    QStringList names;
+    for (const auto& c : clients)
+        names << c.mailingName.trimmed();
+    QString address, locality;
+    if (!clients.isEmpty()) {
+        const LedgerClient& c = clients.first();
+        address = c.address1.trimmed() + QLatin1Char(' ') + c.address2.trimmed();
+        locality = c.suburb.trimmed() + QLatin1Char(' ') + c.state.trimmed() + QLatin1Char(' ') + c.postcode.trimmed();
+    }
+    return {ReportParam::set(report::reportDate(first)),
+            ReportParam::set(report::reportDate(last)),
+            ReportParam::set(fileNo.trimmed()),
+            ReportParam::set(side),
+            ReportParam::set(names.join(QStringLiteral(" & "))),
+            ReportParam::set(address),
+            ReportParam::set(locality),
+            ReportParam::set(companyName),
+            ReportParam::set(QString()),
+            ReportParam::set(QString()),
+            ReportParam::set(QString())};
+}
+
+ReportParams fileNotesParams(const QString& currentFileNo) { return {ReportParam::set(currentFileNo)}; }
+
+QList<LedgerClient> readFileClients(db::Transaction& tx, const QString& fileNo)
+{
+    QList<LedgerClient> out;
+    const auto rows = db::queryRows(tx,
+                                    QStringLiteral("SELECT C.MAILINGNAME, C.ADDRESS1, C.ADDRESS2, C.SUBURB, C.STATE, "
+                                                   "C.POSTCODE FROM VFXREF V JOIN CLIENT C ON C.NUMBER = V.CLIENTNO "
+                                                   "WHERE V.FILENO = ? ORDER BY V.NUMBER"),
+                                    {text::fileNumber(fileNo)});
+    for (const auto& r : rows)
+        out.push_back({r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString(), r[4].toString(),
+                       r[5].toString()});
+    return out;
+}
+
+std::pair<QDate, QDate> filePostingPeriod(db::Transaction& tx, const QString& fileNo, const QDate& today)
+{
+    const auto rows = db::queryRows(tx,
+                                    QStringLiteral("SELECT MIN(LDATETIME), MAX(LDATETIME) FROM LEDGER "
+                                                   "WHERE FILENUMBER = ?"),
+                                    {text::accountNumber(fileNo)});
+    if (rows.isEmpty() || rows[0][0].isNull())
+        return {today, today};
+    return {rows[0][0].toDateTime().date(), rows[0][1].toDateTime().date()};
+}
+
+namespace {
+
+struct Office {
+    QString company;
+    QString printer;
+    QVariantMap control;
+};
+
+Office readOffice(const ReportContext& ctx)
+{
+    db::Transaction tx(ctx.conn, db::TxKind::ReadOnly);
+    Office o;
+    o.control = db::readControlRow(tx);
+    tx.commit();
+    o.company = o.control.value(QStringLiteral("COMPANYNAME")).toString();
+    o.printer = o.control.value(QStringLiteral("REPORTPRINTER")).toString();
+    return o;
+}
+
+ReportLaunch launchOf(const ReportContext& ctx, const QString& printer)
+{
+    ReportLaunch l;
+    l.conn = ctx.conn;
+    l.reportsDir = ctx.reportsDir;
+    l.printer = printer;
+    l.shortDateFormat = ctx.shortDateFormat;
+    l.owner = ctx.owner;
+    l.present = ctx.present;
+    return l;
+}
+
+// A failure before the report window exists is shown as the launcher's own.
+template <typename F>
+Tfrm_Report* guarded(F f)
+{
+    try {
+        return f();
+    } catch (const db::DbError& e) {
+        Prompter::instance().error(e.text());
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Tfrm_Report* launchStandardReport(StandardReport r, const ReportContext& ctx)
+{
+    return guarded([&] {
+        const Office o = readOffice(ctx);
+        return ShowReport(launchOf(ctx, resolvePrinter(ctx.reportPrinter, o.printer)), standardReportFile(r),
+                          standardReportParams(r, o.company));
+    });
+}
+
+Tfrm_Report* launchDepositSlip(const ReportContext& ctx)
+{
+    return guarded([&] {
+        const Office o = readOffice(ctx);
+        return ShowReport(launchOf(ctx, resolvePrinter(ctx.reportPrinter, o.printer)), QStringLiteral("DepositSlip.rpt"),
+                          depositSlipParams(o.control));
+    });
+}
+
+Tfrm_Report* launchClientLedger(const ReportContext& ctx, const QString& currentFileNo)
+{
+    return guarded([&] {
+        const Office o = readOffice(ctx);
+        db::Transaction tx(ctx.conn, db::TxKind::ReadOnly);
+        const QList<LedgerClient> clients = readFileClients(tx, currentFileNo);
+        const auto [first, last] = filePostingPeriod(tx, currentFileNo, Clock::instance().now().date());
+        tx.commit();
+        return ShowReport(launchOf(ctx, resolvePrinter(ctx.reportPrinter, o.printer)), QStringLiteral("Ledger.rpt"),
+                          ledgerParams(first, last, currentFileNo, QStringLiteral("Vendor"), clients, o.company));
+    });
+}
+
+Tfrm_Report* launchFileNotesList(const ReportContext& ctx, const QString& currentFileNo)
+{
+    // This report keeps the printer stored with it.
+    return ShowReport(launchOf(ctx, QString()), QStringLiteral("FileNotesAgenda.rpt"), fileNotesParams(currentFileNo));
+}
+
+Tfrm_Report* launchSavedReport(const ReportContext& ctx, const QString& serverHome)
+{
+    QString home = serverHome.trimmed();
+    while (home.size() > 1 && (home.endsWith(QLatin1Char('\\')) || home.endsWith(QLatin1Char('/'))))
+        home.chop(1);
+    const QString start = QDir(home).filePath(QStringLiteral("SavedReports"));
+    const QString path = Prompter::instance().openFileName(QStringLiteral("Select a saved report"), start,
+                                                           QStringLiteral("Quillmar Report (*.RPT *.rpt)"));
+    if (path.isEmpty())
+        return nullptr;
+    return guarded([&] {
+        const Office o = readOffice(ctx);
+        return ShowReportFile(launchOf(ctx, resolvePrinter(ctx.reportPrinter, o.printer)), path, {});
+    });
+}
+
+} // namespace qm::trust
