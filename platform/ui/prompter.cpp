@@ -103,7 +103,9 @@ QString WidgetPrompter::openFileName(const QString& caption, const QString& dir,
 
 QString WidgetPrompter::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
+    // Windows ask "OK to overwrite" themselves where they need to.
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 QString WidgetPrompter::directory(const QString& caption, const QString& dir)
