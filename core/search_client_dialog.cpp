@@ -83,7 +83,7 @@ Tfrm_SearchClient::Tfrm_SearchClient(QWidget* parent) : QDialog(parent)
         cols.append({field, caption, {}, false, false});
         shownFields << field;
     }
-    // The other client columns are there, hidden, for a layout that wants them.
+    // The other client columns are in the grid too, hidden.
     for (const QString& f : clients->fieldNames())
         if (!shownFields.contains(f) && f != QLatin1String("NOTES"))
             cols.append({f, f, {}, false, false});
