@@ -181,7 +181,7 @@ void Tdm::createDataSets()
     qry_File = makeQuery(QStringLiteral("SELECT TFILE.FILEPREFIX, TFILE.FILENUMBER, TFILE.REFERENCE, CLIENT.LASTNAME, "
                                         "TFILE.DATE_OPENED, TFILE.OPENEDBY, TFILE.STATUS, TFILE.IDENTITYNO "
                                         "FROM TFILE LEFT JOIN CLIENT ON TFILE.MAINVCLIENT = CLIENT.NUMBER"),
-                         Tx, !Lock);
+                         !Tx, !Lock); // read committed: lists what others committed without a commit here
     qry_Postcode = makeQuery(QStringLiteral("SELECT * FROM POSTCODE"), !Tx, Lock, QStringLiteral("POSTCODE"));
     qry_FileType = makeQuery(QStringLiteral("SELECT * FROM FILETYPE"), !Tx, !Lock, QStringLiteral("FILETYPE"));
     qry_Interest = makeQuery(QStringLiteral("SELECT * FROM INTEREST"), !Tx, Lock, QStringLiteral("INTEREST"));

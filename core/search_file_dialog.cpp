@@ -112,12 +112,9 @@ TDlg_SearchFile::TDlg_SearchFile(QWidget* parent)
     connect(dxDBGrid1, &ui::DataGrid::enterPressed, this, &TDlg_SearchFile::dxDBGrid1KeyPress);
     connect(dxDBGrid1, &ui::DataGrid::columnClicked, this, &TDlg_SearchFile::dxDBGrid1ColumnClick);
 
-    // FormCreate. The list is read in the read-committed transaction: it
-    // sees what other workstations committed without committing anything of
-    // this one (the posting transaction is never touched here).
-    if (dm->defaultTx && &dm->qry_File->transaction() != dm->defaultTx.get())
-        dm->qry_File->setTransaction(dm->defaultTx);
-
+    // FormCreate. qry_File reads in the read-committed transaction: it sees
+    // what other workstations committed without committing anything of this
+    // one (the posting transaction is never touched here).
     QString identityName;
     try {
         identityName = db::queryValue(*dm->defaultTx, QStringLiteral("SELECT IDENTITYNONAME FROM CONTROL")).toString();
