@@ -56,6 +56,12 @@ void pump() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents
 // The file's number, trimmed, for messages.
 QString fileShown() { return CurrentFileNo.trimmed(); }
 
+QString errorText(const std::exception& e)
+{
+    const auto* dbe = dynamic_cast<const db::DbError*>(&e);
+    return dbe ? dbe->text() : QString::fromLocal8Bit(e.what());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- construction
@@ -277,8 +283,7 @@ bool Tfrm_Transaction::FormCreate()
         if (host.setFilePanelEnabled)
             host.setFilePanelEnabled(false);
         Prompter::instance().information(QStringLiteral("Error occurred while trying to open File:") + CurrentFileNo);
-        const auto* dbe = dynamic_cast<const db::DbError*>(&e);
-        Prompter::instance().error(dbe ? dbe->text() : QString::fromLocal8Bit(e.what()));
+        Prompter::instance().error(errorText(e));
         ok = false;
     }
     if (!ok) {
@@ -683,8 +688,8 @@ void Tfrm_Transaction::PageControl1Change(int index)
                 dm->tblLAssign->first();
         }
         callParts([](FileWindowPart& p) { p.shown(); }, page, false);
-    } catch (const db::DbError& e) {
-        Prompter::instance().error(e.text());
+    } catch (const std::exception& e) {
+        Prompter::instance().error(errorText(e));
     }
     m_pageChanging = false;
 }
@@ -823,8 +828,7 @@ void Tfrm_Transaction::closeEvent(QCloseEvent* e)
     try {
         closeFile();
     } catch (const std::exception& ex) {
-        const auto* dbe = dynamic_cast<const db::DbError*>(&ex);
-        Prompter::instance().error(dbe ? dbe->text() : QString::fromLocal8Bit(ex.what()));
+        Prompter::instance().error(errorText(ex));
         e->ignore();
         return;
     }
