@@ -8,6 +8,8 @@ QString CurrentUser;
 QString LastUser;
 QString SelectedNumber;
 QDateTime FileOpenStartTime;
+QDateTime FileOpenEndTime;
+qint64 FileOpenElapsed = 0;
 
 QString ServerAlias;
 QString Server;
@@ -62,6 +64,8 @@ void resetGlobals()
     LastUser.clear();
     SelectedNumber.clear();
     FileOpenStartTime = QDateTime();
+    FileOpenEndTime = QDateTime();
+    FileOpenElapsed = 0;
 
     ServerAlias.clear();
     Server.clear();

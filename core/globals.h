@@ -19,6 +19,8 @@ extern QString CurrentUser;        // logged-on user, or kExitRequest
 extern QString LastUser;           // [Security] LastUser; proposed at logon
 extern QString SelectedNumber;     // number chosen in a picker ("%10s" for files); empty = nothing
 extern QDateTime FileOpenStartTime; // set just before the file window is created
+extern QDateTime FileOpenEndTime;   // end of the file window's build
+extern qint64 FileOpenElapsed;      // duration of that build in milliseconds
 
 // Server profile and connection.
 extern QString ServerAlias;    // [SQLServer] Current: the INI section of the profile

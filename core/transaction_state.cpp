@@ -10,6 +10,8 @@ QStringList PostcodeResult;
 QString MainClientNo;
 QString CurrentClientNo;
 QString CurrentSideA;
+QString CurrentTranDescription;
+QString CurrentTranCode;
 bool BlobEditActive = false;
 QString BlobWorkFile;
 int SelectedLetterVarCount = 0;
@@ -28,6 +30,8 @@ void resetTransactionState()
     MainClientNo.clear();
     CurrentClientNo.clear();
     CurrentSideA.clear();
+    CurrentTranDescription.clear();
+    CurrentTranCode.clear();
     BlobEditActive = false;
     BlobWorkFile.clear();
     SelectedLetterVarCount = 0;

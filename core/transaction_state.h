@@ -14,6 +14,8 @@ extern QStringList PostcodeResult; // postcode, suburb, state chosen in the post
 extern QString MainClientNo;      // TFILE.MAINVCLIENT of the open file
 extern QString CurrentClientNo;   // client shown on the file window's client page
 extern QString CurrentSideA;      // FILETRAN.SIDEA of the file's transaction type
+extern QString CurrentTranDescription; // TFILE.TRANDESCRIPTION of the open file
+extern QString CurrentTranCode;   // TFILE.TRANCODE of the open file
 extern bool BlobEditActive;       // a rich-text editor is editing a blob through a work file
 extern QString BlobWorkFile;
 // The precedent being merged.

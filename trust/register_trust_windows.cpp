@@ -1,0 +1,48 @@
+#include "trust/register_trust_windows.h"
+
+#include "core/window_registry.h"
+#include "trust/file_window.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace qm {
+
+namespace {
+
+QMdiArea* mdiAreaOf(QWidget* w)
+{
+    if (!w)
+        return nullptr;
+    if (auto* area = qobject_cast<QMdiArea*>(w))
+        return area;
+    return w->findChild<QMdiArea*>();
+}
+
+QWidget* openFileWindow(QWidget* mdiParent, bool /*newFile: the window decides by the file's row*/)
+{
+    auto* window = new trust::Tfrm_Transaction;
+    QPointer<trust::Tfrm_Transaction> alive(window);
+    if (QMdiArea* area = mdiAreaOf(mdiParent)) {
+        QMdiSubWindow* frame = area->addSubWindow(window);
+        QObject::connect(area, &QMdiArea::subWindowActivated, window, [window, frame](QMdiSubWindow* active) {
+            if (active == frame)
+                window->FormActivate();
+        });
+        frame->show();
+    } else {
+        window->show();
+    }
+    if (window->FormCreate())
+        return window;
+    if (alive)
+        alive->closeWindow(); // another build was running: this one never started
+    return nullptr;
+}
+
+} // namespace
+
+void registerTrustWindows() { WindowRegistry::instance().openFileWindow = &openFileWindow; }
+
+} // namespace qm
