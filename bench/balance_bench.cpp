@@ -1,0 +1,60 @@
+// Balances on a ledger of 1,000,000 rows over 10,000 files: FileBalance and
+// FileBalanceAtEndOf of a random file (and day).
+// Options: --data=DIR for the cached ledger (default /tmp/quillmar-bench).
+#include "ledger_bench_data.h"
+#include "trust/ext_trust_account_functions.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace qm;
+
+namespace {
+
+QString g_database;
+
+void BM_FileBalance(benchmark::State& state)
+{
+    auto conn = bench::attach(g_database);
+    db::Transaction tx(conn, db::TxKind::ReadOnly);
+    QRandomGenerator rng(1);
+    qint64 sum = 0;
+    for (auto _ : state) {
+        sum += trust::FileBalanceCents(tx, bench::benchFileNumber(static_cast<int>(rng.bounded(bench::kFiles))));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("balances");
+}
+BENCHMARK(BM_FileBalance)->Unit(benchmark::kMicrosecond);
+
+void BM_FileBalanceAtEndOf(benchmark::State& state)
+{
+    auto conn = bench::attach(g_database);
+    db::Transaction tx(conn, db::TxKind::ReadOnly);
+    QRandomGenerator rng(2);
+    const int days = static_cast<int>(bench::kLedgerFirstDay.daysTo(bench::kLedgerLastDay));
+    qint64 sum = 0;
+    for (auto _ : state) {
+        const QDate day = bench::kLedgerFirstDay.addDays(rng.bounded(days + 1));
+        sum += trust::FileBalanceAtEndOfCents(tx, bench::benchFileNumber(static_cast<int>(rng.bounded(bench::kFiles))),
+                                              day);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("balances");
+}
+BENCHMARK(BM_FileBalanceAtEndOf)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString dir = bench::takeDataDir(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    g_database = bench::ledgerDatabase(dir);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

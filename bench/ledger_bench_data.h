@@ -1,0 +1,111 @@
+#pragma once
+// The generated ledger the balance benchmarks run on: 1,000,000 LEDGER rows
+// over 10,000 files and two years, made once and kept in a cached database
+// file (in --data=DIR, else $QUILLMAR_BENCH_DATA, else /tmp/quillmar-bench).
+#include "platform/db/firebird.h"
+#include "platform/db/schema.h"
+#include "platform/text/format.h"
+#include "platform/text/money.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <cstring>
+
+namespace qm::bench {
+
+inline constexpr int kFiles = 10000;
+inline constexpr int kLedgerRows = 1000000;
+inline const QDate kLedgerFirstDay(2023, 1, 1);
+inline const QDate kLedgerLastDay(2024, 12, 31);
+
+// Takes --data=DIR (or --data DIR) out of the arguments before the
+// benchmark library reads them.
+inline QString takeDataDir(int& argc, char** argv)
+{
+    QString dir = qEnvironmentVariable("QUILLMAR_BENCH_DATA");
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--data=", 7) == 0) {
+            dir = QString::fromLocal8Bit(argv[i] + 7);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+            dir = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
+        argv[out++] = argv[i];
+    }
+    argc = out;
+    return dir.isEmpty() ? QStringLiteral("/tmp/quillmar-bench") : dir;
+}
+
+inline QString benchFileNumber(int i) { return text::fileNumber(QString::number(i + 1)); }
+
+// Writes the ledger: rows in date order (as postings arrive), each to a
+// random file, 60 % credits; amounts in whole cents.
+inline void fillLedger(db::Transaction& tx)
+{
+    QRandomGenerator rng(1000000);
+    db::Statement insert(tx, QStringLiteral("INSERT INTO LEDGER (SEQNO, FILENUMBER, VORP, LDATETIME, LUSER, REF, PAYEE, "
+                                            "DETAILS, DB_AMOUNT, CR_AMOUNT, LTYPE) "
+                                            "VALUES (?, ?, '', ?, 'Bench', ?, 'Payee', 'Details', ?, ?, ?)"));
+    const qint64 span = QDateTime(kLedgerFirstDay, QTime(0, 0)).secsTo(QDateTime(kLedgerLastDay.addDays(1), QTime(0, 0)));
+    const QDateTime start(kLedgerFirstDay, QTime(0, 0));
+    for (int i = 0; i < kLedgerRows; ++i) {
+        const int seq = i + 1;
+        const QDateTime at = start.addSecs(span * i / kLedgerRows);
+        const QString file = benchFileNumber(static_cast<int>(rng.bounded(kFiles)));
+        const double amount = text::fromCents(rng.bounded(1, 500000));
+        const bool isCredit = rng.bounded(10) < 6;
+        insert.execute({seq, file, at, QString::number(seq), isCredit ? QVariant() : QVariant(amount),
+                        isCredit ? QVariant(amount) : QVariant(), isCredit ? QStringLiteral("MR") : QStringLiteral("MC")});
+        if (seq % 100000 == 0) {
+            tx.commit();
+            std::fprintf(stderr, "  %d rows\n", seq);
+        }
+    }
+    db::exec(tx, QStringLiteral("UPDATE CONTROL SET LASTTRUSTSEQNO = ?"), {kLedgerRows});
+    tx.commit();
+}
+
+// The cached ledger database, made on first use (about a minute).
+inline QString ledgerDatabase(const QString& dataDir)
+{
+    QDir().mkpath(dataDir);
+    const QString path = QDir(dataDir).filePath(QStringLiteral("ledger-1m-v1.fdb"));
+    if (QFileInfo::exists(path))
+        return path;
+    const QString partial = path + QStringLiteral(".partial");
+    QFile::remove(partial);
+    std::fprintf(stderr, "Generating %d ledger rows over %d files into %s\n", kLedgerRows, kFiles, qPrintable(path));
+    db::NewOfficeOptions o;
+    o.path = partial;
+    o.adminPassword = QString::number(QRandomGenerator::system()->generate64(), 36);
+    o.version = QStringLiteral(QUILLMAR_VERSION);
+    auto conn = db::createOfficeDatabase(o);
+    {
+        db::Transaction tx(conn, db::TxKind::Snapshot);
+        fillLedger(tx);
+        // Fresh index statistics for the optimiser.
+        for (const char* index : {"LEDGER_FILE_DATE", "LEDGER_LDATETIME", "UQ_LEDGER_SEQNO"})
+            db::exec(tx, QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(index)));
+        tx.commit();
+    }
+    conn->detach();
+    QFile::rename(partial, path);
+    return path;
+}
+
+inline db::ConnectionPtr attach(const QString& path)
+{
+    db::ConnectParams p;
+    p.database = path;
+    return db::Connection::attach(p);
+}
+
+} // namespace qm::bench

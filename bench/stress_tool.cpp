@@ -1,0 +1,400 @@
+// quillmar-stress: several workstations posting into one database at once.
+//
+//   quillmar-stress --database DB [--workers N] [--postings M] [--seed S]
+//                   [--rollback-percent P] [--firebird-root DIR]
+//
+// Starts N worker processes (this program again, with --worker) that each
+// commit M postings - receipts, payments and journals, chosen at random -
+// through the posting transaction, against the one database DB (made when it
+// does not exist). Some postings are made to fail on purpose after their
+// counters were taken, so they must roll back whole. Each worker reports
+// what it committed; the totals are printed last, as
+//   total postings=... receipts=... payments=... journals=... ledger-rows=...
+//         rolled-back=... refused=... lock-failures=... net-cents=...
+// where net-cents is what the committed postings added to the sum of all
+// balances (receipts less payments; journals add nothing).
+//
+// Several processes on one embedded database need the engine in Classic
+// mode: the program makes a private Firebird root (a temporary folder, or
+// --firebird-root) and passes FIREBIRD and FIREBIRD_LOCK to the workers; see
+// platform/db/classic_engine.h.
+#include "platform/db/classic_engine.h"
+#include "platform/db/firebird.h"
+#include "platform/db/schema.h"
+#include "platform/text/format.h"
+#include "platform/text/money.h"
+#include "platform/ui/prompter.h"
+#include "trust/ext_trust_account_functions.h"
+#include "trust/journal_posting.h"
+#include "trust/payment_posting.h"
+#include "trust/posting_transaction.h"
+#include "trust/receipt_posting.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace qm;
+using namespace qm::trust;
+
+namespace {
+
+struct Options {
+    QString database;
+    int workers = 4;
+    int postings = 25;
+    quint32 seed = 0;
+    int rollbackPercent = 20;
+    QString firebirdRoot;
+    int worker = 0; // 0: the parent
+};
+
+void usage()
+{
+    std::fprintf(stderr, "usage: quillmar-stress --database DB [--workers N] [--postings M] [--seed S]\n"
+                         "                       [--rollback-percent P] [--firebird-root DIR]\n");
+}
+
+bool parse(const QStringList& args, Options& o)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
+        bool ok = true;
+        if (a == QLatin1String("--database"))
+            o.database = value();
+        else if (a == QLatin1String("--workers"))
+            o.workers = value().toInt(&ok);
+        else if (a == QLatin1String("--postings"))
+            o.postings = value().toInt(&ok);
+        else if (a == QLatin1String("--seed"))
+            o.seed = value().toUInt(&ok);
+        else if (a == QLatin1String("--rollback-percent"))
+            o.rollbackPercent = value().toInt(&ok);
+        else if (a == QLatin1String("--firebird-root"))
+            o.firebirdRoot = value();
+        else if (a == QLatin1String("--worker"))
+            o.worker = value().toInt(&ok);
+        else
+            return false;
+        if (!ok)
+            return false;
+    }
+    return !o.database.isEmpty() && o.workers > 0 && o.postings >= 0 && o.rollbackPercent >= 0 &&
+           o.rollbackPercent < 100;
+}
+
+// What one worker committed (and what it did not).
+struct Tally {
+    qint64 receipts = 0, payments = 0, journals = 0, ledgerRows = 0;
+    qint64 rolledBack = 0, refused = 0, lockFailures = 0, netCents = 0;
+
+    QString line() const
+    {
+        return QStringLiteral("postings=%1 receipts=%2 payments=%3 journals=%4 ledger-rows=%5 rolled-back=%6 "
+                              "refused=%7 lock-failures=%8 net-cents=%9")
+            .arg(receipts + payments + journals)
+            .arg(receipts)
+            .arg(payments)
+            .arg(journals)
+            .arg(ledgerRows)
+            .arg(rolledBack)
+            .arg(refused)
+            .arg(lockFailures)
+            .arg(netCents);
+    }
+    static std::optional<Tally> fromLine(const QString& text)
+    {
+        static const QRegularExpression re(
+            QStringLiteral("receipts=(-?\\d+) payments=(-?\\d+) journals=(-?\\d+) ledger-rows=(-?\\d+) "
+                           "rolled-back=(-?\\d+) refused=(-?\\d+) lock-failures=(-?\\d+) net-cents=(-?\\d+)"));
+        const auto m = re.match(text);
+        if (!m.hasMatch())
+            return std::nullopt;
+        Tally t;
+        qint64* fields[] = {&t.receipts, &t.payments,     &t.journals,     &t.ledgerRows,
+                            &t.rolledBack, &t.refused, &t.lockFailures, &t.netCents};
+        for (int i = 0; i < 8; ++i)
+            *fields[i] = m.captured(i + 1).toLongLong();
+        return t;
+    }
+    void add(const Tally& o)
+    {
+        receipts += o.receipts;
+        payments += o.payments;
+        journals += o.journals;
+        ledgerRows += o.ledgerRows;
+        rolledBack += o.rolledBack;
+        refused += o.refused;
+        lockFailures += o.lockFailures;
+        netCents += o.netCents;
+    }
+};
+
+// A workstation without a screen: messages are counted, questions answered No.
+class QuietPrompter : public Prompter {
+public:
+    Btn message(const QString& text, MsgType, Buttons buttons, const QString&) override
+    {
+        ++count[text];
+        return (buttons & BtnNo) ? BtnNo : BtnOk;
+    }
+    bool inputQuery(const QString&, const QString&, QString&, bool) override { return false; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString directory(const QString&, const QString&) override { return {}; }
+    int pickItem(const QString&, const QString&, const QStringList&, int) override { return -1; }
+    int execDialog(QDialog&) override { return 0; }
+    std::map<QString, int> count;
+};
+
+struct Injected : std::runtime_error {
+    Injected() : std::runtime_error("rollback injected by the stress test") {}
+};
+
+int runWorker(const Options& o)
+{
+    QuietPrompter prompter;
+    Prompter::install(&prompter);
+    QRandomGenerator rng(o.seed);
+    db::ConnectParams params;
+    params.database = o.database;
+    auto conn = db::Connection::attach(params);
+    db::Transaction tx(conn, db::TxKind::Snapshot);
+    db::Transaction read(conn, db::TxKind::ReadCommitted);
+    const QString user = QStringLiteral("Stress%1").arg(o.worker);
+    const QStringList accounts = {text::fileNumber("1"), text::fileNumber("2"), text::fileNumber("3"),
+                                  text::fileNumber("4"), text::fileNumber("5"), text::fileNumber("6"),
+                                  QStringLiteral("H1"),  QStringLiteral("H2")};
+    auto anyAccount = [&]() { return accounts[static_cast<int>(rng.bounded(static_cast<quint32>(accounts.size())))]; };
+    // Amounts in whole cents, now and then with a fraction of a cent that the ledger rounds away.
+    auto anyAmount = [&](int maxCents) {
+        const double a = text::fromCents(rng.bounded(1, maxCents));
+        return rng.bounded(5) == 0 ? a + 0.004 : a;
+    };
+
+    Tally tally;
+    int eftNo = 0;
+    const qint64 giveUp = 100LL * (o.postings + 1);
+    for (qint64 tries = 0; tally.receipts + tally.payments + tally.journals < o.postings; ++tries) {
+        if (tries > giveUp) {
+            std::fprintf(stderr, "worker %d: gave up after %lld tries\n", o.worker, static_cast<long long>(tries));
+            return 3;
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDate today = now.date();
+        const int kind = static_cast<int>(rng.bounded(10));
+        const bool inject = static_cast<int>(rng.bounded(100)) < o.rollbackPercent;
+        const bool injectEarly = rng.bounded(2) == 0; // right after the counters, or after every row
+        bool injected = false;
+
+        std::unique_ptr<PostingTransaction> t;
+        std::function<void(PostingContext&)> write;
+        qint64 cents = 0;
+        int rows = 1;
+        ReceiptPosting r;
+        PaymentPosting p;
+        JournalPosting j;
+        Counter taken = Counter::Receipt;
+        if (kind < 4) {
+            r.fileNumber = anyAccount();
+            r.user = user;
+            r.postedAt = now;
+            r.type = QStringList{"Cheque", "Cash", "EFT"}[static_cast<int>(rng.bounded(3))];
+            r.payer = QStringLiteral("Payer %1").arg(o.worker);
+            r.purpose = QStringLiteral("Stress receipt");
+            r.amount = anyAmount(200000) * (rng.bounded(10) == 0 ? -1 : 1);
+            cents = text::toCents(r.amount);
+            t = std::make_unique<PostingTransaction>(tx, ReceiptPosting::texts());
+            t->lockAttempts(ReceiptPosting::kLockAttempts, ReceiptPosting::kLockWaitMs);
+            write = [&](PostingContext& c) { r.write(c); };
+            taken = Counter::Receipt;
+        } else if (kind < 7) {
+            p.fileNumber = anyAccount();
+            p.user = user;
+            p.postedAt = now;
+            p.type = rng.bounded(2) == 0 ? QStringLiteral("Cheque") : QStringLiteral("EFT");
+            if (!p.isCheque())
+                p.number = QStringLiteral("E%1-%2").arg(o.worker).arg(++eftNo);
+            p.payee = QStringLiteral("Payee %1").arg(o.worker);
+            p.description = QStringLiteral("Stress payment");
+            p.amount = anyAmount(50000);
+            cents = -text::toCents(p.amount);
+            const OverdrawDecision d = CheckOverdraw(read, p.fileNumber, today, p.amount);
+            read.commit();
+            if (!d.proceed) {
+                ++tally.refused;
+                continue;
+            }
+            t = std::make_unique<PostingTransaction>(tx, PaymentPosting::texts());
+            t->lockAttempts(PaymentPosting::kLockAttempts, PaymentPosting::kLockWaitMs);
+            t->coverFrom(p.fileNumber, today, p.amount, d);
+            // The proposed cheque number (the last one + 1), confirmed under the lock.
+            write = [&](PostingContext& c) {
+                if (p.isCheque())
+                    p.number = QString::number(c.control().value(QStringLiteral("LASTCHEQUENUMBER")).toInt() + 1);
+                p.write(c);
+            };
+            taken = Counter::Cheque;
+        } else {
+            j.fromAccount = anyAccount();
+            do
+                j.toAccount = anyAccount();
+            while (j.toAccount == j.fromAccount);
+            j.user = user;
+            j.postedAt = now;
+            j.description = QStringLiteral("Stress journal");
+            j.amount = anyAmount(50000);
+            rows = 2;
+            const OverdrawDecision d = CheckOverdraw(read, j.fromAccount, today, j.amount);
+            read.commit();
+            if (!d.proceed) {
+                ++tally.refused;
+                continue;
+            }
+            t = std::make_unique<PostingTransaction>(tx, JournalPosting::texts());
+            t->lockAttempts(JournalPosting::kLockAttempts, JournalPosting::kLockWaitMs);
+            t->coverFrom(text::accountNumber(j.fromAccount), today, j.amount, d);
+            write = [&](PostingContext& c) { j.write(c); };
+            taken = Counter::Journal;
+        }
+
+        const PostingOutcome outcome = t->run([&](PostingContext& c) {
+            if (inject && injectEarly) {
+                if (taken == Counter::Cheque)
+                    c.setCounter(Counter::Cheque, c.control().value(QStringLiteral("LASTCHEQUENUMBER")).toInt() + 1);
+                else
+                    c.takeCounter(taken);
+                injected = true;
+                throw Injected();
+            }
+            write(c);
+            if (inject) {
+                injected = true;
+                throw Injected();
+            }
+        });
+        switch (outcome) {
+        case PostingOutcome::Posted:
+            if (kind < 4)
+                ++tally.receipts;
+            else if (kind < 7)
+                ++tally.payments;
+            else
+                ++tally.journals;
+            tally.ledgerRows += rows;
+            tally.netCents += cents;
+            break;
+        case PostingOutcome::Failed:
+            if (!injected) {
+                std::fprintf(stderr, "worker %d: a posting failed: %s\n", o.worker, qPrintable(t->failure()));
+                return 2;
+            }
+            ++tally.rolledBack;
+            break;
+        case PostingOutcome::Refused:
+            ++tally.refused;
+            break;
+        case PostingOutcome::LockUnavailable:
+            ++tally.lockFailures;
+            break;
+        }
+    }
+    std::printf("result worker=%d %s\n", o.worker, qPrintable(tally.line()));
+    std::fflush(stdout);
+    return 0;
+}
+
+int runParent(const Options& o)
+{
+    // A private Firebird root in Classic mode for this process and its workers.
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString root = o.firebirdRoot;
+    if (root.isEmpty()) {
+        tmp = std::make_unique<QTemporaryDir>();
+        root = tmp->path();
+    }
+    QString error;
+    if (!db::makeClassicEngineRoot(root, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    db::useFirebirdRoot(root);
+
+    const QString database = QFileInfo(o.database).absoluteFilePath();
+    if (!QFileInfo::exists(database)) {
+        db::NewOfficeOptions n;
+        n.path = database;
+        // A throw-away office: nobody logs on to it.
+        n.adminPassword = QString::number(QRandomGenerator::system()->generate64(), 36);
+        n.version = QStringLiteral(QUILLMAR_VERSION);
+        db::createOfficeDatabase(n)->detach();
+        std::printf("created %s\n", qPrintable(database));
+    }
+
+    const quint32 seed = o.seed ? o.seed : QRandomGenerator::system()->generate();
+    std::printf("%d workers x %d postings, seed %u, %d%% rolled back on purpose\n", o.workers, o.postings, seed,
+                o.rollbackPercent);
+    std::fflush(stdout);
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (int w = 1; w <= o.workers; ++w) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->setProgram(QCoreApplication::applicationFilePath());
+        p->setArguments({"--worker", QString::number(w), "--database", database, "--postings",
+                         QString::number(o.postings), "--seed", QString::number(seed + static_cast<quint32>(w)),
+                         "--rollback-percent", QString::number(o.rollbackPercent)});
+        p->start();
+        workers.push_back(std::move(p));
+    }
+    Tally total;
+    int failed = 0;
+    for (int w = 1; w <= o.workers; ++w) {
+        QProcess& p = *workers[static_cast<size_t>(w - 1)];
+        p.waitForFinished(-1);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        const auto t = Tally::fromLine(out);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !t) {
+            ++failed;
+            std::printf("worker %d failed (exit %d): %s\n", w, p.exitCode(), qPrintable(err));
+            continue;
+        }
+        total.add(*t);
+        std::printf("worker %d %s\n", w, qPrintable(t->line()));
+    }
+    std::printf("total %s\n", qPrintable(total.line()));
+    std::printf("net posted %s\n", qPrintable(text::formatMoney(text::fromCents(total.netCents))));
+    std::fflush(stdout);
+    return failed ? 2 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Options o;
+    if (!parse(app.arguments(), o)) {
+        usage();
+        return 64;
+    }
+    try {
+        if (o.worker > 0) {
+            // The parent set FIREBIRD and FIREBIRD_LOCK in our environment.
+            return runWorker(o);
+        }
+        return runParent(o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,127 @@
+// Four worker processes post receipts, payments and journals into one
+// database at once (quillmar-stress, with rollbacks injected after the
+// counters are taken); afterwards every number runs without gap or repeat,
+// every ledger row has its one cross-reference and the balances add up to
+// what the workers say they committed.
+#include "platform/text/format.h"
+#include "support/temp_database.h"
+#include "trust/ext_trust_account_functions.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+
+namespace {
+
+const QString kTool = QStringLiteral(QUILLMAR_BINARY_DIR "/bench/quillmar-stress");
+
+qint64 field(const QString& totalLine, const QString& name)
+{
+    const QRegularExpression re(QStringLiteral("\\b%1=(-?\\d+)").arg(QRegularExpression::escape(name)));
+    const auto m = re.match(totalLine);
+    EXPECT_TRUE(m.hasMatch()) << name.toStdString();
+    return m.captured(1).toLongLong();
+}
+
+std::vector<int> ints(const QList<QVariantList>& rows)
+{
+    std::vector<int> v;
+    for (const auto& r : rows)
+        v.push_back(r.value(0).toInt());
+    return v;
+}
+
+std::vector<int> oneTo(int n)
+{
+    std::vector<int> v;
+    for (int i = 1; i <= n; ++i)
+        v.push_back(i);
+    return v;
+}
+
+} // namespace
+
+TEST(Stress, FourProcessesPostingAtOnceKeepTheLedgerWhole)
+{
+    if (!QFileInfo::exists(kTool))
+        GTEST_SKIP() << "quillmar-stress is not built (QUILLMAR_BENCH=OFF)";
+    test::TempDatabase office;
+    // The workers run the engine in Classic mode; this process lets go of the file first.
+    office.conn()->detach();
+
+    QProcess tool;
+    tool.setProgram(kTool);
+    tool.setArguments({"--database", office.path(), "--workers", "4", "--postings", "25"});
+    tool.start();
+    ASSERT_TRUE(tool.waitForFinished(300000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(tool.exitCode(), 0) << out.toStdString() << err.toStdString();
+    QString total;
+    for (const QString& line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("total ")))
+            total = line;
+    ASSERT_FALSE(total.isEmpty()) << out.toStdString();
+    const qint64 receipts = field(total, "receipts");
+    const qint64 payments = field(total, "payments");
+    const qint64 journals = field(total, "journals");
+    EXPECT_EQ(field(total, "postings"), 100);
+    EXPECT_EQ(field(total, "ledger-rows"), receipts + payments + 2 * journals);
+
+    auto conn = db::Connection::attach(office.params());
+    db::Transaction tx(conn, db::TxKind::ReadOnly);
+    const QVariantList control = db::queryRows(tx, "SELECT LASTTRUSTSEQNO, LASTRECEIPTNO, LASTJOURNALNO, "
+                                                   "LASTCHEQUENUMBER FROM CONTROL")
+                                     .value(0);
+    const int lastSeq = control.value(0).toInt();
+    const int lastReceipt = control.value(1).toInt();
+    const int lastJournal = control.value(2).toInt();
+    const int lastCheque = control.value(3).toInt();
+
+    // Sequence and document numbers: exactly 1..last, no gap, no repeat.
+    EXPECT_EQ(lastSeq, field(total, "ledger-rows"));
+    EXPECT_EQ(ints(db::queryRows(tx, "SELECT SEQNO FROM LEDGER ORDER BY SEQNO")), oneTo(lastSeq));
+    EXPECT_EQ(lastReceipt, receipts);
+    EXPECT_EQ(ints(db::queryRows(tx, "SELECT CAST(RECEIPTNO AS INTEGER) FROM RECEIPT ORDER BY 1")), oneTo(lastReceipt));
+    EXPECT_EQ(lastJournal, journals);
+    const auto genjnl = db::queryRows(tx, "SELECT JOURNALNO, COUNT(*) FROM GENJNL GROUP BY JOURNALNO");
+    EXPECT_EQ(genjnl.size(), lastJournal);
+    std::vector<int> journalNumbers;
+    for (const auto& r : genjnl) {
+        EXPECT_EQ(r.value(1).toInt(), 2) << r.value(0).toString().toStdString();
+        ASSERT_TRUE(r.value(0).toString().startsWith(QLatin1String("MJ")));
+        journalNumbers.push_back(r.value(0).toString().mid(2).toInt());
+    }
+    std::sort(journalNumbers.begin(), journalNumbers.end());
+    EXPECT_EQ(journalNumbers, oneTo(lastJournal));
+    std::vector<int> cheques;
+    for (const auto& r : db::queryRows(tx, "SELECT REF FROM CHEQUE WHERE CTYPE = 'Cheque' ORDER BY REF")) {
+        EXPECT_EQ(r.value(0).toString().size(), 6);
+        cheques.push_back(r.value(0).toString().toInt());
+    }
+    EXPECT_EQ(cheques, oneTo(lastCheque));
+    EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM CHEQUE").toInt(), payments);
+
+    // Each document has its ledger rows and each ledger row its one cross-reference.
+    EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'MR'").toInt(), receipts);
+    EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'MC'").toInt(), payments);
+    EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'MJ'").toInt(), 2 * journals);
+    EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM TXREF").toInt(), lastSeq);
+    EXPECT_TRUE(db::queryRows(tx, "SELECT L.SEQNO FROM LEDGER L LEFT JOIN TXREF X ON X.TRUSTSEQ = L.SEQNO "
+                                  "GROUP BY L.SEQNO HAVING COUNT(X.TRUSTSEQ) <> 1")
+                    .isEmpty());
+    EXPECT_TRUE(db::queryRows(tx, "SELECT L.SEQNO FROM LEDGER L JOIN TXREF X ON X.TRUSTSEQ = L.SEQNO "
+                                  "WHERE X.LREF <> L.LTYPE || L.REF")
+                    .isEmpty());
+
+    // The balances add up to what was committed.
+    qint64 sum = 0;
+    for (const auto& r : db::queryRows(tx, "SELECT DISTINCT FILENUMBER FROM LEDGER"))
+        sum += trust::FileBalanceCents(tx, r.value(0).toString());
+    EXPECT_EQ(sum, field(total, "net-cents"));
+}

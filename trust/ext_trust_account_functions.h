@@ -1,0 +1,198 @@
+#pragma once
+// Ext_TrustAccount_Functions: the trust-ledger primitives and the posting rules.
+//
+// The ledger (LEDGER) is the one record of every movement of clients' money;
+// no balance is stored anywhere: a balance is always summed from the ledger.
+// Each primitive is a pure computation on rows in memory plus a thin adapter
+// that runs it against the database inside the caller's transaction. None of
+// the adapters starts, commits or rolls back a transaction and none catches
+// a database error: the caller's posting transaction does that.
+//
+// Money: amounts are stored as doubles rounded to cents (RoundCents); sums,
+// balances and comparisons are made in integer cents.
+#include "platform/db/firebird.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+namespace qm::trust {
+
+// ---------------------------------------------------------------- entry types
+
+inline const QString kReceiptType = QStringLiteral("MR");      // receipt into the trust account
+inline const QString kPaymentType = QStringLiteral("MC");      // payment out of the trust account
+inline const QString kCancellationType = QStringLiteral("CX"); // cancellation of a payment
+inline const QString kJournalType = QStringLiteral("MJ");      // journal entered by a user
+inline const QString kRunJournalType = QStringLiteral("AJ");   // journal of an interest or fee run
+
+inline const QString kCredit = QStringLiteral("C");
+inline const QString kDebit = QStringLiteral("D");
+
+// Which leg of a journal a row is: the account the money comes from is
+// debited, the one it goes to is credited.
+enum class JournalLeg { From, To };
+
+// The side ("C" or "D") and the non-negative amount of a LEDGER row.
+struct SidedAmount {
+    QString drCr;
+    double amount = 0;
+    bool operator==(const SidedAmount&) const = default;
+};
+
+// Side of a LEDGER row for an entry type and a signed amount:
+//   "MR": credit when the amount is zero or more, else debit of its absolute value;
+//   "MC": debit when zero or more, else credit of the absolute value;
+//   "CX": credit (a negative amount takes the other side);
+//   "MJ"/"AJ": `leg` From is a debit, To a credit (a negative amount swaps them).
+// Throws std::invalid_argument for any other type.
+SidedAmount sideOf(const QString& ltype, double amount, JournalLeg leg = JournalLeg::From);
+
+// True when the entry type's LEDGER rows carry JNL (type followed by REF).
+bool isJournalType(const QString& ltype);
+
+// ---------------------------------------------------------------- rows
+
+// The arguments of PostLedgerEntry.
+struct LedgerEntry {
+    QString fileNumber;   // the account as stored (file number padded, holding account unpadded)
+    QString user;
+    QString vorp;         // party side; postings write it empty
+    QString ref;          // document number
+    QString payee;
+    QString details;
+    QString ltype;
+    double amount = 0;    // the amount of the side below
+    QString drCr;         // "C" credit; anything else debit
+    QDateTime postedAt;   // the posting date-time as entered
+};
+
+// A LEDGER row as stored (or as read back).
+struct LedgerRow {
+    int seqNo = 0;
+    QString fileNumber;
+    QString vorp;
+    QDateTime at;                  // LDATETIME; invalid = NULL
+    QString user;
+    QString ref;
+    QString payee;
+    QString details;
+    std::optional<double> debit;   // DB_AMOUNT; nullopt = NULL
+    std::optional<double> credit;  // CR_AMOUNT; nullopt = NULL
+    QString ltype;
+    QString jnl;                   // null string = NULL
+};
+
+// The row PostLedgerEntry writes for an entry and its sequence number: the
+// amount rounded to cents on the entry's side (the other side NULL), JNL set
+// for journal types, the time to the whole second.
+LedgerRow ledgerRowOf(const LedgerEntry& e, int seqNo);
+
+// Credit less debit of one row in cents; a NULL amount counts 0.
+qint64 rowCents(const LedgerRow& row);
+
+// ---------------------------------------------------------------- balances (pure)
+
+// The first moment after the end of a day: rows stamped before it count in
+// the day's end-of-day balance.
+QDateTime endOfDayBound(const QDate& day);
+
+// Balance of rows (all of one account) in cents: credits less debits.
+qint64 balanceCents(const std::vector<LedgerRow>& rows);
+// Balance at the end of `day`: rows stamped before day+1 00:00:00 (a row
+// without a date-time counts in no end-of-day balance).
+qint64 balanceCentsAtEndOf(const std::vector<LedgerRow>& rows, const QDate& day);
+
+// Mean of the end-of-day balances over the days first..last (both included),
+// in cents, rounded half away from zero. `rows` are one account's rows in
+// order of date-time (they are sorted first when they are not). Computed as
+// the opening balance before `first` plus, for each day with movements, the
+// end-of-day balance times the number of days it lasts.
+// Throws std::invalid_argument when first is after last (or either is invalid).
+qint64 averageDailyBalanceCents(const std::vector<LedgerRow>& rows, const QDate& first, const QDate& last);
+
+// One movement in whole cents for the average daily balance: an invalid
+// `at` marks the opening balance (everything before the first day).
+struct CentMovement {
+    QDateTime at;
+    qint64 cents = 0;
+};
+// The same mean from an opening-first list of movements ordered by date-time.
+qint64 averageDailyBalanceCents(const std::vector<CentMovement>& ordered, const QDate& first, const QDate& last);
+
+// ---------------------------------------------------------------- database adapters
+
+// Appends one LEDGER row and returns its SEQNO: LASTTRUSTSEQNO + 1, stored
+// back in CONTROL by the same statement. The CONTROL row must be free or held
+// by `tx`; a lock held elsewhere raises db::LockConflict (no retries here).
+int PostLedgerEntry(db::Transaction& tx, const LedgerEntry& entry);
+int PostLedgerEntry(db::Transaction& tx, const QString& fileNumber, const QString& user, const QString& vorp,
+                    const QString& ref, const QString& payee, const QString& details, const QString& ltype,
+                    double amount, const QString& drCr, const QDateTime& postedAt);
+
+// Appends one TXREF row (LREF, TRUSTSEQ).
+void AddTrustXref(db::Transaction& tx, const QString& lref, int trustSeq);
+
+// The account's current balance (0 for an account without rows).
+qint64 FileBalanceCents(db::Transaction& tx, const QString& fileNumber);
+double FileBalance(db::Transaction& tx, const QString& fileNumber);
+
+// The account's balance at the end of `day` (rows stamped before day+1 00:00:00).
+qint64 FileBalanceAtEndOfCents(db::Transaction& tx, const QString& fileNumber, const QDate& day);
+double FileBalanceAtEndOf(db::Transaction& tx, const QString& fileNumber, const QDate& day);
+
+// Mean of the end-of-day balances over first..last, from one ordered query.
+// Throws std::invalid_argument when first is after last.
+qint64 AverageDailyBalanceCents(db::Transaction& tx, const QString& fileNumber, const QDate& first,
+                                const QDate& last);
+double AverageDailyBalance(db::Transaction& tx, const QString& fileNumber, const QDate& first, const QDate& last);
+
+// ---------------------------------------------------------------- posting rules
+
+// The site's short date format. Kept in one place so it can follow the
+// shared date setting.
+QString shortDateFormat();
+QString shortDate(const QDate& d);
+
+// The locked-period rule. `lastStatementDate` is CONTROL.LASTSTATEMENTDATE
+// (a QDateTime or QDate; NULL locks nothing). Returns the warning text when a
+// posting dated `postingDate` falls on or before the date of the last
+// reconciliation, else nothing.
+std::optional<QString> lockedPeriodText(const QDate& postingDate, const QVariant& lastStatementDate);
+
+// Applies the rule with the LASTSTATEMENTDATE given (for example as read under
+// the CONTROL lock): shows the warning and returns false when refused.
+bool CheckLockedPeriod(const QDate& postingDate, const QVariant& lastStatementDate);
+// Re-reads CONTROL in `tx` first.
+bool CheckLockedPeriod(db::Transaction& tx, const QDate& postingDate);
+
+// What the overdraw rule decided. `acceptedShortfallCents` is the overdraft
+// the user agreed to (0 when the account covers the amount).
+struct OverdrawDecision {
+    bool proceed = true;
+    qint64 acceptedShortfallCents = 0;
+};
+
+// Shortfall of a debit against a balance, in cents (0 when covered; exactly
+// zero left is covered).
+qint64 shortfallCents(qint64 balanceCents, qint64 amountCents);
+
+// The overdraw text for a shortfall, with ", continue?" when the office allows
+// overdrawing, else ", cannot allow!".
+QString overdrawText(qint64 shortfallCents, bool allowOverdraw);
+
+// True when CONTROL.ALLOWOVERDRAW lets an overdrawing posting through after a question.
+bool allowsOverdraw(const QVariant& allowOverdraw);
+
+// The overdraw rule on a balance and an amount: a warning that stops the
+// posting, or a Yes/No question when `allowOverdraw` is "T".
+OverdrawDecision CheckOverdraw(double balance, double amount, const QVariant& allowOverdraw);
+// With the account's balance at the end of `day` and CONTROL.ALLOWOVERDRAW read in `tx`.
+OverdrawDecision CheckOverdraw(db::Transaction& tx, const QString& account, const QDate& day, double amount);
+
+} // namespace qm::trust
