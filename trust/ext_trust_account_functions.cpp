@@ -68,7 +68,6 @@ qint64 rowCents(const LedgerRow& row)
 
 // ---------------------------------------------------------------- balances (pure)
 
-QDateTime endOfDayBound(const QDate& day) { return QDateTime(day.addDays(1), QTime(0, 0)); }
 
 qint64 balanceCents(const std::vector<LedgerRow>& rows)
 {
@@ -277,9 +276,7 @@ double AverageDailyBalance(db::Transaction& tx, const QString& fileNumber, const
 
 // ---------------------------------------------------------------- posting rules
 
-QString shortDateFormat() { return QStringLiteral("dd/MM/yyyy"); }
 
-QString shortDate(const QDate& d) { return d.toString(shortDateFormat()); }
 
 namespace {
 
@@ -301,7 +298,7 @@ std::optional<QString> lockedPeriodText(const QDate& postingDate, const QVariant
     if (!locked.isValid() || postingDate > locked)
         return std::nullopt;
     return QStringLiteral("Your trying to back post into a locked period!, Your system was last reconciled on: ") +
-           shortDate(locked) + QStringLiteral(" you may post to : ") + shortDate(locked.addDays(1)) +
+           text::formatShortDate(locked) + QStringLiteral(" you may post to : ") + text::formatShortDate(locked.addDays(1)) +
            QStringLiteral(" onwards");
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/text/dates.h"
 // Ext_TrustAccount_Functions: the trust-ledger primitives and the posting rules.
 //
 // The ledger (LEDGER) is the one record of every movement of clients' money;
@@ -98,9 +99,8 @@ qint64 rowCents(const LedgerRow& row);
 
 // ---------------------------------------------------------------- balances (pure)
 
-// The first moment after the end of a day: rows stamped before it count in
-// the day's end-of-day balance.
-QDateTime endOfDayBound(const QDate& day);
+// Rows stamped before text::endOfDayBound(day) count in the day's end-of-day balance.
+using text::endOfDayBound;
 
 // Balance of rows (all of one account) in cents: credits less debits.
 qint64 balanceCents(const std::vector<LedgerRow>& rows);
@@ -154,10 +154,7 @@ double AverageDailyBalance(db::Transaction& tx, const QString& fileNumber, const
 
 // ---------------------------------------------------------------- posting rules
 
-// The site's short date format. Kept in one place so it can follow the
-// shared date setting.
-QString shortDateFormat();
-QString shortDate(const QDate& d);
+using text::shortDateFormat;
 
 // The locked-period rule. `lastStatementDate` is CONTROL.LASTSTATEMENTDATE
 // (a QDateTime or QDate; NULL locks nothing). Returns the warning text when a
