@@ -1,5 +1,7 @@
 #include "trust/file_window.h"
 
+#include "trust/ext_trust_account_functions.h"
+
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "core/transaction_state.h"
@@ -560,14 +562,7 @@ QStringList Tfrm_Transaction::clientTabs() const
 
 double Tfrm_Transaction::ledgerBalance() const
 {
-    FileWindowHost& host = FileWindowHost::instance();
-    if (host.fileBalance)
-        return host.fileBalance(CurrentFileNo);
-    const auto rows = db::queryRows(
-        *m_lockTx, QStringLiteral("SELECT SUM(CR_AMOUNT), SUM(DB_AMOUNT) FROM LEDGER WHERE FILENUMBER = ?"),
-        {CurrentFileNo});
-    const QVariantList r = rows.value(0);
-    return text::fromCents(text::toCents(r.value(0).toDouble()) - text::toCents(r.value(1).toDouble()));
+    return FileBalance(*m_lockTx, CurrentFileNo);
 }
 
 void Tfrm_Transaction::abandon()

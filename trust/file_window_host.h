@@ -21,9 +21,6 @@ struct FileWindowHost {
     std::function<void(bool)> setFileSaveEnabled;
     // The main window's caption.
     std::function<void(const QString&)> setCaption;
-    // The balance of an account (the trust ledger's FileBalance); when empty
-    // the file window sums the file's LEDGER rows itself.
-    std::function<double(const QString& account)> fileBalance;
 
     static FileWindowHost& instance();
 };
