@@ -289,6 +289,10 @@ void ClientPage::buildUi()
     edtVClientNumber->setObjectName(QStringLiteral("edtVClientNumber"));
     edtVClientNumber->setVisible(false);
 
+    // The boxes keep their height; the notes take what is left.
+    for (QGroupBox* box : {names, address, contact})
+        box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    dbred_Vendor->setMinimumHeight(60);
     auto* middle = new QHBoxLayout;
     middle->addWidget(address, 1);
     middle->addWidget(contact, 1);
@@ -619,7 +623,11 @@ void ClientPage::showNotes()
 {
     DataSet* clients = dm->tblVClient;
     const QByteArray notes = hasRow(clients) ? clients->value(QStringLiteral("NOTES")).toByteArray() : QByteArray();
+    if (m_notesShown && notes == m_shownNotes)
+        return; // read once, not at every change of another column
     rtf::readRtf(notes, *dbred_Vendor->document());
+    m_shownNotes = notes;
+    m_notesShown = true;
 }
 
 // ---------------------------------------------------------------- hooks

@@ -24,6 +24,7 @@
 // notes; a failure keeps the window open.
 #include "trust/file_window_pages.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -165,6 +166,8 @@ private:
     int m_shownTab = -1;
     FileReadOnly m_readOnly = FileReadOnly::None;
     QSet<QString> m_notesClients; // clients whose notes this page opened
+    QByteArray m_shownNotes;      // the NOTES bytes in dbred_Vendor
+    bool m_notesShown = false;
 };
 
 // Adds the page to the file window's "Client" page (FileWindowPages).

@@ -18,6 +18,7 @@
 #include "platform/ui/shell_opener.h"
 #include "support/key_input.h"
 #include "support/temp_database.h"
+#include "trust/client_links.h"
 #include "trust/client_page.h"
 #include "trust/file_window.h"
 #include "trust/file_window_host.h"
@@ -358,10 +359,14 @@ TEST_F(ClientPageTest, ANewClientIsEditedWithTheOfficesCountryAndState)
     EXPECT_EQ(page->lbl_Address1->text(), "Street"); // the office's words
     EXPECT_EQ(page->lbl_Suburb->text(), "Town");
 
-    // The edit button ends the edit and gives the row back.
+    // The edit button ends the edit and gives the row back; the file's row
+    // follows its first client's surname.
+    test::typeText(page->dbed_VSurname, "Zed");
     page->btn_EditVendor->click();
     expectShownState();
     EXPECT_TRUE(otherCanLockClient(n101));
+    EXPECT_EQ(clientValue(n101, "LASTNAME").toString(), "Zed");
+    EXPECT_EQ(fileRow(kFile1).value(1).toString(), "Zed");
 }
 
 TEST_F(ClientPageTest, NothingIsCreatedWhenTheCounterIsHeldElsewhere)
@@ -737,4 +742,55 @@ TEST_F(ClientPageTest, ClosingTheFileWindowClosesItsNotesAndKeepsThem)
     ASSERT_TRUE(open(kFile1));
     EXPECT_EQ(page->dbred_Vendor->toPlainText(), "Kept");
     EXPECT_EQ(fileRow(kFile1).value(0).toString(), kAdams);
+}
+
+TEST_F(ClientPageTest, RemovingOddlyNumberedLinksTakesOnlyTheSelectedOne)
+{
+    addClient(kAdams, "Adams");
+    addClient(kBrown, "Brown");
+    // Links numbered by another program: gaps, and one client linked twice.
+    const struct {
+        const char* what;
+        Links stored;
+        int tab;
+        Links left;
+    } cases[] = {
+        {"gaps", {{kAdams, 3}, {kBrown, 7}}, 1, {{kAdams, 1}}},
+        {"gaps, first tab", {{kAdams, 3}, {kBrown, 7}}, 0, {{kBrown, 1}}},
+        {"one client twice", {{kAdams, 1}, {kAdams, 2}, {kBrown, 3}}, 1, {{kAdams, 1}, {kBrown, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("DELETE FROM VFXREF");
+        sql("DELETE FROM TFILE");
+        addFile(kFile1, c.stored.first().first);
+        for (const auto& [client, number] : c.stored)
+            link(kFile1, client, number);
+        ASSERT_TRUE(open(kFile1));
+        page->tabVClient->setCurrentIndex(c.tab);
+        prompter.answer(BtnYes);
+        page->btn_VendorRemove->click();
+        EXPECT_EQ(committedLinks(kFile1), c.left);
+        QStringList tabs;
+        for (int i = 1; i <= c.left.size(); ++i)
+            tabs << QString::number(i);
+        EXPECT_EQ(page->tabCaptions(), tabs);
+        closeWindow();
+    }
+
+    // A row that is not the selected client's is never deleted.
+    sql("DELETE FROM VFXREF");
+    link(kFile1, kAdams, 1);
+    link(kFile1, kBrown, 2);
+    DataSet links(dm->defaultTx);
+    links.setTable("VFXREF");
+    links.setOrder("FILENO;NUMBER");
+    links.addCondition("FILENO", CompareOp::Equal, kFile1);
+    links.open();
+    EXPECT_FALSE(removeClientLink(links, 1, kClark));
+    EXPECT_FALSE(removeClientLink(links, 2, kBrown));
+    EXPECT_EQ(links.recordCount(), 2);
+    EXPECT_TRUE(removeClientLink(links, 1, kBrown));
+    EXPECT_EQ(links.recordCount(), 1);
+    dm->defaultTx->rollback();
 }
