@@ -1,6 +1,7 @@
 #include "trust/register_trust_windows.h"
 
 #include "core/window_registry.h"
+#include "trust/client_page.h"
 #include "trust/file_window.h"
 
 #include <QMdiArea>
@@ -43,6 +44,10 @@ QWidget* openFileWindow(QWidget* mdiParent, bool /*newFile: the window decides b
 
 } // namespace
 
-void registerTrustWindows() { WindowRegistry::instance().openFileWindow = &openFileWindow; }
+void registerTrustWindows()
+{
+    WindowRegistry::instance().openFileWindow = &openFileWindow;
+    trust::registerClientPage();
+}
 
 } // namespace qm

@@ -1,0 +1,19 @@
+#pragma once
+// The mailing name proposed for a client when the title box is left with the
+// mailing name still blank.
+#include <QString>
+
+namespace qm::trust {
+
+// The longest mailing name the client page takes (its box's limit).
+inline constexpr int kMailingNameLength = 40;
+
+// Empty when the current mailing name is not blank or when any of title,
+// given names and surname is blank (all after trimming). Otherwise, for a
+// company (CTYPE 1) the surname; for anyone else title, the first letter of
+// the given names and the surname, one blank between the parts ("Mr J
+// Smith"). The parts are trimmed; the result is cut to kMailingNameLength.
+QString proposedMailingName(bool company, const QString& currentMailingName, const QString& title,
+                            const QString& givenNames, const QString& surname);
+
+} // namespace qm::trust
