@@ -2,6 +2,7 @@
 
 #include "core/window_registry.h"
 #include "trust/file_window.h"
+#include "trust/trust_page.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -43,6 +44,11 @@ QWidget* openFileWindow(QWidget* mdiParent, bool /*newFile: the window decides b
 
 } // namespace
 
-void registerTrustWindows() { WindowRegistry::instance().openFileWindow = &openFileWindow; }
+void registerTrustWindows()
+{
+    WindowRegistry::instance().openFileWindow = &openFileWindow;
+    // The parts of the file window's pages.
+    trust::TrustPage::registerPart();
+}
 
 } // namespace qm
