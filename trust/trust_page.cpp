@@ -580,7 +580,7 @@ void TrustPage::loadLedger()
     ledger->setSql(QStringLiteral("SELECT * FROM LEDGER WHERE FILENUMBER = ? ORDER BY LDATETIME, SEQNO"),
                    {CurrentFileNo});
     ledger->setUpdateTable(QStringLiteral("LEDGER"));
-    ledger->setReadOnly(true); // the ledger grows only through postings
+    ledger->setReadOnly(false); // live, as other windows share it; the grid itself changes nothing
     ledger->open();
 }
 
@@ -1082,7 +1082,11 @@ void TrustPage::btn_PrintVendorLedgerClick()
     ctx.shortDateFormat = text::shortDateFormat();
     ctx.owner = &window();
     ctx.present = [this](Tfrm_Report* r) { presentReport(r); };
-    m_lastReport = launchClientLedger(ctx, CurrentFileNo);
+    try {
+        m_lastReport = launchClientLedger(ctx, CurrentFileNo);
+    } catch (const std::exception& e) {
+        Prompter::instance().error(errorText(e));
+    }
 }
 
 QString TrustPage::fileReference() const

@@ -9,6 +9,8 @@
 #include "core/transaction_state.h"
 #include "platform/db/control_lock.h"
 #include "platform/db/dataset.h"
+#include "platform/help/help_viewer.h"
+#include "platform/help/html_help_api.h"
 #include "platform/office/office_service.h"
 #include "platform/print/memory_print_sink.h"
 #include "platform/text/format.h"
@@ -33,6 +35,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -824,6 +827,10 @@ TEST_F(TrustPageTest, ClientLedgerRunningBalanceCountsNullAmountsAsZero)
     EXPECT_EQ(page->ledgerFooter->text("DB_AMOUNT"), "$50.50");
     EXPECT_EQ(page->ledgerFooter->text("CR_AMOUNT"), "$1,100.00");
     EXPECT_EQ(win->ced_LedgerBalance->text(), "$1,049.50"); // the last row is the file's balance
+    // Painted with its preview lines, twice as high as a plain row.
+    win->resize(1000, 700);
+    EXPECT_FALSE(win->grab().isNull());
+    EXPECT_GE(grid->rowHeight(0), 2 * grid->fontMetrics().height());
 
     // Re-sorted by the user, the balance follows the order shown.
     grid->headerClick(grid->columnOf("LDATETIME"));
@@ -866,6 +873,18 @@ TEST_F(TrustPageTest, GridsAreReadOnlyExceptBankedWhichIsCommittedWhenTheGridIsL
                 << grid->objectName().toStdString() << " " << c;
         }
     }
+
+    // No key of a grid adds or removes a money document.
+    for (ui::DataGrid* g : {page->dxDBGrid8, page->dxDBGrid2, page->dxDBGrid9, page->dxDBGrid12})
+        for (const auto& [key, mods] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
+                 {Qt::Key_Delete, Qt::NoModifier}, {Qt::Key_Delete, Qt::ControlModifier},
+                 {Qt::Key_Insert, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier}}) {
+            QKeyEvent press(QEvent::KeyPress, key, mods);
+            QApplication::sendEvent(g, &press);
+        }
+    EXPECT_EQ(page->dxDBGrid8->dataSet()->recordCount(), 2);
+    EXPECT_EQ(count("RECEIPT"), 2);
+    EXPECT_EQ(count("LEDGER"), 2);
 
     ui::DataGrid* grid = page->dxDBGrid8;
     const int bankedColumn = grid->columnOf("BANKED");
@@ -1020,4 +1039,29 @@ TEST_F(TrustPageTest, PrintLedgerRunsTheLedgerReportForTheFile)
     EXPECT_TRUE(report->lastError().isEmpty()) << report->lastError().toStdString();
     EXPECT_TRUE(prompter.prompts.empty());
     delete report;
+}
+
+TEST_F(TrustPageTest, HelpButtonsShowTheirTopicsAndEnterMovesOn)
+{
+    open();
+    const std::pair<QPushButton*, QString> buttons[] = {{page->btnHelpClientLedger, "chap04_2_9_1.htm"},
+                                                        {page->btn_HelpReceipts, "chap04_2_9_3.htm"},
+                                                        {page->btn_HelpPayments, "chap04_2_9_4.htm"},
+                                                        {page->btn_HelpJournals, "chap04_2_9_5.htm"}};
+    for (const auto& [button, topic] : buttons) {
+        button->click();
+        ASSERT_NE(CurrentHelpViewer(), nullptr);
+        EXPECT_TRUE(CurrentHelpViewer()->currentFile().endsWith(topic, Qt::CaseInsensitive))
+            << CurrentHelpViewer()->currentFile().toStdString();
+    }
+    CurrentHelpViewer()->close();
+
+    // Enter in an entry field goes to the next one (the file window's keys).
+    win->show();
+    page->btn_ReceiptNew->click();
+    page->ed_ReceiptPayee->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(page->ed_ReceiptPayee, &enter);
+    EXPECT_NE(QApplication::focusWidget(), page->ed_ReceiptPayee);
+    EXPECT_EQ(page->receiptState(), TrustPage::EntryState::Entering);
 }
