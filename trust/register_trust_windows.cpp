@@ -3,6 +3,7 @@
 #include "core/window_registry.h"
 #include "trust/client_page.h"
 #include "trust/file_window.h"
+#include "trust/trust_page.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -47,7 +48,9 @@ QWidget* openFileWindow(QWidget* mdiParent, bool /*newFile: the window decides b
 void registerTrustWindows()
 {
     WindowRegistry::instance().openFileWindow = &openFileWindow;
+    // The parts of the file window's pages.
     trust::registerClientPage();
+    trust::TrustPage::registerPart();
 }
 
 } // namespace qm

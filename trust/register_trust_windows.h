@@ -1,6 +1,7 @@
 #pragma once
 // Registers the trust library's windows with the main window's registry
-// (core/window_registry.h). Called once at start-up.
+// (core/window_registry.h) and the parts of the file window's pages
+// (file_window_pages.h). Called once at start-up.
 
 namespace qm {
 

@@ -1,0 +1,22 @@
+#pragma once
+// The running balance of a client ledger as a grid shows it: each row's
+// movement (credit less debit, a NULL amount counting 0) added to the
+// balance of the row shown before it. Pure computations.
+#include <QVariant>
+
+#include <vector>
+
+namespace qm::trust {
+
+// Credit less debit of one LEDGER row in cents, from its CR_AMOUNT and
+// DB_AMOUNT values (NULL counts 0).
+qint64 ledgerMovementCents(const QVariant& credit, const QVariant& debit);
+
+// The balance after each movement, in the order given (the first row's
+// predecessor counts 0).
+std::vector<qint64> runningBalancesCents(const std::vector<qint64>& movementsInOrder);
+
+// The Balance cell's text: "%12.2m".
+QString ledgerBalanceText(qint64 cents);
+
+} // namespace qm::trust

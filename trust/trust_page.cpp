@@ -1,0 +1,1220 @@
+#include "trust/trust_page.h"
+
+#include "core/data_module.h"
+#include "core/globals.h"
+#include "core/search_file_dialog.h"
+#include "core/transaction_state.h"
+#include "platform/db/control_lock.h"
+#include "platform/db/dataset.h"
+#include "platform/help/html_help_api.h"
+#include "platform/text/dates.h"
+#include "platform/text/format.h"
+#include "platform/text/money.h"
+#include "platform/ui/data_grid.h"
+#include "platform/ui/dataset_model.h"
+#include "platform/ui/grid_footer.h"
+#include "platform/ui/modal_result.h"
+#include "platform/ui/money_edit.h"
+#include "platform/ui/preview_line_delegate.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/seams.h"
+#include "trust/cheque_print.h"
+#include "trust/ext_trust_account_functions.h"
+#include "trust/file_window.h"
+#include "trust/hold_acc_list_dialog.h"
+#include "trust/journal_posting.h"
+#include "trust/ledger_balance_model.h"
+#include "trust/payment_number_dialog.h"
+#include "trust/payment_posting.h"
+#include "trust/print_services.h"
+#include "trust/receipt_posting.h"
+#include "trust/receipt_print.h"
+#include "trust/report_launchers.h"
+#include "trust/report_window.h"
+#include "trust/trust_entry_checks.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace qm::trust {
+
+using db::DataSet;
+using transaction::CurrentFileNo;
+
+const QString TrustPage::kPartName = QStringLiteral("trust-accounting");
+
+namespace {
+
+const QStringList kTypes = {QStringLiteral("Cheque"), QStringLiteral("Cash"), QStringLiteral("EFT"),
+                            QStringLiteral("Credit Card")};
+
+QString errorText(const std::exception& e)
+{
+    const auto* dbe = dynamic_cast<const db::DbError*>(&e);
+    return dbe ? dbe->text() : QString::fromLocal8Bit(e.what());
+}
+
+bool editing(const DataSet* ds)
+{
+    return ds && (ds->state() == DataSet::State::Edit || ds->state() == DataSet::State::Insert);
+}
+
+QString dateTimeFormat() { return text::shortDateFormat() + QStringLiteral(" hh:mm:ss"); }
+
+template <typename W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QPushButton* button(const QString& caption, const char* name, QWidget* parent)
+{
+    return named(new QPushButton(caption, parent), name);
+}
+
+QLineEdit* lineEdit(const char* name, QWidget* parent) { return named(new QLineEdit(parent), name); }
+
+QComboBox* typeList(const char* name, QWidget* parent)
+{
+    auto* c = named(new QComboBox(parent), name);
+    c->setEditable(true);
+    c->addItems(kTypes);
+    c->setCurrentIndex(-1);
+    return c;
+}
+
+QDateEdit* dateEdit(const char* name, QWidget* parent)
+{
+    auto* d = named(new QDateEdit(parent), name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(text::shortDateFormat());
+    return d;
+}
+
+QTimeEdit* timeEdit(const char* name, QWidget* parent)
+{
+    auto* t = named(new QTimeEdit(parent), name);
+    t->setDisplayFormat(QStringLiteral("hh:mm:ss"));
+    return t;
+}
+
+QLabel* banner(const QString& caption, QWidget* parent)
+{
+    auto* l = new QLabel(caption, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+// The hourglass while a posting works; a balanced on/off however often it is called.
+class BusyCursor {
+public:
+    void set(bool on)
+    {
+        if (on == m_on)
+            return;
+        m_on = on;
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    ~BusyCursor() { set(false); }
+
+private:
+    bool m_on = false;
+};
+
+QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+TrustPage::TrustPage(Tfrm_Transaction& window, QWidget* area) : FileWindowPart(window, area)
+{
+    setObjectName(kPartName);
+    PageControl3 = named(new QTabWidget(area), "PageControl3");
+    ts_VendorLedger = named(new QWidget, "ts_VendorLedger");
+    ts_Receipts = named(new QWidget, "ts_Receipts");
+    Payments = named(new QWidget, "Payments");
+    ts_Journals = named(new QWidget, "ts_Journals");
+    PageControl3->addTab(ts_VendorLedger, QStringLiteral("Client Ledger"));
+    PageControl3->addTab(ts_Receipts, QStringLiteral("Receipts"));
+    PageControl3->addTab(Payments, QStringLiteral("Payments"));
+    PageControl3->addTab(ts_Journals, QStringLiteral("Journals"));
+    area->layout()->addWidget(PageControl3);
+
+    buildLedgerPage();
+    buildReceiptsPage();
+    buildPaymentsPage();
+    buildJournalsPage();
+    receiptIdle();
+    paymentIdle();
+    journalIdle();
+
+    connect(PageControl3, &QTabWidget::currentChanged, this, &TrustPage::PageControl3Change);
+}
+
+TrustPage::~TrustPage() = default;
+
+void TrustPage::registerPart()
+{
+    FileWindowPages::instance().add(FilePage::Trust, kPartName, [](Tfrm_Transaction& w, QWidget* area) {
+        return new TrustPage(w, area);
+    });
+}
+
+TrustPage* TrustPage::of(const Tfrm_Transaction& window)
+{
+    for (FileWindowPart* p : window.parts(FilePage::Trust))
+        if (auto* page = qobject_cast<TrustPage*>(p))
+            return page;
+    return nullptr;
+}
+
+void TrustPage::showPage(Page page) { PageControl3->setCurrentIndex(static_cast<int>(page)); }
+
+void TrustPage::buildLedgerPage()
+{
+    auto* layout = new QVBoxLayout(ts_VendorLedger);
+    layout->addWidget(banner(QStringLiteral("Client Ledger"), ts_VendorLedger));
+
+    dxDBGrid9 = named(new ui::DataGrid(ts_VendorLedger), "dxDBGrid9");
+    ledgerModel = new LedgerBalanceModel(dm->qry_Ledger, this);
+    const QString money = Tdm::kMoneyFormat;
+    ledgerModel->setColumns({{QStringLiteral("LTYPE"), QStringLiteral("Type"), {}, false, false},
+                             {QStringLiteral("REF"), QStringLiteral("Ref"), {}, false, false},
+                             {QStringLiteral("LDATETIME"), QStringLiteral("Date Time"), dateTimeFormat(), false, false},
+                             {QStringLiteral("LUSER"), QStringLiteral("User"), {}, false, false},
+                             {QStringLiteral("PAYEE"), QStringLiteral("Payee"), {}, false, false},
+                             {QStringLiteral("DB_AMOUNT"), QStringLiteral("Debit"), money, false, false},
+                             {QStringLiteral("CR_AMOUNT"), QStringLiteral("Credit"), money, false, false}});
+    ledgerModel->addBalanceColumn(QStringLiteral("Balance"));
+    dxDBGrid9->setDataSetModel(ledgerModel);
+    ledgerModel->setGrid(dxDBGrid9);
+    dxDBGrid9->setSortKeys({{dxDBGrid9->columnOf(QStringLiteral("LDATETIME")), Qt::AscendingOrder}});
+    ledgerPreview = new ui::PreviewLineDelegate(dxDBGrid9, QStringLiteral("DETAILS"));
+    layout->addWidget(dxDBGrid9, 1);
+
+    ledgerFooter = named(new ui::GridFooter(dxDBGrid9, ts_VendorLedger), "ledgerFooter");
+    ledgerFooter->addSum(QStringLiteral("DB_AMOUNT"), money);
+    ledgerFooter->addSum(QStringLiteral("CR_AMOUNT"), money);
+    layout->addWidget(ledgerFooter);
+
+    btn_PrintVendorLedger = button(QStringLiteral("Print Ledger"), "btn_PrintVendorLedger", ts_VendorLedger);
+    btnHelpClientLedger = button(QStringLiteral("Help"), "btnHelpClientLedger", ts_VendorLedger);
+    auto* row = new QHBoxLayout;
+    row->addWidget(btn_PrintVendorLedger);
+    row->addStretch();
+    row->addWidget(btnHelpClientLedger);
+    layout->addLayout(row);
+
+    connect(btn_PrintVendorLedger, &QPushButton::clicked, this, &TrustPage::btn_PrintVendorLedgerClick);
+    connect(btnHelpClientLedger, &QPushButton::clicked, this, &TrustPage::btnHelpClientLedgerClick);
+}
+
+void TrustPage::buildReceiptsPage()
+{
+    QWidget* page = ts_Receipts;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(banner(QStringLiteral("Trust Receipts"), page));
+
+    dte_ReceiptDate = dateEdit("dte_ReceiptDate", page);
+    tme_ReceiptTime = timeEdit("tme_ReceiptTime", page);
+    cbo_ReceiptType = typeList("cbo_ReceiptType", page);
+    lbl_BSB = named(new QLabel(QStringLiteral("BSB"), page), "lbl_BSB");
+    ed_ReceiptBsb = lineEdit("ed_ReceiptBsb", page);
+    ed_ReceiptBsb->setMaxLength(20);
+    ed_ReceiptPayee = lineEdit("ed_ReceiptPayee", page);
+    ed_ReceiptPayee->setMaxLength(100);
+    ed_ReceiptDrawer = lineEdit("ed_ReceiptDrawer", page);
+    ed_ReceiptDrawer->setMaxLength(100);
+    ed_ReceiptParticulars = lineEdit("ed_ReceiptParticulars", page);
+    ed_ReceiptParticulars->setMaxLength(100);
+    ced_ReceiptAmount = named(new ui::MoneyEdit(page), "ced_ReceiptAmount");
+    ed_ReceiptBankName = lineEdit("ed_ReceiptBankName", page);
+    ed_ReceiptBankName->setMaxLength(50);
+    ed_ReceiptBranchName = lineEdit("ed_ReceiptBranchName", page);
+    ed_ReceiptBranchName->setMaxLength(50);
+    ed_ReceiptNo = lineEdit("ed_ReceiptNo", page);
+    ed_ReceiptNo->setReadOnly(true);
+    ed_ReceiptNo->setEnabled(false);
+
+    auto* fields = new QGridLayout;
+    auto label = [page](const QString& caption) { return new QLabel(caption, page); };
+    fields->addWidget(label(QStringLiteral("Date:")), 0, 0);
+    fields->addWidget(dte_ReceiptDate, 0, 1);
+    fields->addWidget(label(QStringLiteral("Time")), 0, 2);
+    fields->addWidget(tme_ReceiptTime, 0, 3);
+    fields->addWidget(label(QStringLiteral("Type")), 1, 0);
+    fields->addWidget(cbo_ReceiptType, 1, 1);
+    fields->addWidget(lbl_BSB, 1, 2);
+    fields->addWidget(ed_ReceiptBsb, 1, 3);
+    fields->addWidget(label(QStringLiteral("Received from")), 2, 0);
+    fields->addWidget(ed_ReceiptPayee, 2, 1, 1, 3);
+    fields->addWidget(label(QStringLiteral("Drawer")), 3, 0);
+    fields->addWidget(ed_ReceiptDrawer, 3, 1, 1, 3);
+    fields->addWidget(label(QStringLiteral("Purpose")), 4, 0);
+    fields->addWidget(ed_ReceiptParticulars, 4, 1, 1, 3);
+    fields->addWidget(label(QStringLiteral("Amount")), 5, 0);
+    fields->addWidget(ced_ReceiptAmount, 5, 1);
+    fields->addWidget(label(QStringLiteral("Receipt Number")), 5, 2);
+    fields->addWidget(ed_ReceiptNo, 5, 3);
+    fields->addWidget(label(QStringLiteral("Bank Name")), 6, 0);
+    fields->addWidget(ed_ReceiptBankName, 6, 1);
+    fields->addWidget(label(QStringLiteral("Branch Name")), 6, 2);
+    fields->addWidget(ed_ReceiptBranchName, 6, 3);
+
+    btn_ReceiptNew = button(QStringLiteral("Add"), "btn_ReceiptNew", page);
+    btn_ReceiptCancel = button(QStringLiteral("Cancel"), "btn_ReceiptCancel", page);
+    btn_ReceiptSave = button(QStringLiteral("Save"), "btn_ReceiptSave", page);
+    auto* commands = new QVBoxLayout;
+    commands->addWidget(btn_ReceiptNew);
+    commands->addWidget(btn_ReceiptCancel);
+    commands->addWidget(btn_ReceiptSave);
+    commands->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addLayout(commands);
+    layout->addLayout(top);
+
+    dxDBGrid8 = named(new ui::DataGrid(page), "dxDBGrid8");
+    receiptModel = new ui::DataSetModel(dm->tbl_Receipt, this);
+    receiptModel->setAutoPost(false); // a Banked tick is posted when the grid is left
+    setReceiptColumns(true);
+    dxDBGrid8->setDataSetModel(receiptModel);
+    dxDBGrid8->setSortKeys({{receiptModel->columnOf(QStringLiteral("RDATETIME")), Qt::AscendingOrder}});
+    receiptPreview = new ui::PreviewLineDelegate(dxDBGrid8, QStringLiteral("PARTICULARS"));
+    dxDBGrid8->installEventFilter(this);
+    layout->addWidget(dxDBGrid8, 1);
+    receiptFooter = named(new ui::GridFooter(dxDBGrid8, page), "receiptFooter");
+    receiptFooter->addSum(QStringLiteral("AMOUNT"), Tdm::kMoneyFormat);
+    layout->addWidget(receiptFooter);
+
+    btn_PrintReceipt = button(QStringLiteral("Print Receipt"), "btn_PrintReceipt", page);
+    btn_HelpReceipts = button(QStringLiteral("Help"), "btn_HelpReceipts", page);
+    auto* row = new QHBoxLayout;
+    row->addWidget(btn_PrintReceipt);
+    row->addStretch();
+    row->addWidget(btn_HelpReceipts);
+    layout->addLayout(row);
+
+    connect(btn_ReceiptNew, &QPushButton::clicked, this, &TrustPage::btn_ReceiptNewClick);
+    connect(btn_ReceiptCancel, &QPushButton::clicked, this, &TrustPage::btn_ReceiptCancelClick);
+    connect(btn_ReceiptSave, &QPushButton::clicked, this, &TrustPage::btn_ReceiptSaveClick);
+    connect(btn_PrintReceipt, &QPushButton::clicked, this, &TrustPage::btn_PrintReceiptClick);
+    connect(btn_HelpReceipts, &QPushButton::clicked, this, &TrustPage::btn_HelpReceiptsClick);
+    connect(receiptModel, &ui::DataSetModel::editFailed, this, [this](const QString& message, bool lockConflict) {
+        Prompter::instance().warning(
+            lockConflict ? QStringLiteral("This receipt is being changed by another user, please try again later!")
+                         : message);
+        try {
+            refreshExplicit();
+            dm->tbl_Receipt->refresh();
+        } catch (const std::exception& e) {
+            Prompter::instance().error(errorText(e));
+        }
+    });
+}
+
+void TrustPage::setReceiptColumns(bool bankedEditable)
+{
+    const QString money = Tdm::kMoneyFormat;
+    receiptModel->setColumns(
+        {{QStringLiteral("RDATETIME"), QStringLiteral("Date Time"), text::shortDateFormat(), false, false},
+         {QStringLiteral("RECEIPTNO"), QStringLiteral("Receipt No."), {}, false, false},
+         {QStringLiteral("PAIDBY"), QStringLiteral("Received From"), {}, false, false},
+         {QStringLiteral("BSB"), QStringLiteral("BSB"), {}, false, false},
+         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), money, false, false},
+         {QStringLiteral("RTYPE"), QStringLiteral("Type"), {}, false, false},
+         {QStringLiteral("BANKED"), QStringLiteral("Banked"), {}, bankedEditable, true}});
+}
+
+void TrustPage::buildPaymentsPage()
+{
+    QWidget* page = Payments;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(banner(QStringLiteral("Trust Payments"), page));
+
+    cbo_ChequeType = typeList("cbo_ChequeType", page);
+    ed_ChequeNo = lineEdit("ed_ChequeNo", page);
+    ed_ChequeNo->setMaxLength(10);
+    dte_ChequeDate = dateEdit("dte_ChequeDate", page);
+    tme_ChequeTime = timeEdit("tme_ChequeTime", page);
+    ed_ChequePayee = lineEdit("ed_ChequePayee", page);
+    ed_ChequePayee->setMaxLength(100);
+    ed_ChequeDescr = lineEdit("ed_ChequeDescr", page);
+    ed_ChequeDescr->setMaxLength(100);
+    ced_ChequeAmount = named(new ui::MoneyEdit(page), "ced_ChequeAmount");
+
+    auto* fields = new QGridLayout;
+    auto label = [page](const QString& caption) { return new QLabel(caption, page); };
+    fields->addWidget(label(QStringLiteral("Type")), 0, 0);
+    fields->addWidget(cbo_ChequeType, 0, 1);
+    fields->addWidget(label(QStringLiteral("Ref/Cheque No.")), 0, 2);
+    fields->addWidget(ed_ChequeNo, 0, 3);
+    fields->addWidget(label(QStringLiteral("Date")), 1, 0);
+    fields->addWidget(dte_ChequeDate, 1, 1);
+    fields->addWidget(label(QStringLiteral("Time")), 1, 2);
+    fields->addWidget(tme_ChequeTime, 1, 3);
+    fields->addWidget(label(QStringLiteral("Payee")), 2, 0);
+    fields->addWidget(ed_ChequePayee, 2, 1, 1, 3);
+    fields->addWidget(label(QStringLiteral("Description")), 3, 0);
+    fields->addWidget(ed_ChequeDescr, 3, 1, 1, 3);
+    fields->addWidget(label(QStringLiteral("Amount")), 4, 0);
+    fields->addWidget(ced_ChequeAmount, 4, 1);
+
+    btn_ChequeNew = button(QStringLiteral("Add"), "btn_ChequeNew", page);
+    btn_ChequeCancel = button(QStringLiteral("Cancel"), "btn_ChequeCancel", page);
+    btn_ChequeSave = button(QStringLiteral("Save"), "btn_ChequeSave", page);
+    auto* commands = new QVBoxLayout;
+    commands->addWidget(btn_ChequeNew);
+    commands->addWidget(btn_ChequeCancel);
+    commands->addWidget(btn_ChequeSave);
+    commands->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addLayout(commands);
+    layout->addLayout(top);
+
+    dxDBGrid2 = named(new ui::DataGrid(page), "dxDBGrid2");
+    chequeModel = new ui::DataSetModel(dm->tbl_Cheque, this);
+    chequeModel->setColumns(
+        {{QStringLiteral("REF"), QStringLiteral("Ref/Cheque No."), {}, false, false},
+         {QStringLiteral("DATETIME"), QStringLiteral("Date Time"), dateTimeFormat(), false, false},
+         {QStringLiteral("PAYEE"), QStringLiteral("Payee"), {}, false, false},
+         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), Tdm::kMoneyFormat, false, false},
+         {QStringLiteral("CLEAREDATBANK"), QStringLiteral("Cleared at Bank"), {}, false, true}});
+    dxDBGrid2->setDataSetModel(chequeModel);
+    dxDBGrid2->setSortKeys({{chequeModel->columnOf(QStringLiteral("DATETIME")), Qt::AscendingOrder}});
+    chequePreview = new ui::PreviewLineDelegate(dxDBGrid2, QStringLiteral("DESCRIPTION"));
+    layout->addWidget(dxDBGrid2, 1);
+
+    btn_PrintPayment = button(QStringLiteral("Print Payment"), "btn_PrintPayment", page);
+    btn_HelpPayments = button(QStringLiteral("Help"), "btn_HelpPayments", page);
+    auto* row = new QHBoxLayout;
+    row->addWidget(btn_PrintPayment);
+    row->addStretch();
+    row->addWidget(btn_HelpPayments);
+    layout->addLayout(row);
+
+    connect(btn_ChequeNew, &QPushButton::clicked, this, &TrustPage::btn_ChequeNewClick);
+    connect(btn_ChequeCancel, &QPushButton::clicked, this, &TrustPage::btn_ChequeCancelClick);
+    connect(btn_ChequeSave, &QPushButton::clicked, this, &TrustPage::btn_ChequeSaveClick);
+    connect(btn_PrintPayment, &QPushButton::clicked, this, &TrustPage::btn_PrintPaymentClick);
+    connect(btn_HelpPayments, &QPushButton::clicked, this, &TrustPage::btn_HelpPaymentsClick);
+}
+
+void TrustPage::buildJournalsPage()
+{
+    QWidget* page = ts_Journals;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(banner(QStringLiteral("Journal Entries"), page));
+
+    dte_JournalDate = dateEdit("dte_JournalDate", page);
+    tme_JournalTime = timeEdit("tme_JournalTime", page);
+    ed_FromAccount = lineEdit("ed_FromAccount", page);
+    ed_FromAccount->setReadOnly(true); // set by Add and the search buttons only
+    ed_ToAccount = lineEdit("ed_ToAccount", page);
+    ed_ToAccount->setReadOnly(true);
+    ed_JnlDescription = lineEdit("ed_JnlDescription", page);
+    ed_JnlDescription->setMaxLength(100);
+    ced_JnlAmount = named(new ui::MoneyEdit(page), "ced_JnlAmount");
+    btn_JFAFileSearch = button(QStringLiteral("File"), "btn_JFAFileSearch", page);
+    btn_JFAFileSearch->setToolTip(QStringLiteral("Search for a File to Debit"));
+    btn_JTAFileSearch = button(QStringLiteral("File"), "btn_JTAFileSearch", page);
+    btn_JTAFileSearch->setToolTip(QStringLiteral("Search for a File to Credit"));
+    btn_JFAHoldAccSearch = button(QStringLiteral("Holding"), "btn_JFAHoldAccSearch", page);
+    btn_JFAHoldAccSearch->setToolTip(QStringLiteral("Search for a Holding Account to Debit"));
+    btn_JTAHoldAccSearch = button(QStringLiteral("Holding"), "btn_JTAHoldAccSearch", page);
+    btn_JTAHoldAccSearch->setToolTip(QStringLiteral("Search for a Holding Account to Credit"));
+
+    auto* fields = new QGridLayout;
+    auto label = [page](const QString& caption) { return new QLabel(caption, page); };
+    fields->addWidget(label(QStringLiteral("Date:")), 0, 0);
+    fields->addWidget(dte_JournalDate, 0, 1);
+    fields->addWidget(label(QStringLiteral("Time")), 0, 2);
+    fields->addWidget(tme_JournalTime, 0, 3);
+    fields->addWidget(label(QStringLiteral("From Account")), 1, 0);
+    fields->addWidget(ed_FromAccount, 1, 1);
+    fields->addWidget(btn_JFAFileSearch, 1, 2);
+    fields->addWidget(btn_JFAHoldAccSearch, 1, 3);
+    fields->addWidget(label(QStringLiteral("To Account")), 2, 0);
+    fields->addWidget(ed_ToAccount, 2, 1);
+    fields->addWidget(btn_JTAFileSearch, 2, 2);
+    fields->addWidget(btn_JTAHoldAccSearch, 2, 3);
+    fields->addWidget(label(QStringLiteral("Description")), 3, 0);
+    fields->addWidget(ed_JnlDescription, 3, 1, 1, 3);
+    fields->addWidget(label(QStringLiteral("Amount")), 4, 0);
+    fields->addWidget(ced_JnlAmount, 4, 1);
+
+    btn_JournalNew = button(QStringLiteral("Add"), "btn_JournalNew", page);
+    btn_JournalCancel = button(QStringLiteral("Cancel"), "btn_JournalCancel", page);
+    btn_JournalSave = button(QStringLiteral("Save"), "btn_JournalSave", page);
+    auto* commands = new QVBoxLayout;
+    commands->addWidget(btn_JournalNew);
+    commands->addWidget(btn_JournalCancel);
+    commands->addWidget(btn_JournalSave);
+    commands->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addLayout(commands);
+    layout->addLayout(top);
+
+    dxDBGrid12 = named(new ui::DataGrid(page), "dxDBGrid12");
+    journalModel = new ui::DataSetModel(dm->qry_Journal, this);
+    const QString money = Tdm::kMoneyFormat;
+    journalModel->setColumns(
+        {{QStringLiteral("JOURNALNO"), QStringLiteral("Ref."), {}, false, false},
+         {QStringLiteral("GDATETIME"), QStringLiteral("Date Time"), dateTimeFormat(), false, false},
+         {QStringLiteral("GUSER"), QStringLiteral("User"), {}, false, false},
+         {QStringLiteral("DESCRIPTION"), QStringLiteral("Description"), {}, false, false},
+         {QStringLiteral("DB_AMOUNT"), QStringLiteral("Debit"), money, false, false},
+         {QStringLiteral("CR_AMOUNT"), QStringLiteral("Credit"), money, false, false}});
+    dxDBGrid12->setDataSetModel(journalModel);
+    dxDBGrid12->setSortKeys({{journalModel->columnOf(QStringLiteral("GDATETIME")), Qt::AscendingOrder}});
+    layout->addWidget(dxDBGrid12, 1);
+
+    btn_HelpJournals = button(QStringLiteral("Help"), "btn_HelpJournals", page);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(btn_HelpJournals);
+    layout->addLayout(row);
+
+    connect(btn_JournalNew, &QPushButton::clicked, this, &TrustPage::btn_JournalNewClick);
+    connect(btn_JournalCancel, &QPushButton::clicked, this, &TrustPage::btn_JournalCancelClick);
+    connect(btn_JournalSave, &QPushButton::clicked, this, &TrustPage::btn_JournalSaveClick);
+    connect(btn_JFAFileSearch, &QPushButton::clicked, this, &TrustPage::btn_JFAFileSearchClick);
+    connect(btn_JTAFileSearch, &QPushButton::clicked, this, &TrustPage::btn_JTAFileSearchClick);
+    connect(btn_JFAHoldAccSearch, &QPushButton::clicked, this, &TrustPage::btn_JFAHoldAccSearchClick);
+    connect(btn_JTAHoldAccSearch, &QPushButton::clicked, this, &TrustPage::btn_JTAHoldAccSearchClick);
+    connect(btn_HelpJournals, &QPushButton::clicked, this, &TrustPage::btn_HelpJournalsClick);
+}
+
+// ---------------------------------------------------------------- hooks
+
+void TrustPage::ready()
+{
+    const QString bsb = window().addressCaptions().bsb;
+    if (!bsb.trimmed().isEmpty())
+        lbl_BSB->setText(bsb);
+    showPage(Page::Receipts);
+}
+
+void TrustPage::shown()
+{
+    // The file window has opened the trust tables; the page in front shows
+    // this file's rows every time the tab is shown.
+    PageControl3Change(PageControl3->currentIndex());
+}
+
+void TrustPage::endEdits() { commitBankedEdit(); }
+
+void TrustPage::setReadOnly(FileReadOnly mode)
+{
+    m_readOnly = mode;
+    if (mode == FileReadOnly::None)
+        return;
+    // A closed, archived or no longer locked file takes no money.
+    receiptIdle();
+    paymentIdle();
+    journalIdle();
+    for (QPushButton* b : {btn_ReceiptNew, btn_ReceiptSave, btn_ReceiptCancel, btn_PrintReceipt, btn_ChequeNew,
+                           btn_ChequeSave, btn_ChequeCancel, btn_PrintPayment, btn_JournalNew, btn_JournalSave,
+                           btn_JournalCancel})
+        b->setEnabled(false);
+    commitBankedEdit();
+    setReceiptColumns(false);
+}
+
+void TrustPage::closing()
+{
+    if (!commitBankedEdit())
+        throw db::DbError(QStringLiteral("The Banked tick of a receipt could not be saved"));
+}
+
+void TrustPage::closed()
+{
+    dm->qry_Ledger->close();
+    m_receiptState = m_paymentState = m_journalState = EntryState::Idle;
+}
+
+bool TrustPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == dxDBGrid8 && event->type() == QEvent::FocusOut)
+        dxDBGrid8Exit();
+    return FileWindowPart::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- loading
+
+void TrustPage::refreshExplicit()
+{
+    commitBankedEdit();
+    dm->dbtr_QuillMar->commit();
+}
+
+void TrustPage::loadLedger()
+{
+    BusyCursor busy;
+    busy.set(true);
+    DataSet* ledger = dm->qry_Ledger;
+    ledger->close();
+    refreshExplicit();
+    ledger->setSql(QStringLiteral("SELECT * FROM LEDGER WHERE FILENUMBER = ? ORDER BY LDATETIME, SEQNO"),
+                   {CurrentFileNo});
+    ledger->setUpdateTable(QStringLiteral("LEDGER"));
+    ledger->setReadOnly(false); // live, as other windows share it; the grid itself changes nothing
+    ledger->open();
+}
+
+void TrustPage::loadJournals()
+{
+    DataSet* journal = dm->qry_Journal;
+    journal->close();
+    refreshExplicit();
+    journal->setSql(QStringLiteral("SELECT * FROM GENJNL WHERE FILENUMBER = ?"), {CurrentFileNo});
+    journal->setUpdateTable(QStringLiteral("GENJNL"));
+    journal->setReadOnly(false);
+    journal->open();
+}
+
+void TrustPage::PageControl3Change(int index)
+{
+    if (!window().isReady() || window().currentPage() != FilePage::Trust)
+        return;
+    try {
+        switch (static_cast<Page>(index)) {
+        case Page::ClientLedger:
+            loadLedger();
+            break;
+        case Page::Journals:
+            loadJournals();
+            break;
+        case Page::Receipts:
+            // The receipts as committed now (a deposit slip accepted
+            // elsewhere shows its Banked ticks).
+            if (dm->tbl_Receipt->isOpen() && m_receiptState == EntryState::Idle) {
+                refreshExplicit();
+                dm->tbl_Receipt->refresh();
+            }
+            break;
+        case Page::Payments:
+            if (dm->tbl_Cheque->isOpen() && m_paymentState == EntryState::Idle) {
+                refreshExplicit();
+                dm->tbl_Cheque->refresh();
+            }
+            break;
+        }
+    } catch (const std::exception& e) {
+        Prompter::instance().error(errorText(e));
+    }
+}
+
+QString TrustPage::dxDBGrid9BalanceGetText(int viewRow) const
+{
+    const int record = dxDBGrid9->recordAtViewRow(viewRow);
+    return record < 0 ? QString() : ledgerModel->balanceText(record);
+}
+
+void TrustPage::reloadAfterPosting(DataSet* dataSet)
+{
+    try {
+        dm->dbtr_QuillMar->commit();
+        if (dataSet->isOpen())
+            dataSet->refresh();
+        else
+            dataSet->open();
+    } catch (const std::exception& e) {
+        Prompter::instance().error(errorText(e));
+    }
+}
+
+// ---------------------------------------------------------------- posting helpers
+
+QDateTime TrustPage::postingDateTime(const QDateEdit* date, const QTimeEdit* time)
+{
+    const QTime t = time->time();
+    return QDateTime(date->date(), QTime(t.hour(), t.minute(), t.second()));
+}
+
+PostingTransaction& TrustPage::prepare(PostingTransaction& t, int attempts, int waitMs, const QDate& day)
+{
+    auto cursor = std::make_shared<BusyCursor>();
+    t.lockAttempts(attempts, waitMs).lockedPeriodOn(day).busyWith([cursor](bool on) { cursor->set(on); });
+    return t;
+}
+
+bool TrustPage::commitBankedEdit()
+{
+    DataSet* receipts = dm ? dm->tbl_Receipt : nullptr;
+    if (!receipts || !editing(receipts) || m_inBankedCommit)
+        return true;
+    m_inBankedCommit = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_inBankedCommit};
+    try {
+        receipts->post();
+        dm->dbtr_QuillMar->commit();
+        receipts->refresh();
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            dm->dbtr_QuillMar->rollback();
+            receipts->cancel();
+            receipts->refresh();
+        } catch (...) {
+        }
+        Prompter::instance().error(errorText(e));
+        return false;
+    }
+}
+
+void TrustPage::dxDBGrid8Exit() { commitBankedEdit(); }
+
+// ---------------------------------------------------------------- receipts
+
+void TrustPage::receiptIdle()
+{
+    m_receiptState = EntryState::Idle;
+    for (QWidget* w : {static_cast<QWidget*>(dte_ReceiptDate), static_cast<QWidget*>(tme_ReceiptTime),
+                       static_cast<QWidget*>(cbo_ReceiptType)})
+        w->setEnabled(false);
+    for (QLineEdit* e : {ed_ReceiptBsb, ed_ReceiptBankName, ed_ReceiptBranchName, ed_ReceiptPayee, ed_ReceiptDrawer,
+                         ed_ReceiptParticulars, static_cast<QLineEdit*>(ced_ReceiptAmount)}) {
+        e->clear();
+        e->setEnabled(false);
+    }
+    btn_ReceiptSave->setEnabled(false);
+    btn_ReceiptCancel->setEnabled(false);
+    btn_ReceiptNew->setEnabled(writable());
+    dxDBGrid8->setEnabled(true);
+}
+
+void TrustPage::btn_ReceiptNewClick()
+{
+    if (!writable())
+        return;
+    try {
+        if (!dm->tbl_Receipt->isOpen())
+            dm->tbl_Receipt->open();
+        commitBankedEdit();
+    } catch (const std::exception& e) {
+        Prompter::instance().error(errorText(e));
+        return;
+    }
+    for (QWidget* w : {static_cast<QWidget*>(dte_ReceiptDate), static_cast<QWidget*>(tme_ReceiptTime),
+                       static_cast<QWidget*>(cbo_ReceiptType), static_cast<QWidget*>(ed_ReceiptBsb),
+                       static_cast<QWidget*>(ed_ReceiptBankName), static_cast<QWidget*>(ed_ReceiptBranchName),
+                       static_cast<QWidget*>(ed_ReceiptPayee), static_cast<QWidget*>(ed_ReceiptDrawer),
+                       static_cast<QWidget*>(ed_ReceiptParticulars), static_cast<QWidget*>(ced_ReceiptAmount),
+                       static_cast<QWidget*>(btn_ReceiptSave), static_cast<QWidget*>(btn_ReceiptCancel)})
+        w->setEnabled(true);
+    btn_ReceiptNew->setEnabled(false);
+    dxDBGrid8->setEnabled(false);
+    cbo_ReceiptType->setCurrentText(QStringLiteral("Cheque"));
+    const QDateTime now = Clock::instance().now();
+    dte_ReceiptDate->setDate(now.date());
+    tme_ReceiptTime->setTime(now.time());
+    m_receiptState = EntryState::Entering;
+    ed_ReceiptBsb->setFocus();
+}
+
+void TrustPage::btn_ReceiptCancelClick() { receiptIdle(); }
+
+void TrustPage::btn_ReceiptSaveClick()
+{
+    if (m_receiptState != EntryState::Entering || !writable() || m_busy)
+        return;
+    m_busy = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_busy};
+    m_lastPosting.reset();
+    Prompter& prompter = Prompter::instance();
+    try {
+        const QDate day = dte_ReceiptDate->date();
+        if (!CheckLockedPeriod(*dm->defaultTx, day))
+            return;
+        ReceiptEntry entry{cbo_ReceiptType->currentText(), ed_ReceiptBsb->text(),        ed_ReceiptPayee->text(),
+                           ed_ReceiptDrawer->text(),       ed_ReceiptParticulars->text(), ed_ReceiptBankName->text(),
+                           ed_ReceiptBranchName->text()};
+        if (const QString why = receiptRefusal(entry); !why.isEmpty()) {
+            prompter.warning(why);
+            return;
+        }
+        if (!prompter.confirm(receiptQuestion(ced_ReceiptAmount->displayedAmount(), CurrentFileNo)))
+            return;
+        if (!commitBankedEdit())
+            return;
+
+        ReceiptPosting r;
+        r.fileNumber = CurrentFileNo;
+        r.user = globals::CurrentUser;
+        r.postedAt = postingDateTime(dte_ReceiptDate, tme_ReceiptTime);
+        r.type = entry.type;
+        r.bsb = entry.bsb;
+        r.payer = entry.payer;
+        r.drawer = entry.drawer;
+        r.purpose = entry.purpose;
+        r.bankName = entry.bankName;
+        r.branchName = entry.branchName;
+        r.amount = ced_ReceiptAmount->value();
+
+        PostingTransaction t(*dm->dbtr_QuillMar, ReceiptPosting::texts());
+        prepare(t, ReceiptPosting::kLockAttempts, ReceiptPosting::kLockWaitMs, day);
+        const PostingOutcome outcome = t.run([&](PostingContext& c) { r.write(c); });
+        m_lastPosting = outcome;
+        if (outcome == PostingOutcome::Posted)
+            reloadAfterPosting(dm->tbl_Receipt);
+        if (outcome == PostingOutcome::Posted || outcome == PostingOutcome::Failed)
+            receiptIdle();
+    } catch (const std::exception&) {
+        // Nothing was written: the posting itself reports its own failures.
+        prompter.error(ReceiptPosting::texts().failed);
+    }
+}
+
+// ---------------------------------------------------------------- payments
+
+void TrustPage::paymentIdle()
+{
+    m_paymentState = EntryState::Idle;
+    cbo_ChequeType->setEnabled(true);
+    for (QLineEdit* e : {ed_ChequeNo, ed_ChequePayee, ed_ChequeDescr, static_cast<QLineEdit*>(ced_ChequeAmount)}) {
+        e->clear();
+        e->setEnabled(false);
+    }
+    dte_ChequeDate->setEnabled(false);
+    tme_ChequeTime->setEnabled(false);
+    btn_ChequeSave->setEnabled(false);
+    btn_ChequeCancel->setEnabled(false);
+    btn_ChequeNew->setEnabled(writable());
+    dxDBGrid2->setEnabled(true);
+}
+
+void TrustPage::btn_ChequeNewClick()
+{
+    if (!writable())
+        return;
+    Prompter& prompter = Prompter::instance();
+    if (globals::DisableChequePrinting) {
+        prompter.warning(chequesDisabledText());
+        return;
+    }
+    const QString type = cbo_ChequeType->currentText();
+    if (type.trimmed().isEmpty()) {
+        prompter.warning(paymentTypeMissingText());
+        return;
+    }
+    if (!prompter.confirm(paymentAddQuestion(type, CurrentFileNo), MsgType::Warning))
+        return;
+    for (QWidget* w : {static_cast<QWidget*>(dte_ChequeDate), static_cast<QWidget*>(tme_ChequeTime),
+                       static_cast<QWidget*>(ed_ChequePayee), static_cast<QWidget*>(ed_ChequeDescr),
+                       static_cast<QWidget*>(ced_ChequeAmount), static_cast<QWidget*>(btn_ChequeSave),
+                       static_cast<QWidget*>(btn_ChequeCancel)})
+        w->setEnabled(true);
+    btn_ChequeNew->setEnabled(false);
+    dxDBGrid2->setEnabled(false);
+    cbo_ChequeType->setEnabled(false);
+    const QDateTime now = Clock::instance().now();
+    dte_ChequeDate->setDate(now.date());
+    tme_ChequeTime->setTime(now.time());
+    m_paymentState = EntryState::Entering;
+    ed_ChequePayee->setFocus();
+}
+
+void TrustPage::btn_ChequeCancelClick() { paymentIdle(); }
+
+bool TrustPage::paymentRefExists(const QString& storedRef) const
+{
+    // Read committed: what every workstation has committed.
+    return db::queryValue(*dm->defaultTx, QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF = ?"), {storedRef})
+               .toInt() > 0;
+}
+
+void TrustPage::btn_ChequeSaveClick()
+{
+    if (m_paymentState != EntryState::Entering || !writable() || m_busy)
+        return;
+    m_busy = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_busy};
+    m_lastPosting.reset();
+    Prompter& prompter = Prompter::instance();
+    const QString failed = PaymentPosting::texts().failed;
+    try {
+        const QDate day = dte_ChequeDate->date();
+        if (!CheckLockedPeriod(*dm->defaultTx, day))
+            return;
+        const QString type = cbo_ChequeType->currentText();
+        const double amount = ced_ChequeAmount->value();
+        if (const QString why = paymentRefusal(type, ed_ChequePayee->text(), ed_ChequeDescr->text(), amount);
+            !why.isEmpty()) {
+            prompter.warning(why);
+            return;
+        }
+        if (!prompter.confirm(paymentQuestion(ced_ChequeAmount->displayedAmount(), CurrentFileNo)))
+            return;
+        const OverdrawDecision decided = CheckOverdraw(*dm->defaultTx, CurrentFileNo, day, amount);
+        if (!decided.proceed)
+            return;
+        if (!dm->tbl_Cheque->isOpen())
+            dm->tbl_Cheque->open();
+
+        PaymentPosting p;
+        p.fileNumber = CurrentFileNo;
+        p.user = globals::CurrentUser;
+        p.type = type;
+        p.payee = ed_ChequePayee->text();
+        p.description = ed_ChequeDescr->text();
+        p.amount = amount;
+
+        const auto kind = p.isCheque() ? PaymentNumberDialog::Kind::Cheque : PaymentNumberDialog::Kind::Other;
+        PaymentNumberDialog numberBox(kind, [this](const QString& ref) { return paymentRefExists(ref); });
+        const QString proposal =
+            kind == PaymentNumberDialog::Kind::Cheque
+                ? PaymentNumberDialog::chequeProposal(db::readControlRow(*dm->defaultTx).value(
+                      QStringLiteral("LASTCHEQUENUMBER")))
+                : QString();
+        const std::optional<QString> number = numberBox.ask(proposal);
+        if (!number) {
+            if (kind == PaymentNumberDialog::Kind::Other)
+                prompter.error(QStringLiteral("You have cancelled this payment, no files have been updated!"));
+            return;
+        }
+        p.number = *number;
+        p.postedAt = postingDateTime(dte_ChequeDate, tme_ChequeTime);
+
+        PostingTransaction t(*dm->dbtr_QuillMar, PaymentPosting::texts());
+        prepare(t, PaymentPosting::kLockAttempts, PaymentPosting::kLockWaitMs, day);
+        t.coverFrom(CurrentFileNo, day, amount, decided);
+        const PostingOutcome outcome = t.run([&](PostingContext& c) { p.write(c); });
+        m_lastPosting = outcome;
+        if (outcome == PostingOutcome::Posted)
+            reloadAfterPosting(dm->tbl_Cheque);
+        if (outcome == PostingOutcome::Posted || outcome == PostingOutcome::Failed)
+            paymentIdle();
+    } catch (const std::exception&) {
+        prompter.error(failed);
+    }
+}
+
+// ---------------------------------------------------------------- journals
+
+void TrustPage::journalIdle()
+{
+    m_journalState = EntryState::Idle;
+    try {
+        if (dm && dm->qry_Journal && editing(dm->qry_Journal))
+            dm->qry_Journal->cancel();
+    } catch (...) {
+    }
+    dte_JournalDate->setEnabled(false);
+    tme_JournalTime->setEnabled(false);
+    for (QLineEdit* e : {ed_FromAccount, ed_ToAccount, ed_JnlDescription, static_cast<QLineEdit*>(ced_JnlAmount)}) {
+        e->clear();
+        e->setEnabled(false);
+    }
+    for (QPushButton* b : {btn_JFAFileSearch, btn_JTAFileSearch, btn_JFAHoldAccSearch, btn_JTAHoldAccSearch,
+                           btn_JournalSave, btn_JournalCancel})
+        b->setEnabled(false);
+    btn_JournalNew->setEnabled(writable());
+    dxDBGrid12->setEnabled(true);
+}
+
+void TrustPage::btn_JournalNewClick()
+{
+    if (!writable())
+        return;
+    try {
+        if (!dm->qry_Journal->isOpen())
+            loadJournals();
+    } catch (const std::exception& e) {
+        Prompter::instance().error(errorText(e));
+        return;
+    }
+    for (QWidget* w : {static_cast<QWidget*>(dte_JournalDate), static_cast<QWidget*>(tme_JournalTime),
+                       static_cast<QWidget*>(ed_JnlDescription), static_cast<QWidget*>(ced_JnlAmount),
+                       static_cast<QWidget*>(btn_JFAFileSearch), static_cast<QWidget*>(btn_JTAFileSearch),
+                       static_cast<QWidget*>(btn_JFAHoldAccSearch), static_cast<QWidget*>(btn_JTAHoldAccSearch),
+                       static_cast<QWidget*>(btn_JournalSave), static_cast<QWidget*>(btn_JournalCancel),
+                       static_cast<QWidget*>(ed_FromAccount), static_cast<QWidget*>(ed_ToAccount)})
+        w->setEnabled(true);
+    btn_JournalNew->setEnabled(false);
+    dxDBGrid12->setEnabled(false);
+    ed_FromAccount->setText(CurrentFileNo);
+    ed_ToAccount->setText(CurrentFileNo);
+    const QDateTime now = Clock::instance().now();
+    dte_JournalDate->setDate(now.date());
+    tme_JournalTime->setTime(now.time());
+    m_journalState = EntryState::Entering;
+    dte_JournalDate->setFocus();
+}
+
+void TrustPage::btn_JournalCancelClick() { journalIdle(); }
+
+void TrustPage::searchAccount(bool holdingAccount, QLineEdit* target)
+{
+    if (m_journalState != EntryState::Entering)
+        return;
+    try {
+        int result = ui::mrCancel;
+        if (holdingAccount) {
+            TDlg_HoldAccList picker(&window());
+            result = Prompter::instance().execDialog(picker);
+        } else {
+            TDlg_SearchFile picker(&window());
+            picker.setWindowTitle(TDlg_SearchFile::kOpenFilesCaption);
+            result = Prompter::instance().execDialog(picker);
+        }
+        const QString chosen = globals::SelectedNumber.trimmed();
+        if (result == ui::mrOk && !chosen.isEmpty())
+            target->setText(chosen);
+    } catch (const std::exception& e) {
+        Prompter::instance().error(errorText(e));
+    }
+}
+
+void TrustPage::btn_JFAFileSearchClick() { searchAccount(false, ed_FromAccount); }
+void TrustPage::btn_JTAFileSearchClick() { searchAccount(false, ed_ToAccount); }
+void TrustPage::btn_JFAHoldAccSearchClick() { searchAccount(true, ed_FromAccount); }
+void TrustPage::btn_JTAHoldAccSearchClick() { searchAccount(true, ed_ToAccount); }
+
+void TrustPage::btn_JournalSaveClick()
+{
+    if (m_journalState != EntryState::Entering || !writable() || m_busy)
+        return;
+    m_busy = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_busy};
+    m_lastPosting.reset();
+    Prompter& prompter = Prompter::instance();
+    try {
+        const QDate day = dte_JournalDate->date();
+        if (!CheckLockedPeriod(*dm->defaultTx, day))
+            return;
+        const double amount = ced_JnlAmount->value();
+        if (const QString why =
+                journalRefusal(ed_FromAccount->text(), ed_ToAccount->text(), ed_JnlDescription->text(), amount);
+            !why.isEmpty()) {
+            prompter.warning(why);
+            return;
+        }
+        if (!prompter.confirm(
+                journalQuestion(ced_JnlAmount->displayedAmount(), ed_FromAccount->text(), ed_ToAccount->text())))
+            return;
+        // A holding account ("H...") as typed, any other account as a file number.
+        const QString from = text::accountNumber(ed_FromAccount->text());
+        const QString to = text::accountNumber(ed_ToAccount->text());
+        const OverdrawDecision decided = CheckOverdraw(*dm->defaultTx, from, day, amount);
+        if (!decided.proceed)
+            return;
+
+        JournalPosting j;
+        j.fromAccount = from;
+        j.toAccount = to;
+        j.user = globals::CurrentUser;
+        j.postedAt = postingDateTime(dte_JournalDate, tme_JournalTime);
+        j.description = ed_JnlDescription->text();
+        j.amount = amount;
+
+        PostingTransaction t(*dm->dbtr_QuillMar, JournalPosting::texts());
+        prepare(t, JournalPosting::kLockAttempts, JournalPosting::kLockWaitMs, day);
+        t.coverFrom(from, day, amount, decided);
+        const PostingOutcome outcome = t.run([&](PostingContext& c) { j.write(c); });
+        m_lastPosting = outcome;
+        if (outcome == PostingOutcome::Posted)
+            reloadAfterPosting(dm->qry_Journal);
+        if (outcome == PostingOutcome::Posted || outcome == PostingOutcome::Failed)
+            journalIdle();
+    } catch (const std::exception&) {
+        prompter.error(JournalPosting::texts().failed);
+    }
+}
+
+// ---------------------------------------------------------------- printing
+
+Tfrm_Report* TrustPage::lastReport() const { return m_lastReport.data(); }
+
+void TrustPage::presentReport(Tfrm_Report* report)
+{
+    auto* frame = qobject_cast<QMdiSubWindow*>(window().parentWidget());
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area) {
+        report->setParent(&window(), Qt::Window);
+        report->show();
+        return;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(report);
+    sub->showMaximized();
+}
+
+void TrustPage::btn_PrintVendorLedgerClick()
+{
+    ReportContext ctx;
+    ctx.conn = dm->dbQuillMar;
+    ctx.reportsDir = globals::ReportsDir;
+    ctx.reportPrinter = globals::ReportPrinter;
+    ctx.shortDateFormat = text::shortDateFormat();
+    ctx.owner = &window();
+    ctx.present = [this](Tfrm_Report* r) { presentReport(r); };
+    try {
+        m_lastReport = launchClientLedger(ctx, CurrentFileNo);
+    } catch (const std::exception& e) {
+        Prompter::instance().error(errorText(e));
+    }
+}
+
+QString TrustPage::fileReference() const
+{
+    // The file's clients by their mailing names, else the main client's name.
+    QStringList names;
+    for (const LedgerClient& c : readFileClients(*dm->defaultTx, CurrentFileNo))
+        if (!c.mailingName.trimmed().isEmpty())
+            names << c.mailingName.trimmed();
+    if (!names.isEmpty())
+        return names.join(QStringLiteral(" & "));
+    const DataSet* file = window().fileData();
+    return file && file->isOpen() ? file->asString(QStringLiteral("MAINVLASTNAME")).trimmed() : QString();
+}
+
+void TrustPage::btn_PrintReceiptClick()
+{
+    Prompter& prompter = Prompter::instance();
+    try {
+        if (!commitBankedEdit())
+            return;
+        const DataSet* r = dm->tbl_Receipt;
+        if (!r->isOpen() || r->currentRow() < 0) {
+            prompter.warning(QStringLiteral("There is no receipt to print!"));
+            return;
+        }
+        const QVariantMap control = db::readControlRow(*dm->defaultTx);
+        auto c = [&control](const char* column) { return textOf(control.value(QLatin1String(column))); };
+        const TemplatePrintSetup setup{globals::ReceiptPrinter, c("RECEIPTPRINTER"), c("RECEIPTPRTTEXT"),
+                                       c("RECEIPTTEMPLATETEXT"), c("RECEIPTPRTLASERINK"),
+                                       c("RECEIPTTEMPLATELASERINK")};
+        ControlValues values;
+        for (auto it = control.constBegin(); it != control.constEnd(); ++it)
+            values.insert(it.key().toUpper(), textOf(it.value()));
+
+        ReceiptValues v;
+        v.amount = r->asDouble(QStringLiteral("AMOUNT"));
+        v.receiptDate = r->asDateTime(QStringLiteral("RDATETIME"));
+        v.receiptType = r->asString(QStringLiteral("RTYPE"));
+        v.bsb = r->asString(QStringLiteral("BSB"));
+        v.vorp = r->asString(QStringLiteral("VORP"));
+        v.drawer = r->asString(QStringLiteral("DRAWER"));
+        v.receiptNumber = r->asString(QStringLiteral("RECEIPTNO"));
+        v.paidBy = r->asString(QStringLiteral("PAIDBY"));
+        v.particulars = r->asString(QStringLiteral("PARTICULARS"));
+        v.bankName = r->asString(QStringLiteral("BANKNAME"));
+        v.branchName = r->asString(QStringLiteral("BRANCHNAME"));
+        v.fileNumber = r->asString(QStringLiteral("FILENUMBER"));
+        v.filePrefix = window().fileData()->asString(QStringLiteral("FILEPREFIX"));
+        v.reference = fileReference();
+        printReceipt(setup, v, values, programPrintServices());
+    } catch (const std::exception& e) {
+        prompter.error(errorText(e));
+    }
+}
+
+void TrustPage::btn_PrintPaymentClick()
+{
+    Prompter& prompter = Prompter::instance();
+    if (globals::DisableChequePrinting) {
+        prompter.warning(chequesDisabledText());
+        return;
+    }
+    try {
+        const DataSet* p = dm->tbl_Cheque;
+        if (!p->isOpen() || p->currentRow() < 0) {
+            prompter.warning(QStringLiteral("There is no payment to print!"));
+            return;
+        }
+        if (p->asString(QStringLiteral("CTYPE")).trimmed() != QLatin1String("Cheque")) {
+            prompter.warning(QStringLiteral("Only a payment of type Cheque can be printed as a cheque!"));
+            return;
+        }
+        if (p->asFlag(QStringLiteral("CANCELLED"))) {
+            prompter.warning(QStringLiteral("This cheque has been cancelled and cannot be printed!"));
+            return;
+        }
+        const QString ref = p->asString(QStringLiteral("REF"));
+        if (!p->isNull(QStringLiteral("DATEPRINTED")) &&
+            !prompter.confirm(QStringLiteral("Cheque ") + ref.trimmed() + QStringLiteral(" was printed on ") +
+                              text::formatShortDate(p->asDateTime(QStringLiteral("DATEPRINTED")).date()) +
+                              QStringLiteral(", print it again?")))
+            return;
+
+        const QVariantMap control = db::readControlRow(*dm->defaultTx);
+        auto c = [&control](const char* column) { return textOf(control.value(QLatin1String(column))); };
+        const TemplatePrintSetup setup{globals::ChequePrinter, c("CHEQUEPRINTER"), c("CHEQUEPRTTEXT"),
+                                       c("CHEQUETEMPLATETEXT"), c("CHEQUEPRTLASERINK"),
+                                       c("CHEQUETEMPLATELASERINK")};
+        const QDateTime now = Clock::instance().now();
+        ChequeValues v;
+        v.amount = p->asDouble(QStringLiteral("AMOUNT"));
+        v.fileNumber = p->asString(QStringLiteral("FILENUMBER"));
+        v.filePrefix = window().fileData()->asString(QStringLiteral("FILEPREFIX"));
+        v.clientName = fileReference();
+        v.chequeNumber = ref;
+        v.payee = p->asString(QStringLiteral("PAYEE"));
+        v.description = p->asString(QStringLiteral("DESCRIPTION"));
+        v.datePrinted = now.date();
+        v.shortDateFormat = text::shortDateFormat();
+        if (printCheque(setup, v, programPrintServices()) != PrintOutcome::Printed)
+            return;
+
+        // The cheque's print date, in a short transaction of its own.
+        db::Transaction stamp(dm->dbQuillMar, db::TxKind::ReadCommitted);
+        try {
+            db::exec(stamp, QStringLiteral("UPDATE CHEQUE SET DATEPRINTED = ? WHERE REF = ?"), {now, ref});
+            stamp.commit();
+        } catch (const std::exception& e) {
+            stamp.rollback();
+            prompter.error(QStringLiteral("The cheque has been printed, but its print date could not be saved: ") +
+                           errorText(e));
+            return;
+        }
+        reloadAfterPosting(dm->tbl_Cheque);
+    } catch (const std::exception& e) {
+        prompter.error(errorText(e));
+    }
+}
+
+// ---------------------------------------------------------------- help
+
+void TrustPage::btnHelpClientLedgerClick()
+{
+    ShowHelpTopic(Tfrm_Transaction::helpTopic(QStringLiteral("btnHelpClientLedger")));
+}
+void TrustPage::btn_HelpReceiptsClick() { ShowHelpTopic(Tfrm_Transaction::helpTopic(QStringLiteral("btn_HelpReceipts"))); }
+void TrustPage::btn_HelpPaymentsClick() { ShowHelpTopic(Tfrm_Transaction::helpTopic(QStringLiteral("btn_HelpPayments"))); }
+void TrustPage::btn_HelpJournalsClick() { ShowHelpTopic(Tfrm_Transaction::helpTopic(QStringLiteral("btn_HelpJournals"))); }
+
+} // namespace qm::trust
