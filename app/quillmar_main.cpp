@@ -1,6 +1,7 @@
 // quillmar: the main program.
 #include "core/data_module.h"
 #include "core/main_form.h"
+#include "core/termination_request.h"
 
 #include <QApplication>
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
         auto* main = new qm::Tfrm_MainForm;
         main->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
+        // After the start-up's connection: the engine has set its handlers.
+        qm::installTerminationHandler(&app);
         main->showMaximized();
         QApplication::restoreOverrideCursor();
         rc = app.exec();

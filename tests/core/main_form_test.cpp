@@ -2,6 +2,7 @@
 #include "core/access_rights.h"
 #include "core/data_module.h"
 #include "core/db_connection_dialog.h"
+#include "core/file_pickers.h"
 #include "core/globals.h"
 #include "core/main_status_bar.h"
 #include "core/saved_reports.h"
@@ -391,4 +392,42 @@ TEST_F(Commands, SwitchingTheDatabaseClosesWindowsReconnectsAndLogsOnAgain)
     EXPECT_TRUE(ini.contains("Option2=Second"));
     EXPECT_TRUE(ini.contains("[Second]"));
     EXPECT_NE(w->fileSearch(), nullptr);
+}
+
+TEST_F(Commands, TheFileSearchIsMadeOnceAndKeptForTheRun)
+{
+    int made = 0;
+    QStringList captions;
+    int answer = QDialog::Accepted;
+    FilePickers::instance().createFileSearch = [&](QWidget* owner) -> std::unique_ptr<FileSearch> {
+        ++made;
+        auto* dlg = new QDialog(owner);
+        dlg->setObjectName("Dlg_SearchFile");
+        return std::make_unique<DialogFileSearch>(dlg, 6);
+    };
+    sql("INSERT INTO TFILE (FILENUMBER) VALUES ('        42')");
+    sql("UPDATE CONTROL SET LASTFILENO = 50");
+    start();
+    logOn();
+    EXPECT_EQ(made, 1);
+    auto search = [&](QDialog& d) {
+        EXPECT_FALSE(d.isVisible()); // hidden between searches
+        captions << d.windowTitle();
+        g::SelectedNumber = answer == 6 ? QString() : "        42";
+        return answer;
+    };
+    prompter.dialog(search);
+    run("SearchForOpenFiles1");
+    answer = 6; // "Create a New File"
+    prompter.dialog(search);
+    run("SearchForClosedFiles1"); // the file window closes without a question
+    EXPECT_TRUE(prompter.done());
+    EXPECT_TRUE(prompter.unexpected.isEmpty());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(captions, QStringList({"Search For Open Files", "Search For Closed or Archived Files"}));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].number, "        42");
+    EXPECT_FALSE(opened[0].newFile);
+    EXPECT_EQ(opened[1].number, "        51");
+    EXPECT_TRUE(opened[1].newFile);
 }

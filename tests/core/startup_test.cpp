@@ -6,7 +6,9 @@
 #include "core/program_version.h"
 #include "core/map_drive_dialog.h"
 #include "core/server_connection_dialog.h"
+#include "core/splash_screen.h"
 #include "core/temp_doc_path.h"
+#include "core/termination_request.h"
 #include "platform/db/schema.h"
 #include "platform/ini/ini_file.h"
 #include "support/main_form_fixture.h"
@@ -22,6 +24,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace qm;
@@ -42,6 +45,11 @@ protected:
     {
         prompter.dialog([this, a](QDialog& d) {
             auto& dlg = dynamic_cast<TDlg_ServerConnection&>(d);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (qobject_cast<TDlg_SplashScreen*>(top)) {
+                    EXPECT_FALSE(top->isVisible()) << "the splash stays out of the way";
+                    ++splashSeen;
+                }
             shown.push_back({dlg.memo_ErrorMessage->toPlainText(), dlg.edt_ServerAlias->text(), dlg.edt_Server->text(),
                              dlg.edt_ServerPath->text(), dlg.cbo_ServerProtocol->currentText()});
             if (!a.server.isEmpty())
@@ -57,6 +65,7 @@ protected:
         QString memo, alias, server, path, protocol;
     };
     std::vector<Shown> shown;
+    int splashSeen = 0;
 };
 
 } // namespace
@@ -118,6 +127,7 @@ TEST_F(Startup, ServerDialogShowsTheDefaultsAndTheFailure)
     EXPECT_EQ(shown[0].server, host);
     EXPECT_EQ(shown[0].path, "L:\\QuillMARSQL\\dbSQL\\QuillMARFB.GDB");
     EXPECT_EQ(shown[0].protocol, "cpTCP_IP");
+    EXPECT_EQ(splashSeen, 1);
     EXPECT_EQ(shown[0].memo, "Failed to Connect to \\\\" + host +
                                  "\\L:\\QuillMARSQL\\dbSQL\\QuillMARFB.GDB The server may be down or may not exist! "
                                  "You may either wait and try again or connect to a different server");
@@ -319,4 +329,24 @@ TEST_F(Startup, CloseShutsTheTablesAndTheConnection)
     EXPECT_EQ(w->fileSearch(), nullptr);
     EXPECT_FALSE(dm->connected());
     EXPECT_FALSE(w->loggedOn());
+}
+
+TEST_F(Startup, TerminationSignalBecomesTheExitRequest)
+{
+    writeIni();
+    start();
+    logOn();
+    QObject owner;
+    installTerminationHandler(&owner);
+    // A modal dialog open at the time is closed, so the window can close.
+    QDialog modal(w.get());
+    modal.setModal(true);
+    modal.show();
+    raise(SIGTERM);
+    for (int i = 0; i < 100 && (g::CurrentUser != g::kExitRequest || modal.isVisible()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(g::CurrentUser, g::kExitRequest);
+    EXPECT_FALSE(modal.isVisible());
+    w->tmr_CaptionTimer();
+    EXPECT_FALSE(w->isVisible());
 }
