@@ -4,6 +4,37 @@
 // network drive), its first activation checks the versions and logs the
 // user on, its menus and toolbar are the way into every function, and its
 // close ends the program. The one instance is `frm_MainForm`.
+//
+// Windows of other libraries open through WindowRegistry (an opener that is
+// not registered leaves its command present but disabled). Names and the
+// page argument each command passes:
+//   openFileWindow (newFile)               New File, Search, Open Existing File
+//   "Tfrm_DailyAgenda"                     Daily Agenda (F6), toolbar
+//   "TDlg_DayCalculator", "TDlg_LengthCalculator", "TDlg_AreaCalculator"  (modal)
+//   "Tfrm_SetupAssistant"                  Easy Setup Assistant; offered after logon
+//   "Tfrm_Supervisor"  page "ts_CompanyDetails", "ts_BankAccounts", "ts_SystemControls",
+//                      "ts_Printers", "ts_UserDefinition", "ts_FileDeletion",
+//                      "ts_SystemDirectories"  (modal; the main tables reopen after it)
+//   "Tfrm_AccountingMaint" page "ts_HoldingAccounts"
+//   "DeArchive"                            De-Archive a Closed File
+//   "Tfrm_DBMaint"     page "ts_DocumentTypes", "ts_Postcodes", "ts_FileTypes"
+//   "Tfrm_TemplateDB"  page "TemplateWizard", "TemplateGroups", "Templates", "PrintTemplateFields"
+//   "Tfrm_BulkJournals", "Tfrm_BulkCheques", "Tfrm_BulkReceipts", "Tfrm_Reconcile",
+//   "Tfrm_LedgerEnquiry", "Tfrm_StatementRun", "Tfrm_DocumentRegister"
+//   "Tfrm_FeeWizard", "Tfrm_InterestWizard"  page "0".."3" (the notebook page)
+//   "Tfrm_Report"      page = the launcher: "OutstandingBalances1Click", "OverdrawnAccounts1Click",
+//                      "BankDepositSlip1Click", "LedgerActivityReport1Click", "ChequeRegister1Click",
+//                      "ReceiptSummaryReport1Click", "JournalReport1Click", "ZeroBalances1Click",
+//                      "FilesOpenByType1Click", "LettersCreatedByDateByTime1Click",
+//                      "OpenSavedReports1Click"
+//   "TDlg_UserOptions", "TDlg_HelpAbout"   (modal)
+//   "TrainingMovie"    page = the movie: "CreateNewFile", "MakePayment", "ReceiptMoney",
+//                      "JournalMoney", "Reconciliation", "DocumentTracking", "DailyAgenda",
+//                      "InterestDistribution", "FeesCollection", "UpgradingQuillmar"
+// An opener gets the MDI area as parent and returns the window (shown here as
+// an MDI child unless it already is one), or nullptr for a modal dialog it
+// ran itself. An exception from an opener is reported; the program goes on.
+// The file pickers hook in through FilePickers (file_pickers.h).
 #include "core/file_pickers.h"
 #include "core/net_connection.h"
 

@@ -275,6 +275,12 @@ void Tfrm_MainForm::openSelectedFile(bool fromSearch)
             Prompter::instance().error(notFoundText(SelectedNumber));
             return;
         }
+        // TFILE stands on the file, for the file window.
+        if (dm->tblFile && dm->tblFile->isOpen() &&
+            !dm->tblFile->locate(QStringLiteral("FILENUMBER"), SelectedNumber)) {
+            dm->tblFile->refresh();
+            dm->tblFile->locate(QStringLiteral("FILENUMBER"), SelectedNumber);
+        }
         if (fromSearch && dm->defaultTx->active())
             dm->defaultTx->commit();
         lockTest(SelectedNumber);

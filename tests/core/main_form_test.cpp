@@ -147,9 +147,10 @@ TEST_F(Commands, ManualNumbering)
 
 TEST_F(Commands, OpenExistingFile)
 {
-    sql("INSERT INTO TFILE (FILENUMBER) VALUES ('        42')");
+    sql("INSERT INTO TFILE (FILENUMBER) VALUES ('         1')");
     start();
     logOn();
+    sql("INSERT INTO TFILE (FILENUMBER) VALUES ('        42')"); // made by another workstation meanwhile
     const struct {
         const char* item;
         QString typed;
@@ -190,6 +191,7 @@ TEST_F(Commands, OpenExistingFile)
             EXPECT_FALSE(opened[0].newFile);
             EXPECT_TRUE(w->statusPanels()->gaugeShown());
             EXPECT_EQ(prompter.prompts.size(), 1u);
+            EXPECT_EQ(dm->tblFile->asString("FILENUMBER"), "        42"); // TFILE stands on the file
         } else {
             EXPECT_EQ(opened.size(), 0u);
             EXPECT_EQ(prompter.lastText(), c.message);
@@ -306,7 +308,7 @@ TEST_F(Commands, StatusBar)
     }
 }
 
-TEST_F(Commands, SavedReportsAndHomePage)
+TEST_F(Commands, SavedReportsHomePageAndPrinterSetup)
 {
     RecordingShellOpener opener;
     ShellOpener::install(&opener);
@@ -330,6 +332,11 @@ TEST_F(Commands, SavedReportsAndHomePage)
     EXPECT_EQ(opener.opened, QStringList({"https://www.zentaro.com/"}));
     EXPECT_EQ(prompter.lastText(), "The home page javascript:alert(1) could not be opened");
     ShellOpener::install(nullptr);
+
+    prompter.dialog([](QDialog&) { return int(QDialog::Rejected); });
+    run("TB97PrinterSetup");
+    EXPECT_EQ(prompter.prompts.back().caption, "Printer Setup");
+    EXPECT_TRUE(prompter.done());
 }
 
 TEST(DBConnection, AliasTable)
