@@ -1,11 +1,34 @@
+// quillmar: the main program.
+#include "core/data_module.h"
+#include "core/main_form.h"
+#include "core/termination_request.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Quillmar for Windows"));
-    w.show();
-    return app.exec();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setApplicationName(QStringLiteral("Quillmar"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillmar"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
+    // The main window's close ends the program, whatever else is still shown
+    // (the help viewer, for one).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    qm::dm = new qm::Tdm;
+    int rc = 0;
+    {
+        auto* main = new qm::Tfrm_MainForm;
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
+        // After the start-up's connection: the engine has set its handlers.
+        qm::installTerminationHandler(&app);
+        main->showMaximized();
+        QApplication::restoreOverrideCursor();
+        rc = app.exec();
+    }
+    delete qm::dm;
+    qm::dm = nullptr;
+    return rc;
 }

@@ -1,0 +1,476 @@
+// The work of the main window's commands: the three file commands, the
+// supervisor options, the database connection and the smaller ones.
+#include "core/main_form.h"
+
+#include "core/access_rights.h"
+#include "core/attached_users.h"
+#include "core/data_module.h"
+#include "core/db_connection_dialog.h"
+#include "core/file_numbering.h"
+#include "core/globals.h"
+#include "core/ini_settings.h"
+#include "core/main_status_bar.h"
+#include "core/open_url_in_browser.h"
+#include "core/saved_reports.h"
+#include "core/server_profile.h"
+#include "core/site_options.h"
+#include "core/status_panels.h"
+#include "core/transaction_state.h"
+#include "core/window_registry.h"
+#include "platform/db/control_lock.h"
+#include "platform/ini/ini_file.h"
+#include "platform/text/format.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/seams.h"
+#include "platform/ui/shell_opener.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+
+namespace qm {
+
+using namespace globals;
+
+namespace {
+
+const QString kDailyAgendaCaption = QStringLiteral("Daily Agenda");
+const QString kDefaultHomePage = QStringLiteral("https://www.zentaro.com/");
+
+// The hourglass for the life of the object.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { release(); }
+    void release()
+    {
+        if (m_on)
+            QApplication::restoreOverrideCursor();
+        m_on = false;
+    }
+
+private:
+    bool m_on = true;
+};
+
+QString lockedText(const QString& number)
+{
+    return QStringLiteral("File: ") + number.trimmed() +
+           QStringLiteral(" is locked by another user, please try again later?");
+}
+
+QString notFoundText(const QString& number)
+{
+    return QStringLiteral("File: ") + number.trimmed() + QStringLiteral(" was not found?");
+}
+
+// Takes the TFILE row's lock for a moment: fails at once when another
+// workstation has the file open.
+void lockTest(const QString& number)
+{
+    db::Transaction t(dm->dbQuillMar, db::TxKind::ReadCommitted);
+    try {
+        db::queryRows(t, QStringLiteral("SELECT FILENUMBER FROM TFILE WHERE FILENUMBER = ? WITH LOCK"), {number});
+    } catch (...) {
+        t.rollback();
+        throw;
+    }
+    t.rollback();
+}
+
+bool isDailyAgenda(QMdiSubWindow* w)
+{
+    return w->windowTitle() == kDailyAgendaCaption ||
+           (w->widget() && w->widget()->windowTitle() == kDailyAgendaCaption);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- windows
+
+void Tfrm_MainForm::addChildWindow(QWidget* w)
+{
+    if (!w)
+        return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+        if (sub->mdiArea() != m_mdi)
+            m_mdi->addSubWindow(sub);
+        sub->show();
+        return;
+    }
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow*>(p)) {
+            w->show();
+            return;
+        }
+    }
+    QMdiSubWindow* sub = m_mdi->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    sub->show();
+}
+
+void Tfrm_MainForm::openRegistered(const QString& name, const QString& page, const QString& failureText,
+                                   bool hourglass)
+{
+    const auto& windows = WindowRegistry::instance().windows;
+    const auto it = windows.find(name);
+    if (it == windows.end() || !it->second)
+        return;
+    std::optional<WaitCursor> cursor;
+    if (hourglass)
+        cursor.emplace();
+    QWidget* w = nullptr;
+    try {
+        w = it->second(m_mdi, page);
+    } catch (const std::exception& e) {
+        cursor.reset();
+        if (failureText.isEmpty())
+            Prompter::instance().error(QString::fromUtf8(e.what()));
+        else
+            Prompter::instance().message(failureText, MsgType::Confirmation, BtnOk);
+        return;
+    }
+    cursor.reset();
+    addChildWindow(w);
+}
+
+// ---------------------------------------------------------------- files
+
+void Tfrm_MainForm::NewFile()
+{
+    if (!CloseGuard())
+        return;
+    if (!dm || !dm->connected())
+        return;
+    if (!dm->tblFile->isOpen())
+        dm->tblFile->open();
+    if (!dm->tblControl->isOpen())
+        dm->tblControl->open();
+    dm->refreshDefault();
+    const QVariantMap control = db::readControlRow(*dm->defaultTx);
+    const bool automatic =
+        control.value(QStringLiteral("AUTOFILENUMBER")).toString().trimmed().toUpper() == QLatin1String("T");
+    if (!(automatic ? automaticFileNumber() : manualFileNumber()))
+        return;
+    dm->tblFile->close();
+    dm->tblFile->open();
+    openFileWindow(true);
+}
+
+bool Tfrm_MainForm::manualFileNumber()
+{
+    Prompter& prompter = Prompter::instance();
+    for (;;) {
+        SelectedNumber.clear();
+        QString typed;
+        if (!prompter.inputQuery(QStringLiteral("New File"), QStringLiteral("Enter Unique File Number"), typed))
+            return false;
+        const ManualFileNumber m = checkManualFileNumber(typed);
+        if (!m.valid) {
+            prompter.error(m.message);
+            continue;
+        }
+        dm->refreshDefault();
+        if (fileNumberExists(*dm->defaultTx, m.number)) {
+            prompter.error(fileExistsMessage(m.number));
+            continue;
+        }
+        SelectedNumber = m.number;
+        return true;
+    }
+}
+
+bool Tfrm_MainForm::automaticFileNumber()
+{
+    const AutoFileNumber r = allocateFileNumber(*dm->dbtr_QuillMar);
+    try {
+        dm->tblControl->refresh();
+    } catch (const std::exception&) {
+    }
+    switch (r.status) {
+    case AutoFileNumber::Locked:
+        Prompter::instance().error(kNewFileLockedText);
+        return false;
+    case AutoFileNumber::AlreadyExists:
+        Prompter::instance().error(autoFileNumberExistsMessage(r.number));
+        return false;
+    case AutoFileNumber::Allocated:
+        break;
+    }
+    SelectedNumber = r.number;
+    return true;
+}
+
+void Tfrm_MainForm::openFileWindow(bool newFile)
+{
+    const auto& open = WindowRegistry::instance().openFileWindow;
+    if (!open)
+        return;
+    WaitCursor cursor;
+    FileOpenStartTime = Clock::instance().now();
+    transaction::FileWindowReady = false;
+    transaction::FileWindowLoading = true;
+    QCoreApplication::processEvents();
+    QWidget* w = open(m_mdi, newFile);
+    cursor.release();
+    if (!w) {
+        m_status->showGauge(false);
+        m_status->setPanel0Enabled(false);
+        return;
+    }
+    addChildWindow(w);
+}
+
+void Tfrm_MainForm::Search(SearchFrom from)
+{
+    // Everything but the daily agenda closes, without a question.
+    if (!closeAllChildren(isDailyAgenda))
+        return;
+    if (from != SearchFrom::Caller) {
+        if (!m_fileSearch)
+            m_fileSearch = makeFileSearch(this);
+        const QString caption = from == SearchFrom::ClosedArchived ? QStringLiteral("Search For Closed or Archived Files")
+                                                                   : QStringLiteral("Search For Open Files");
+        const FileSearchOutcome o = m_fileSearch->run(caption);
+        if (o.result == FileSearchOutcome::CreateNewFile) {
+            NewFile();
+            return;
+        }
+        SelectedNumber = o.result == FileSearchOutcome::Chosen ? o.selectedNumber : QString();
+    }
+    if (SelectedNumber.trimmed().isEmpty())
+        return;
+    openSelectedFile(true);
+}
+
+void Tfrm_MainForm::OpenExistingFile()
+{
+    if (!CloseGuard())
+        return;
+    const std::optional<QString> typed = askOpenFileNumber(this);
+    if (!typed || typed->trimmed().isEmpty())
+        return;
+    SelectedNumber = text::fileNumber(*typed);
+    openSelectedFile(false);
+}
+
+void Tfrm_MainForm::openSelectedFile(bool fromSearch)
+{
+    if (!dm || !dm->connected())
+        return;
+    WaitCursor cursor;
+    FileOpenStartTime = Clock::instance().now();
+    try {
+        if (fromSearch)
+            dm->refreshDefault();
+        else if (dm->tblFile && dm->tblFile->isOpen())
+            dm->tblFile->refresh();
+        SelectedNumber = text::fileNumber(SelectedNumber);
+        if (!fileNumberExists(*dm->defaultTx, SelectedNumber)) {
+            cursor.release();
+            Prompter::instance().error(notFoundText(SelectedNumber));
+            return;
+        }
+        // TFILE stands on the file, for the file window.
+        if (dm->tblFile && dm->tblFile->isOpen() &&
+            !dm->tblFile->locate(QStringLiteral("FILENUMBER"), SelectedNumber)) {
+            dm->tblFile->refresh();
+            dm->tblFile->locate(QStringLiteral("FILENUMBER"), SelectedNumber);
+        }
+        if (fromSearch && dm->defaultTx->active())
+            dm->defaultTx->commit();
+        lockTest(SelectedNumber);
+    } catch (const db::LockConflict&) {
+        if (fromSearch) {
+            try {
+                dm->dbtr_QuillMar->rollback();
+            } catch (...) {
+            }
+        }
+        m_status->showGauge(false);
+        m_status->setPanel0Enabled(false);
+        cursor.release();
+        Prompter::instance().message(lockedText(SelectedNumber), MsgType::Confirmation, BtnOk);
+        return;
+    } catch (const std::exception& e) {
+        cursor.release();
+        Prompter::instance().error(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_status->setPanelText(3, Server);
+    m_status->setPanelText(4, CurrentUser);
+    m_status->showGauge(true);
+    m_status->setPanel0Enabled(true);
+    cursor.release();
+    openFileWindow(false);
+}
+
+void Tfrm_MainForm::CloseCurrentFile()
+{
+    QMdiSubWindow* w = m_mdi->activeSubWindow();
+    if (!w)
+        w = m_mdi->currentSubWindow();
+    if (w)
+        w->close();
+}
+
+QString Tfrm_MainForm::NextClientNumber(bool ownTransaction)
+{
+    return qm::NextClientNumber(ownTransaction);
+}
+
+void Tfrm_MainForm::ShowFileInStatusBar(const QString& prefix, const QString& number, const QString& description)
+{
+    m_status->showGauge(false);
+    m_status->setPanel0Enabled(true);
+    m_status->setPanelText(0, fileStatusText(prefix, number, description));
+    m_status->update();
+}
+
+void Tfrm_MainForm::ClearFileStatus()
+{
+    m_status->showGauge(false);
+    m_status->setPanelText(0, QString());
+    m_status->setPanel0Enabled(false);
+    m_status->setPanelText(2, QString());
+    setWindowTitle(kCaption);
+    m_status->update();
+}
+
+// ---------------------------------------------------------------- others
+
+void Tfrm_MainForm::PrinterSetup()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    QPrintDialog dlg(m_printer.get(), this);
+    dlg.setObjectName(QStringLiteral("PrintSetupDialog"));
+    dlg.setWindowTitle(QStringLiteral("Printer Setup"));
+    Prompter::instance().execDialog(dlg);
+}
+
+void Tfrm_MainForm::SupervisorOptions(const QString& page)
+{
+    Prompter& prompter = Prompter::instance();
+    // Other workstations first: the options change what they work with.
+    if (attachedUserCount(dm->dbQuillMar) >= 2) {
+        prompter.warning(QStringLiteral("Please ask all other users to log off before using this option"));
+        return;
+    }
+    if (!hasRight(QStringLiteral("Supervisor"))) {
+        prompter.warning(kNoAccessText);
+        return;
+    }
+    if (!closeAllChildren())
+        return;
+    transaction::CurrentFileNo.clear();
+    const auto& windows = WindowRegistry::instance().windows;
+    const auto it = windows.find(QStringLiteral("Tfrm_Supervisor"));
+    if (it == windows.end() || !it->second)
+        return;
+    WaitCursor cursor;
+    try {
+        addChildWindow(it->second(m_mdi, page));
+    } catch (const std::exception&) {
+        cursor.release();
+        prompter.message(
+            QStringLiteral("Error occurred while trying to access a supervisor option, exit Quillmar and restart"),
+            MsgType::Confirmation, BtnOk);
+        return;
+    }
+    cursor.release();
+    OpenMainTables(false);
+}
+
+void Tfrm_MainForm::ViewSavedReport(const QString& filter)
+{
+    const QString chosen = Prompter::instance().openFileName(QStringLiteral("Select a saved report"),
+                                                             savedReportsFolder(), savedReportFilter(filter));
+    if (chosen.isEmpty())
+        return;
+    ShellOpener::instance().open(chosen);
+}
+
+void Tfrm_MainForm::HomePage()
+{
+    const QString url =
+        settings::workstationIni().readString(QStringLiteral("Internet"), QStringLiteral("HomePage"), kDefaultHomePage);
+    if (!OpenUrlInBrowser(url))
+        Prompter::instance().warning(QStringLiteral("The home page ") + url + QStringLiteral(" could not be opened"));
+}
+
+void Tfrm_MainForm::ArrangeAll()
+{
+    // The minimised windows in a row along the bottom of the frame.
+    int x = 0;
+    const int bottom = m_mdi->viewport()->height();
+    for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isMinimized() || w->isHidden())
+            continue;
+        w->move(x, bottom - w->height());
+        x += w->width();
+    }
+}
+
+void Tfrm_MainForm::DatabaseConnection()
+{
+    QString alias;
+    QString current = ServerAlias;
+    for (;;) {
+        TDlg_DBConnection dlg(settings::readServerOptions(), current, this);
+        const int r = Prompter::instance().execDialog(dlg);
+        if (r == TDlg_DBConnection::AddResult) {
+            const ServerProfile p = dlg.newProfile();
+            try {
+                addServerProfile(p);
+            } catch (const IniError& e) {
+                Prompter::instance().error(e.text());
+            }
+            current = p.alias;
+            continue;
+        }
+        if (r != QDialog::Accepted)
+            return;
+        alias = dlg.selectedProfile();
+        break;
+    }
+    if (alias.isEmpty() || !CloseGuard())
+        return;
+
+    // Everything bound to the old connection goes first.
+    m_fileSearch.reset();
+    setLoggedOn(false);
+    CurrentUser.clear();
+    m_status->setPanelText(4, QString());
+    ClearFileStatus();
+    dm->disconnect();
+    DatabaseConnected = false;
+
+    switchServerProfile(alias);
+    applyConnectionSettings();
+    const bool ok = connectDatabase();
+    try {
+        settings::writeServerProfile();
+        settings::registerServerOption(ServerAlias);
+    } catch (const IniError& e) {
+        Prompter::instance().error(e.text());
+    }
+    m_status->setPanelText(3, Server);
+    if (!ok)
+        return; // the exit request is pending
+    OpenMainTables(false);
+    try {
+        LoadSiteOptions(*dm->defaultTx);
+    } catch (const std::exception&) {
+    }
+    settings::readReportServer();
+    m_fileSearch = makeFileSearch(this);
+    versionChecksAndLogon(true);
+    updateCommands();
+}
+
+} // namespace qm

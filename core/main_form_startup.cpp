@@ -1,0 +1,592 @@
+// The main window's start-up (its creation), first activation and logon,
+// log-off, the exit request and the close.
+#include "core/main_form.h"
+
+#include "core/access_rights.h"
+#include "core/data_module.h"
+#include "core/globals.h"
+#include "core/ini_settings.h"
+#include "core/logon_dialog.h"
+#include "core/main_status_bar.h"
+#include "core/map_drive_dialog.h"
+#include "core/program_version.h"
+#include "core/server_connection_dialog.h"
+#include "core/site_options.h"
+#include "core/splash_screen.h"
+#include "core/status_panels.h"
+#include "core/temp_doc_path.h"
+#include "core/transaction_state.h"
+#include "core/window_registry.h"
+#include "platform/db/control_lock.h"
+#include "platform/ini/ini_file.h"
+#include "platform/ini/path_mapping.h"
+#include "platform/ini/protected_settings.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/seams.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace qm {
+
+using namespace globals;
+
+namespace {
+const QString kCloseFirst = QStringLiteral("You must close the current file first, close now ?");
+const QString kOutOfDate = QStringLiteral("Your version of Quillmar is out of date with the server version, please "
+                                          "click on Your \"Upgrade Quillmar\" ICON");
+const QString kNotUpgraded = QStringLiteral("A new version of Quillmar has been downloaded but you have not upgraded "
+                                            "to it, please upgrade via \"Quillmar Maintenance\"");
+const QString kEasySetupQuestion = QStringLiteral("This is the first time you have used Quillmar, do wish to use the "
+                                                  "Easy Setup Assistant to fast track your setup?");
+const QString kSetupAssistant = QStringLiteral("Tfrm_SetupAssistant");
+const QString kDailyAgenda = QStringLiteral("Tfrm_DailyAgenda");
+
+QString connectFailure()
+{
+    return QStringLiteral("Failed to Connect to \\\\") + Server + QLatin1Char('\\') + ServerPath +
+           QStringLiteral(" The server may be down or may not exist! ") +
+           QStringLiteral("You may either wait and try again or connect to a different server");
+}
+
+QString controlFailure()
+{
+    return QStringLiteral("Failed to Open table \"CONTROL\" on Server: \\\\") + Server + QLatin1Char('\\') +
+           ServerPath + QStringLiteral(" The server may be down or may not exist! ") +
+           QStringLiteral("Please open the database via Interbase Client and check the database");
+}
+
+void letMessagesThrough()
+{
+    QCoreApplication::processEvents();
+}
+
+bool registered(const QString& name)
+{
+    const auto& w = WindowRegistry::instance().windows;
+    const auto it = w.find(name);
+    return it != w.end() && static_cast<bool>(it->second);
+}
+} // namespace
+
+// ---------------------------------------------------------------- creation
+
+void Tfrm_MainForm::createSequence()
+{
+    letMessagesThrough();
+
+    // The splash, while the database is opened.
+    m_splash = new TDlg_SplashScreen;
+    m_splash->ProgressBar->setRange(0, 210);
+    m_splash->setGauge(0);
+    m_splash->show();
+    letMessagesThrough();
+
+    // Settings and the server profile.
+    const settings::StartupSettings s = settings::readStartupSettings();
+    m_displayFileSearchAtStartUp = s.displayFileSearchAtStartUp;
+    m_displayDailyAgendaAtStartUp = s.displayDailyAgendaAtStartUp;
+    m_mappedDrive = s.mappedDrive;
+    m_mappedUncPath = s.mappedUncPath;
+    applyConnectionSettings();
+
+    connectDatabase();
+    m_status->setPanelText(3, Server);
+
+    // The profile as it stands now (typed values included), connected or not.
+    try {
+        settings::writeServerProfile();
+        settings::registerServerOption(ServerAlias);
+    } catch (const IniError& e) {
+        if (m_splash)
+            m_splash->hide();
+        Prompter::instance().error(e.text());
+    }
+
+    letMessagesThrough();
+    if (DatabaseConnected) {
+        try {
+            OpenMainTables(true);
+        } catch (const std::exception& e) {
+            if (m_splash)
+                m_splash->hide();
+            Prompter::instance().error(QString::fromUtf8(e.what()));
+        }
+    }
+
+    m_fileSearch = makeFileSearch(this);
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    if (DatabaseConnected) {
+        try {
+            LoadSiteOptions(*dm->defaultTx);
+        } catch (const std::exception&) {
+        }
+    }
+    settings::readReportServer();
+
+    delete m_splash;
+    m_status->setPanelText(1, programVersion());
+    m_status->setPanelText(5, statusClockText(Clock::instance().now()));
+
+    prepareWorkingFolder();
+    // The audit lists exist whatever became of the working folder.
+    createAuditLists();
+
+    tmr_Caption->start();
+    tmr_Logon->start();
+}
+
+void Tfrm_MainForm::applyConnectionSettings()
+{
+    if (!dm)
+        return;
+    dm->server = Server;
+    dm->path = ServerPath;
+    ServerProtocolKind kind;
+    if (protocolFromName(ServerProtocol, kind))
+        dm->protocol = kind;
+}
+
+int Tfrm_MainForm::execStartupDialog(QDialog& dialog)
+{
+    // The splash stays on top: out of the way while the user answers.
+    const bool splash = m_splash && m_splash->isVisible();
+    if (splash)
+        m_splash->hide();
+    int r = QDialog::Rejected;
+    try {
+        r = Prompter::instance().execDialog(dialog);
+    } catch (...) {
+        r = QDialog::Rejected;
+    }
+    if (splash && m_splash)
+        m_splash->show();
+    return r;
+}
+
+bool Tfrm_MainForm::connectDatabase()
+{
+    if (!dm)
+        return false;
+    for (;;) {
+        QString failure;
+        try {
+            const DatabaseCredentials c = ProtectedSettings().databaseCredentials(ServerAlias);
+            dm->user = c.user;
+            dm->password = c.password;
+        } catch (const ProtectedSettingsError& e) {
+            DatabaseConnected = false;
+            if (m_splash)
+                m_splash->hide();
+            Prompter::instance().error(e.text());
+            CurrentUser = kExitRequest;
+            return false;
+        }
+        try {
+            dm->connect();
+        } catch (const std::exception&) {
+            failure = connectFailure();
+        }
+        if (failure.isEmpty()) {
+            try {
+                dm->tblControl->open();
+                if (dm->tblControl->isEmpty())
+                    throw db::DbError(QStringLiteral("The CONTROL row is missing"));
+                DatabaseConnected = true;
+                return true;
+            } catch (const std::exception&) {
+                failure = controlFailure();
+                try {
+                    dm->disconnect();
+                } catch (...) {
+                }
+            }
+        }
+        DatabaseConnected = false;
+        TDlg_ServerConnection dlg(this);
+        dlg.memo_ErrorMessage->setPlainText(failure);
+        dlg.edt_ServerAlias->setText(ServerAlias);
+        dlg.edt_Server->setText(Server);
+        dlg.edt_ServerPath->setText(ServerPath);
+        dlg.cbo_ServerProtocol->setCurrentText(ServerProtocol);
+        const int r = execStartupDialog(dlg);
+        ServerAlias = dlg.edt_ServerAlias->text();
+        Server = dlg.edt_Server->text();
+        ServerPath = dlg.edt_ServerPath->text();
+        ServerProtocol = dlg.cbo_ServerProtocol->currentText();
+        applyConnectionSettings();
+        if (r != QDialog::Accepted) {
+            CurrentUser = kExitRequest;
+            return false;
+        }
+    }
+}
+
+void Tfrm_MainForm::OpenMainTables(bool splashShowing)
+{
+    if (!dm || !dm->connected())
+        return;
+    const bool gauge = splashShowing && m_splash;
+    auto step = [&](db::DataSet* ds, std::initializer_list<int> positions) {
+        if (ds && !ds->isOpen())
+            ds->open();
+        if (gauge)
+            for (int p : positions)
+                m_splash->setGauge(p);
+        letMessagesThrough();
+    };
+    step(dm->tblControl, {});
+    if (gauge) {
+        m_splash->klVersionText->setText(QStringLiteral("Version "));
+        m_splash->lbVerNum->setText(dm->tblControl->asString(QStringLiteral("CURRENTEXEVERSION")));
+    }
+    step(dm->tblFile, {10, 20, 30, 40, 50});
+    step(dm->qry_Postcode, {60, 70, 80, 90});
+    step(dm->tblPFXref, {100});
+    step(dm->tblVFXref, {110, 120});
+    step(dm->tblLetter, {130});
+    step(dm->tblLGroup, {150});
+    step(dm->tblLetterVars, {160});
+    step(dm->tblNewClient, {170});
+    step(dm->tblUsers, {180, 190, 200, 210});
+}
+
+void Tfrm_MainForm::prepareWorkingFolder()
+{
+    const WorkFolder wf = prepareTempDocPath(TempDocPath);
+    if (!wf.ok) {
+        // Reported; the network drive is skipped and the program goes on.
+        Prompter::instance().error(wf.message);
+        return;
+    }
+    TempDocPath = wf.folder;
+    if (!m_mappedDrive.trimmed().isEmpty())
+        mapNetworkDrive(m_mappedDrive.trimmed(), m_mappedUncPath);
+}
+
+void Tfrm_MainForm::mapNetworkDrive(const QString& drive, const QString& uncPath)
+{
+    // A drive is a folder named for its letter in [DriveMap]; any failure
+    // here is passed over silently.
+    try {
+        const std::optional<QString> folder = PathMapping::fromWorkstationIni().toLocal(drive + QStringLiteral(":\\"));
+        Prompter& prompter = Prompter::instance();
+        if (folder) {
+            if (!QFileInfo(*folder).isDir())
+                prompter.error(QStringLiteral("Failed to connect to ") + drive + QLatin1Char(':') + uncPath +
+                               QStringLiteral(" exit Quillmar and check your network connection"));
+            return;
+        }
+        if (prompter.message(QStringLiteral("If this is the first time you have used Quillmar as this user you must "
+                                            "connect map the drive ") +
+                                 drive + QStringLiteral(": to ") + uncPath + QStringLiteral(", continue?"),
+                             MsgType::Error, BtnYes | BtnNo) != BtnYes)
+            return;
+        TDlg_MapDrive dlg(this);
+        dlg.Label1->setText(QStringLiteral("Quillmar requires the ") + drive +
+                            QStringLiteral(": drive to be mapped drive to the following network path"));
+        dlg.Label2->setText(uncPath);
+        const int r = prompter.execDialog(dlg);
+        const QString user = dlg.Edit1->text();
+        QString password = dlg.Edit2->text();
+        dlg.Edit2->clear();
+        if (r != QDialog::Accepted) // Cancel: no connection is attempted
+            return;
+        try {
+            NetConnection.setLocalName(drive + QLatin1Char(':'));
+            NetConnection.RemoteName = uncPath;
+            NetConnection.UserName = user;
+            NetConnection.Password = password;
+            NetConnection.setReconnectAtLogon(true);
+            NetConnection.setResourceType(TNetConnection::rtDisk);
+            NetConnection.Connect();
+        } catch (...) {
+        }
+        // The password is used once and kept nowhere.
+        NetConnection.Password.fill(QLatin1Char(' '));
+        NetConnection.Password.clear();
+        password.fill(QLatin1Char(' '));
+    } catch (...) {
+    }
+}
+
+void Tfrm_MainForm::createAuditLists()
+{
+    AuditFieldCount = 0;
+    for (QStringList* l : {&AuditTableDesc, &AuditTableName, &AuditLetterTable, &AuditFieldText, &AuditFieldValue,
+                           &AuditStatus, &AuditRefNo, &AuditSubRefNo})
+        l->clear();
+}
+
+void Tfrm_MainForm::freeAuditLists()
+{
+    createAuditLists();
+}
+
+// ---------------------------------------------------------------- timers
+
+void Tfrm_MainForm::tmr_CaptionTimer()
+{
+    if (CurrentUser == kExitRequest && !m_closing) {
+        // Never under an open modal dialog: its own loop is still running;
+        // the next tick tries again.
+        if (!QApplication::activeModalWidget()) {
+            CurrentUser.clear();
+            if (!close()) {
+                CurrentUser = kExitRequest; // a window refused to close
+            } else {
+                return;
+            }
+        }
+    }
+    m_status->setPanelText(3, Server);
+    m_status->setPanelText(4, CurrentUser);
+    m_status->setPanelText(5, statusClockText(Clock::instance().now()));
+    updateCommands();
+}
+
+void Tfrm_MainForm::tmr_LogonTimer()
+{
+    if (!m_firstActivationPending) {
+        tmr_Logon->stop();
+        return;
+    }
+    if (isVisible()) {
+        tmr_Logon->stop();
+        FormActivate();
+    }
+}
+
+void Tfrm_MainForm::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_firstActivationPending)
+        QMetaObject::invokeMethod(this, &Tfrm_MainForm::FormActivate, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------- logon
+
+void Tfrm_MainForm::FormActivate()
+{
+    if (!m_firstActivationPending || !isVisible())
+        return;
+    m_firstActivationPending = false;
+    tmr_Logon->stop();
+    if (DatabaseConnected && CurrentUser != kExitRequest)
+        versionChecksAndLogon(true);
+    updateCommands();
+}
+
+void Tfrm_MainForm::versionChecksAndLogon(bool startupChoices)
+{
+    QVariantMap control;
+    try {
+        dm->refreshDefault();
+        control = db::readControlRow(*dm->defaultTx);
+    } catch (const std::exception& e) {
+        Prompter::instance().error(QString::fromUtf8(e.what()));
+        CurrentUser = kExitRequest;
+        return;
+    }
+    const QString exeVersion = control.value(QStringLiteral("CURRENTEXEVERSION")).toString();
+    const QString dbVersion = control.value(QStringLiteral("CURRENTDBVERSION")).toString();
+    if (!sameVersion(exeVersion, programVersion())) {
+        Prompter::instance().showMessage(kOutOfDate);
+        CurrentUser = kExitRequest;
+        return;
+    }
+    if (!sameVersion(exeVersion, dbVersion)) {
+        Prompter::instance().showMessage(kNotUpgraded);
+        CurrentUser = kExitRequest;
+        return;
+    }
+    if (!logonLoop(true)) {
+        CurrentUser = kExitRequest;
+        return;
+    }
+    afterLogon(startupChoices);
+}
+
+bool Tfrm_MainForm::logonLoop(bool oneDialogForAll)
+{
+    std::unique_ptr<TDlg_Logon> dlg;
+    for (;;) {
+        if (!dlg || !oneDialogForAll)
+            dlg = std::make_unique<TDlg_Logon>(*dm->dbtr_QuillMar, LastUser, this);
+        dlg->edUsername->setText(LastUser);
+        dlg->setResult(-1); // no result yet
+        const int r = Prompter::instance().execDialog(*dlg);
+        CurrentUser = dlg->edUsername->text();
+        if (dlg->edResult->text() == QLatin1String("PASS"))
+            return true;
+        if (r == QDialog::Rejected)
+            return false;
+    }
+}
+
+void Tfrm_MainForm::afterLogon(bool startupChoices)
+{
+    LastUser = CurrentUser;
+    try {
+        settings::writeLastUser(CurrentUser);
+    } catch (const IniError&) {
+    }
+    m_status->setPanelText(4, CurrentUser);
+    setLoggedOn(true);
+    if (!startupChoices)
+        return;
+
+    int easySetupComplete = 1;
+    try {
+        dm->refreshDefault();
+        easySetupComplete = db::readControlRow(*dm->defaultTx).value(QStringLiteral("EASYSETUPCOMPLETE")).toInt();
+    } catch (const std::exception&) {
+    }
+    // The assistant is offered only to a user who may run it.
+    if (easySetupComplete == 0 && registered(kSetupAssistant) && hasRight(QStringLiteral("Supervisor"))) {
+        if (!Prompter::instance().confirm(kEasySetupQuestion))
+            return; // nothing stored: asked again at the next logon
+        openRegistered(kSetupAssistant, {});
+        try {
+            db::Transaction& tx = *dm->dbtr_QuillMar;
+            if (db::editControlRow(tx)) {
+                db::exec(tx, QStringLiteral("UPDATE CONTROL SET EASYSETUPCOMPLETE = 1"));
+                tx.commit();
+            }
+            if (dm->tblControl && dm->tblControl->isOpen())
+                dm->tblControl->refresh();
+        } catch (const std::exception&) {
+            try {
+                dm->dbtr_QuillMar->rollback();
+            } catch (...) {
+            }
+        }
+        return;
+    }
+    // Anyone else on a new database goes on to the start-up windows.
+    if (m_displayFileSearchAtStartUp && WindowRegistry::instance().openFileWindow)
+        Search(SearchFrom::Button);
+    if (m_displayDailyAgendaAtStartUp && CurrentUser != kExitRequest)
+        openRegistered(kDailyAgenda, {}, {}, true);
+}
+
+void Tfrm_MainForm::setLoggedOn(bool on)
+{
+    m_loggedOn = on;
+    updateCommands();
+}
+
+void Tfrm_MainForm::Logoff()
+{
+    if (!CloseGuard())
+        return;
+    m_status->setPanelText(4, QString());
+    LastUser = CurrentUser;
+    setLoggedOn(false);
+    const bool ok = logonLoop(false);
+    if (!ok) {
+        CurrentUser = kExitRequest;
+    } else {
+        try {
+            settings::writeLastUser(CurrentUser);
+        } catch (const IniError&) {
+        }
+        LastUser = CurrentUser;
+    }
+    m_status->setPanelText(4, CurrentUser);
+    try {
+        OpenMainTables(false);
+    } catch (const std::exception& e) {
+        Prompter::instance().error(QString::fromUtf8(e.what()));
+    }
+    if (!ok)
+        return;
+    setLoggedOn(true);
+    if (m_displayFileSearchAtStartUp && WindowRegistry::instance().openFileWindow)
+        Search(SearchFrom::Button);
+}
+
+// ---------------------------------------------------------------- closing
+
+bool Tfrm_MainForm::closeAllChildren(const std::function<bool(QMdiSubWindow*)>& keep)
+{
+    const QList<QMdiSubWindow*> list = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    bool allClosed = true;
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        QMdiSubWindow* w = list[i];
+        if (w->isHidden() || (keep && keep(w)))
+            continue;
+        if (!w->close())
+            allClosed = false;
+    }
+    return allClosed;
+}
+
+bool Tfrm_MainForm::CloseGuard()
+{
+    bool anyOpen = false;
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        anyOpen = anyOpen || !w->isHidden();
+    if (!anyOpen)
+        return true;
+    if (!Prompter::instance().confirm(kCloseFirst))
+        return false;
+    // A window that refuses to close (unsaved work) stops the command.
+    return closeAllChildren();
+}
+
+void Tfrm_MainForm::closeEvent(QCloseEvent* e)
+{
+    if (m_closing) {
+        e->accept();
+        return;
+    }
+    if (!closeAllChildren()) {
+        e->ignore();
+        return;
+    }
+    closeSequence();
+    e->accept();
+}
+
+void Tfrm_MainForm::closeSequence()
+{
+    m_closing = true;
+    tmr_Caption->stop();
+    tmr_Logon->stop();
+    m_fileSearch.reset();
+    closeAllChildren();
+    letMessagesThrough();
+    if (dm && dm->connected()) {
+        for (db::DataSet* ds : {dm->tblFile, dm->tblLAssign, dm->tblLetter, dm->tblLetterVars, dm->tblLGroup,
+                                dm->tblNewClient, dm->tblPFXref, dm->qry_DocReg, dm->tblVFXref, dm->tblUsers}) {
+            try {
+                if (ds && ds->isOpen())
+                    ds->close();
+            } catch (...) {
+            }
+        }
+    }
+    if (dm) {
+        try {
+            dm->disconnect();
+        } catch (...) {
+        }
+    }
+    DatabaseConnected = false;
+    freeAuditLists();
+    m_loggedOn = false;
+    updateCommands();
+}
+
+} // namespace qm

@@ -1,0 +1,46 @@
+#include "core/saved_reports.h"
+
+#include "core/globals.h"
+#include "platform/ini/path_mapping.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace qm {
+
+QString caseInsensitivePattern(const QString& mask)
+{
+    QString out;
+    for (const QChar c : mask) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            out += QLatin1Char('[') + c.toUpper() + c.toLower() + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString savedReportFilter(const QString& oldFilter)
+{
+    const qsizetype bar = oldFilter.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return oldFilter;
+    return oldFilter.left(bar) + QStringLiteral(" (") + caseInsensitivePattern(oldFilter.mid(bar + 1)) +
+           QLatin1Char(')');
+}
+
+QString savedReportsFolder()
+{
+    const QString stored = globals::ServerHome + QStringLiteral("SavedReports\\");
+    const QString local = localPath(stored);
+    return local.isEmpty() ? stored : local;
+}
+
+bool matchesSavedReportMask(const QString& fileName, const QString& mask)
+{
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
+                                QRegularExpression::CaseInsensitiveOption);
+    return re.match(QFileInfo(fileName).fileName()).hasMatch();
+}
+
+} // namespace qm

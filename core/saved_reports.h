@@ -1,0 +1,18 @@
+#pragma once
+// The fee and interest runs save their reports as text files in the site's
+// folder ServerHome + "SavedReports\": fees "TF*.TXT", interest "TI*.TXT".
+#include <QString>
+
+namespace qm {
+
+// "TF*.TXT" -> "[Tt][Ff]*.[Tt][Xx][Tt]": a file-dialog pattern that matches
+// without regard to case.
+QString caseInsensitivePattern(const QString& mask);
+// "Quillmar Fees Report|TF*.TXT" -> "Quillmar Fees Report ([Tt][Ff]*.[Tt][Xx][Tt])".
+QString savedReportFilter(const QString& oldFilter);
+// The local folder of the saved reports (ServerHome + "SavedReports\", mapped).
+QString savedReportsFolder();
+// Whether a file name fits a mask without regard to case ("tf12.txt", "TF*.TXT").
+bool matchesSavedReportMask(const QString& fileName, const QString& mask);
+
+} // namespace qm
