@@ -1,10 +1,14 @@
 #include "core/file_numbering.h"
+#include <optional>
+#include "core/globals.h"
 
 #include "core/data_module.h"
 #include "platform/db/control_lock.h"
 #include "platform/text/format.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/seams.h"
+
+#include <optional>
 
 namespace qm {
 
@@ -126,16 +130,30 @@ QString allocateClientNumber(db::Transaction& tx, bool ownTransaction, int attem
 
 QString NextClientNumber(bool ownTransaction)
 {
-    if (!dm || !dm->dbtr_QuillMar)
+    if (!dm || !dm->connected())
         return {};
-    const QString n = allocateClientNumber(*dm->dbtr_QuillMar, ownTransaction);
-    if (ownTransaction && !n.isEmpty() && dm->tblControl && dm->tblControl->isOpen()) {
+    // Its own transaction leaves whatever the explicit transaction holds alone.
+    std::optional<db::Transaction> own;
+    if (ownTransaction)
+        own.emplace(dm->dbQuillMar, db::TxKind::Snapshot);
+    db::Transaction& tx = ownTransaction ? *own : *dm->dbtr_QuillMar;
+    QString number;
+    try {
+        number = allocateClientNumber(tx, ownTransaction);
+    } catch (const db::DbError& e) {
+        Prompter::instance().error(e.text());
+        return {};
+    }
+    if (number.isEmpty())
+        return {};
+    globals::NewClientNumber = text::fileNumber(number);
+    if (ownTransaction && dm->tblControl && dm->tblControl->isOpen()) {
         try {
             dm->tblControl->refresh();
         } catch (...) {
         }
     }
-    return n;
+    return number;
 }
 
 } // namespace qm

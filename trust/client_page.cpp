@@ -2,7 +2,7 @@
 
 #include "core/data_module.h"
 #include "core/globals.h"
-#include "core/next_client_number.h"
+#include "core/file_numbering.h"
 #include "core/open_mail_to.h"
 #include "core/search_client_dialog.h"
 #include "core/transaction_state.h"

@@ -65,9 +65,6 @@ public:
     int dialect() const { return m_params.dialect; }
     const ConnectParams& params() const { return m_params; }
 
-    // Number of user attachments to this database, this one included.
-    int attachmentCount();
-
 private:
     explicit Connection(const ConnectParams& p) : m_params(p) {}
     ConnectParams m_params;

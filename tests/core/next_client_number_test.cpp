@@ -3,7 +3,7 @@
 // workstation (a second attachment) holding CONTROL.
 #include "core/data_module.h"
 #include "core/globals.h"
-#include "core/next_client_number.h"
+#include "core/file_numbering.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/seams.h"
 #include "support/temp_database.h"
