@@ -1,7 +1,11 @@
 // quillmar: the main program.
 #include "core/data_module.h"
 #include "core/main_form.h"
+#include "core/register_core_windows.h"
 #include "core/termination_request.h"
+#include "documents/edit_form.h"
+#include "documents/register_document_windows.h"
+#include "trust/register_trust_windows.h"
 
 #include <QApplication>
 
@@ -16,6 +20,10 @@ int main(int argc, char** argv)
     // (the help viewer, for one).
     QApplication::setQuitOnLastWindowClosed(false);
 
+    qm::registerCoreWindows();
+    qm::registerTrustWindows();
+    qm::registerDocumentWindows();
+
     qm::dm = new qm::Tdm;
     int rc = 0;
     {
@@ -26,6 +34,9 @@ int main(int argc, char** argv)
         qm::installTerminationHandler(&app);
         main->showMaximized();
         QApplication::restoreOverrideCursor();
+        // A file named on the command line opens in the rich-text editor.
+        if (auto* editor = qm::Tfrm_EditForm::openProgramArgument(app.arguments()))
+            main->addChildWindow(editor);
         rc = app.exec();
     }
     delete qm::dm;

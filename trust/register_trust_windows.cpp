@@ -3,6 +3,7 @@
 #include "core/window_registry.h"
 #include "trust/client_page.h"
 #include "trust/file_window.h"
+#include "trust/report_launchers.h"
 #include "trust/trust_page.h"
 
 #include <QMdiArea>
@@ -48,6 +49,10 @@ QWidget* openFileWindow(QWidget* mdiParent, bool /*newFile: the window decides b
 void registerTrustWindows()
 {
     WindowRegistry::instance().openFileWindow = &openFileWindow;
+    // The main window's reporting commands.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_Report")] = [](QWidget* parent, const QString& handler) {
+        return static_cast<QWidget*>(trust::launchMainWindowReport(handler, parent));
+    };
     // The parts of the file window's pages.
     trust::registerClientPage();
     trust::TrustPage::registerPart();

@@ -1,11 +1,16 @@
 #include "trust/report_launchers.h"
 
+#include "core/data_module.h"
+#include "core/globals.h"
+#include "platform/text/dates.h"
+
 #include "platform/db/control_lock.h"
 #include "platform/text/format.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/seams.h"
 
 #include <QDir>
+#include <QMap>
 
 namespace qm::trust {
 
@@ -234,6 +239,42 @@ Tfrm_Report* launchSavedReport(const ReportContext& ctx, const QString& serverHo
         const Office o = readOffice(ctx);
         return ShowReportFile(launchOf(ctx, resolvePrinter(ctx.reportPrinter, o.printer)), path, {});
     });
+}
+
+ReportContext programReportContext(QWidget* owner)
+{
+    ReportContext ctx;
+    ctx.conn = dm ? dm->dbQuillMar : nullptr;
+    ctx.reportsDir = globals::ReportsDir;
+    ctx.reportPrinter = globals::ReportPrinter;
+    ctx.shortDateFormat = text::shortDateFormat();
+    ctx.owner = owner;
+    ctx.present = [](Tfrm_Report*) {}; // the caller shows it (an MDI child)
+    return ctx;
+}
+
+Tfrm_Report* launchMainWindowReport(const QString& handler, QWidget* owner)
+{
+    static const QMap<QString, StandardReport> standard = {
+        {QStringLiteral("OutstandingBalances1Click"), StandardReport::OutstandingBalances},
+        {QStringLiteral("OverdrawnAccounts1Click"), StandardReport::OverdrawnAccounts},
+        {QStringLiteral("LedgerActivityReport1Click"), StandardReport::LedgerActivity},
+        {QStringLiteral("ChequeRegister1Click"), StandardReport::ChequeRegister},
+        {QStringLiteral("ReceiptSummaryReport1Click"), StandardReport::ReceiptSummary},
+        {QStringLiteral("JournalReport1Click"), StandardReport::JournalReport},
+        {QStringLiteral("ZeroBalances1Click"), StandardReport::ZeroBalances},
+        {QStringLiteral("FilesOpenByType1Click"), StandardReport::FilesOpenedByDate},
+        {QStringLiteral("LettersCreatedByDateByTime1Click"), StandardReport::LettersCreatedByDate},
+    };
+    const ReportContext ctx = programReportContext(owner);
+    if (handler == QLatin1String("BankDepositSlip1Click"))
+        return launchDepositSlip(ctx);
+    if (handler == QLatin1String("OpenSavedReports1Click"))
+        return launchSavedReport(ctx, globals::ServerHome);
+    const auto it = standard.find(handler);
+    if (it == standard.end())
+        return nullptr;
+    return launchStandardReport(*it, ctx);
 }
 
 } // namespace qm::trust

@@ -41,6 +41,15 @@ struct ReportContext {
     std::function<void(Tfrm_Report*)> present; // see ReportLaunch
 };
 
+// The program's own context: the data module's connection, ReportsDir,
+// ReportPrinter and the short date format; the caller presents the window.
+ReportContext programReportContext(QWidget* owner);
+
+// Runs the main window's report command named by its handler
+// ("OutstandingBalances1Click", "BankDepositSlip1Click", ...; see above).
+// Returns the report window, or nullptr when nothing was shown.
+Tfrm_Report* launchMainWindowReport(const QString& handler, QWidget* owner);
+
 // The workstation's printer, else (when blank after trimming) the office's.
 QString resolvePrinter(const QString& workstationName, const QString& controlName);
 

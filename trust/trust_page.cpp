@@ -1075,12 +1075,7 @@ void TrustPage::presentReport(Tfrm_Report* report)
 
 void TrustPage::btn_PrintVendorLedgerClick()
 {
-    ReportContext ctx;
-    ctx.conn = dm->dbQuillMar;
-    ctx.reportsDir = globals::ReportsDir;
-    ctx.reportPrinter = globals::ReportPrinter;
-    ctx.shortDateFormat = text::shortDateFormat();
-    ctx.owner = &window();
+    ReportContext ctx = programReportContext(&window());
     ctx.present = [this](Tfrm_Report* r) { presentReport(r); };
     try {
         m_lastReport = launchClientLedger(ctx, CurrentFileNo);
