@@ -1,5 +1,7 @@
 #include "platform/ui/data_grid.h"
 
+#include "platform/db/dataset.h"
+
 #include "platform/ini/ini_file.h"
 
 #include <QApplication>
@@ -17,29 +19,13 @@ const QString kSortKey = QStringLiteral("Sort");
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Negative, zero or positive as a is before, with or after b; nulls first.
 int compareValues(const QVariant& a, const QVariant& b)
 {
     const bool na = isNull(a), nb = isNull(b);
     if (na || nb)
         return na == nb ? 0 : (na ? -1 : 1);
-    if (isNumber(a) && isNumber(b)) {
+    if (db::isNumeric(a) && db::isNumeric(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
