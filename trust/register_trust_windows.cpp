@@ -33,7 +33,7 @@ QWidget* openFileWindow(QWidget* mdiParent, bool /*newFile: the window decides b
             if (active == frame)
                 window->FormActivate();
         });
-        frame->show();
+        frame->showMaximized();
     } else {
         window->show();
     }
