@@ -50,19 +50,13 @@ void Tdm::disconnect()
 {
     destroyDataSets();
     if (dbtr_QuillMar) {
-        try {
-            dbtr_QuillMar->rollback();
-        } catch (...) {
-        }
+        dbtr_QuillMar->rollbackQuietly();
     }
     if (defaultTx) {
         try {
             defaultTx->commit();
         } catch (...) {
-            try {
-                defaultTx->rollback();
-            } catch (...) {
-            }
+            defaultTx->rollbackQuietly();
         }
     }
     dbtr_QuillMar.reset();
@@ -93,10 +87,7 @@ void Tdm::disconnectArchive()
     if (tbl_Archive)
         tbl_Archive->close();
     if (archiveTx) {
-        try {
-            archiveTx->rollback();
-        } catch (...) {
-        }
+        archiveTx->rollbackQuietly();
     }
     archiveTx.reset();
     if (dbArchive)

@@ -21,13 +21,6 @@ qint64 counterOf(const QVariantMap& row, const char* column)
     return v.isNull() ? 0 : v.toLongLong();
 }
 
-void rollbackQuietly(db::Transaction& tx)
-{
-    try {
-        tx.rollback();
-    } catch (...) {
-    }
-}
 } // namespace
 
 ManualFileNumber checkManualFileNumber(const QString& typed)
@@ -81,7 +74,7 @@ AutoFileNumber allocateFileNumber(db::Transaction& tx, int attempts, int waitMs)
         db::exec(tx, QStringLiteral("UPDATE CONTROL SET LASTFILENO = ?"), {next});
         tx.commit();
     } catch (...) {
-        rollbackQuietly(tx);
+        tx.rollbackQuietly();
         throw;
     }
     r.status = AutoFileNumber::Allocated;
@@ -111,7 +104,7 @@ QString allocateClientNumber(db::Transaction& tx, bool ownTransaction, int attem
     }
     if (!row) {
         if (ownTransaction)
-            rollbackQuietly(tx);
+            tx.rollbackQuietly();
         Prompter::instance().error(kNewClientLockedText);
         return {};
     }
@@ -123,7 +116,7 @@ QString allocateClientNumber(db::Transaction& tx, bool ownTransaction, int attem
         return QString::number(next);
     } catch (...) {
         if (ownTransaction)
-            rollbackQuietly(tx);
+            tx.rollbackQuietly();
         throw;
     }
 }

@@ -185,10 +185,7 @@ void TDlg_Logon::changePassword()
         m_tx.commit();
         m_done = true;
     } catch (const std::exception&) {
-        try {
-            m_tx.rollback();
-        } catch (...) {
-        }
+        m_tx.rollbackQuietly();
         m_done = false;
         prompter.warning(QStringLiteral("The password could not be changed, please try again!"));
     }

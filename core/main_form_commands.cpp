@@ -286,10 +286,7 @@ void Tfrm_MainForm::openSelectedFile(bool fromSearch)
         lockTest(SelectedNumber);
     } catch (const db::LockConflict&) {
         if (fromSearch) {
-            try {
-                dm->dbtr_QuillMar->rollback();
-            } catch (...) {
-            }
+            dm->dbtr_QuillMar->rollbackQuietly();
         }
         m_status->showGauge(false);
         m_status->setPanel0Enabled(false);

@@ -466,10 +466,7 @@ void Tfrm_MainForm::afterLogon(bool startupChoices)
             if (dm->tblControl && dm->tblControl->isOpen())
                 dm->tblControl->refresh();
         } catch (const std::exception&) {
-            try {
-                dm->dbtr_QuillMar->rollback();
-            } catch (...) {
-            }
+            dm->dbtr_QuillMar->rollbackQuietly();
         }
         return;
     }

@@ -53,14 +53,6 @@ void bringToFront(Tfrm_EditForm& editor)
     editor.Editor->setFocus();
 }
 
-void rollbackQuietly(db::Transaction& tx)
-{
-    try {
-        tx.rollback();
-    } catch (const db::DbError&) {
-        // The transaction ends with the attachment anyway.
-    }
-}
 
 // One client's notes in one editor: holds the row lock until the editor
 // closes and writes the text back through it.
@@ -87,7 +79,7 @@ public:
         // Destroyed without its close (its owner went first): the notes are
         // not written and the lock is released.
         if (!m_done) {
-            rollbackQuietly(*m_tx);
+            m_tx->rollbackQuietly();
             unregister();
         }
     }
@@ -154,18 +146,18 @@ Tfrm_EditForm* openClientNotes(db::ConnectionPtr conn, const QString& clientNo, 
         const auto rows =
             db::queryRows(*tx, QStringLiteral("SELECT NOTES FROM CLIENT WHERE NUMBER = ? WITH LOCK"), {key});
         if (rows.isEmpty()) {
-            rollbackQuietly(*tx);
+            tx->rollbackQuietly();
             Prompter::instance().information(QStringLiteral("Could not find Client:") + key +
                                              QStringLiteral(", try Index Rebuild"));
             return nullptr;
         }
         notes = rows.first().value(0).toByteArray();
     } catch (const db::LockConflict&) {
-        rollbackQuietly(*tx);
+        tx->rollbackQuietly();
         Prompter::instance().message(kLocked, MsgType::Warning, BtnNo | BtnOk);
         return nullptr;
     } catch (const db::DbError& e) {
-        rollbackQuietly(*tx);
+        tx->rollbackQuietly();
         Prompter::instance().error(e.text());
         return nullptr;
     }

@@ -58,11 +58,6 @@ void pump() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents
 // The file's number, trimmed, for messages.
 QString fileShown() { return CurrentFileNo.trimmed(); }
 
-QString errorText(const std::exception& e)
-{
-    const auto* dbe = dynamic_cast<const db::DbError*>(&e);
-    return dbe ? dbe->text() : QString::fromLocal8Bit(e.what());
-}
 
 } // namespace
 
@@ -285,7 +280,7 @@ bool Tfrm_Transaction::FormCreate()
         if (host.setFilePanelEnabled)
             host.setFilePanelEnabled(false);
         Prompter::instance().information(QStringLiteral("Error occurred while trying to open File:") + CurrentFileNo);
-        Prompter::instance().error(errorText(e));
+        Prompter::instance().error(db::errorText(e));
         ok = false;
     }
     if (!ok) {
@@ -684,7 +679,7 @@ void Tfrm_Transaction::PageControl1Change(int index)
         }
         callParts([](FileWindowPart& p) { p.shown(); }, page, false);
     } catch (const std::exception& e) {
-        Prompter::instance().error(errorText(e));
+        Prompter::instance().error(db::errorText(e));
     }
     m_pageChanging = false;
 }
@@ -823,7 +818,7 @@ void Tfrm_Transaction::closeEvent(QCloseEvent* e)
     try {
         closeFile();
     } catch (const std::exception& ex) {
-        Prompter::instance().error(errorText(ex));
+        Prompter::instance().error(db::errorText(ex));
         e->ignore();
         return;
     }

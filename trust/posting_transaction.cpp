@@ -107,11 +107,7 @@ void PostingTransaction::setBusy(bool on)
 PostingOutcome PostingTransaction::fail(const QString& why)
 {
     m_failure = why;
-    try {
-        m_tx.rollback();
-    } catch (...) {
-        // A lost connection has nothing left to roll back.
-    }
+    m_tx.rollbackQuietly();
     m_seqNos.clear();
     setBusy(false);
     Prompter::instance().message(m_texts.failed, MsgType::Error, BtnOk);

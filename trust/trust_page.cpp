@@ -61,11 +61,6 @@ namespace {
 const QStringList kTypes = {QStringLiteral("Cheque"), QStringLiteral("Cash"), QStringLiteral("EFT"),
                             QStringLiteral("Credit Card")};
 
-QString errorText(const std::exception& e)
-{
-    const auto* dbe = dynamic_cast<const db::DbError*>(&e);
-    return dbe ? dbe->text() : QString::fromLocal8Bit(e.what());
-}
 
 bool editing(const DataSet* ds)
 {
@@ -328,7 +323,7 @@ void TrustPage::buildReceiptsPage()
             refreshExplicit();
             dm->tbl_Receipt->refresh();
         } catch (const std::exception& e) {
-            Prompter::instance().error(errorText(e));
+            Prompter::instance().error(db::errorText(e));
         }
     });
 }
@@ -623,7 +618,7 @@ void TrustPage::PageControl3Change(int index)
             break;
         }
     } catch (const std::exception& e) {
-        Prompter::instance().error(errorText(e));
+        Prompter::instance().error(db::errorText(e));
     }
 }
 
@@ -642,7 +637,7 @@ void TrustPage::reloadAfterPosting(DataSet* dataSet)
         else
             dataSet->open();
     } catch (const std::exception& e) {
-        Prompter::instance().error(errorText(e));
+        Prompter::instance().error(db::errorText(e));
     }
 }
 
@@ -683,7 +678,7 @@ bool TrustPage::commitBankedEdit()
             receipts->refresh();
         } catch (...) {
         }
-        Prompter::instance().error(errorText(e));
+        Prompter::instance().error(db::errorText(e));
         return false;
     }
 }
@@ -718,7 +713,7 @@ void TrustPage::btn_ReceiptNewClick()
             dm->tbl_Receipt->open();
         commitBankedEdit();
     } catch (const std::exception& e) {
-        Prompter::instance().error(errorText(e));
+        Prompter::instance().error(db::errorText(e));
         return;
     }
     for (QWidget* w : {static_cast<QWidget*>(dte_ReceiptDate), static_cast<QWidget*>(tme_ReceiptTime),
@@ -952,7 +947,7 @@ void TrustPage::btn_JournalNewClick()
         if (!dm->qry_Journal->isOpen())
             loadJournals();
     } catch (const std::exception& e) {
-        Prompter::instance().error(errorText(e));
+        Prompter::instance().error(db::errorText(e));
         return;
     }
     for (QWidget* w : {static_cast<QWidget*>(dte_JournalDate), static_cast<QWidget*>(tme_JournalTime),
@@ -993,7 +988,7 @@ void TrustPage::searchAccount(bool holdingAccount, QLineEdit* target)
         if (result == ui::mrOk && !chosen.isEmpty())
             target->setText(chosen);
     } catch (const std::exception& e) {
-        Prompter::instance().error(errorText(e));
+        Prompter::instance().error(db::errorText(e));
     }
 }
 
@@ -1080,7 +1075,7 @@ void TrustPage::btn_PrintVendorLedgerClick()
     try {
         m_lastReport = launchClientLedger(ctx, CurrentFileNo);
     } catch (const std::exception& e) {
-        Prompter::instance().error(errorText(e));
+        Prompter::instance().error(db::errorText(e));
     }
 }
 
@@ -1134,7 +1129,7 @@ void TrustPage::btn_PrintReceiptClick()
         v.reference = fileReference();
         printReceipt(setup, v, values, programPrintServices());
     } catch (const std::exception& e) {
-        prompter.error(errorText(e));
+        prompter.error(db::errorText(e));
     }
 }
 
@@ -1193,12 +1188,12 @@ void TrustPage::btn_PrintPaymentClick()
         } catch (const std::exception& e) {
             stamp.rollback();
             prompter.error(QStringLiteral("The cheque has been printed, but its print date could not be saved: ") +
-                           errorText(e));
+                           db::errorText(e));
             return;
         }
         reloadAfterPosting(dm->tbl_Cheque);
     } catch (const std::exception& e) {
-        prompter.error(errorText(e));
+        prompter.error(db::errorText(e));
     }
 }
 

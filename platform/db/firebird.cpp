@@ -92,6 +92,12 @@ bool DbError::isLockConflict() const
     return false;
 }
 
+QString errorText(const std::exception& e)
+{
+    const auto* dbe = dynamic_cast<const DbError*>(&e);
+    return dbe ? dbe->text() : QString::fromLocal8Bit(e.what());
+}
+
 void throwStatus(const long* status, const QString& context)
 {
     const auto* st = reinterpret_cast<const ISC_STATUS*>(status);
@@ -263,6 +269,14 @@ void Transaction::rollback()
         throwStatus(status);
     }
     m_handle = 0;
+}
+
+void Transaction::rollbackQuietly() noexcept
+{
+    try {
+        rollback();
+    } catch (...) {
+    }
 }
 
 void Transaction::refresh()

@@ -38,6 +38,9 @@ public:
     using DbError::DbError;
 };
 
+// The text to show for a failure: a database error's own text, else what().
+QString errorText(const std::exception& e);
+
 // Throws LockConflict or DbError built from a status vector.
 [[noreturn]] void throwStatus(const long* status, const QString& context = {});
 
@@ -89,6 +92,8 @@ public:
     void commit();         // ends the transaction; starts nothing
     void commitRetaining();
     void rollback();       // harmless when not active
+    // Rolls back and swallows any error (a lost attachment has nothing to roll back).
+    void rollbackQuietly() noexcept;
     bool active() const { return m_handle != 0; }
     // Commit (when active) and start again: sees other workstations' commits.
     void refresh();
