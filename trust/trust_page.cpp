@@ -81,6 +81,31 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
     return named(new QPushButton(caption, parent), name);
 }
 
+// The entry fields with their Add / Cancel / Save column beside them.
+void addEntryRow(QVBoxLayout* layout, QGridLayout* fields, QPushButton* add, QPushButton* cancel, QPushButton* save)
+{
+    auto* commands = new QVBoxLayout;
+    commands->addWidget(add);
+    commands->addWidget(cancel);
+    commands->addWidget(save);
+    commands->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(fields, 1);
+    top->addLayout(commands);
+    layout->addLayout(top);
+}
+
+// The row under a grid: an optional print button on the left, Help on the right.
+void addButtonRow(QVBoxLayout* layout, QPushButton* print, QPushButton* help)
+{
+    auto* row = new QHBoxLayout;
+    if (print)
+        row->addWidget(print);
+    row->addStretch();
+    row->addWidget(help);
+    layout->addLayout(row);
+}
+
 QLineEdit* lineEdit(const char* name, QWidget* parent) { return named(new QLineEdit(parent), name); }
 
 QComboBox* typeList(const char* name, QWidget* parent)
@@ -214,11 +239,7 @@ void TrustPage::buildLedgerPage()
 
     btn_PrintVendorLedger = button(QStringLiteral("Print Ledger"), "btn_PrintVendorLedger", ts_VendorLedger);
     btnHelpClientLedger = button(QStringLiteral("Help"), "btnHelpClientLedger", ts_VendorLedger);
-    auto* row = new QHBoxLayout;
-    row->addWidget(btn_PrintVendorLedger);
-    row->addStretch();
-    row->addWidget(btnHelpClientLedger);
-    layout->addLayout(row);
+    addButtonRow(layout, btn_PrintVendorLedger, btnHelpClientLedger);
 
     connect(btn_PrintVendorLedger, &QPushButton::clicked, this, &TrustPage::btn_PrintVendorLedgerClick);
     connect(btnHelpClientLedger, &QPushButton::clicked, this, &TrustPage::btnHelpClientLedgerClick);
@@ -279,15 +300,7 @@ void TrustPage::buildReceiptsPage()
     btn_ReceiptNew = button(QStringLiteral("Add"), "btn_ReceiptNew", page);
     btn_ReceiptCancel = button(QStringLiteral("Cancel"), "btn_ReceiptCancel", page);
     btn_ReceiptSave = button(QStringLiteral("Save"), "btn_ReceiptSave", page);
-    auto* commands = new QVBoxLayout;
-    commands->addWidget(btn_ReceiptNew);
-    commands->addWidget(btn_ReceiptCancel);
-    commands->addWidget(btn_ReceiptSave);
-    commands->addStretch();
-    auto* top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addLayout(commands);
-    layout->addLayout(top);
+    addEntryRow(layout, fields, btn_ReceiptNew, btn_ReceiptCancel, btn_ReceiptSave);
 
     dxDBGrid8 = named(new ui::DataGrid(page), "dxDBGrid8");
     receiptModel = new ui::DataSetModel(dm->tbl_Receipt, this);
@@ -304,11 +317,7 @@ void TrustPage::buildReceiptsPage()
 
     btn_PrintReceipt = button(QStringLiteral("Print Receipt"), "btn_PrintReceipt", page);
     btn_HelpReceipts = button(QStringLiteral("Help"), "btn_HelpReceipts", page);
-    auto* row = new QHBoxLayout;
-    row->addWidget(btn_PrintReceipt);
-    row->addStretch();
-    row->addWidget(btn_HelpReceipts);
-    layout->addLayout(row);
+    addButtonRow(layout, btn_PrintReceipt, btn_HelpReceipts);
 
     connect(btn_ReceiptNew, &QPushButton::clicked, this, &TrustPage::btn_ReceiptNewClick);
     connect(btn_ReceiptCancel, &QPushButton::clicked, this, &TrustPage::btn_ReceiptCancelClick);
@@ -378,15 +387,7 @@ void TrustPage::buildPaymentsPage()
     btn_ChequeNew = button(QStringLiteral("Add"), "btn_ChequeNew", page);
     btn_ChequeCancel = button(QStringLiteral("Cancel"), "btn_ChequeCancel", page);
     btn_ChequeSave = button(QStringLiteral("Save"), "btn_ChequeSave", page);
-    auto* commands = new QVBoxLayout;
-    commands->addWidget(btn_ChequeNew);
-    commands->addWidget(btn_ChequeCancel);
-    commands->addWidget(btn_ChequeSave);
-    commands->addStretch();
-    auto* top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addLayout(commands);
-    layout->addLayout(top);
+    addEntryRow(layout, fields, btn_ChequeNew, btn_ChequeCancel, btn_ChequeSave);
 
     dxDBGrid2 = named(new ui::DataGrid(page), "dxDBGrid2");
     chequeModel = new ui::DataSetModel(dm->tbl_Cheque, this);
@@ -403,11 +404,7 @@ void TrustPage::buildPaymentsPage()
 
     btn_PrintPayment = button(QStringLiteral("Print Payment"), "btn_PrintPayment", page);
     btn_HelpPayments = button(QStringLiteral("Help"), "btn_HelpPayments", page);
-    auto* row = new QHBoxLayout;
-    row->addWidget(btn_PrintPayment);
-    row->addStretch();
-    row->addWidget(btn_HelpPayments);
-    layout->addLayout(row);
+    addButtonRow(layout, btn_PrintPayment, btn_HelpPayments);
 
     connect(btn_ChequeNew, &QPushButton::clicked, this, &TrustPage::btn_ChequeNewClick);
     connect(btn_ChequeCancel, &QPushButton::clicked, this, &TrustPage::btn_ChequeCancelClick);
@@ -462,15 +459,7 @@ void TrustPage::buildJournalsPage()
     btn_JournalNew = button(QStringLiteral("Add"), "btn_JournalNew", page);
     btn_JournalCancel = button(QStringLiteral("Cancel"), "btn_JournalCancel", page);
     btn_JournalSave = button(QStringLiteral("Save"), "btn_JournalSave", page);
-    auto* commands = new QVBoxLayout;
-    commands->addWidget(btn_JournalNew);
-    commands->addWidget(btn_JournalCancel);
-    commands->addWidget(btn_JournalSave);
-    commands->addStretch();
-    auto* top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addLayout(commands);
-    layout->addLayout(top);
+    addEntryRow(layout, fields, btn_JournalNew, btn_JournalCancel, btn_JournalSave);
 
     dxDBGrid12 = named(new ui::DataGrid(page), "dxDBGrid12");
     journalModel = new ui::DataSetModel(dm->qry_Journal, this);
@@ -487,10 +476,7 @@ void TrustPage::buildJournalsPage()
     layout->addWidget(dxDBGrid12, 1);
 
     btn_HelpJournals = button(QStringLiteral("Help"), "btn_HelpJournals", page);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(btn_HelpJournals);
-    layout->addLayout(row);
+    addButtonRow(layout, nullptr, btn_HelpJournals);
 
     connect(btn_JournalNew, &QPushButton::clicked, this, &TrustPage::btn_JournalNewClick);
     connect(btn_JournalCancel, &QPushButton::clicked, this, &TrustPage::btn_JournalCancelClick);
