@@ -718,6 +718,24 @@ void ClientPage::closed()
 
 // ---------------------------------------------------------------- creating, linking, removing
 
+// Links the client as the file's last client, commits, and shows it for editing.
+void ClientPage::linkAsLast(db::Transaction& tx, const QString& number)
+{
+    DataSet* links = dm->tblVFXref;
+    links->isOpen() ? links->refresh() : links->open();
+    renumberClientLinks(*links); // so that the new link is the last
+    appendClientLink(tx, CurrentFileNo, number);
+    CurrentClientNo = number;
+
+    updateFileSummary();
+    commitPageWork();
+    window().reloadClientLinks();
+    const int last = static_cast<int>(window().clientNumbers().size()) - 1;
+    rebuildTabs(last);
+    if (showClient(last))
+        beginEdit();
+}
+
 void ClientPage::btn_VendorNewClick()
 {
     if (m_readOnly != FileReadOnly::None)
@@ -740,18 +758,7 @@ void ClientPage::btn_VendorNewClick()
                                 "VALUES (?, 0, ?, ?, ?, ?)"),
                  {number, nullIfEmpty(defaults.country.left(50)), nullIfEmpty(defaults.country.left(40)),
                   nullIfEmpty(defaults.state.left(30)), nullIfEmpty(defaults.state.left(30))});
-        DataSet* links = dm->tblVFXref;
-        links->isOpen() ? links->refresh() : links->open();
-        renumberClientLinks(*links); // so that the new link is the last
-        appendClientLink(tx, CurrentFileNo, number);
-
-        updateFileSummary();
-        commitPageWork();
-        window().reloadClientLinks();
-        const int last = static_cast<int>(window().clientNumbers().size()) - 1;
-        rebuildTabs(last);
-        if (showClient(last))
-            beginEdit();
+        linkAsLast(tx, number);
     } catch (const db::DbError& e) {
         Prompter::instance().error(e.text());
     }
@@ -796,19 +803,7 @@ void ClientPage::btn_VendorLinkClick()
             reportBeingModified();
             return;
         }
-        DataSet* links = dm->tblVFXref;
-        links->isOpen() ? links->refresh() : links->open();
-        renumberClientLinks(*links);
-        appendClientLink(tx, CurrentFileNo, number);
-        CurrentClientNo = number;
-
-        updateFileSummary();
-        commitPageWork();
-        window().reloadClientLinks();
-        const int last = static_cast<int>(window().clientNumbers().size()) - 1;
-        rebuildTabs(last);
-        if (showClient(last))
-            beginEdit();
+        linkAsLast(tx, number);
     } catch (const db::DbError& e) {
         Prompter::instance().error(e.text());
     }

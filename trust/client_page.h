@@ -22,6 +22,7 @@
 // (documents/notes_protocol.h). The page never writes NOTES. Closing the
 // file window first closes the notes editors of its clients, keeping the
 // notes; a failure keeps the window open.
+#include "platform/db/firebird.h"
 #include "trust/file_window_pages.h"
 
 #include <QByteArray>
@@ -148,6 +149,7 @@ private:
     void postClient();
     void commitPageWork();
     void updateFileSummary();
+    void linkAsLast(db::Transaction& tx, const QString& number);
     bool ensureClientEdit();
     void setClientValue(const QString& column, const QVariant& value);
     void typeClicked(bool company);
