@@ -3,6 +3,7 @@
 // workstation, and the services they print through.
 #include "platform/office/office_service.h"
 #include "platform/print/print_job_sink.h"
+#include "trust/template_fill_result.h"
 
 #include <QString>
 
@@ -47,5 +48,27 @@ struct TextTemplateMessages {
 };
 std::optional<QByteArray> readTextTemplate(const QString& storedPath, const TemplatePrintServices& services,
                                            const TextTemplateMessages& messages);
+
+// The texts and fills that make one document kind's print sequence.
+struct TemplatePrintSequence {
+    QString noPrinter;             // no printer named anywhere
+    QString noKind;                // neither the text nor the Word template chosen
+    QString textWithoutTemplate;   // text chosen, no text template named
+    QString laserWithoutTemplate;  // Word chosen, no Word template named
+    bool laserCheckedFirst = false; // which of the two template checks comes first
+    TextTemplateMessages readMessages;
+    QString stationeryQuestion;
+    QString missingWordTemplate;   // followed by the stored path
+    QString jobTitle;
+    std::function<TextFillResult(const QByteArray& templateBytes)> fillText;
+    std::function<FieldFillResult(const QStringList& fieldTexts)> fillWord;
+};
+
+// The print sequence shared by cheques and receipts: the printer (workstation,
+// else office), the template kind and name checks, a text template read and
+// filled before the stationery question, then a raw job, or a Word template
+// filled and printed as a document. Every message goes through the Prompter.
+PrintOutcome runTemplatePrint(const TemplatePrintSequence& sequence, const TemplatePrintSetup& setup,
+                              TemplatePrintServices& services);
 
 } // namespace qm::trust
