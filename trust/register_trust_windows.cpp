@@ -1,8 +1,11 @@
 #include "trust/register_trust_windows.h"
 
+#include "core/main_form.h"
+#include "core/main_status_bar.h"
 #include "core/window_registry.h"
 #include "trust/client_page.h"
 #include "trust/file_window.h"
+#include "trust/file_window_host.h"
 #include "trust/report_launchers.h"
 #include "trust/trust_page.h"
 
@@ -37,8 +40,11 @@ QWidget* openFileWindow(QWidget* mdiParent, bool /*newFile: the window decides b
     } else {
         window->show();
     }
-    if (window->FormCreate())
+    if (window->FormCreate()) {
+        // The frame was activated while the window was still being built.
+        window->FormActivate();
         return window;
+    }
     if (alive)
         alive->closeWindow(); // another build was running: this one never started
     return nullptr;
@@ -49,6 +55,29 @@ QWidget* openFileWindow(QWidget* mdiParent, bool /*newFile: the window decides b
 void registerTrustWindows()
 {
     WindowRegistry::instance().openFileWindow = &openFileWindow;
+    // What the file window asks of the main window.
+    trust::FileWindowHost& host = trust::FileWindowHost::instance();
+    host.ShowFileInStatusBar = [](const QString& prefix, const QString& number, const QString& description) {
+        if (frm_MainForm)
+            frm_MainForm->ShowFileInStatusBar(prefix, number, description);
+    };
+    host.ClearFileStatus = [] {
+        if (frm_MainForm)
+            frm_MainForm->ClearFileStatus();
+    };
+    host.setFilePanelEnabled = [](bool on) {
+        if (frm_MainForm)
+            frm_MainForm->statusPanels()->setPanel0Enabled(on);
+    };
+    host.setCloseEnabled = [](bool on) {
+        if (frm_MainForm)
+            frm_MainForm->setCloseFileEnabled(on);
+    };
+    host.setFileSaveEnabled = host.setCloseEnabled; // "&Close Current File" follows "Close"
+    host.setCaption = [](const QString& caption) {
+        if (frm_MainForm)
+            frm_MainForm->setWindowTitle(caption);
+    };
     // The main window's reporting commands.
     WindowRegistry::instance().windows[QStringLiteral("Tfrm_Report")] = [](QWidget* parent, const QString& handler) {
         return static_cast<QWidget*>(trust::launchMainWindowReport(handler, parent));
