@@ -10,7 +10,7 @@ data="${QUILLMAR_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/quillmar}"
 ini_dir="${QUILLMAR_INI_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/quillmar}"
 export QUILLMAR_INI_DIR="$ini_dir"
 mkdir -p "$data" "$ini_dir"
-chmod 700 "$data"
+chmod 700 "$data" "$ini_dir"
 db="$data/QUILLMARFB.FDB"
 if [ ! -e "$db" ]; then
   echo "Creating the office database $db"
