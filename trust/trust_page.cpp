@@ -67,6 +67,13 @@ bool editing(const DataSet* ds)
     return ds && (ds->state() == DataSet::State::Edit || ds->state() == DataSet::State::Insert);
 }
 
+// Raises a flag for the life of a scope (a save or commit running now).
+struct FlagWhile {
+    explicit FlagWhile(bool& f) : flag(f) { flag = true; }
+    ~FlagWhile() { flag = false; }
+    bool& flag;
+};
+
 QString dateTimeFormat() { return text::shortDateFormat() + QStringLiteral(" hh:mm:ss"); }
 
 template <typename W>
@@ -647,11 +654,7 @@ bool TrustPage::commitBankedEdit()
     DataSet* receipts = dm ? dm->tbl_Receipt : nullptr;
     if (!receipts || !editing(receipts) || m_inBankedCommit)
         return true;
-    m_inBankedCommit = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_inBankedCommit};
+    const FlagWhile reset(m_inBankedCommit);
     try {
         receipts->post();
         dm->dbtr_QuillMar->commit();
@@ -725,11 +728,7 @@ void TrustPage::btn_ReceiptSaveClick()
 {
     if (m_receiptState != EntryState::Entering || !writable() || m_busy)
         return;
-    m_busy = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_busy};
+    const FlagWhile reset(m_busy);
     m_lastPosting.reset();
     Prompter& prompter = Prompter::instance();
     try {
@@ -837,11 +836,7 @@ void TrustPage::btn_ChequeSaveClick()
 {
     if (m_paymentState != EntryState::Entering || !writable() || m_busy)
         return;
-    m_busy = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_busy};
+    const FlagWhile reset(m_busy);
     m_lastPosting.reset();
     Prompter& prompter = Prompter::instance();
     const QString failed = PaymentPosting::texts().failed;
@@ -987,11 +982,7 @@ void TrustPage::btn_JournalSaveClick()
 {
     if (m_journalState != EntryState::Entering || !writable() || m_busy)
         return;
-    m_busy = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_busy};
+    const FlagWhile reset(m_busy);
     m_lastPosting.reset();
     Prompter& prompter = Prompter::instance();
     try {
