@@ -68,14 +68,4 @@ BENCHMARK(BM_AverageDailyBalance_PerDay)->Arg(50)->Unit(benchmark::kMillisecond)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    const QString dir = bench::takeDataDir(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    g_database = bench::ledgerDatabase(dir);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qm::bench::runLedgerBenchmarks(argc, argv, g_database); }

@@ -7,6 +7,8 @@
 #include "platform/text/format.h"
 #include "platform/text/money.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -106,6 +108,20 @@ inline db::ConnectionPtr attach(const QString& path)
     db::ConnectParams p;
     p.database = path;
     return db::Connection::attach(p);
+}
+
+// The main() of a benchmark over the generated ledger: takes --data=DIR,
+// makes (or reuses) the ledger database and stores its path in `database`.
+inline int runLedgerBenchmarks(int argc, char** argv, QString& database)
+{
+    const QString dir = takeDataDir(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    database = ledgerDatabase(dir);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace qm::bench

@@ -6,6 +6,7 @@
 // default /tmp/quillmar-bench); every commit is written
 // through to the disk, as in the office.
 #include "ledger_bench_data.h"
+#include "quiet_prompter.h"
 #include "platform/ui/prompter.h"
 #include "trust/journal_posting.h"
 #include "trust/posting_transaction.h"
@@ -21,21 +22,6 @@ using namespace qm;
 using namespace qm::trust;
 
 namespace {
-
-// Nobody reads the messages of a benchmark.
-class SilentPrompter : public Prompter {
-public:
-    Btn message(const QString&, MsgType, Buttons buttons, const QString&) override
-    {
-        return (buttons & BtnNo) ? BtnNo : BtnOk;
-    }
-    bool inputQuery(const QString&, const QString&, QString&, bool) override { return false; }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString directory(const QString&, const QString&) override { return {}; }
-    int pickItem(const QString&, const QString&, const QStringList&, int) override { return -1; }
-    int execDialog(QDialog&) override { return 0; }
-};
 
 QString g_dataDir;
 
@@ -57,7 +43,7 @@ const QString kFile = QStringLiteral("       123");
 void BM_Receipt_FullPath(benchmark::State& state)
 {
     FreshOffice office;
-    SilentPrompter prompter;
+    bench::QuietPrompter prompter;
     ScopedPrompter scope(&prompter);
     db::Transaction tx(office.conn, db::TxKind::Snapshot);
     PostingTexts texts = ReceiptPosting::texts();
@@ -86,7 +72,7 @@ BENCHMARK(BM_Receipt_FullPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Journal_FullPath(benchmark::State& state)
 {
     FreshOffice office;
-    SilentPrompter prompter;
+    bench::QuietPrompter prompter;
     ScopedPrompter scope(&prompter);
     db::Transaction tx(office.conn, db::TxKind::Snapshot);
     PostingTexts texts = JournalPosting::texts();

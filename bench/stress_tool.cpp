@@ -30,6 +30,8 @@
 #include "trust/posting_transaction.h"
 #include "trust/receipt_posting.h"
 
+#include "quiet_prompter.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
@@ -139,30 +141,13 @@ struct Tally {
     }
 };
 
-// A workstation without a screen: messages are counted, questions answered No.
-class QuietPrompter : public Prompter {
-public:
-    Btn message(const QString& text, MsgType, Buttons buttons, const QString&) override
-    {
-        ++count[text];
-        return (buttons & BtnNo) ? BtnNo : BtnOk;
-    }
-    bool inputQuery(const QString&, const QString&, QString&, bool) override { return false; }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString directory(const QString&, const QString&) override { return {}; }
-    int pickItem(const QString&, const QString&, const QStringList&, int) override { return -1; }
-    int execDialog(QDialog&) override { return 0; }
-    std::map<QString, int> count;
-};
-
 struct Injected : std::runtime_error {
     Injected() : std::runtime_error("rollback injected by the stress test") {}
 };
 
 int runWorker(const Options& o)
 {
-    QuietPrompter prompter;
+    bench::QuietPrompter prompter;
     Prompter::install(&prompter);
     QRandomGenerator rng(o.seed);
     db::ConnectParams params;
