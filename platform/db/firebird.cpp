@@ -379,6 +379,21 @@ Statement::~Statement()
         isc_dsql_free_statement(status, &m_handle, DSQL_drop);
 }
 
+QString Statement::explainedPlan() const
+{
+    const char item = isc_info_sql_explain_plan;
+    // A plan that does not fit comes back truncated, and is then no plan at all.
+    std::vector<char> buf(32767);
+    ISC_STATUS_ARRAY status;
+    unsigned int handle = m_handle;
+    isc_dsql_sql_info(status, &handle, 1, &item, static_cast<short>(buf.size()), buf.data());
+    check(status);
+    if (buf[0] != isc_info_sql_explain_plan)
+        return {};
+    const int len = static_cast<int>(isc_vax_integer(buf.data() + 1, 2));
+    return QString::fromUtf8(buf.data() + 3, len);
+}
+
 int Statement::paramCount() const { return m_in->count(); }
 
 namespace {

@@ -132,6 +132,10 @@ public:
     int rowsAffected();
     void close();
     bool isSelect() const { return m_isSelect; }
+    // The engine's detailed access plan ("-> Table "X" as ... Full Scan"),
+    // which names every table the statement reads, through views and derived
+    // tables too. Empty when the engine gives none.
+    QString explainedPlan() const;
 
 private:
     QVariant readColumn(int i) const;

@@ -9,6 +9,7 @@
 #include "platform/ui/seams.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace qm::report {
 
@@ -63,11 +64,14 @@ ReportData ReportRunner::run(const ReportDefinition& def, const ReportParams& pa
     if (!isSingleSelect(def.sql))
         throw ReportError(ErrNotSelect, QStringLiteral("The report %1 may only run a single SELECT statement.")
                                             .arg(def.fileName));
-    // Users' passwords never reach a report, whatever the query calls them.
+    // Users' passwords never reach a report, whatever the query calls them:
+    // the users' table is refused by name, and again by the engine's plan
+    // (which sees through views and derived tables).
     const QString password = QStringLiteral("UPASSWORD");
-    if (mentionsWord(def.sql, password))
-        throw ReportError(ErrForbiddenField, QStringLiteral("The report %1 may not show users' passwords.")
-                                                 .arg(def.fileName));
+    const ReportError readsPasswords(ErrForbiddenField,
+                                     QStringLiteral("The report %1 may not show users' passwords.").arg(def.fileName));
+    if (readsUsersTable(def.sql))
+        throw readsPasswords;
     if (params.size() > def.parameters.size())
         throw ReportError(ErrParameterCount, QStringLiteral("The report %1 has %2 parameters; %3 were given.")
                                                  .arg(def.fileName)
@@ -144,14 +148,17 @@ ReportData ReportRunner::run(const ReportDefinition& def, const ReportParams& pa
         if (!st.isSelect())
             throw ReportError(ErrNotSelect, QStringLiteral("The report %1 may only run a single SELECT statement.")
                                                 .arg(def.fileName));
+        static const QRegularExpression usersTable(QStringLiteral("\\bTable \"LUSER\""));
+        const QString plan = st.explainedPlan();
+        if (plan.isEmpty() || plan.contains(usersTable))
+            throw readsPasswords;
         st.execute(values);
 
         // Every field the definition names must come from the query.
         QHash<QString, int> index;
         for (int i = 0; i < st.columnCount(); ++i) {
             if (st.columnName(i).compare(password, Qt::CaseInsensitive) == 0)
-                throw ReportError(ErrForbiddenField, QStringLiteral("The report %1 may not show users' passwords.")
-                                                         .arg(def.fileName));
+                throw readsPasswords;
             index.insert(st.columnName(i).toUpper(), i);
         }
         auto require = [&](const QString& field) {

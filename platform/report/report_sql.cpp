@@ -10,9 +10,11 @@ bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
 // Walks the text and calls `code(i)` for every character outside quotes and
-// comments. Returns false on an unterminated quote or comment.
-template <typename F>
-bool walkCode(const QString& s, F code)
+// comments, and `quoted(text)` for the inside of each double-quoted word (its
+// doubled quotes made single). Returns false on an unterminated quote or
+// comment.
+template <typename F, typename Q>
+bool walkCode(const QString& s, F code, Q quoted)
 {
     const int n = static_cast<int>(s.size());
     int i = 0;
@@ -32,6 +34,8 @@ bool walkCode(const QString& s, F code)
                 }
                 ++j;
             }
+            if (c == QLatin1Char('"'))
+                quoted(s.mid(i + 1, j - i - 1).replace(QStringLiteral("\"\""), QStringLiteral("\"")));
             i = j + 1;
         } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
             while (i < n && s[i] != QLatin1Char('\n'))
@@ -46,6 +50,12 @@ bool walkCode(const QString& s, F code)
         }
     }
     return true;
+}
+
+template <typename F>
+bool walkCode(const QString& s, F code)
+{
+    return walkCode(s, code, [](const QString&) {});
 }
 
 } // namespace
@@ -80,21 +90,32 @@ bool isSingleSelect(const QString& sql)
     return code.left(w).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0;
 }
 
-bool mentionsWord(const QString& sql, const QString& word)
+bool readsUsersTable(const QString& sql)
 {
     bool found = false;
-    const int n = static_cast<int>(sql.size());
-    walkCode(sql, [&](int i) {
-        if (!isIdentChar(sql[i]) || (i > 0 && isIdentChar(sql[i - 1])))
-            return i + 1;
-        int j = i;
-        while (j < n && isIdentChar(sql[j]))
-            ++j;
-        if (sql.mid(i, j - i).compare(word, Qt::CaseInsensitive) == 0)
+    QChar previous; // the last character of code before the current word, blanks aside
+    auto name = [&](const QString& word) {
+        if (word.compare(QLatin1String("UPASSWORD"), Qt::CaseInsensitive) == 0 ||
+            (word.compare(QLatin1String("LUSER"), Qt::CaseInsensitive) == 0 && previous != QLatin1Char('.')))
             found = true;
-        return j;
-    });
-    return found;
+        previous = QLatin1Char('"');
+    };
+    const int n = static_cast<int>(sql.size());
+    const bool ok = walkCode(
+        sql,
+        [&](int i) {
+            int j = i + 1;
+            if (isIdentChar(sql[i])) {
+                while (j < n && isIdentChar(sql[j]))
+                    ++j;
+                name(sql.mid(i, j - i));
+            } else if (!sql[i].isSpace()) {
+                previous = sql[i];
+            }
+            return j;
+        },
+        name);
+    return found || !ok;
 }
 
 BoundSql bindNamedParameters(const QString& sql)

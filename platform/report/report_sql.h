@@ -10,9 +10,12 @@ namespace qm::report {
 // outside quotes. An unterminated quote or comment is refused.
 bool isSingleSelect(const QString& sql);
 
-// True when the query names `word` as a word of its code (quoted text and
-// comments aside), without regard to case.
-bool mentionsWord(const QString& sql, const QString& word);
+// True when the query could read the users' table or its passwords in any
+// spelling: it names UPASSWORD, or names LUSER other than as a column of an
+// alias ("L.LUSER", the ledger's user). Words in double quotes count as names
+// whatever their case; comments and string constants do not count. An
+// unterminated quote or comment counts as reading them.
+bool readsUsersTable(const QString& sql);
 
 // A reference to a parameter in the query: ":name" binds its value,
 // ":name.next" a date's following day (the exclusive end of that day) and

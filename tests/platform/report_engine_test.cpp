@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -284,6 +287,44 @@ TEST(ReportEngine, FailuresHaveTheirNumbers)
 
     const ReportError e(ErrFileNotFound, "Cannot open the report file X.rpt.");
     EXPECT_EQ(e.message(), "Error 501: Cannot open the report file X.rpt.");
+}
+
+TEST(ReportEngine, NoQueryReadsUsersPasswordsInAnyDisguise)
+{
+    test::TempDatabase db;
+    seedLedgers(db);
+    {
+        db::Transaction tx(db.conn(), db::TxKind::Snapshot);
+        db::exec(tx, "CREATE VIEW STAFF (NAME, PW) AS SELECT USERNAME, UPASSWORD FROM LUSER");
+        tx.commit();
+    }
+    // LUSER's columns renamed in order, the password third, so no result column is called UPASSWORD.
+    QStringList renamed = {"USERCOUNT", "USERNAME", "SECRET"};
+    for (int i = 4; i <= 26; ++i)
+        renamed << QStringLiteral("C%1").arg(i);
+    const QString as = QStringLiteral(" T (%1)").arg(renamed.join(", "));
+    const QStringList refused = {
+        "SELECT T.SECRET FROM (SELECT * FROM LUSER)" + as,
+        "select t.secret from (select * from luser)" + as.toLower(),
+        "SELECT T.SECRET FROM (SELECT * FROM/**/LUSER)" + as,
+        "SELECT T.SECRET FROM (SELECT * FROM \"LUSER\")" + as,
+        "SELECT T.SECRET FROM LEDGER L JOIN (SELECT * FROM\n-- the users\nLUSER)" + as + " ON 1 = 1",
+        "SELECT PW AS SEQNO FROM STAFF",
+    };
+    for (const QString& sql : refused) {
+        const QByteArray json = QJsonDocument(QJsonObject{{"format", 1},
+                                                          {"title", "Users"},
+                                                          {"sql", sql},
+                                                          {"columns", QJsonArray{QJsonObject{{"field", "SECRET"}}}}})
+                                    .toJson();
+        const auto def = ReportDefinition::parse(json, "Users.rpt");
+        EXPECT_EQ(errorOf([&] { runner(db).run(def, {}); }), ErrForbiddenField) << sql.toStdString();
+    }
+    // The ledger's own user column stays readable.
+    const auto ledger = ReportDefinition::parse(
+        R"({"format": 1, "title": "L", "sql": "SELECT L.LUSER FROM LEDGER L", "columns": [{"field": "LUSER"}]})",
+        "L.rpt");
+    EXPECT_EQ(runner(db).run(ledger, {}).detailCount, 8);
 }
 
 TEST(ReportEngine, QueriesRunReadOnly)
