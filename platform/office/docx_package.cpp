@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace qm::office {
 
 namespace {
@@ -32,30 +35,43 @@ std::optional<DocxPackage> DocxPackage::fromBytes(const QByteArray& bytes, QStri
     zip_error_fini(&zerr);
 
     DocxPackage pkg;
+    const QString tooLarge = QStringLiteral("The document is too large to be a letter: %1. It was not opened.");
+    QString refusal;
     const zip_int64_t n = zip_get_num_entries(za, 0);
-    bool ok = n >= 0 && n <= kMaxParts;
+    if (n > kMaxParts)
+        refusal = tooLarge.arg(QStringLiteral("it has more than %1 parts").arg(kMaxParts));
+    bool ok = n >= 0;
     qint64 total = 0;
-    for (zip_int64_t i = 0; ok && i < n; ++i) {
+    for (zip_int64_t i = 0; ok && refusal.isEmpty() && i < n; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)
-            || !(st.valid & ZIP_STAT_SIZE)) {
+        const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || (st.valid & needed) != needed) {
             ok = false;
             break;
         }
         const QString name = QString::fromUtf8(st.name);
         if (name.endsWith(QLatin1Char('/')))
             continue;  // folder entry
-        if (st.size > static_cast<zip_uint64_t>(kMaxPartBytes) || total + static_cast<qint64>(st.size) > kMaxTotalBytes) {
-            ok = false;
+        // The sizes are what the package declares; reading stops at them.
+        const auto size = static_cast<qint64>(std::min<zip_uint64_t>(st.size, INT64_MAX));
+        const auto packed = static_cast<qint64>(std::min<zip_uint64_t>(st.comp_size, INT64_MAX));
+        if (size > kMaxPartBytes)
+            refusal = tooLarge.arg(QStringLiteral("its part %1 unpacks to more than %2 MB").arg(name).arg(kMaxPartBytes >> 20));
+        else if (total + size > kMaxTotalBytes)
+            refusal = tooLarge.arg(QStringLiteral("it unpacks to more than %1 MB").arg(kMaxTotalBytes >> 20));
+        else if (size > kRatioFreeBytes && size / kMaxRatio > packed)
+            refusal = tooLarge.arg(QStringLiteral("its part %1 unpacks to more than %2 times its packed size")
+                                       .arg(name)
+                                       .arg(kMaxRatio));
+        if (!refusal.isEmpty())
             break;
-        }
         zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
         if (!zf) {
             ok = false;
             break;
         }
-        QByteArray data(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+        QByteArray data(static_cast<qsizetype>(size), Qt::Uninitialized);
         const zip_int64_t got = zip_fread(zf, data.data(), st.size);
         zip_fclose(zf);
         if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
@@ -66,8 +82,12 @@ std::optional<DocxPackage> DocxPackage::fromBytes(const QByteArray& bytes, QStri
         pkg.m_parts.emplace_back(name, std::move(data));
     }
     zip_discard(za);
+    if (!refusal.isEmpty()) {
+        setError(error, refusal);
+        return std::nullopt;
+    }
     if (!ok) {
-        setError(error, QStringLiteral("The document package is damaged or too large"));
+        setError(error, QStringLiteral("The document package is damaged"));
         return std::nullopt;
     }
     if (!pkg.has(QStringLiteral("[Content_Types].xml"))) {

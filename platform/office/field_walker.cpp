@@ -200,21 +200,43 @@ std::vector<WalkedField> walkFields(const pugi::xml_node& body, const WordNames&
     return std::move(walker.result);
 }
 
-unsigned wordParseOptions()
+bool loadWordXml(pugi::xml_document& doc, const QByteArray& xml, QString* error)
 {
-    return pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration;
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration;
+    const pugi::xml_parse_result pr = doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size()), options);
+    QString reason;
+    if (!pr)
+        reason = utf8(pr.description());
+    else if (!doc.document_element())
+        reason = QStringLiteral("No document element found");
+    // Depth first without recursion, so that the depth itself is safe to measure.
+    int depth = 0;
+    for (pugi::xml_node n = doc.first_child(); n && reason.isEmpty();) {
+        if (n.first_child()) {
+            n = n.first_child();
+            if (++depth > kMaxWordDepth)
+                reason = QStringLiteral("it is nested more than %1 levels deep").arg(kMaxWordDepth);
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n)
+            n = n.next_sibling();
+    }
+    if (reason.isEmpty())
+        return true;
+    if (error)
+        *error = QStringLiteral("The document's text cannot be read: %1").arg(reason);
+    return false;
 }
 
 std::vector<DocField> listFields(const QByteArray& documentXml, QString* error)
 {
     pugi::xml_document doc;
-    const pugi::xml_parse_result pr =
-        doc.load_buffer(documentXml.constData(), static_cast<size_t>(documentXml.size()), wordParseOptions());
-    if (!pr) {
-        if (error)
-            *error = QStringLiteral("The document's text cannot be read: %1").arg(utf8(pr.description()));
+    if (!loadWordXml(doc, documentXml, error))
         return {};
-    }
     const pugi::xml_node root = doc.document_element();
     const WordNames w(root);
     pugi::xml_node body = root.child(w.n("body").c_str());

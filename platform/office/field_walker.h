@@ -54,7 +54,13 @@ std::vector<WalkedField> walkFields(const pugi::xml_node& body, const WordNames&
 // The fields of a main document part (word/document.xml); empty on bad XML.
 std::vector<DocField> listFields(const QByteArray& documentXml, QString* error = nullptr);
 
-// Parse options for Word XML: keeps blank text, which is content in w:t.
-unsigned wordParseOptions();
+// Word XML nested deeper than this is refused: the walks over a document's
+// text go down one call per level, and a crafted file of a few kilobytes can
+// nest hundreds of thousands of levels. Real letters stay below a few dozen.
+constexpr int kMaxWordDepth = 256;
+
+// Parses a Word XML part (keeping blank text, which is content in w:t). False,
+// with the reason, on bad XML or XML nested deeper than kMaxWordDepth.
+bool loadWordXml(pugi::xml_document& doc, const QByteArray& xml, QString* error = nullptr);
 
 } // namespace qm::office

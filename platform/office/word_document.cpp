@@ -312,13 +312,8 @@ std::optional<WordDocument> WordDocument::fromDocx(const QByteArray& bytes, QStr
     doc.d->pkg = std::move(*pkg);
     doc.d->mainPart = mainPartName(doc.d->pkg);
     const QByteArray xml = doc.d->pkg.part(doc.d->mainPart);
-    const pugi::xml_parse_result pr =
-        doc.d->xml.load_buffer(xml.constData(), static_cast<size_t>(xml.size()), wordParseOptions());
-    if (!pr || xml.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("The document's text cannot be read");
+    if (!loadWordXml(doc.d->xml, xml, error))
         return std::nullopt;
-    }
     doc.d->w = std::make_unique<WordNames>(doc.d->xml.document_element());
     doc.d->scan();
     return doc;

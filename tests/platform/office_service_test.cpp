@@ -127,6 +127,38 @@ TEST_F(OfficeServiceTest, ConversionFailuresAreReported)
     EXPECT_TRUE(workFiles().isEmpty());
 }
 
+TEST_F(OfficeServiceTest, ATemplateNestedTwoHundredThousandDeepIsRefusedWithAMessage)
+{
+    // A few kilobytes packed; walked one call per level they overflow the stack. The
+    // deeper one is also refused for how tightly it is packed, the other for its depth.
+    struct Case {
+        const char* element;
+        int depth;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"w:sdt", 200000, "The document is too large to be a letter: its part word/document.xml unpacks to more "
+                          "than 200 times its packed size. It was not opened."},
+        {"a", 140000, "The document's text cannot be read: it is nested more than 256 levels deep"},
+    };
+    for (const Case& c : cases) {
+        const QString open = QStringLiteral("<%1>").arg(c.element), close = QStringLiteral("</%1>").arg(c.element);
+        const QByteArray docx =
+            makeDocx(open.repeated(c.depth) + paragraph(complexField("DATE", "today")) + close.repeated(c.depth));
+        EXPECT_LT(docx.size(), 16 * 1024);
+        QString error;
+        EXPECT_FALSE(office.newFromTemplate(writeFile(QStringLiteral("deep.docx"), docx), &error).has_value());
+        EXPECT_EQ(error, c.error);
+    }
+    QString error;
+    // A template nested as deep as real ones get is merged as before.
+    const QString shallow = QStringLiteral("<w:sdt>").repeated(50) + paragraph(complexField("DATE", "today")) +
+                            QStringLiteral("</w:sdt>").repeated(50);
+    const auto doc = office.newFromTemplate(writeFile(QStringLiteral("shallow.docx"), makeDocx(shallow)), &error);
+    ASSERT_TRUE(doc.has_value()) << error.toStdString();
+    EXPECT_EQ(doc->fieldCount(), 1);
+}
+
 TEST_F(OfficeServiceTest, PrintsFaxesPreviewsAndMailsThroughTheirSeams)
 {
     auto doc = office.fromBytes(makeDocx(paragraph(textRun(QStringLiteral("Letter")))));

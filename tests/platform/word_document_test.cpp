@@ -200,6 +200,39 @@ TEST(WordDocumentMerge, ANewEmptyDocumentHasNoFieldsAndSaves)
     EXPECT_TRUE(WordDocument::fromDocx(doc.toDocx()).has_value());
 }
 
+TEST(DocxPackage, RefusesPackagesThatUnpackBeyondALetter)
+{
+    const QByteArray mb(1024 * 1024, '\0');
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, qsizetype>> parts;  // count, bytes of zeros each
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"one part too large", {{1, 33 * mb.size()}}, "unpacks to more than 32 MB"},
+        {"all parts too large", {{65, mb.size()}}, "it unpacks to more than 64 MB"},
+        {"a part packed too tightly", {{1, 2 * mb.size()}}, "more than 200 times its packed size"},
+        {"too many parts", {{1001, 10}}, "more than 1000 parts"},
+        {"within the limits", {{40, mb.size()}, {1, 200 * 1024}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        DocxPackage pkg = *DocxPackage::fromBytes(makeDocx(paragraph(textRun("x"))));
+        int k = 0;
+        for (const auto& [count, bytes] : c.parts)
+            for (int i = 0; i < count; ++i)
+                pkg.setPart(QStringLiteral("word/media/part%1.bin").arg(++k), QByteArray(bytes, '\0'));
+        QString error;
+        const auto read = DocxPackage::fromBytes(pkg.toBytes(), &error);
+        if (!c.refusal) {
+            EXPECT_TRUE(read.has_value()) << c.name << ": " << error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(read.has_value()) << c.name;
+        EXPECT_TRUE(error.startsWith("The document is too large to be a letter")) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.refusal)) << c.name << ": " << error.toStdString();
+    }
+}
+
 TEST(OfficeFileKind, IsToldByTheFirstBytes)
 {
     EXPECT_EQ(officeFileKind(makeDocx(QString())), OfficeFileKind::Docx);
