@@ -1,7 +1,7 @@
 // quillmar-stress: several workstations posting into one database at once.
 //
 //   quillmar-stress --database DB [--workers N] [--postings M] [--seed S]
-//                   [--rollback-percent P] [--firebird-root DIR]
+//                   [--rollback-percent P] [--firebird-root DIR] [--time-limit SECONDS]
 //
 // Starts N worker processes (this program again, with --worker) that each
 // commit M postings - receipts, payments and journals, chosen at random -
@@ -13,6 +13,13 @@
 //         rolled-back=... refused=... lock-failures=... net-cents=...
 // where net-cents is what the committed postings added to the sum of all
 // balances (receipts less payments; journals add nothing).
+//
+// A worker that dies (a signal, or a non-zero exit) is reported as soon as it
+// ends; the others are then stopped, since they may wait on what it held, and
+// the tool exits with 2. A run that outlives --time-limit (600 s unless
+// given) is stopped the same way and exits with 3. For the tool's own test,
+// --kill-worker W makes worker W kill itself in the middle of its first
+// posting, with CONTROL locked.
 //
 // Several processes on one embedded database need the engine in Classic
 // mode: the program makes a private Firebird root (a temporary folder, or
@@ -34,13 +41,17 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <map>
 #include <memory>
 
@@ -56,13 +67,15 @@ struct Options {
     quint32 seed = 0;
     int rollbackPercent = 20;
     QString firebirdRoot;
+    int timeLimitSeconds = 600;
+    int killWorker = 0;
     int worker = 0; // 0: the parent
 };
 
 void usage()
 {
     std::fprintf(stderr, "usage: quillmar-stress --database DB [--workers N] [--postings M] [--seed S]\n"
-                         "                       [--rollback-percent P] [--firebird-root DIR]\n");
+                         "                       [--rollback-percent P] [--firebird-root DIR] [--time-limit SECONDS]\n");
 }
 
 bool parse(const QStringList& args, Options& o)
@@ -83,6 +96,10 @@ bool parse(const QStringList& args, Options& o)
             o.rollbackPercent = value().toInt(&ok);
         else if (a == QLatin1String("--firebird-root"))
             o.firebirdRoot = value();
+        else if (a == QLatin1String("--time-limit"))
+            o.timeLimitSeconds = value().toInt(&ok);
+        else if (a == QLatin1String("--kill-worker"))
+            o.killWorker = value().toInt(&ok);
         else if (a == QLatin1String("--worker"))
             o.worker = value().toInt(&ok);
         else
@@ -91,7 +108,7 @@ bool parse(const QStringList& args, Options& o)
             return false;
     }
     return !o.database.isEmpty() && o.workers > 0 && o.postings >= 0 && o.rollbackPercent >= 0 &&
-           o.rollbackPercent < 100;
+           o.rollbackPercent < 100 && o.timeLimitSeconds > 0;
 }
 
 // What one worker committed (and what it did not).
@@ -253,6 +270,8 @@ int runWorker(const Options& o)
         }
 
         const PostingOutcome outcome = t->run([&](PostingContext& c) {
+            if (o.killWorker == o.worker)
+                std::raise(SIGKILL);
             if (inject && injectEarly) {
                 if (taken == Counter::Cheque)
                     c.setCounter(Counter::Cheque, c.control().value(QStringLiteral("LASTCHEQUENUMBER")).toInt() + 1);
@@ -329,32 +348,80 @@ int runParent(const Options& o)
     std::printf("%d workers x %d postings, seed %u, %d%% rolled back on purpose\n", o.workers, o.postings, seed,
                 o.rollbackPercent);
     std::fflush(stdout);
+    // Each worker is dealt with as it ends, in whatever order; the first
+    // failure, or the time limit, stops the rest.
     std::vector<std::unique_ptr<QProcess>> workers;
-    for (int w = 1; w <= o.workers; ++w) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->setProgram(QCoreApplication::applicationFilePath());
-        p->setArguments({"--worker", QString::number(w), "--database", database, "--postings",
-                         QString::number(o.postings), "--seed", QString::number(seed + static_cast<quint32>(w)),
-                         "--rollback-percent", QString::number(o.rollbackPercent)});
-        p->start();
-        workers.push_back(std::move(p));
-    }
+    QEventLoop loop;
+    int running = 0;
+    QString stopped; // why the run was cut short
+    auto stopAll = [&](const QString& why) {
+        if (stopped.isEmpty())
+            stopped = why;
+        for (const auto& p : workers)
+            if (p->state() != QProcess::NotRunning)
+                p->kill();
+    };
     Tally total;
     int failed = 0;
     for (int w = 1; w <= o.workers; ++w) {
-        QProcess& p = *workers[static_cast<size_t>(w - 1)];
-        p.waitForFinished(-1);
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-        const auto t = Tally::fromLine(out);
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !t) {
+        auto p = std::make_unique<QProcess>();
+        QProcess* proc = p.get();
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->setProgram(QCoreApplication::applicationFilePath());
+        QStringList args = {"--worker", QString::number(w), "--database", database, "--postings",
+                            QString::number(o.postings), "--seed", QString::number(seed + static_cast<quint32>(w)),
+                            "--rollback-percent", QString::number(o.rollbackPercent)};
+        if (o.killWorker)
+            args << "--kill-worker" << QString::number(o.killWorker);
+        p->setArguments(args);
+        QObject::connect(proc, &QProcess::finished, &loop, [&, w, proc](int code, QProcess::ExitStatus status) {
+            const QString out = QString::fromUtf8(proc->readAllStandardOutput());
+            const QString err = QString::fromUtf8(proc->readAllStandardError()).trimmed();
+            const auto t = Tally::fromLine(out);
+            if (status == QProcess::NormalExit && code == 0 && t) {
+                total.add(*t);
+                std::printf("worker %d %s\n", w, qPrintable(t->line()));
+            } else if (!stopped.isEmpty()) {
+                std::printf("worker %d stopped\n", w);
+            } else {
+                ++failed;
+                const QString how = status == QProcess::CrashExit ? QStringLiteral("died of signal %1").arg(code)
+                                                                  : QStringLiteral("failed (exit %1)").arg(code);
+                std::printf("worker %d %s: %s\n", w, qPrintable(how), qPrintable(err));
+                std::fprintf(stderr, "worker %d %s; stopping the other workers\n", w, qPrintable(how));
+                stopAll(QStringLiteral("worker %1 %2").arg(w).arg(how));
+            }
+            std::fflush(stdout);
+            if (--running == 0)
+                loop.quit();
+        });
+        p->start();
+        if (!p->waitForStarted()) {
             ++failed;
-            std::printf("worker %d failed (exit %d): %s\n", w, p.exitCode(), qPrintable(err));
-            continue;
+            std::fprintf(stderr, "worker %d could not start: %s\n", w, qPrintable(p->errorString()));
+            workers.push_back(std::move(p));
+            stopAll(QStringLiteral("a worker could not start"));
+            break;
         }
-        total.add(*t);
-        std::printf("worker %d %s\n", w, qPrintable(t->line()));
+        ++running;
+        workers.push_back(std::move(p));
+    }
+    QTimer limit;
+    limit.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        std::fprintf(stderr, "the run took longer than %d s; stopping the workers\n", o.timeLimitSeconds);
+        stopAll(QStringLiteral("the time limit"));
+    });
+    limit.start(std::chrono::seconds(o.timeLimitSeconds));
+    if (running > 0)
+        loop.exec();
+
+    if (!stopped.isEmpty()) {
+        std::printf("stopped early: %s\n", qPrintable(stopped));
+        std::fflush(stdout);
+        return timedOut && failed == 0 ? 3 : 2;
     }
     std::printf("total %s\n", qPrintable(total.line()));
     std::printf("net posted %s\n", qPrintable(text::formatMoney(text::fromCents(total.netCents))));

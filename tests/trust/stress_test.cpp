@@ -125,3 +125,36 @@ TEST(Stress, FourProcessesPostingAtOnceKeepTheLedgerWhole)
         sum += trust::FileBalanceCents(tx, r.value(0).toString());
     EXPECT_EQ(sum, field(total, "net-cents"));
 }
+
+TEST(Stress, AWorkerThatDiesOrARunThatOverstaysEndsTheToolAtOnce)
+{
+    if (!QFileInfo::exists(kTool))
+        GTEST_SKIP() << "quillmar-stress is not built (QUILLMAR_BENCH=OFF)";
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"a worker killed holding CONTROL", {"--workers", "3", "--postings", "25", "--kill-worker", "2"}, 2,
+         "worker 2 died of signal 9"},
+        {"the time limit", {"--workers", "2", "--postings", "1000000", "--time-limit", "2"}, 3,
+         "the run took longer than 2 s"},
+    };
+    for (const Case& c : cases) {
+        test::TempDatabase office;
+        office.conn()->detach();
+        QProcess tool;
+        tool.setProgram(kTool);
+        tool.setArguments(QStringList{"--database", office.path()} + c.args);
+        tool.start();
+        // Far below the time limit's default: the tool must not wait for the others.
+        ASSERT_TRUE(tool.waitForFinished(120000)) << c.name;
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << c.name << "\n" << out.toStdString();
+        EXPECT_TRUE(out.contains(c.message)) << c.name << "\n" << out.toStdString();
+        EXPECT_FALSE(out.contains("total ")) << c.name;
+    }
+}
