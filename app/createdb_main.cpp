@@ -1,8 +1,12 @@
 // quillmar-createdb: makes and seeds a new office database.
 //   quillmar-createdb DATABASE [--admin-password-file FILE]
-// The Administrator's password is read from the file, else from the
-// environment variable QUILLMAR_ADMIN_PASSWORD, else asked for on the terminal.
+// The Administrator's password is the first line of the file (without its
+// line end; blanks at either end are part of it), else the environment
+// variable QUILLMAR_ADMIN_PASSWORD, else asked for on the terminal. The
+// database user and password come from the protected settings file, as for
+// the program itself.
 #include "platform/db/schema.h"
+#include "platform/ini/protected_settings.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -69,7 +73,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Cannot read the password file %s\n", qPrintable(passwordFile));
             return 1;
         }
-        admin = QString::fromUtf8(f.readLine()).trimmed();
+        QByteArray line = f.readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        admin = QString::fromUtf8(line);
     } else if (qEnvironmentVariableIsSet("QUILLMAR_ADMIN_PASSWORD")) {
         admin = qEnvironmentVariable("QUILLMAR_ADMIN_PASSWORD");
     } else {
@@ -88,8 +97,14 @@ int main(int argc, char** argv)
     o.path = database;
     o.adminPassword = admin;
     o.version = QStringLiteral(QUILLMAR_VERSION);
-    if (qEnvironmentVariableIsSet("QUILLMAR_DB_PASSWORD"))
-        o.password = qEnvironmentVariable("QUILLMAR_DB_PASSWORD");
+    try {
+        const qm::DatabaseCredentials c = qm::ProtectedSettings().databaseCredentials();
+        o.user = c.user;
+        o.password = c.password;
+    } catch (const qm::ProtectedSettingsError& e) {
+        std::fprintf(stderr, "%s\nNothing was created.\n", qPrintable(e.text()));
+        return 1;
+    }
     try {
         auto conn = qm::db::createOfficeDatabase(o);
         conn->detach();

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -257,6 +258,72 @@ TEST(CreateDatabase, ToolRefusesAnExistingPathAndLeavesNoHalfMadeFile)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(bad));
+}
+
+TEST(CreateDatabase, ToolKeepsThePasswordLineWholeAndTakesTheDatabaseUserFromTheSecretsFile)
+{
+    const QString tool = QStringLiteral(QUILLMAR_BINARY_DIR "/quillmar-createdb");
+    QTemporaryDir dir;
+    // The database credentials as the program reads them: the protected settings file only.
+    QFile secrets(dir.filePath("quillmar-secrets.ini"));
+    ASSERT_TRUE(secrets.open(QIODevice::WriteOnly));
+    secrets.write("[Database]\r\nUser=OFFICEOWNER\r\nPassword=fromthefile\r\n");
+    secrets.close();
+    ASSERT_TRUE(secrets.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLMAR_INI_DIR", dir.path());
+    env.insert("QUILLMAR_DB_PASSWORD", "fromtheenvironment");
+    env.remove("QUILLMAR_ADMIN_PASSWORD");
+
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString password;
+    };
+    const std::vector<Case> cases = {
+        {"blanks at both ends", "  s3 cret  \n", "  s3 cret  "},
+        {"a Windows line end", "\ts3cret \r\n", "\ts3cret "},
+        {"no line end", " s3cret", " s3cret"},
+        {"only the first line", "s3cret\nsecond line\n", "s3cret"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        QFile pw(dir.filePath("pw"));
+        ASSERT_TRUE(pw.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pw.write(c.file);
+        pw.close();
+        const QString path = dir.filePath(QStringLiteral("new%1.fdb").arg(++n));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, {path, "--admin-password-file", pw.fileName()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << c.name << p.readAllStandardError().toStdString();
+        ConnectParams cp;
+        cp.database = path;
+        auto conn = Connection::attach(cp);
+        Transaction tx(conn, TxKind::ReadOnly);
+        const QString stored = queryValue(tx, "SELECT UPASSWORD FROM LUSER").toString();
+        EXPECT_TRUE(security::verifyPassword(c.password, stored)) << c.name;
+        if (c.password != c.password.trimmed())
+            EXPECT_FALSE(security::verifyPassword(c.password.trimmed(), stored)) << c.name;
+        // The embedded engine makes the attaching user the owner.
+        EXPECT_EQ(queryValue(tx, "SELECT RDB$OWNER_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CONTROL'")
+                      .toString()
+                      .trimmed(),
+                  "OFFICEOWNER")
+            << c.name;
+    }
+
+    // A secrets file others can read is refused, as by the program, and nothing is made.
+    ASSERT_TRUE(secrets.setPermissions(secrets.permissions() | QFileDevice::ReadOther));
+    const QString refused = dir.filePath("refused.fdb");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(tool, {refused, "--admin-password-file", dir.filePath("pw")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardError().contains("Nothing was created"));
+    EXPECT_FALSE(QFileInfo::exists(refused));
 }
 
 TEST(Script, SplitsOnTerminatorsOutsideQuotesAndComments)
