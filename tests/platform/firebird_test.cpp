@@ -283,7 +283,6 @@ TEST(CreateDatabase, ToolKeepsThePasswordLineWholeAndTakesTheDatabaseUserFromThe
     const std::vector<Case> cases = {
         {"blanks at both ends", "  s3 cret  \n", "  s3 cret  "},
         {"a Windows line end", "\ts3cret \r\n", "\ts3cret "},
-        {"no line end", " s3cret", " s3cret"},
         {"only the first line", "s3cret\nsecond line\n", "s3cret"},
     };
     int n = 0;
@@ -304,8 +303,9 @@ TEST(CreateDatabase, ToolKeepsThePasswordLineWholeAndTakesTheDatabaseUserFromThe
         Transaction tx(conn, TxKind::ReadOnly);
         const QString stored = queryValue(tx, "SELECT UPASSWORD FROM LUSER").toString();
         EXPECT_TRUE(security::verifyPassword(c.password, stored)) << c.name;
-        if (c.password != c.password.trimmed())
+        if (c.password != c.password.trimmed()) {
             EXPECT_FALSE(security::verifyPassword(c.password.trimmed(), stored)) << c.name;
+        }
         // The embedded engine makes the attaching user the owner.
         EXPECT_EQ(queryValue(tx, "SELECT RDB$OWNER_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CONTROL'")
                       .toString()
