@@ -123,7 +123,10 @@ void Tfrm_MainForm::createSequence()
         }
     }
 
-    m_fileSearch = makeFileSearch(this);
+    // The search dialog reads the office database as it is built: without a
+    // connection it waits for the first search (or never comes).
+    if (DatabaseConnected)
+        m_fileSearch = makeFileSearch(this);
     setWindowState(windowState() | Qt::WindowMaximized);
 
     if (DatabaseConnected) {
