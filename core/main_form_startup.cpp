@@ -280,11 +280,13 @@ void Tfrm_MainForm::prepareWorkingFolder()
 void Tfrm_MainForm::mapNetworkDrive(const QString& drive, const QString& uncPath)
 {
     // A drive is a folder named for its letter in [DriveMap]; any failure
-    // here is passed over silently.
+    // here is passed over silently. A share mounted in an earlier session
+    // leaves its mount point recorded but gone: the drive is mapped again
+    // as at the first start.
     try {
         const std::optional<QString> folder = PathMapping::fromWorkstationIni().toLocal(drive + QStringLiteral(":\\"));
         Prompter& prompter = Prompter::instance();
-        if (folder) {
+        if (folder && (QFileInfo(*folder).isDir() || !NetConnection.IsMountPoint(*folder))) {
             if (!QFileInfo(*folder).isDir())
                 prompter.error(QStringLiteral("Failed to connect to ") + drive + QLatin1Char(':') + uncPath +
                                QStringLiteral(" exit Quillmar and check your network connection"));
@@ -313,6 +315,10 @@ void Tfrm_MainForm::mapNetworkDrive(const QString& drive, const QString& uncPath
             NetConnection.setReconnectAtLogon(true);
             NetConnection.setResourceType(TNetConnection::rtDisk);
             NetConnection.Connect();
+            // The drive letter is a name in [DriveMap]: recording where the
+            // share is mounted makes its paths resolve now and at every start.
+            if (!NetConnection.MountedFolder().isEmpty())
+                settings::writeDriveMap(drive, NetConnection.MountedFolder());
         } catch (...) {
         }
         // The password is used once and kept nowhere.
