@@ -351,11 +351,14 @@ void Tfrm_MainForm::tmr_CaptionTimer()
         // the next tick tries again.
         if (!QApplication::activeModalWidget()) {
             CurrentUser.clear();
-            if (!close()) {
-                CurrentUser = kExitRequest; // a window refused to close
-            } else {
+            if (close())
                 return;
-            }
+            // A window refused to close and has said why. The request is not
+            // renewed, or its message would come back every second: the
+            // program stays with the user who was logged on, who can deal
+            // with the window and exit again.
+            if (m_loggedOn)
+                CurrentUser = LastUser;
         }
     }
     m_status->setPanelText(3, Server);

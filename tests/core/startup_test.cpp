@@ -16,6 +16,7 @@
 #include "support/main_form_fixture.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -206,6 +207,37 @@ TEST_F(Startup, ExitRequestClosesWithinATickButNotUnderAModalDialog)
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(dm->connected());
     EXPECT_FALSE(g::DatabaseConnected);
+}
+
+namespace {
+// A window with unsaved work that says so and stays open.
+class RefusesToClose : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        Prompter::instance().error("The file has unsaved changes");
+        e->ignore();
+    }
+};
+} // namespace
+
+TEST_F(Startup, ExitRequestRefusedByAWindowAsksOnce)
+{
+    writeIni();
+    start();
+    logOn();
+    ASSERT_TRUE(w->loggedOn());
+    auto* stubborn = new RefusesToClose;
+    w->addChildWindow(stubborn);
+    prompter.clear();
+    g::CurrentUser = g::kExitRequest;
+    for (int tick = 0; tick < 3; ++tick)
+        w->tmr_CaptionTimer();
+    EXPECT_EQ(prompter.texts(), QStringList({"The file has unsaved changes"}));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(g::CurrentUser, "Administrator");
+    EXPECT_TRUE(w->command("Logon1")->isEnabled()); // the commands work again
+    EXPECT_TRUE(w->tmr_Caption->isActive());
 }
 
 TEST(TempDocPath, Table)
