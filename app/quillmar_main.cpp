@@ -1,11 +1,9 @@
 // quillmar: the main program.
 #include "core/data_module.h"
 #include "core/main_form.h"
-#include "core/register_core_windows.h"
 #include "core/termination_request.h"
 #include "documents/edit_form.h"
-#include "documents/register_document_windows.h"
-#include "trust/register_trust_windows.h"
+#include "trust/register_program_windows.h"
 
 #include <QApplication>
 
@@ -20,9 +18,7 @@ int main(int argc, char** argv)
     // (the help viewer, for one).
     QApplication::setQuitOnLastWindowClosed(false);
 
-    qm::registerCoreWindows();
-    qm::registerTrustWindows();
-    qm::registerDocumentWindows();
+    qm::registerProgramWindows();
 
     qm::dm = new qm::Tdm;
     int rc = 0;

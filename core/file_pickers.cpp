@@ -26,16 +26,18 @@ DialogFileSearch::~DialogFileSearch()
 FileSearchOutcome DialogFileSearch::run(const QString& caption)
 {
     FileSearchOutcome out;
-    globals::SelectedNumber.clear();
     if (!m_dialog)
         return out;
+    // SelectedNumber is left as it is: the dialog shows up on the file chosen
+    // last. Only an accepted dialog has chosen anything this time.
     m_dialog->setWindowTitle(caption);
     const int r = Prompter::instance().execDialog(*m_dialog);
-    out.selectedNumber = globals::SelectedNumber;
-    if (r == m_createNew)
+    if (r == m_createNew) {
         out.result = FileSearchOutcome::CreateNewFile;
-    else if (!out.selectedNumber.isEmpty())
+    } else if (r == QDialog::Accepted && !globals::SelectedNumber.isEmpty()) {
         out.result = FileSearchOutcome::Chosen;
+        out.selectedNumber = globals::SelectedNumber;
+    }
     return out;
 }
 

@@ -32,8 +32,10 @@ public:
 
 // A file search over a dialog that leaves its choice in globals::SelectedNumber
 // and closes with `createNewResult` for "Create a New File": the caption is
-// set, the dialog is shown through Prompter::execDialog. The dialog belongs
-// to the object.
+// set, the dialog is shown through Prompter::execDialog with SelectedNumber
+// as the last choice left it (the dialog returns to that file), and a number
+// counts as chosen only when the dialog was accepted. The dialog belongs to
+// the object.
 class DialogFileSearch : public FileSearch {
 public:
     DialogFileSearch(QDialog* dialog, int createNewResult);

@@ -144,6 +144,12 @@ void writeLastUser(const QString& user)
     ini.writeString(kSecurity, kLastUser, user);
 }
 
+void writeDriveMap(const QString& drive, const QString& folder)
+{
+    IniFile ini = workstationIni();
+    ini.writeString(PathMapping::kSection, drive, folder);
+}
+
 void readFolderSettings()
 {
     const IniFile ini = workstationIni();

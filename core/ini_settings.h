@@ -63,6 +63,10 @@ void readReportServer();
 // [Security] LastUser, written after a successful logon.
 void writeLastUser(const QString& user);
 
+// [DriveMap] <drive> := folder: where a network drive's share is found on
+// this machine (the key the path mapping reads for "<drive>:\...").
+void writeDriveMap(const QString& drive, const QString& folder);
+
 // TemplateDir and ReportsDir := [Directories] TemplateDir and ReportsDir as
 // stored (the supervisor options re-read them before LoadSiteOptions).
 void readFolderSettings();

@@ -123,7 +123,10 @@ void Tfrm_MainForm::createSequence()
         }
     }
 
-    m_fileSearch = makeFileSearch(this);
+    // The search dialog reads the office database as it is built: without a
+    // connection it waits for the first search (or never comes).
+    if (DatabaseConnected)
+        m_fileSearch = makeFileSearch(this);
     setWindowState(windowState() | Qt::WindowMaximized);
 
     if (DatabaseConnected) {
@@ -277,11 +280,13 @@ void Tfrm_MainForm::prepareWorkingFolder()
 void Tfrm_MainForm::mapNetworkDrive(const QString& drive, const QString& uncPath)
 {
     // A drive is a folder named for its letter in [DriveMap]; any failure
-    // here is passed over silently.
+    // here is passed over silently. A share mounted in an earlier session
+    // leaves its mount point recorded but gone: the drive is mapped again
+    // as at the first start.
     try {
         const std::optional<QString> folder = PathMapping::fromWorkstationIni().toLocal(drive + QStringLiteral(":\\"));
         Prompter& prompter = Prompter::instance();
-        if (folder) {
+        if (folder && (QFileInfo(*folder).isDir() || !NetConnection.IsMountPoint(*folder))) {
             if (!QFileInfo(*folder).isDir())
                 prompter.error(QStringLiteral("Failed to connect to ") + drive + QLatin1Char(':') + uncPath +
                                QStringLiteral(" exit Quillmar and check your network connection"));
@@ -310,6 +315,10 @@ void Tfrm_MainForm::mapNetworkDrive(const QString& drive, const QString& uncPath
             NetConnection.setReconnectAtLogon(true);
             NetConnection.setResourceType(TNetConnection::rtDisk);
             NetConnection.Connect();
+            // The drive letter is a name in [DriveMap]: recording where the
+            // share is mounted makes its paths resolve now and at every start.
+            if (!NetConnection.MountedFolder().isEmpty())
+                settings::writeDriveMap(drive, NetConnection.MountedFolder());
         } catch (...) {
         }
         // The password is used once and kept nowhere.
@@ -342,11 +351,14 @@ void Tfrm_MainForm::tmr_CaptionTimer()
         // the next tick tries again.
         if (!QApplication::activeModalWidget()) {
             CurrentUser.clear();
-            if (!close()) {
-                CurrentUser = kExitRequest; // a window refused to close
-            } else {
+            if (close())
                 return;
-            }
+            // A window refused to close and has said why. The request is not
+            // renewed, or its message would come back every second: the
+            // program stays with the user who was logged on, who can deal
+            // with the window and exit again.
+            if (m_loggedOn)
+                CurrentUser = LastUser;
         }
     }
     m_status->setPanelText(3, Server);

@@ -1,7 +1,8 @@
 #include "core/net_connection.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+#include "platform/office/process_runner.h"
+
+#include <QDir>
 
 namespace qm {
 
@@ -65,44 +66,73 @@ void TNetConnection::setReconnectAtLogon(bool on)
 
 void TNetConnection::Connect()
 {
+    m_folder.clear();
     const int code = m_mounter->mount(RemoteName, m_local, UserName, Password, m_reconnect);
     if (code != 0)
         throw EConnectError(QStringLiteral("ERROR: ") + netErrorText(code));
+    m_folder = m_mounter->mountedFolder(RemoteName);
 }
 
-int GioMounter::mount(const QString& remoteName, const QString&, const QString& user, const QString& password, bool)
+namespace {
+const QString kGio = QStringLiteral("gio");
+
+// \\server\share\path -> smb://server/share/path; empty without a server.
+QString smbUri(const QString& remoteName)
 {
-    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (gio.isEmpty())
-        return 1222;
-    // \\server\share\path -> smb://server/share/path
     QString unc = remoteName;
     unc.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (unc.startsWith(QLatin1Char('/')))
         unc.remove(0, 1);
-    if (unc.isEmpty())
+    return unc.isEmpty() ? QString() : QStringLiteral("smb://") + unc;
+}
+} // namespace
+
+int GioMounter::mount(const QString& remoteName, const QString&, const QString& user, const QString& password, bool)
+{
+    const QString uri = smbUri(remoteName);
+    if (uri.isEmpty())
         return 67;
-    QProcess p;
-    p.start(gio, {QStringLiteral("mount"), QStringLiteral("smb://") + unc});
-    if (!p.waitForStarted(5000))
-        return 1222;
     // gio asks for the user, the domain and the password in turn.
-    p.write(user.toUtf8() + "\n\n" + password.toUtf8() + "\n");
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000)) {
-        p.kill();
+    const office::ProcessResult r = office::ProcessRunner::instance().runWithInput(
+        kGio, {QStringLiteral("mount"), uri}, user.toUtf8() + "\n\n" + password.toUtf8() + "\n", 30000);
+    if (!r.started)
+        return 1222;
+    if (r.timedOut)
         return 1208;
-    }
-    if (p.exitCode() == 0)
+    const QString err = QString::fromUtf8(r.output).toLower();
+    if (r.exitCode == 0 || err.contains(QLatin1String("already mounted")))
         return 0;
-    const QString err = QString::fromUtf8(p.readAllStandardError()).toLower();
-    if (err.contains(QLatin1String("already mounted")))
-        return 85;
     if (err.contains(QLatin1String("permission")) || err.contains(QLatin1String("password")))
         return 1326;
     if (err.contains(QLatin1String("not found")) || err.contains(QLatin1String("resolve")))
         return 53;
     return 1208;
+}
+
+QString GioMounter::mountedFolder(const QString& remoteName)
+{
+    const QString uri = smbUri(remoteName);
+    if (uri.isEmpty())
+        return {};
+    const office::ProcessResult r =
+        office::ProcessRunner::instance().run(kGio, {QStringLiteral("info"), uri}, 10000);
+    if (!r.ok())
+        return {};
+    const QLatin1String key("local path: ");
+    for (const QString& line : QString::fromUtf8(r.output).split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(key))
+            return t.mid(key.size()).trimmed();
+    }
+    return {};
+}
+
+bool GioMounter::isMountPoint(const QString& folder) const
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return false;
+    return QDir::cleanPath(folder).startsWith(QDir::cleanPath(runtime) + QStringLiteral("/gvfs/"));
 }
 
 } // namespace qm

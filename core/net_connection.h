@@ -36,13 +36,24 @@ public:
     virtual ~Mounter() = default;
     virtual int mount(const QString& remoteName, const QString& localName, const QString& user,
                       const QString& password, bool remember) = 0;
+    // The local folder where a mounted share's files are found; empty when
+    // the share has none (or is not mounted).
+    virtual QString mountedFolder(const QString& remoteName) { return {}; }
+    // True when `folder` is one of this mounter's mount points, which exist
+    // only while a share is mounted (a missing one means "not connected").
+    virtual bool isMountPoint(const QString& folder) const { return false; }
 };
 
-// `gio mount smb://server/share`, the credentials written to its standard input.
+// `gio mount smb://server/share`, the credentials written to its standard
+// input; a share that is mounted already counts as connected. Its folder is
+// the "local path" that `gio info` reports (the gvfs folder under
+// $XDG_RUNTIME_DIR). Both run through the office process runner.
 class GioMounter : public Mounter {
 public:
     int mount(const QString& remoteName, const QString& localName, const QString& user, const QString& password,
               bool remember) override;
+    QString mountedFolder(const QString& remoteName) override;
+    bool isMountPoint(const QString& folder) const override;
 };
 
 class TNetConnection {
@@ -65,9 +76,16 @@ public:
 
     // Raises EConnectError "ERROR: " + the error's text on failure.
     void Connect();
+    // Where the share of the last successful Connect is found on this
+    // machine; empty when the mounter could not tell.
+    QString MountedFolder() const { return m_folder; }
+    // A folder that MountedFolder() could have given: it comes and goes with
+    // the mount (after the next logon to this machine it is gone).
+    bool IsMountPoint(const QString& folder) const { return m_mounter->isMountPoint(folder); }
 
 private:
     std::shared_ptr<Mounter> m_mounter;
+    QString m_folder;
     ResourceKind m_type = rtDisk;
     QString m_local;
     bool m_reconnect = false;

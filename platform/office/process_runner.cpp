@@ -7,22 +7,22 @@ namespace qm::office {
 namespace {
 QProcessRunner g_real;
 ProcessRunner* g_runner = nullptr;
-} // namespace
 
-ProcessRunner& ProcessRunner::instance() { return g_runner ? *g_runner : g_real; }
-void ProcessRunner::install(ProcessRunner* r) { g_runner = r; }
-
-ProcessResult QProcessRunner::run(const QString& program, const QStringList& args, int timeoutMs)
+ProcessResult runProcess(const QString& program, const QStringList& args, const QByteArray* input, int timeoutMs)
 {
     ProcessResult r;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args, QIODevice::ReadOnly);
+    p.start(program, args, input ? QIODevice::ReadWrite : QIODevice::ReadOnly);
     if (!p.waitForStarted(30000)) {
         r.output = p.errorString().toUtf8();
         return r;
     }
     r.started = true;
+    if (input) {
+        p.write(*input);
+        p.closeWriteChannel();
+    }
     if (!p.waitForFinished(timeoutMs)) {
         r.timedOut = true;
         p.kill();
@@ -32,6 +32,21 @@ ProcessResult QProcessRunner::run(const QString& program, const QStringList& arg
     r.crashed = p.exitStatus() == QProcess::CrashExit;
     r.exitCode = p.exitCode();
     return r;
+}
+} // namespace
+
+ProcessRunner& ProcessRunner::instance() { return g_runner ? *g_runner : g_real; }
+void ProcessRunner::install(ProcessRunner* r) { g_runner = r; }
+
+ProcessResult QProcessRunner::run(const QString& program, const QStringList& args, int timeoutMs)
+{
+    return runProcess(program, args, nullptr, timeoutMs);
+}
+
+ProcessResult QProcessRunner::runWithInput(const QString& program, const QStringList& args, const QByteArray& input,
+                                           int timeoutMs)
+{
+    return runProcess(program, args, &input, timeoutMs);
 }
 
 bool QProcessRunner::start(const QString& program, const QStringList& args, std::function<void(int)> onFinished)

@@ -23,6 +23,10 @@ public:
     virtual ~ProcessRunner() = default;
     // Runs to the end, or kills the program after `timeoutMs`.
     virtual ProcessResult run(const QString& program, const QStringList& args, int timeoutMs) = 0;
+    // The same, with `input` written to the program's standard input, which
+    // is then closed (how secrets reach a program: never in its arguments).
+    virtual ProcessResult runWithInput(const QString& program, const QStringList& args, const QByteArray& input,
+                                       int timeoutMs) = 0;
     // Starts the program and returns; `onFinished` is called with its exit code
     // when it ends (from the event loop). False when it could not start.
     virtual bool start(const QString& program, const QStringList& args, std::function<void(int)> onFinished) = 0;
@@ -34,6 +38,8 @@ public:
 class QProcessRunner : public ProcessRunner {
 public:
     ProcessResult run(const QString& program, const QStringList& args, int timeoutMs) override;
+    ProcessResult runWithInput(const QString& program, const QStringList& args, const QByteArray& input,
+                               int timeoutMs) override;
     bool start(const QString& program, const QStringList& args, std::function<void(int)> onFinished) override;
 };
 

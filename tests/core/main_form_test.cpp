@@ -5,7 +5,9 @@
 #include "core/file_pickers.h"
 #include "core/globals.h"
 #include "core/main_status_bar.h"
+#include "core/register_core_windows.h"
 #include "core/saved_reports.h"
+#include "core/search_file_dialog.h"
 #include "core/status_panels.h"
 #include "core/window_registry.h"
 #include "platform/ui/shell_opener.h"
@@ -437,4 +439,40 @@ TEST_F(Commands, TheFileSearchIsMadeOnceAndKeptForTheRun)
     EXPECT_FALSE(opened[0].newFile);
     EXPECT_EQ(opened[1].number, "        51");
     EXPECT_TRUE(opened[1].newFile);
+}
+
+TEST_F(Commands, EachSearchReturnsToTheLastChosenFile)
+{
+    registerCoreWindows(); // the real search dialog
+    for (const char* n : {"         1", "        12", "       120"})
+        sql("INSERT INTO TFILE (FILENUMBER, STATUS) VALUES (?, 'Open')", {QString(n)});
+    start();
+    logOn();
+    QStringList focused; // the file each showing starts on
+    auto pick = [&focused](const QString& typed) {
+        return [&focused, typed](QDialog& d) {
+            auto& search = dynamic_cast<TDlg_SearchFile&>(d);
+            search.show();
+            focused << search.chosenFileNumber().trimmed();
+            if (typed.isEmpty()) {
+                search.btn_SearchExit->click();
+            } else {
+                search.srch_FileSearch->setText(typed);
+                search.btnSearchOk->click();
+            }
+            return search.result();
+        };
+    };
+    prompter.dialog(pick("12"));
+    run("SearchForOpenFiles1");
+    prompter.dialog(pick(""));
+    run("SearchForOpenFiles1");
+    prompter.dialog(pick(""));
+    run("SearchForOpenFiles1");
+    EXPECT_TRUE(prompter.done());
+    // The first showing starts at the top; after a choice the next returns
+    // to it; after Exit the top again.
+    EXPECT_EQ(focused, QStringList({"120", "12", "120"}));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].number, "        12");
 }

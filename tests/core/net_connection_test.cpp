@@ -1,4 +1,5 @@
 #include "core/net_connection.h"
+#include "support/fake_process_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -80,4 +81,37 @@ TEST(NetConnection, ConnectErrorTexts)
     EXPECT_EQ(ok->remote, "\\\\srv\\share");
     EXPECT_EQ(ok->password, "pw");
     EXPECT_TRUE(ok->remember);
+}
+
+// What `gio mount` answers, as network error codes; a share that is mounted
+// already is connected.
+TEST(NetConnection, GioMountResults)
+{
+    const struct {
+        bool started;
+        int exitCode;
+        QByteArray output;
+        int code;
+    } cases[] = {
+        {true, 0, "", 0},
+        {true, 2, "gio: smb://srv/share/: Location is already mounted", 0},
+        {true, 2, "gio: smb://srv/share/: Permission denied", 1326},
+        {true, 2, "gio: smb://srv/share/: Failed to resolve hostname", 53},
+        {true, 2, "gio: something else", 1208},
+        {false, -1, "", 1222},
+    };
+    qm::test::FakeProcessRunner gio;
+    qm::office::ProcessRunner::install(&gio);
+    for (const auto& c : cases) {
+        gio.respond = [&c](const qm::test::FakeProcessRunner::Call&) {
+            qm::office::ProcessResult r;
+            r.started = c.started;
+            r.exitCode = c.exitCode;
+            r.output = c.output;
+            return r;
+        };
+        EXPECT_EQ(GioMounter().mount("\\\\srv\\share", "L:", "jo", "pw", true), c.code) << c.output.constData();
+    }
+    EXPECT_EQ(GioMounter().mount("\\\\", "L:", "jo", "pw", true), 67);
+    qm::office::ProcessRunner::install(nullptr);
 }

@@ -11,9 +11,12 @@
 #include "core/termination_request.h"
 #include "platform/db/schema.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ini/path_mapping.h"
+#include "support/fake_process_runner.h"
 #include "support/main_form_fixture.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -206,6 +209,37 @@ TEST_F(Startup, ExitRequestClosesWithinATickButNotUnderAModalDialog)
     EXPECT_FALSE(g::DatabaseConnected);
 }
 
+namespace {
+// A window with unsaved work that says so and stays open.
+class RefusesToClose : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        Prompter::instance().error("The file has unsaved changes");
+        e->ignore();
+    }
+};
+} // namespace
+
+TEST_F(Startup, ExitRequestRefusedByAWindowAsksOnce)
+{
+    writeIni();
+    start();
+    logOn();
+    ASSERT_TRUE(w->loggedOn());
+    auto* stubborn = new RefusesToClose;
+    w->addChildWindow(stubborn);
+    prompter.clear();
+    g::CurrentUser = g::kExitRequest;
+    for (int tick = 0; tick < 3; ++tick)
+        w->tmr_CaptionTimer();
+    EXPECT_EQ(prompter.texts(), QStringList({"The file has unsaved changes"}));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(g::CurrentUser, "Administrator");
+    EXPECT_TRUE(w->command("Logon1")->isEnabled()); // the commands work again
+    EXPECT_TRUE(w->tmr_Caption->isActive());
+}
+
 TEST(TempDocPath, Table)
 {
     QTemporaryDir dir;
@@ -313,6 +347,86 @@ TEST_F(Startup, NetworkDrive)
         EXPECT_FALSE(iniText().contains("s3cret-pw"));
         w.reset();
     }
+}
+
+TEST_F(Startup, AMappedShareIsRecordedForItsDrive)
+{
+    const QString question = "If this is the first time you have used Quillmar as this user you must connect map "
+                             "the drive Q: to \\\\srv\\share, continue?";
+    QTemporaryDir runtime;
+    struct RuntimeDir {
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+        explicit RuntimeDir(const QString& dir) { qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit()); }
+        ~RuntimeDir() { wasSet ? qputenv("XDG_RUNTIME_DIR", old) : qunsetenv("XDG_RUNTIME_DIR"); }
+    } runtimeDir(runtime.path());
+    const QString mountPoint = runtime.path() + "/gvfs/smb-share:server=srv,share=share";
+    // gio as it behaves with the gvfs folder: the mount makes the folder,
+    // `gio info` names it while it is there.
+    FakeProcessRunner gio;
+    gio.respond = [&mountPoint](const FakeProcessRunner::Call& c) {
+        office::ProcessResult r;
+        r.started = true;
+        r.exitCode = 0;
+        if (c.args.value(0) == "mount")
+            QDir().mkpath(mountPoint + "/Letters");
+        else if (QFileInfo(mountPoint).isDir())
+            r.output = "display name: share on srv\nlocal path: " + mountPoint.toUtf8() + "\nuri: smb://srv/share/\n";
+        else
+            r.exitCode = 2;
+        return r;
+    };
+    struct Installed {
+        explicit Installed(office::ProcessRunner* r) { office::ProcessRunner::install(r); }
+        ~Installed() { office::ProcessRunner::install(nullptr); }
+    } installed(&gio);
+
+    writeIni();
+    setIni("QuillMAR", "MappedDrive", "Q");
+    setIni("QuillMAR", "MappedUncPath", "\\\\srv\\share");
+    auto answerMapDrive = [this] {
+        prompter.answer(BtnYes);
+        prompter.dialog([](QDialog& d) {
+            auto& m = dynamic_cast<TDlg_MapDrive&>(d);
+            m.Edit1->setText("jo");
+            m.Edit2->setText("s3cret-pw");
+            return QDialog::Accepted;
+        });
+    };
+    auto startWithGio = [this] {
+        w.reset();
+        w = std::make_unique<Tfrm_MainForm>(); // the real mounter
+    };
+
+    answerMapDrive();
+    startWithGio();
+    EXPECT_EQ(prompter.texts(), QStringList({question, "Dlg_MapDrive"}));
+    ASSERT_EQ(gio.calls.size(), 2u);
+    EXPECT_EQ(gio.calls[0].program, "gio");
+    EXPECT_EQ(gio.calls[0].args, QStringList({"mount", "smb://srv/share"}));
+    EXPECT_EQ(gio.calls[0].input, "jo\n\ns3cret-pw\n");
+    EXPECT_EQ(gio.calls[1].args, QStringList({"info", "smb://srv/share"}));
+    EXPECT_EQ(IniFile(iniDir() + "/QUILLMAR.INI").readString("DriveMap", "Q"), mountPoint);
+    EXPECT_EQ(localPath("Q:\\LETTERS\\"), mountPoint + "/Letters/"); // at once
+    EXPECT_FALSE(iniText().contains("s3cret-pw"));
+
+    // The next start finds the drive: no question, no mount.
+    prompter.clear();
+    gio.calls.clear();
+    startWithGio();
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
+    EXPECT_TRUE(gio.calls.empty());
+
+    // A new session: the share is no longer mounted, so it is mapped again.
+    QDir(runtime.path() + "/gvfs").removeRecursively();
+    prompter.clear();
+    answerMapDrive();
+    startWithGio();
+    EXPECT_EQ(prompter.texts(), QStringList({question, "Dlg_MapDrive"}));
+    EXPECT_EQ(gio.calls.size(), 2u);
+    EXPECT_EQ(localPath("Q:\\Letters"), mountPoint + "/Letters");
+
+    w.reset();
 }
 
 TEST_F(Startup, CloseShutsTheTablesAndTheConnection)

@@ -8,7 +8,21 @@ namespace qm::test {
 
 office::ProcessResult FakeProcessRunner::run(const QString& program, const QStringList& args, int)
 {
-    calls.push_back({program, args, false});
+    return answer({program, args, false, {}});
+}
+
+office::ProcessResult FakeProcessRunner::runWithInput(const QString& program, const QStringList& args,
+                                                      const QByteArray& input, int)
+{
+    return answer({program, args, false, input});
+}
+
+office::ProcessResult FakeProcessRunner::answer(Call call)
+{
+    calls.push_back(std::move(call));
+    if (respond)
+        return respond(calls.back());
+    const QStringList& args = calls.back().args;
     office::ProcessResult r;
     if (failToStart)
         return r;
@@ -45,7 +59,7 @@ office::ProcessResult FakeProcessRunner::run(const QString& program, const QStri
 
 bool FakeProcessRunner::start(const QString& program, const QStringList& args, std::function<void(int)> onFinished)
 {
-    calls.push_back({program, args, true});
+    calls.push_back({program, args, true, {}});
     if (failToStart)
         return false;
     pending.push_back(std::move(onFinished));
