@@ -288,7 +288,7 @@ void Tfrm_EditForm::loadBytes(const QByteArray& bytes)
 
 QByteArray Tfrm_EditForm::richText() const { return rtf::writeRtf(*Editor->document()); }
 
-bool Tfrm_EditForm::openFile(const QString& path)
+bool Tfrm_EditForm::openFile(const QString& path, bool readOnly)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -299,7 +299,8 @@ bool Tfrm_EditForm::openFile(const QString& path)
     // The reader takes no more than its input limit; don't read beyond it.
     const QByteArray bytes = file.read(rtf::ReadLimits{}.maxInputBytes);
     rtf::readRtf(bytes, *Editor->document());
-    Editor->setReadOnly(false);
+    setEditable(!readOnly);
+    m_openedReadOnly = readOnly;
     Editor->moveCursor(QTextCursor::Start);
     setFileName(QFileInfo(path).absoluteFilePath());
     Editor->setFocus();
@@ -333,7 +334,8 @@ void Tfrm_EditForm::FileNew()
 {
     setFileName(kUntitled);
     Editor->clear();
-    Editor->setReadOnly(false);
+    setEditable(true);
+    m_openedReadOnly = false;
     Editor->setCurrentFont(defaultEditorFont());
     Editor->document()->setModified(false);
     m_changedSinceLoad = true;
@@ -342,14 +344,15 @@ void Tfrm_EditForm::FileNew()
 
 void Tfrm_EditForm::FileOpen()
 {
-    const QString path = Prompter::instance().openFileName(tr("Open"), dialogFolder(), fileFilter());
+    bool readOnly = false;
+    const QString path = Prompter::instance().openFileNameReadOnly(tr("Open"), dialogFolder(), fileFilter(), readOnly);
     if (!path.isEmpty())
-        openFile(path);
+        openFile(path, readOnly);
 }
 
 bool Tfrm_EditForm::FileSave()
 {
-    if (m_fileName == kUntitled)
+    if (m_fileName == kUntitled || m_openedReadOnly)
         return FileSaveAs();
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(richText()) < 0 || !file.commit()) {
@@ -371,11 +374,16 @@ bool Tfrm_EditForm::FileSaveAs()
                                      MsgType::Confirmation, BtnYes | BtnNo | BtnCancel) != BtnYes)
         return false;
     const QString previous = m_fileName;
+    const bool wasReadOnly = m_openedReadOnly;
     m_fileName = path;
+    m_openedReadOnly = false;
     if (!FileSave()) {
         m_fileName = previous;
+        m_openedReadOnly = wasReadOnly;
         return false;
     }
+    // The copy is the user's own file.
+    setEditable(true);
     setFileName(QFileInfo(path).absoluteFilePath());
     return true;
 }
@@ -397,7 +405,12 @@ void Tfrm_EditForm::FileExit() { close(); }
 
 // ------------------------------------------------------------------ edit commands
 
-void Tfrm_EditForm::EditUndo() { Editor->undo(); }
+void Tfrm_EditForm::EditUndo()
+{
+    // The text box refuses typing, cut and paste when read-only, but not undo.
+    if (editable())
+        Editor->undo();
+}
 void Tfrm_EditForm::EditCut() { Editor->cut(); }
 void Tfrm_EditForm::EditCopy() { Editor->copy(); }
 void Tfrm_EditForm::EditPaste() { Editor->paste(); }
@@ -408,7 +421,7 @@ void Tfrm_EditForm::SelectFont()
     if (Prompter::instance().execDialog(dialog) == QDialog::Accepted) {
         QTextCharFormat format;
         format.setFont(dialog.currentFont());
-        Editor->mergeCurrentCharFormat(format);
+        mergeFormat(format);
     }
     SelectionChange();
     Editor->setFocus();
@@ -417,10 +430,10 @@ void Tfrm_EditForm::SelectFont()
 void Tfrm_EditForm::ActionList2Update()
 {
     const bool selected = Editor->textCursor().hasSelection();
-    EditCutCmd->setEnabled(selected);
+    EditCutCmd->setEnabled(selected && editable());
     EditCopyCmd->setEnabled(selected);
-    EditUndoCmd->setEnabled(Editor->document()->isUndoAvailable());
-    EditPasteCmd->setEnabled(Editor->canPaste());
+    EditUndoCmd->setEnabled(editable() && Editor->document()->isUndoAvailable());
+    EditPasteCmd->setEnabled(editable() && Editor->canPaste());
 }
 
 // ------------------------------------------------------------------ toolbar
@@ -472,7 +485,7 @@ void Tfrm_EditForm::BoldButtonClick()
         return;
     QTextCharFormat format;
     format.setFontWeight(BoldButton->isChecked() ? QFont::Bold : QFont::Normal);
-    Editor->mergeCurrentCharFormat(format);
+    mergeFormat(format);
 }
 
 void Tfrm_EditForm::ItalicButtonClick()
@@ -481,7 +494,7 @@ void Tfrm_EditForm::ItalicButtonClick()
         return;
     QTextCharFormat format;
     format.setFontItalic(ItalicButton->isChecked());
-    Editor->mergeCurrentCharFormat(format);
+    mergeFormat(format);
 }
 
 void Tfrm_EditForm::UnderlineButtonClick()
@@ -490,7 +503,7 @@ void Tfrm_EditForm::UnderlineButtonClick()
         return;
     QTextCharFormat format;
     format.setFontUnderline(UnderlineButton->isChecked());
-    Editor->mergeCurrentCharFormat(format);
+    mergeFormat(format);
 }
 
 void Tfrm_EditForm::FontSizeChange()
@@ -499,7 +512,7 @@ void Tfrm_EditForm::FontSizeChange()
         return;
     QTextCharFormat format;
     format.setFontPointSize(FontSize->value());
-    Editor->mergeCurrentCharFormat(format);
+    mergeFormat(format);
 }
 
 void Tfrm_EditForm::FontNameChange()
@@ -508,12 +521,12 @@ void Tfrm_EditForm::FontNameChange()
         return;
     QTextCharFormat format;
     format.setFontFamilies(QStringList{FontName->currentText()});
-    Editor->mergeCurrentCharFormat(format);
+    mergeFormat(format);
 }
 
 void Tfrm_EditForm::AlignButtonClick(int tag)
 {
-    if (m_updating)
+    if (m_updating || !editable())
         return;
     Editor->setAlignment(tag == 1 ? Qt::AlignRight : (tag == 2 ? Qt::AlignHCenter : Qt::AlignLeft));
 }
@@ -522,7 +535,8 @@ void Tfrm_EditForm::applyIndents(int first, int left)
 {
     QTextBlockFormat format;
     ruler::setFirstAndLeft(format, first, left);
-    Editor->textCursor().mergeBlockFormat(format);
+    if (editable())
+        Editor->textCursor().mergeBlockFormat(format);
     SelectionChange();
 }
 
@@ -530,8 +544,28 @@ void Tfrm_EditForm::applyRightIndent(int right)
 {
     QTextBlockFormat format;
     ruler::setRight(format, std::max(0, right));
-    Editor->textCursor().mergeBlockFormat(format);
+    if (editable())
+        Editor->textCursor().mergeBlockFormat(format);
     SelectionChange();
+}
+
+// Formatting goes through here so that a read-only text is never changed.
+void Tfrm_EditForm::mergeFormat(const QTextCharFormat& format)
+{
+    if (editable())
+        Editor->mergeCurrentCharFormat(format);
+}
+
+bool Tfrm_EditForm::editable() const { return !Editor->isReadOnly(); }
+
+void Tfrm_EditForm::setEditable(bool editable)
+{
+    Editor->setReadOnly(!editable);
+    for (QWidget* w : std::initializer_list<QWidget*>{FontName, FontSize, BoldButton, ItalicButton, UnderlineButton,
+                                                      LeftAlign, CenterAlign, RightAlign, Ruler})
+        w->setEnabled(editable);
+    EditFontCmd->setEnabled(editable);
+    ActionList2Update();
 }
 
 // ------------------------------------------------------------------ window

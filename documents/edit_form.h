@@ -17,6 +17,7 @@ class QMenu;
 class QMenuBar;
 class QSpinBox;
 class QStatusBar;
+class QTextCharFormat;
 class QTextEdit;
 class QToolBar;
 class QToolButton;
@@ -85,8 +86,10 @@ public:
     bool changedSinceLoad() const { return m_changedSinceLoad; }
 
     // The open routine of FileOpen, dropped files and the program argument.
-    // False after the failure has been reported.
-    bool openFile(const QString& path);
+    // False after the failure has been reported. A file opened read-only
+    // cannot be changed in the editor nor saved over (Save asks for a new name).
+    bool openFile(const QString& path, bool readOnly = false);
+    bool openedReadOnly() const { return m_openedReadOnly; }
 
     // Run by the close. Returning false keeps the window open (the step has
     // reported why); a later close runs it again.
@@ -127,6 +130,9 @@ protected:
 
 private:
     void setFileName(const QString& name);
+    void setEditable(bool editable);
+    bool editable() const;
+    void mergeFormat(const QTextCharFormat& format);
     void updateCursorPos();
     void applyIndents(int first, int left);
     void applyRightIndent(int right);
@@ -138,6 +144,7 @@ private:
     bool m_updating = false;
     bool m_changedSinceLoad = false;
     bool m_loading = false;
+    bool m_openedReadOnly = false;
     std::function<bool()> m_closeStep;
 };
 

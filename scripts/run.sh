@@ -3,7 +3,7 @@
 # there is none, and starts Quillmar on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --office-gui
 bash scripts/build.sh
 
 data="${QUILLMAR_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/quillmar}"

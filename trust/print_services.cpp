@@ -3,7 +3,7 @@
 #include "platform/ini/path_mapping.h"
 #include "platform/office/process_runner.h"
 #include "platform/office/work_folder.h"
-#include "platform/ui/shell_opener.h"
+#include "platform/ui/pdf_previewer.h"
 
 #include <memory>
 
@@ -23,8 +23,8 @@ QString mapTemplatePath(const QString& stored)
 
 struct ProgramServices {
     std::unique_ptr<print::PrintJobSink> sink = print::makeLocalPrintSink();
-    office::OfficeService office{office::ProcessRunner::instance(), *sink, office::WorkFolder::instance(),
-                                 ShellOpener::instance()};
+    PdfPreviewer previewer;
+    office::OfficeService office{office::ProcessRunner::instance(), *sink, office::WorkFolder::instance(), previewer};
     TemplatePrintServices services{*sink, office, &mapTemplatePath};
 };
 

@@ -20,9 +20,9 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 }
 } // namespace
 
-OfficeService::OfficeService(ProcessRunner& runner, print::PrintJobSink& sink, WorkFolder& work, ShellOpener& opener,
-                             LibreOfficeOptions options)
-    : m_runner(runner), m_sink(sink), m_work(work), m_opener(opener), m_lo(runner, work, std::move(options))
+OfficeService::OfficeService(ProcessRunner& runner, print::PrintJobSink& sink, WorkFolder& work,
+                             PdfPreviewer& previewer, LibreOfficeOptions options)
+    : m_runner(runner), m_sink(sink), m_work(work), m_previewer(previewer), m_lo(runner, work, std::move(options))
 {
 }
 
@@ -78,19 +78,17 @@ bool OfficeService::print(const WordDocument& doc, const QString& printer, const
     return true;
 }
 
-bool OfficeService::preview(const WordDocument& doc, QString* error)
+bool OfficeService::preview(const WordDocument& doc, const QString& title, const QString& printer, QString* error)
 {
     std::optional<QByteArray> pdf = toPdf(doc, error);
     if (!pdf)
         return false;
-    const QString path = m_work.uniqueFilePath(QStringLiteral("preview"), QStringLiteral(".pdf"));
-    if (!writeFile(path, *pdf)) {
-        setError(error, QStringLiteral("Cannot write the preview"));
-        return false;
-    }
-    if (!m_opener.open(path)) {
-        QFile::remove(path);
-        setError(error, QStringLiteral("No program to show PDF files was found"));
+    const QByteArray bytes = *pdf;
+    auto printIt = [this, bytes, printer, title] {
+        return print::printDocument(m_sink, printer, title, print::JobFormat::Pdf, bytes);
+    };
+    if (!m_previewer.show(bytes, title, printIt)) {
+        setError(error, QStringLiteral("The preview cannot be shown"));
         return false;
     }
     return true;

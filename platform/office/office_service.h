@@ -4,7 +4,7 @@
 // on a named printer, preview, editing in Writer, a new empty template,
 // e-mail with the document attached and faxing through the fax printer.
 #include "platform/office/libreoffice.h"
-#include "platform/ui/shell_opener.h"
+#include "platform/ui/pdf_previewer.h"
 #include "platform/office/word_document.h"
 #include "platform/print/print_job_sink.h"
 
@@ -15,7 +15,7 @@ namespace qm::office {
 
 class OfficeService {
 public:
-    OfficeService(ProcessRunner& runner, print::PrintJobSink& sink, WorkFolder& work, ShellOpener& opener,
+    OfficeService(ProcessRunner& runner, print::PrintJobSink& sink, WorkFolder& work, PdfPreviewer& previewer,
                   LibreOfficeOptions options = {});
 
     // A new document based on a template file (".dot", ".dotx", ".doc", ".docx"):
@@ -29,9 +29,10 @@ public:
     std::optional<QByteArray> toPdf(const WordDocument& doc, QString* error = nullptr);
     // Prints on the named printer (the spooler's default when empty): PDF through LibreOffice, one job.
     bool print(const WordDocument& doc, const QString& printer, const QString& title, QString* error = nullptr);
-    // Shows the document as PDF in the desktop's viewer. The PDF stays in the
-    // private work folder until the program ends.
-    bool preview(const WordDocument& doc, QString* error = nullptr);
+    // Shows the document as PDF in the program's preview window; its Print
+    // sends the PDF to the named printer (the spooler's default when empty)
+    // with `title` as the job's title. The service outlives its preview windows.
+    bool preview(const WordDocument& doc, const QString& title, const QString& printer, QString* error = nullptr);
     // Fax: printed on the fax printer with the subject as the job's title.
     bool fax(const WordDocument& doc, const QString& faxPrinter, const QString& subject, QString* error = nullptr);
     // A new mail message with the document attached (xdg-email).
@@ -54,7 +55,7 @@ private:
     ProcessRunner& m_runner;
     print::PrintJobSink& m_sink;
     WorkFolder& m_work;
-    ShellOpener& m_opener;
+    PdfPreviewer& m_previewer;
     LibreOffice m_lo;
     bool m_editing = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/ui/prompter.h"
 
+#include "platform/ui/read_only_open_dialog.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -101,6 +103,24 @@ QString WidgetPrompter::openFileName(const QString& caption, const QString& dir,
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
 }
 
+QString Prompter::openFileNameReadOnly(const QString& caption, const QString& dir, const QString& filter,
+                                      bool& readOnly)
+{
+    readOnly = false;
+    return openFileName(caption, dir, filter);
+}
+
+QString WidgetPrompter::openFileNameReadOnly(const QString& caption, const QString& dir, const QString& filter,
+                                            bool& readOnly)
+{
+    ReadOnlyOpenDialog dialog(QApplication::activeWindow(), caption, dir, filter);
+    readOnly = false;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    readOnly = dialog.readOnly();
+    return dialog.selectedFiles().constFirst();
+}
+
 QString WidgetPrompter::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     // Windows ask "OK to overwrite" themselves where they need to.
@@ -143,6 +163,11 @@ ScriptedPrompter& ScriptedPrompter::cancelInput()
 ScriptedPrompter& ScriptedPrompter::file(const QString& path)
 {
     m_script.push_back({Kind::File, BtnOk, path, -1, {}});
+    return *this;
+}
+ScriptedPrompter& ScriptedPrompter::fileReadOnly(const QString& path)
+{
+    m_script.push_back({Kind::File, BtnOk, path, -1, {}, true});
     return *this;
 }
 ScriptedPrompter& ScriptedPrompter::pick(int index)
@@ -192,6 +217,17 @@ QString ScriptedPrompter::openFileName(const QString& caption, const QString&, c
 {
     prompts.push_back({Kind::File, caption, caption});
     auto a = take(Kind::File, caption);
+    // A tick for a dialog that has no box for it would be lost without a trace.
+    if (a && a->readOnly)
+        unexpected << caption + QStringLiteral(" (no read-only box)");
+    return a && a->text ? *a->text : QString();
+}
+
+QString ScriptedPrompter::openFileNameReadOnly(const QString& caption, const QString&, const QString&, bool& readOnly)
+{
+    prompts.push_back({Kind::File, caption, caption});
+    auto a = take(Kind::File, caption);
+    readOnly = a && a->text && !a->text->isEmpty() && a->readOnly;
     return a && a->text ? *a->text : QString();
 }
 

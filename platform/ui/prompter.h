@@ -42,6 +42,11 @@ public:
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString directory(const QString& caption, const QString& dir) = 0;
+    // An open dialog with an "Open as read-only" tick box; `readOnly` tells
+    // whether it was ticked. Without a box of its own, a prompter asks a plain
+    // open dialog and the file is not read-only.
+    virtual QString openFileNameReadOnly(const QString& caption, const QString& dir, const QString& filter,
+                                         bool& readOnly);
     // One item of a list; -1 on Cancel.
     virtual int pickItem(const QString& caption, const QString& prompt, const QStringList& items, int current = 0) = 0;
     // Runs a modal dialog of the program and returns its result code.
@@ -70,6 +75,8 @@ public:
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString directory(const QString& caption, const QString& dir) override;
+    QString openFileNameReadOnly(const QString& caption, const QString& dir, const QString& filter,
+                                 bool& readOnly) override;
     int pickItem(const QString& caption, const QString& prompt, const QStringList& items, int current) override;
     int execDialog(QDialog& dialog) override;
 };
@@ -92,6 +99,7 @@ public:
     ScriptedPrompter& input(const QString& text);     // next input box: OK with text
     ScriptedPrompter& cancelInput();                  // next input box: Cancel
     ScriptedPrompter& file(const QString& path);      // next file or folder dialog ("" = Cancel)
+    ScriptedPrompter& fileReadOnly(const QString& path); // next open dialog, "Open as read-only" ticked
     ScriptedPrompter& pick(int index);                // next pick list
     ScriptedPrompter& dialog(std::function<int(QDialog&)> fn); // next modal dialog
 
@@ -100,6 +108,8 @@ public:
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString directory(const QString& caption, const QString& dir) override;
+    QString openFileNameReadOnly(const QString& caption, const QString& dir, const QString& filter,
+                                 bool& readOnly) override;
     int pickItem(const QString& caption, const QString& prompt, const QStringList& items, int current) override;
     int execDialog(QDialog& dialog) override;
 
@@ -117,6 +127,7 @@ private:
         std::optional<QString> text;
         int index = -1;
         std::function<int(QDialog&)> fn;
+        bool readOnly = false;
     };
     std::optional<Answer> take(Kind k, const QString& what);
     std::deque<Answer> m_script;

@@ -5,13 +5,17 @@
 #include "documents/notes_protocol.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/read_only_open_dialog.h"
+#include "support/key_input.h"
 #include "support/temp_database.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -23,6 +27,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -451,6 +456,98 @@ TEST_F(EditorFixture, FileCommandsDropAndProgramArgument)
     ASSERT_TRUE(started);
     EXPECT_EQ(started->Editor->toPlainText(), "Dropped");
     EXPECT_EQ(started->fileName(), dropped);
+}
+
+TEST_F(EditorFixture, OpenAsReadOnlyRefusesEditsAndSavingOverTheFile)
+{
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "read-only ticked" : "not ticked");
+        const QString path = writeFile("letter.rtf", "{\\rtf1\\ansi Dear Sir\\par}");
+        ticked ? prompter.fileReadOnly(path) : prompter.file(path);
+        form->FileOpenCmd->trigger();
+        ASSERT_EQ(form->fileName(), path);
+        EXPECT_EQ(form->openedReadOnly(), ticked);
+        EXPECT_EQ(form->Editor->isReadOnly(), ticked);
+
+        // Typing, formatting from the toolbar and cutting change only an editable text.
+        placeCursor(*form->Editor, 0, 0);
+        test::typeText(form->Editor, "X");
+        selectWord(*form->Editor, "Sir");
+        EXPECT_EQ(form->BoldButton->isEnabled(), !ticked);
+        EXPECT_EQ(form->FontSize->isEnabled(), !ticked);
+        EXPECT_EQ(form->EditCutCmd->isEnabled(), !ticked);
+        EXPECT_TRUE(form->EditCopyCmd->isEnabled());
+        form->BoldButton->click();
+        form->EditCutCmd->trigger();
+        EXPECT_EQ(form->Editor->toPlainText(), ticked ? "Dear Sir" : "XDear ");
+
+        // Save writes over an editable file; a read-only one asks for another name.
+        if (ticked)
+            prompter.file("");
+        form->FileSaveCmd->trigger();
+        EXPECT_TRUE(prompter.done());
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(rtf::rtfToPlainText(saved.readAll()), ticked ? "Dear Sir" : "XDear ");
+        EXPECT_EQ(form->fileName(), path);
+    }
+
+    // A copy saved under a new name is the user's own file again.
+    const QString path = writeFile("letter.rtf", "{\\rtf1\\ansi Dear Sir\\par}");
+    prompter.fileReadOnly(path);
+    form->FileOpenCmd->trigger();
+    const QString copy = dir.filePath("copy.rtf");
+    prompter.file(copy);
+    form->FileSaveCmd->trigger();
+    EXPECT_EQ(form->fileName(), copy);
+    EXPECT_FALSE(form->openedReadOnly());
+    EXPECT_FALSE(form->Editor->isReadOnly());
+    EXPECT_TRUE(form->BoldButton->isEnabled());
+
+    // New starts an editable text.
+    prompter.fileReadOnly(path);
+    form->FileOpenCmd->trigger();
+    form->FileNewCmd->trigger();
+    EXPECT_FALSE(form->Editor->isReadOnly());
+}
+
+// The real open dialog: Qt's own, with the tick box in its layout.
+TEST(ReadOnlyOpenDialog, TheTickBoxIsPartOfTheDialogAndAnswersTheChoice)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("notes.rtf");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1 x}");
+    }
+    for (const bool ticked : {true, false}) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<ReadOnlyOpenDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no read-only open dialog";
+                if (QWidget* other = QApplication::activeModalWidget())
+                    other->close();
+                return;
+            }
+            seen = true;
+            EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+            EXPECT_EQ(dialog->windowTitle(), "Open");
+            ASSERT_TRUE(dialog->readOnlyBox);
+            EXPECT_EQ(dialog->readOnlyBox->text(), "Open as &read-only");
+            EXPECT_GE(dialog->layout()->indexOf(dialog->readOnlyBox), 0);
+            EXPECT_TRUE(dialog->readOnlyBox->isVisible());
+            dialog->readOnlyBox->setChecked(ticked);
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        WidgetPrompter prompter;
+        bool readOnly = !ticked;
+        EXPECT_EQ(prompter.openFileNameReadOnly("Open", dir.path(), "Rich Text Files (*.rtf)", readOnly), path);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(readOnly, ticked);
+    }
 }
 
 TEST_F(EditorFixture, RulerMarkersSetTheIndents)

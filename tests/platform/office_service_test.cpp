@@ -6,9 +6,13 @@
 #include "platform/office/office_service.h"
 #include "platform/print/memory_print_sink.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -22,18 +26,18 @@ using namespace qm::test;
 
 namespace {
 
-class RecordingOpener : public ShellOpener {
+class RecordingPreviewer : public PdfPreviewer {
 public:
-    bool open(const QString& path) override
+    bool show(const QByteArray& pdf, const QString& title, PdfPreviewWindow::PrintFn printIt) override
     {
-        opened << path;
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
+        shown << pdf;
+        titles << title;
+        print = std::move(printIt);
         return true;
     }
-    QStringList opened;
-    QByteArray bytes;
+    QList<QByteArray> shown;
+    QStringList titles;
+    PdfPreviewWindow::PrintFn print;
 };
 
 const QByteArray kOle("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1old word file", 21);
@@ -43,7 +47,7 @@ struct OfficeServiceTest : ::testing::Test {
     FakeProcessRunner runner;
     print::MemoryPrintSink sink;
     std::unique_ptr<WorkFolder> work = std::make_unique<WorkFolder>(dir.path());
-    RecordingOpener opener;
+    RecordingPreviewer previewer;
     LibreOfficeOptions options()
     {
         LibreOfficeOptions o;
@@ -51,7 +55,7 @@ struct OfficeServiceTest : ::testing::Test {
         o.editProfileDir = dir.filePath(QStringLiteral("edit-profile"));
         return o;
     }
-    OfficeService office{runner, sink, *work, opener, options()};
+    OfficeService office{runner, sink, *work, previewer, options()};
 
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -181,9 +185,22 @@ TEST_F(OfficeServiceTest, PrintsFaxesPreviewsAndMailsThroughTheirSeams)
     EXPECT_FALSE(office.print(*doc, QStringLiteral("Gone"), QStringLiteral("Letter"), &error));
     EXPECT_EQ(error, QStringLiteral("The printer \"Gone\" is not available."));
 
-    ASSERT_TRUE(office.preview(*doc, &error));
-    ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_TRUE(opener.bytes.startsWith("%PDF"));
+    // The preview shows the PDF in the program and leaves no file behind; its
+    // Print sends that PDF to the letter's printer.
+    const auto jobs = sink.jobs.size();
+    ASSERT_TRUE(office.preview(*doc, QStringLiteral("Letter to Smith"), QStringLiteral("LetterQueue"), &error));
+    ASSERT_EQ(previewer.shown.size(), 1);
+    EXPECT_TRUE(previewer.shown[0].startsWith("%PDF"));
+    EXPECT_EQ(previewer.titles[0], QStringLiteral("Letter to Smith"));
+    EXPECT_TRUE(workFiles().isEmpty());
+    EXPECT_EQ(sink.jobs.size(), jobs);
+    sink.printers = {QStringLiteral("LetterQueue")};
+    ASSERT_TRUE(previewer.print);
+    EXPECT_EQ(previewer.print(), QString());
+    ASSERT_EQ(sink.jobs.size(), jobs + 1);
+    EXPECT_EQ(sink.jobs.back().printer, QStringLiteral("LetterQueue"));
+    EXPECT_EQ(sink.jobs.back().title, QStringLiteral("Letter to Smith"));
+    EXPECT_EQ(sink.jobs.back().data, previewer.shown[0]);
 
     ASSERT_TRUE(office.email(*doc, QStringLiteral("../Letter to Smith"), QStringLiteral("Your sale"), &error));
     const auto& mail = runner.calls.back();
@@ -272,15 +289,15 @@ TEST(WorkFolder, IsPrivateAndRemovedAfterUse)
 TEST(LibreOfficeIntegration, ConvertsAnOldWordFileAndMakesAPdf)
 {
     if (!LibreOffice::installed())
-        GTEST_SKIP() << "soffice is not installed (scripts/install-deps.sh installs libreoffice-writer-nogui)";
+        GTEST_SKIP() << "soffice is not installed (scripts/install-deps.sh installs LibreOffice Writer)";
     QTemporaryDir dir;
     QProcessRunner runner;
     print::MemoryPrintSink sink;
     WorkFolder work(dir.path());
-    RecordingOpener opener;
+    PdfPreviewer previewer;
     LibreOfficeOptions o;
     o.profileDir = dir.filePath(QStringLiteral("profile"));
-    OfficeService office(runner, sink, work, opener, o);
+    OfficeService office(runner, sink, work, previewer, o);
 
     // Make the .doc fixture with LibreOffice itself from a small .docx.
     const QString docxPath = dir.filePath(QStringLiteral("fixture.docx"));
@@ -312,4 +329,17 @@ TEST(LibreOfficeIntegration, ConvertsAnOldWordFileAndMakesAPdf)
     ASSERT_TRUE(pdf.has_value()) << error.toStdString();
     EXPECT_TRUE(pdf->startsWith("%PDF"));
     EXPECT_TRUE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    // The merged letter in the program's own preview window.
+    ASSERT_TRUE(office.preview(*doc, QStringLiteral("Letter"), {}, &error)) << error.toStdString();
+    QPointer<PdfPreviewWindow> window;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<PdfPreviewWindow*>(w); p && p->isVisible())
+            window = p;
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->pageCount(), 1);
+    EXPECT_EQ(window->lbl_Page->text(), QStringLiteral("Page 1 of 1"));
+    window->btn_Close->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
 }

@@ -25,8 +25,8 @@ protected:
     FakeProcessRunner runner;
     print::MemoryPrintSink sink;
     office::WorkFolder work{dir.path()};
-    ShellOpener opener;
-    office::OfficeService office{runner, sink, work, opener, officeOptions()};
+    PdfPreviewer previewer;
+    office::OfficeService office{runner, sink, work, previewer, officeOptions()};
     QStringList mapped;  // template paths looked up
     TemplatePrintServices services{sink, office, [this](const QString& p) {
                                        mapped << p;

@@ -934,8 +934,8 @@ struct TrustPagePrintTest : TrustPageTest {
     test::FakeProcessRunner runner;
     print::MemoryPrintSink sink;
     office::WorkFolder work{dir.path()};
-    ShellOpener opener;
-    office::OfficeService office{runner, sink, work, opener};
+    PdfPreviewer previewer;
+    office::OfficeService office{runner, sink, work, previewer};
     TemplatePrintServices services{sink, office, [](const QString& p) { return p; }};
 
     TrustPagePrintTest() { installProgramPrintServices(&services); }
