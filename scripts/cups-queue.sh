@@ -12,6 +12,7 @@
 #   QUILLMAR_TEST_PRINT_OUTPUT   the file each job of the queue is written to
 # or, when the scheduler could not start, QUILLMAR_TEST_PRINT_ERROR with the reason.
 set -euo pipefail
+source "$(dirname "$0")/started-process.sh"
 
 cmd="${1:-}"
 dir="${2:-}"
@@ -24,17 +25,7 @@ QUEUE=quillmar-test
 CUPSD="${QUILLMAR_CUPSD:-/usr/sbin/cupsd}"
 
 stop_scheduler() {
-  local pid
-  [ -f "$dir/cupsd.pid" ] || return 0
-  pid=$(cat "$dir/cupsd.pid")
-  rm -f "$dir/cupsd.pid"
-  kill -0 "$pid" 2>/dev/null || return 0
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
+  stop_started_process "$dir/cupsd.pid" cupsd
 }
 
 fail() {
@@ -126,7 +117,7 @@ EOF
   echo $! >"$dir/cupsd.pid"
   local up=0
   for _ in $(seq 100); do
-    kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null || break
+    started_process_runs "$(cat "$dir/cupsd.pid")" cupsd || break
     if [ -S "$socket" ] && CUPS_SERVER="$socket" timeout 5 lpstat -r >/dev/null 2>&1; then
       up=1
       break

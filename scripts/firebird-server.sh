@@ -13,6 +13,7 @@
 # or, when the server could not start, QUILLMAR_TEST_FIREBIRD_ERROR with the reason.
 # The password is random for each start and is never put on a command line.
 set -euo pipefail
+source "$(dirname "$0")/started-process.sh"
 
 cmd="${1:-}"
 dir="${2:-}"
@@ -41,17 +42,7 @@ listening() {
 }
 
 stop_server() {
-  local pid
-  [ -f "$dir/server.pid" ] || return 0
-  pid=$(cat "$dir/server.pid")
-  rm -f "$dir/server.pid"
-  kill -0 "$pid" 2>/dev/null || return 0
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
+  stop_started_process "$dir/server.pid" firebird
 }
 
 fail() {
@@ -107,7 +98,7 @@ EOF
     pid=$!
     echo "$pid" >"$dir/server.pid"
     for _ in $(seq 100); do
-      if ! kill -0 "$pid" 2>/dev/null; then break; fi
+      started_process_runs "$pid" firebird || break
       if listening "$port"; then
         {
           printf 'export QUILLMAR_TEST_FIREBIRD_SERVER=%q\n' "127.0.0.1/$port"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless.
+# Installs what is missing, builds, and runs every test headless; arguments
+# go to ctest (for example -R Server).
 #
 # A private Firebird server and a private CUPS queue are started once for the
 # run (scripts/firebird-server.sh, scripts/cups-queue.sh) and stopped when
@@ -20,7 +21,21 @@ stop_servers() {
   timeout 30 bash "$root/scripts/firebird-server.sh" stop "$servers/firebird" || true
   rm -rf "$servers"
 }
-trap stop_servers EXIT
+# Should this script be killed outright, a watchdog outside its process group
+# stops the servers once it is gone.
+setsid bash -c 'source "$1/scripts/started-process.sh"
+  while started_process_runs "$0" bash; do sleep 1; done
+  bash "$1/scripts/cups-queue.sh" stop "$2/cups"; bash "$1/scripts/firebird-server.sh" stop "$2/firebird"
+  rm -rf "$2"' "$$" "$root" "$servers" </dev/null >/dev/null 2>&1 &
+watchdog=$!
+tests=""
+finish() {
+  trap '' INT TERM
+  [ -z "$tests" ] || kill "$tests" 2>/dev/null || true
+  stop_servers
+  kill -- "-$watchdog" 2>/dev/null || true
+}
+trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -30,4 +45,10 @@ timeout 120 bash scripts/cups-queue.sh start "$servers/cups" || true
 [ -f "$servers/cups/env" ] && source "$servers/cups/env"
 
 cd build
-ctest --output-on-failure -j "$(nproc)" --timeout 900
+# In the background, so that a signal is handled at once rather than after the whole run.
+ctest --output-on-failure -j "$(nproc)" --timeout 900 "$@" &
+tests=$!
+status=0
+wait "$tests" || status=$?
+tests=""
+exit "$status"
