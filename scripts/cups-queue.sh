@@ -12,14 +12,7 @@
 #   QUILLMAR_TEST_PRINT_OUTPUT   the file each job of the queue is written to
 # or, when the scheduler could not start, QUILLMAR_TEST_PRINT_ERROR with the reason.
 set -euo pipefail
-source "$(dirname "$0")/started-process.sh"
-
-cmd="${1:-}"
-dir="${2:-}"
-if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|stop DIR" >&2
-  exit 2
-fi
+source "$(dirname "$0")/private-server.sh"
 
 QUEUE=quillmar-test
 CUPSD="${QUILLMAR_CUPSD:-/usr/sbin/cupsd}"
@@ -36,11 +29,8 @@ fail() {
 }
 
 start_scheduler() {
-  mkdir -p "$dir"
-  dir=$(cd "$dir" && pwd)
   # Filters run as the scheduler's own user (lp) and must reach the spool.
-  chmod 711 "$dir"
-  : >"$dir/env"
+  prepare_server_folder 711
   [ -x "$CUPSD" ] || fail "$CUPSD is not installed (package cups)"
   command -v lpadmin >/dev/null || fail "lpadmin is not installed (package cups-client)"
   [ -x /usr/lib/cups/filter/gziptoany ] || fail "the CUPS filter gziptoany is missing (package cups)"
@@ -137,14 +127,4 @@ EOF
   echo "cups-queue: queue $QUEUE on $socket writes to $dir/out/printed"
 }
 
-case "$cmd" in
-  start) start_scheduler ;;
-  stop)
-    [ -d "$dir" ] || exit 0
-    stop_scheduler
-    ;;
-  *)
-    echo "usage: $0 start|stop DIR" >&2
-    exit 2
-    ;;
-esac
+run_server_command start_scheduler stop_scheduler "$@"

@@ -13,14 +13,7 @@
 # or, when the server could not start, QUILLMAR_TEST_FIREBIRD_ERROR with the reason.
 # The password is random for each start and is never put on a command line.
 set -euo pipefail
-source "$(dirname "$0")/started-process.sh"
-
-cmd="${1:-}"
-dir="${2:-}"
-if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|stop DIR" >&2
-  exit 2
-fi
+source "$(dirname "$0")/private-server.sh"
 
 SERVER_BIN="${QUILLMAR_FIREBIRD_SERVER_BIN:-/usr/sbin/firebird}"
 SYSTEM_SECURITY="${QUILLMAR_FIREBIRD_SECURITY_DB:-/var/lib/firebird/3.0/system/security3.fdb}"
@@ -53,10 +46,7 @@ fail() {
 }
 
 start_server() {
-  mkdir -p "$dir"
-  dir=$(cd "$dir" && pwd)
-  chmod 700 "$dir"
-  : >"$dir/env"
+  prepare_server_folder 700
   [ -x "$SERVER_BIN" ] || fail "$SERVER_BIN is not installed (package firebird3.0-server)"
   [ -r "$SYSTEM_SECURITY" ] || fail "$SYSTEM_SECURITY is missing (package firebird3.0-server)"
   local sys
@@ -115,14 +105,4 @@ EOF
   fail "the server did not listen on 127.0.0.1 after five tries: $(tail -c 400 "$dir/server.log" 2>/dev/null; tail -c 400 "$dir/firebird.log" 2>/dev/null)"
 }
 
-case "$cmd" in
-  start) start_server ;;
-  stop)
-    [ -d "$dir" ] || exit 0
-    stop_server
-    ;;
-  *)
-    echo "usage: $0 start|stop DIR" >&2
-    exit 2
-    ;;
-esac
+run_server_command start_server stop_server "$@"

@@ -1,5 +1,36 @@
-# Sourced by the scripts that start the tests' private servers: stopping a
-# process they started, found by the pid file they wrote.
+# Sourced by the scripts that run the tests' private servers: their command
+# line, and stopping a process they started, found by the pid file they wrote.
+
+# "start DIR" runs the start function, "stop DIR" the stop function (nothing
+# when DIR is missing), each with $dir set; anything else is a usage error.
+run_server_command() {
+  local start_fn="$1" stop_fn="$2" cmd="${3:-}"
+  dir="${4:-}"
+  if [ -n "$dir" ]; then
+    case "$cmd" in
+      start)
+        "$start_fn"
+        return
+        ;;
+      stop)
+        [ -d "$dir" ] || return 0
+        "$stop_fn"
+        return
+        ;;
+    esac
+  fi
+  echo "usage: $0 start|stop DIR" >&2
+  exit 2
+}
+
+# Makes $dir (an absolute path from then on) with the given mode and empties
+# its env file, so that a start that dies half way leaves no stale settings.
+prepare_server_folder() {
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)
+  chmod "$1" "$dir"
+  : >"$dir/env"
+}
 
 # True while the process runs as the program named (a zombie no longer runs,
 # and a pid taken over by another program is not ours).
