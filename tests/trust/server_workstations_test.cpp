@@ -4,6 +4,7 @@
 // every number stays gapless. Runs on the private server of the test run.
 #include "platform/db/control_lock.h"
 #include "platform/ui/prompter.h"
+#include "support/sample_postings.h"
 #include "support/temp_database.h"
 #include "support/test_servers.h"
 #include "trust/payment_posting.h"
@@ -22,31 +23,11 @@ namespace {
 const QString kFile = QStringLiteral("       123");
 const QDateTime kAt(QDate(2024, 7, 1), QTime(10, 0, 0));
 
-ReceiptPosting receipt(double amount)
-{
-    ReceiptPosting r;
-    r.fileNumber = kFile;
-    r.user = "Administrator";
-    r.postedAt = kAt;
-    r.type = "Cash";
-    r.payer = "Payer";
-    r.purpose = "Purpose";
-    r.amount = amount;
-    return r;
-}
+ReceiptPosting receipt(double amount) { return test::sampleReceipt(kFile, kAt, amount); }
 
 PaymentPosting cheque(double amount, int number)
 {
-    PaymentPosting p;
-    p.fileNumber = kFile;
-    p.user = "Administrator";
-    p.postedAt = kAt;
-    p.type = "Cheque";
-    p.number = QString::number(number);
-    p.payee = "Payee";
-    p.description = "Description";
-    p.amount = amount;
-    return p;
+    return test::samplePayment(kFile, kAt, amount, "Cheque", QString::number(number));
 }
 
 // One workstation: its own attachment to the server and its posting transaction.
