@@ -1,13 +1,12 @@
 // Printing to a real CUPS queue: the private scheduler of the test run, whose
 // queue writes each job to a file. A cheque goes raw, byte for byte; a report
 // goes as a PDF of all its pages.
-#include "platform/office/office_service.h"
 #include "platform/print/cups_print_sink.h"
 #include "platform/report/report_data.h"
 #include "platform/report/report_output.h"
 #include "platform/report/report_renderer.h"
 #include "platform/ui/prompter.h"
-#include "support/fake_process_runner.h"
+#include "support/fake_office_print_services.h"
 #include "support/test_servers.h"
 #include "trust/cheque_print.h"
 
@@ -81,11 +80,7 @@ TEST(PrintQueue, ChequeRawAndReportAsPdf)
     t.write(templ);
     t.close();
     print::CupsPrintSink sink;
-    test::FakeProcessRunner runner;
-    office::WorkFolder work{dir.path()};
-    ShellOpener opener;
-    office::OfficeService office{runner, sink, work, opener};
-    TemplatePrintServices services{sink, office, [](const QString& p) { return p; }};
+    test::FakeOfficePrintServices printing{sink};
     ScriptedPrompter prompter;
     ScopedPrompter scope{&prompter};
     prompter.answer(BtnYes);
@@ -93,7 +88,7 @@ TEST(PrintQueue, ChequeRawAndReportAsPdf)
     const TemplatePrintSetup setup{QString(), queue->name, "T", t.fileName(), "F", QString()};
 
     QFile::remove(queue->output);
-    ASSERT_EQ(printCheque(setup, cheque, services), PrintOutcome::Printed) << prompter.texts().join('|').toStdString();
+    ASSERT_EQ(printCheque(setup, cheque, printing.services), PrintOutcome::Printed) << prompter.texts().join('|').toStdString();
     const QByteArray expected = FillChequeText(templ, cheque).text;
     ASSERT_TRUE(expected.startsWith("\x1b@PayTest Payee"));
     EXPECT_EQ(printed(*queue), expected);
