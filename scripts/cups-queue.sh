@@ -107,7 +107,7 @@ EOF
   echo $! >"$dir/cupsd.pid"
   local up=0
   for _ in $(seq 100); do
-    started_process_runs "$(cat "$dir/cupsd.pid")" cupsd || break
+    process_ended "$(cat "$dir/cupsd.pid")" && break
     if [ -S "$socket" ] && CUPS_SERVER="$socket" timeout 5 lpstat -r >/dev/null 2>&1; then
       up=1
       break

@@ -54,7 +54,7 @@ start_server() {
 
   local name
   for name in plugins intl lib UDF firebird.msg plugins.conf; do
-    [ -e "$sys/$name" ] && ln -sfn "$sys/$name" "$dir/$name"
+    if [ -e "$sys/$name" ]; then ln -sfn "$sys/$name" "$dir/$name"; fi
   done
   mkdir -p "$dir/lock"
   cp "$SYSTEM_SECURITY" "$dir/security3.fdb"
@@ -88,7 +88,7 @@ EOF
     pid=$!
     echo "$pid" >"$dir/server.pid"
     for _ in $(seq 100); do
-      started_process_runs "$pid" firebird || break
+      process_ended "$pid" && break
       if listening "$port"; then
         {
           printf 'export QUILLMAR_TEST_FIREBIRD_SERVER=%q\n' "127.0.0.1/$port"

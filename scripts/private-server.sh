@@ -32,15 +32,19 @@ prepare_server_folder() {
   : >"$dir/env"
 }
 
-# True while the process runs as the program named (a zombie no longer runs,
-# and a pid taken over by another program is not ours).
-started_process_runs() {
-  local pid="$1" name="$2" stat
-  [ -r "/proc/$pid/comm" ] || return 1
-  [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] || return 1
-  stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+# True once the process has ended (a zombie has ended too).
+process_ended() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
   stat=${stat##*) }
-  [ "${stat%% *}" != Z ]
+  [ "${stat%% *}" = Z ]
+}
+
+# True while the process runs as the program named (a pid taken over by
+# another program is not ours).
+started_process_runs() {
+  local pid="$1" name="$2"
+  [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] && ! process_ended "$pid"
 }
 
 # Stops the process of a pid file (TERM, then KILL after 10 seconds) and

@@ -24,7 +24,7 @@ stop_servers() {
 # Should this script be killed outright, a watchdog outside its process group
 # stops the servers once it is gone.
 setsid bash -c 'source "$1/scripts/private-server.sh"
-  while started_process_runs "$0" bash; do sleep 1; done
+  until process_ended "$0"; do sleep 1; done
   bash "$1/scripts/cups-queue.sh" stop "$2/cups"; bash "$1/scripts/firebird-server.sh" stop "$2/firebird"
   rm -rf "$2"' "$$" "$root" "$servers" </dev/null >/dev/null 2>&1 &
 watchdog=$!
