@@ -28,7 +28,10 @@ QString templatePath()
 }
 } // namespace
 
-TempDatabase::TempDatabase()
+TempDatabase::TempDatabase() : TempDatabase(QString(), QString(), QString()) {}
+
+TempDatabase::TempDatabase(const QString& server, const QString& user, const QString& password)
+    : m_server(server), m_user(user), m_password(password)
 {
     m_path = m_dir.filePath(QStringLiteral("office.fdb"));
     QFile::copy(templatePath(), m_path);
@@ -45,8 +48,16 @@ TempDatabase::~TempDatabase()
 db::ConnectParams TempDatabase::params() const
 {
     db::ConnectParams p;
-    p.database = m_path;
+    p.database = databaseName();
+    if (!m_user.isEmpty())
+        p.user = m_user;
+    p.password = m_password;
     return p;
+}
+
+QString TempDatabase::databaseName() const
+{
+    return m_server.isEmpty() ? m_path : m_server + QLatin1Char(':') + m_path;
 }
 
 db::ConnectionPtr TempDatabase::attachAnother() const { return db::Connection::attach(params()); }

@@ -13,6 +13,9 @@ inline const QString kAdminPassword = QStringLiteral("admin-secret");
 class TempDatabase {
 public:
     TempDatabase();
+    // The same on a Firebird server ("127.0.0.1/3051"), reached over TCP/IP
+    // with the given login: the file lies in this process's temporary folder.
+    TempDatabase(const QString& server, const QString& user, const QString& password);
     ~TempDatabase();
     const QString& path() const { return m_path; }
     QString dir() const { return m_dir.path(); }
@@ -21,10 +24,15 @@ public:
     // One more attachment: another workstation.
     db::ConnectionPtr attachAnother() const;
     db::ConnectParams params() const;
+    // "server:path" on a server, else the path.
+    QString databaseName() const;
 
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    QString m_server;
+    QString m_user;
+    QString m_password;
     db::ConnectionPtr m_conn;
 };
 

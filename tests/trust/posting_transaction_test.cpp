@@ -4,6 +4,7 @@
 #include "platform/db/control_lock.h"
 #include "platform/db/schema.h"
 #include "platform/ui/prompter.h"
+#include "support/sample_postings.h"
 #include "support/temp_database.h"
 #include "trust/ext_trust_account_functions.h"
 #include "trust/journal_posting.h"
@@ -22,31 +23,11 @@ const QString kFile = QStringLiteral("       123");
 const QDate kDay(2024, 7, 1);
 const QDateTime kAt(kDay, QTime(10, 0, 0));
 
-ReceiptPosting receipt(double amount)
-{
-    ReceiptPosting r;
-    r.fileNumber = kFile;
-    r.user = "Administrator";
-    r.postedAt = kAt;
-    r.type = "Cash";
-    r.payer = "Payer";
-    r.purpose = "Purpose";
-    r.amount = amount;
-    return r;
-}
+ReceiptPosting receipt(double amount) { return test::sampleReceipt(kFile, kAt, amount); }
 
 PaymentPosting payment(double amount, const QString& type = "EFT", const QString& number = "EFT1")
 {
-    PaymentPosting p;
-    p.fileNumber = kFile;
-    p.user = "Administrator";
-    p.postedAt = kAt;
-    p.type = type;
-    p.number = number;
-    p.payee = "Payee";
-    p.description = "Description";
-    p.amount = amount;
-    return p;
+    return test::samplePayment(kFile, kAt, amount, type, number);
 }
 
 JournalPosting journal(double amount)

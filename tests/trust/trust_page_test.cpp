@@ -20,7 +20,7 @@
 #include "platform/ui/preview_line_delegate.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/seams.h"
-#include "support/fake_process_runner.h"
+#include "support/fake_office_print_services.h"
 #include "support/temp_database.h"
 #include "trust/file_window.h"
 #include "trust/hold_acc_list_dialog.h"
@@ -930,19 +930,14 @@ TEST_F(TrustPageTest, AClosedFileTakesNoMoney)
 // ---------------------------------------------------------------- printing
 
 struct TrustPagePrintTest : TrustPageTest {
-    QTemporaryDir dir;
-    test::FakeProcessRunner runner;
     print::MemoryPrintSink sink;
-    office::WorkFolder work{dir.path()};
-    PdfPreviewer previewer;
-    office::OfficeService office{runner, sink, work, previewer};
-    TemplatePrintServices services{sink, office, [](const QString& p) { return p; }};
+    test::FakeOfficePrintServices printing{sink};
 
-    TrustPagePrintTest() { installProgramPrintServices(&services); }
+    TrustPagePrintTest() { installProgramPrintServices(&printing.services); }
 
     QString writeTemplate(const QString& name, const QByteArray& bytes)
     {
-        const QString path = dir.filePath(name);
+        const QString path = printing.dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);

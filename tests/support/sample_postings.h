@@ -1,0 +1,13 @@
+#pragma once
+// Receipts and payments as a test enters them: fixed texts, entered by the
+// Administrator, on the given file at the given moment.
+#include "trust/payment_posting.h"
+#include "trust/receipt_posting.h"
+
+namespace qm::test {
+
+trust::ReceiptPosting sampleReceipt(const QString& fileNumber, const QDateTime& at, double amount);
+trust::PaymentPosting samplePayment(const QString& fileNumber, const QDateTime& at, double amount,
+                                    const QString& type, const QString& number);
+
+} // namespace qm::test
