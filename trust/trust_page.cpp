@@ -734,7 +734,7 @@ void TrustPage::btn_ReceiptSaveClick()
             return;
         ReceiptEntry entry{cbo_ReceiptType->currentText(), ed_ReceiptBsb->text(),        ed_ReceiptPayee->text(),
                            ed_ReceiptDrawer->text(),       ed_ReceiptParticulars->text(), ed_ReceiptBankName->text(),
-                           ed_ReceiptBranchName->text()};
+                           ed_ReceiptBranchName->text(),   ced_ReceiptAmount->value()};
         if (const QString why = receiptRefusal(entry); !why.isEmpty()) {
             prompter.warning(why);
             return;
@@ -755,7 +755,7 @@ void TrustPage::btn_ReceiptSaveClick()
         r.purpose = entry.purpose;
         r.bankName = entry.bankName;
         r.branchName = entry.branchName;
-        r.amount = ced_ReceiptAmount->value();
+        r.amount = entry.amount;
 
         PostingTransaction t(*dm->dbtr_QuillMar, ReceiptPosting::texts());
         prepare(t, ReceiptPosting::kLockAttempts, ReceiptPosting::kLockWaitMs, day);

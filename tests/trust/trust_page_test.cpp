@@ -28,6 +28,7 @@
 #include "trust/print_services.h"
 #include "trust/register_trust_windows.h"
 #include "trust/report_window.h"
+#include "trust/trust_entry_checks.h"
 #include "trust/trust_page.h"
 
 #include <QApplication>
@@ -313,6 +314,9 @@ TEST_F(TrustPageTest, ReceiptChecksAndPostingsByType)
         {"no payer", {"Cash", "", " ", "", "Deposit", "", "", "10"},
          "You must enter the name of the party you are receiving the funds from!"},
         {"no purpose", {"EFT", "", "Mr Payer", "", "", "", "", "10"}, "You must enter a description!"},
+        {"a third decimal", {"Cash", "", "Mr Payer", "", "Deposit", "", "", "1,234.565"}, amountNotWholeCentsText()},
+        {"a third decimal on a refund", {"Cash", "", "Mr Payer", "", "Refund", "", "", "-0.001"},
+         amountNotWholeCentsText()},
         {"a negative receipt is a debit", {"Cash", "", "Mr Payer", "", "Refund", "", "", "-50.00"}, {}, {}, {}, 50.0},
         {"EFT is banked", {"EFT", "", "Mr Payer", "", "Deposit", "", "", "20"}, {}, "T", 20.0, {}},
         {"complete cheque", {"Cheque", "062-000", "Mr Payer", "Mrs Drawer", "Deposit", "Big Bank", "City", "0"},
@@ -481,6 +485,7 @@ TEST_F(TrustPageTest, PaymentAddRefusesWithoutATypeOrWhereChequesAreDisabled)
         {"Payee", "", "10", "You must enter a Description"},
         {"Payee", "Settlement", "0.004", "You must enter a valid amount greater than zero!"},
         {"Payee", "Settlement", "-5", "You must enter a valid amount greater than zero!"},
+        {"Payee", "Settlement", "1,234.565", amountNotWholeCentsText()},
     };
     for (const auto& c : checks) {
         prompter.clear();
@@ -701,15 +706,15 @@ TEST_F(TrustPageTest, JournalToAnotherFilePadsItsNumberAndTheGridListsOnlyThisFi
     EXPECT_EQ(prompter.lastText(),
               "WARNING! This transaction will overdraw the trust account by:          -$0.01, cannot allow!");
     QStringList checks;
-    for (const QString& t : {QString(" "), QString("H3")}) {
+    for (const auto& [description, amount] : {std::pair{" ", "0"}, std::pair{"H3", "0"}, std::pair{"H3", "30.005"}}) {
         prompter.clear();
-        page->ed_JnlDescription->setText(t);
-        page->ced_JnlAmount->setText("0");
+        page->ed_JnlDescription->setText(description);
+        page->ced_JnlAmount->setText(amount);
         page->btn_JournalSave->click();
         checks << prompter.lastText();
     }
     EXPECT_EQ(checks, QStringList({"You must enter a description) !",
-                                   "You must enter a valid amount greater than zero!"}));
+                                   "You must enter a valid amount greater than zero!", amountNotWholeCentsText()}));
 }
 
 // ---------------------------------------------------------------- the posting transaction
