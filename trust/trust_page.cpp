@@ -741,6 +741,12 @@ void TrustPage::btn_ReceiptSaveClick()
         }
         if (!prompter.confirm(receiptQuestion(ced_ReceiptAmount->displayedAmount(), CurrentFileNo)))
             return;
+        // A negative receipt takes money out of the file like a payment.
+        const double debit = entry.amount < 0 ? -entry.amount : 0.0;
+        const OverdrawDecision decided =
+            debit > 0 ? CheckOverdraw(*dm->defaultTx, CurrentFileNo, day, debit) : OverdrawDecision{};
+        if (!decided.proceed)
+            return;
         if (!commitBankedEdit())
             return;
 
@@ -759,6 +765,8 @@ void TrustPage::btn_ReceiptSaveClick()
 
         PostingTransaction t(*dm->dbtr_QuillMar, ReceiptPosting::texts());
         prepare(t, ReceiptPosting::kLockAttempts, ReceiptPosting::kLockWaitMs, day);
+        if (debit > 0)
+            t.coverFrom(CurrentFileNo, day, debit, decided);
         const PostingOutcome outcome = t.run([&](PostingContext& c) { r.write(c); });
         m_lastPosting = outcome;
         if (outcome == PostingOutcome::Posted)

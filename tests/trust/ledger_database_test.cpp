@@ -309,9 +309,12 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
     for (const QString& account : {kFile, QStringLiteral("123"), QStringLiteral("H1"), QStringLiteral("   999")}) {
         const auto rows = rowsOf(account);
         EXPECT_EQ(FileBalanceCents(read, account), balanceCents(rows)) << account.toStdString();
-        for (QDate d(2024, 2, 27); d <= QDate(2024, 3, 7); d = d.addDays(1))
+        for (QDate d(2024, 2, 27); d <= QDate(2024, 3, 7); d = d.addDays(1)) {
             EXPECT_EQ(FileBalanceAtEndOfCents(read, account, d), balanceCentsAtEndOf(rows, d))
                 << account.toStdString() << " " << d.toString().toStdString();
+            EXPECT_EQ(LowestBalanceCentsFrom(read, account, d), lowestBalanceCentsFrom(rows, d))
+                << account.toStdString() << " " << d.toString().toStdString();
+        }
         for (const auto& [first, last] : {std::pair{QDate(2024, 2, 1), QDate(2024, 3, 31)},
                                           std::pair{QDate(2024, 3, 1), QDate(2024, 3, 1)},
                                           std::pair{QDate(2024, 3, 2), QDate(2024, 3, 5)}}) {
@@ -326,6 +329,8 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
     }
     EXPECT_EQ(FileBalanceAtEndOfCents(read, kFile, QDate(2024, 2, 29)), 100000 - 29);
     EXPECT_EQ(FileBalanceAtEndOfCents(read, kFile, QDate(2024, 3, 1)), 100000 - 29 + 7);
+    // From 1 March on, the 5th's payment leaves the lowest balance (the undated receipt comes after).
+    EXPECT_EQ(LowestBalanceCentsFrom(read, kFile, QDate(2024, 3, 1)), 100000 - 29 + 7 - 25000 - 200000);
     EXPECT_EQ(AverageDailyBalance(read, "   999", QDate(2024, 1, 1), QDate(2024, 12, 31)), 0.0);
     EXPECT_THROW(AverageDailyBalance(read, kFile, QDate(2024, 3, 2), QDate(2024, 3, 1)), std::invalid_argument);
 }

@@ -637,6 +637,111 @@ TEST_F(TrustPageTest, TheOverdrawRuleIsAppliedAgainUnderTheLock)
     EXPECT_EQ(counters(), (QVariantList{2, 0, 0, 0, 0}));
 }
 
+TEST_F(TrustPageTest, ADebitIsTestedAgainstTheLowestBalanceFromItsDateOn)
+{
+    // 100 in on the 1st and 80 out on the 5th: from the 5th on 20 is left
+    // (today is the 10th), though the 3rd ended with 100.
+    ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 100.0, {});
+    ledger(kFile, QDateTime(QDate(2024, 7, 5), QTime(9, 0)), {}, 80.0);
+    open();
+    const auto refused = [](const QString& by) {
+        return "WARNING! This transaction will overdraw the trust account by: " + by.rightJustified(15) +
+               ", cannot allow!";
+    };
+    enum class Kind { Payment, Receipt, Journal };
+    const QDate backDated(2024, 7, 3);
+    const struct {
+        const char* what;
+        Kind kind;
+        QDate day;
+        QString amount;
+        QString refusal; // empty: posted
+    } cases[] = {
+        {"a back-dated payment that would overdraw a later date", Kind::Payment, backDated, "50", refused("-$30.00")},
+        {"a back-dated negative receipt is a debit too", Kind::Receipt, backDated, "-20.01", refused("-$0.01")},
+        {"a back-dated journal", Kind::Journal, backDated, "20.01", refused("-$0.01")},
+        {"today's date: the balance at the end of today", Kind::Payment, kToday, "20.01", refused("-$0.01")},
+        {"a back-dated journal that the later balances cover", Kind::Journal, backDated, "5", {}},
+        {"a back-dated negative receipt that they cover", Kind::Receipt, backDated, "-5", {}},
+        {"a payment today of exactly what is left", Kind::Payment, kToday, "10", {}},
+    };
+    int ledgerRows = count("LEDGER");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.clear();
+        QPushButton* save = nullptr;
+        QPushButton* cancel = nullptr;
+        switch (c.kind) {
+        case Kind::Payment:
+            enterPayment("EFT", c.amount);
+            page->dte_ChequeDate->setDate(c.day);
+            prompter.clear();
+            prompter.answer(BtnYes).input(QStringLiteral("EFT%1").arg(ledgerRows));
+            save = page->btn_ChequeSave;
+            cancel = page->btn_ChequeCancel;
+            break;
+        case Kind::Receipt: {
+            Receipt r;
+            r.purpose = "Refund";
+            r.amount = c.amount;
+            enterReceipt(r);
+            page->dte_ReceiptDate->setDate(c.day);
+            prompter.answer(BtnYes);
+            save = page->btn_ReceiptSave;
+            cancel = page->btn_ReceiptCancel;
+            break;
+        }
+        case Kind::Journal:
+            page->showPage(TrustPage::Page::Journals);
+            enterJournal(c.amount);
+            page->ed_ToAccount->setText("456");
+            page->dte_JournalDate->setDate(c.day);
+            prompter.answer(BtnYes);
+            save = page->btn_JournalSave;
+            cancel = page->btn_JournalCancel;
+            break;
+        }
+        save->click();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(page->lastPosting(), PostingOutcome::Posted);
+            ledgerRows += c.kind == Kind::Journal ? 2 : 1;
+        } else {
+            EXPECT_EQ(prompter.lastText(), c.refusal);
+            EXPECT_EQ(prompter.prompts.back().type, MsgType::Warning);
+            EXPECT_FALSE(page->lastPosting().has_value()); // stopped before the posting
+            cancel->click();
+        }
+        EXPECT_EQ(count("LEDGER"), ledgerRows);
+    }
+    EXPECT_EQ(value("SELECT SUM(COALESCE(CR_AMOUNT, 0) - COALESCE(DB_AMOUNT, 0)) FROM LEDGER WHERE FILENUMBER = ?",
+                    {kFile})
+                  .toDouble(),
+              0.0);
+}
+
+TEST_F(TrustPageTest, LaterBalancesAreTestedAgainUnderTheLockWithTheOfficesQuestion)
+{
+    sql("UPDATE CONTROL SET ALLOWOVERDRAW = 'T'");
+    ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 100.0, {});
+    open();
+    enterPayment("EFT", "60");
+    page->dte_ChequeDate->setDate(QDate(2024, 7, 3));
+    // While the number box is up, another workstation pays 50 out of the file on the 8th.
+    prompter.onInput = [this] {
+        prompter.onInput = nullptr;
+        ledger(kFile, QDateTime(QDate(2024, 7, 8), QTime(9, 0)), {}, 50.0);
+    };
+    prompter.clear();
+    prompter.answer(BtnYes).input("EFT9").answer(BtnYes);
+    page->btn_ChequeSave->click();
+    const QStringList texts = shown();
+    ASSERT_EQ(texts.size(), 4); // the question, the number box, the overdraw question, posted
+    EXPECT_EQ(texts[2], "WARNING! This transaction will overdraw the trust account by:         -$10.00, continue?");
+    EXPECT_EQ(prompter.prompts[2].buttons, unsigned(BtnYes | BtnNo));
+    EXPECT_EQ(texts[3], kPaymentPosted);
+    EXPECT_EQ(count("CHEQUE"), 1);
+}
+
 // ---------------------------------------------------------------- journals
 
 TEST_F(TrustPageTest, JournalBetweenHoldingAccountsKeepsThemUnpadded)
