@@ -1,5 +1,6 @@
-// Balances on a ledger of 1,000,000 rows over 10,000 files: FileBalance and
-// FileBalanceAtEndOf of a random file (and day).
+// Balances on a ledger of 1,000,000 rows over 10,000 files: FileBalance,
+// FileBalanceAtEndOf and LowestBalanceCentsFrom (the overdraw rule's balance)
+// of a random file (and day).
 // Options: --data=DIR for the cached ledger (default /tmp/quillmar-bench).
 #include "ledger_bench_data.h"
 #include "trust/ext_trust_account_functions.h"
@@ -44,6 +45,26 @@ void BM_FileBalanceAtEndOf(benchmark::State& state)
     state.SetLabel("balances");
 }
 BENCHMARK(BM_FileBalanceAtEndOf)->Unit(benchmark::kMicrosecond);
+
+// The lowest balance from a day on reads the file's later rows in one
+// ordered query; against BM_FileBalanceAtEndOf it should cost a small factor.
+void BM_LowestBalanceFrom(benchmark::State& state)
+{
+    auto conn = bench::attach(g_database);
+    db::Transaction tx(conn, db::TxKind::ReadOnly);
+    QRandomGenerator rng(2);
+    const int days = static_cast<int>(bench::kLedgerFirstDay.daysTo(bench::kLedgerLastDay));
+    qint64 sum = 0;
+    for (auto _ : state) {
+        const QDate day = bench::kLedgerFirstDay.addDays(rng.bounded(days + 1));
+        sum += trust::LowestBalanceCentsFrom(tx, bench::benchFileNumber(static_cast<int>(rng.bounded(bench::kFiles))),
+                                             day);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("balances");
+}
+BENCHMARK(BM_LowestBalanceFrom)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

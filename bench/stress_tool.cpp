@@ -177,11 +177,8 @@ int runWorker(const Options& o)
                                   text::fileNumber("4"), text::fileNumber("5"), text::fileNumber("6"),
                                   QStringLiteral("H1"),  QStringLiteral("H2")};
     auto anyAccount = [&]() { return accounts[static_cast<int>(rng.bounded(static_cast<quint32>(accounts.size())))]; };
-    // Amounts in whole cents, now and then with a fraction of a cent that the ledger rounds away.
-    auto anyAmount = [&](int maxCents) {
-        const double a = text::fromCents(rng.bounded(1, maxCents));
-        return rng.bounded(5) == 0 ? a + 0.004 : a;
-    };
+    // Amounts in whole cents: postings refuse anything else.
+    auto anyAmount = [&](int maxCents) { return text::fromCents(rng.bounded(1, maxCents)); };
 
     Tally tally;
     int eftNo = 0;

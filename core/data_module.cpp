@@ -109,6 +109,7 @@ db::DataSet* Tdm::makeTable(const QString& table, const QString& order, bool exp
     if (!order.isEmpty())
         ds->setOrder(order);
     ds->setLockOnEdit(lock);
+    applyDisplayFormats(ds, table);
     m_sets << ds;
     return ds;
 }
@@ -123,6 +124,7 @@ db::DataSet* Tdm::makeQuery(const QString& sql, bool explicitTx, bool lock, cons
     else
         ds->setReadOnly(true);
     ds->setLockOnEdit(lock);
+    applyDisplayFormats(ds, updateTable);
     m_sets << ds;
     return ds;
 }
@@ -161,6 +163,7 @@ void Tdm::createDataSets()
                                             "TEMPRECEIPT.AMOUNT FROM TFILE, TEMPRECEIPT "
                                             "WHERE TFILE.FILENUMBER = TEMPRECEIPT.FILENUMBER"),
                              !Tx, Lock);
+    applyDisplayFormats(qry_TempFile, QStringLiteral("TEMPRECEIPT"));
     qry_Journal = makeQuery(QStringLiteral("SELECT * FROM GENJNL"), Tx, Lock, QStringLiteral("GENJNL"));
     tbl_EStatement = makeTable(QStringLiteral("ESTATEMENT"), {}, Tx, Lock);
     tbl_FileNote = makeTable(QStringLiteral("FILENOTES"), QStringLiteral("FILENO"), !Tx, !Lock);
@@ -247,18 +250,36 @@ void Tdm::destroyDataSets()
 
 QList<db::DataSet*> Tdm::dataSets() const { return m_sets; }
 
-bool Tdm::isMoneyField(const QString& table, const QString& field)
+QHash<QString, QString> Tdm::displayFormats(const QString& table)
 {
-    static const QStringList moneyTables = {QStringLiteral("LEDGER"),      QStringLiteral("RECEIPT"),
-                                            QStringLiteral("CHEQUE"),      QStringLiteral("TEMPRECEIPT"),
-                                            QStringLiteral("GENJNL"),      QStringLiteral("ESTATEMENT"),
-                                            QStringLiteral("INTERESTPAYMENTS"), QStringLiteral("FEERUN")};
-    static const QStringList moneyFields = {QStringLiteral("AMOUNT"),        QStringLiteral("DB_AMOUNT"),
-                                            QStringLiteral("CR_AMOUNT"),     QStringLiteral("TOTALINTEREST"),
-                                            QStringLiteral("MINBALANCE"),    QStringLiteral("TOTALFEE"),
-                                            QStringLiteral("TAX1TOTAL"),     QStringLiteral("TAX2TOTAL"),
-                                            QStringLiteral("TAX3TOTAL"),     QStringLiteral("TOTALFEECOLLECTED")};
-    return moneyTables.contains(table.toUpper()) && moneyFields.contains(field.toUpper());
+    static const QHash<QString, QStringList> moneyColumns = {
+        {QStringLiteral("LEDGER"), {QStringLiteral("DB_AMOUNT"), QStringLiteral("CR_AMOUNT")}},
+        {QStringLiteral("RECEIPT"), {QStringLiteral("AMOUNT")}},
+        {QStringLiteral("CHEQUE"), {QStringLiteral("AMOUNT")}},
+        {QStringLiteral("TEMPRECEIPT"), {QStringLiteral("AMOUNT")}},
+        {QStringLiteral("GENJNL"), {QStringLiteral("DB_AMOUNT"), QStringLiteral("CR_AMOUNT")}},
+        {QStringLiteral("ESTATEMENT"), {QStringLiteral("AMOUNT")}},
+        {QStringLiteral("INTEREST"), {QStringLiteral("MINBALANCE")}},
+        {QStringLiteral("INTERESTPAYMENTS"), {QStringLiteral("MINBALANCE"), QStringLiteral("TOTALINTEREST")}},
+        {QStringLiteral("FEE"), {QStringLiteral("FEEAMOUNT")}},
+        {QStringLiteral("FEERUN"),
+         {QStringLiteral("TOTALFEE"), QStringLiteral("TAX1TOTAL"), QStringLiteral("TAX2TOTAL"),
+          QStringLiteral("TAX3TOTAL"), QStringLiteral("TOTALFEECOLLECTED")}},
+    };
+    const QString t = table.trimmed().toUpper();
+    QHash<QString, QString> formats;
+    for (const QString& column : moneyColumns.value(t))
+        formats.insert(column, kMoneyFormat);
+    if (t == QLatin1String("INTERESTPAYMENTS"))
+        formats.insert(QStringLiteral("INTERESTRATE"), kRateFormat);
+    return formats;
+}
+
+void Tdm::applyDisplayFormats(db::DataSet* ds, const QString& table)
+{
+    const QHash<QString, QString> formats = displayFormats(table);
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it)
+        ds->setDisplayFormat(it.key(), it.value());
 }
 
 } // namespace qm

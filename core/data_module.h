@@ -103,16 +103,20 @@ public:
     // Every data set, for closing them all.
     QList<db::DataSet*> dataSets() const;
 
-    // Display formats of the grids.
+    // Display formats of the grids, set on the data sets as they are made.
     static const QString kMoneyFormat;    // "$#####,0.00"
     static const QString kRateFormat;     // "#####,0.0000"
-    static bool isMoneyField(const QString& table, const QString& field);
+    // The display formats of a table's columns (column -> format): its money
+    // columns, and the interest rate of INTERESTPAYMENTS.
+    static QHash<QString, QString> displayFormats(const QString& table);
 
 private:
     void createDataSets();
     void destroyDataSets();
     db::DataSet* makeTable(const QString& table, const QString& order, bool explicitTx, bool lock);
     db::DataSet* makeQuery(const QString& sql, bool explicitTx, bool lock, const QString& updateTable = {});
+    // Gives a data set the display formats of the columns of `table`.
+    static void applyDisplayFormats(db::DataSet* ds, const QString& table);
     QList<db::DataSet*> m_sets;
 };
 

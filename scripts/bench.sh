@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks and prints their figures:
 #   postings per second (full posting path against bare statements),
-#   FileBalance / FileBalanceAtEndOf on 1,000,000 ledger rows over 10,000 files,
+#   FileBalance / FileBalanceAtEndOf / LowestBalanceCentsFrom on 1,000,000 ledger
+#   rows over 10,000 files,
 #   AverageDailyBalance for every file over a year (one query per file)
 #   against the day-by-day method,
 #   and a stress run of several processes posting at once.

@@ -43,8 +43,14 @@ bool markBanked(const db::ConnectionPtr& conn, const QString& receiptNo, int att
                      QStringLiteral("UPDATE RECEIPT SET BANKED = 'T' WHERE RECEIPTNO = ? "
                                     "AND (BANKED IS NULL OR BANKED <> 'T')"),
                      {receiptNo});
+            // A receipt deleted since the slip was shown is not banked, however
+            // quietly the update went through.
+            const bool isBanked =
+                db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM RECEIPT WHERE RECEIPTNO = ? AND BANKED = 'T'"),
+                               {receiptNo})
+                    .toInt() > 0;
             tx.commit();
-            return true;
+            return isBanked;
         } catch (const db::DbError& e) {
             tx.rollback();
             if (!e.isLockConflict())
@@ -58,7 +64,7 @@ bool markBanked(const db::ConnectionPtr& conn, const QString& receiptNo, int att
 
 } // namespace
 
-DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const QStringList& receiptNumbers,
+DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const std::optional<QStringList>& slipReceipts,
                                         int attempts, int waitMs)
 {
     DepositSlipAcceptance r;
@@ -66,11 +72,17 @@ DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const QSt
     if (prompter.message(kAcceptDepositSlipQuestion, MsgType::Confirmation, BtnYes | BtnNo) != BtnYes)
         return r;
     r.accepted = true;
+    if (!slipReceipts) {
+        // Raising the number for a slip nobody saw would skip a slip number
+        // at the bank and leave its receipts waiting for a later slip anyway.
+        prompter.message(kNoSlipNothingAccepted, MsgType::Confirmation, BtnOk);
+        return r;
+    }
 
     r.newSlipNumber = raiseSlipNumber(conn, attempts, waitMs);
     r.numberRaised = r.newSlipNumber > 0;
     if (r.numberRaised) {
-        for (const auto& no : receiptNumbers) {
+        for (const auto& no : *slipReceipts) {
             if (markBanked(conn, no, attempts, waitMs))
                 r.marked << no;
             else

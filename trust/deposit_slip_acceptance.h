@@ -6,12 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace qm::trust {
 
 inline const QString kAcceptDepositSlipQuestion = QStringLiteral("Accept all items on the Deposit Slip as Banked?");
 inline const QString kDepositsAccepted = QStringLiteral("All Deposits have been accepted as Banked");
 inline const QString kDepositsFailed = QStringLiteral(
     "At least some deposits have failed to be marked as Banked. You should rerun the report to try again.");
+inline const QString kNoSlipNothingAccepted = QStringLiteral(
+    "The Deposit Slip could not be shown, so nothing has been accepted as Banked. You should rerun the report to try again.");
 
 struct DepositSlipAcceptance {
     bool accepted = false;      // the user answered Yes
@@ -25,15 +29,18 @@ struct DepositSlipAcceptance {
 // True for a report file whose name contains "DepositSlip.rpt".
 bool isDepositSlipReport(const QString& reportPath);
 
-// Asks "Accept all items on the Deposit Slip as Banked?". On Yes: takes the
+// Asks "Accept all items on the Deposit Slip as Banked?". `slipReceipts` is
+// empty (no value) when the slip's report failed and nothing was shown: a Yes
+// then raises nothing, marks nothing and says so. On Yes to a shown slip: takes the
 // CONTROL row lock (up to `attempts` tries, `waitMs` apart), reads
 // DEPOSITSLIPNUMBER under it and stores it plus one; then marks BANKED "T"
 // on exactly the receipts of `receiptNumbers` (those the slip showed), each
 // in its own short transaction with the same retries, so that a receipt
 // held by another workstation stays unbanked while the others are marked.
 // When CONTROL cannot be locked, nothing is marked. Ends with "All Deposits
-// have been accepted as Banked" or the failure text.
-DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const QStringList& receiptNumbers,
+// have been accepted as Banked" only when every receipt of the slip is now
+// banked, else with the failure text.
+DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const std::optional<QStringList>& slipReceipts,
                                         int attempts = 3, int waitMs = 500);
 
 } // namespace qm::trust

@@ -66,6 +66,13 @@ qint64 rowCents(const LedgerRow& row)
     return (row.credit ? toCents(*row.credit) : 0) - (row.debit ? toCents(*row.debit) : 0);
 }
 
+void requireWholeCents(double amount)
+{
+    if (!text::isWholeCents(amount))
+        throw std::invalid_argument("The amount " + QString::number(amount, 'g', 17).toStdString() +
+                                    " is not a whole number of cents");
+}
+
 // ---------------------------------------------------------------- balances (pure)
 
 
@@ -160,6 +167,42 @@ qint64 averageDailyBalanceCents(const std::vector<LedgerRow>& rows, const QDate&
     return averageDailyBalanceCents(moves, first, last);
 }
 
+qint64 lowestBalanceCentsFrom(qint64 endOfDay, const std::vector<CentMovement>& later, qint64 undated)
+{
+    qint64 balance = endOfDay;
+    qint64 lowest = balance;
+    QDateTime previous;
+    for (const CentMovement& m : later) {
+        if (previous.isValid() && m.at < previous)
+            throw std::invalid_argument("The movements after a day are not in date-time order");
+        // A new day: the balance so far was the end-of-day balance of the one before.
+        if (!previous.isValid() || m.at.date() != previous.date())
+            lowest = std::min(lowest, balance);
+        previous = m.at;
+        balance += m.cents;
+    }
+    lowest = std::min(lowest, balance);
+    return std::min(lowest, balance + undated);
+}
+
+qint64 lowestBalanceCentsFrom(const std::vector<LedgerRow>& rows, const QDate& day)
+{
+    const QDateTime bound = endOfDayBound(day);
+    qint64 endOfDay = 0, undated = 0;
+    std::vector<CentMovement> later;
+    for (const LedgerRow& r : rows) {
+        if (!r.at.isValid())
+            undated += rowCents(r);
+        else if (r.at < bound)
+            endOfDay += rowCents(r);
+        else
+            later.push_back({r.at, rowCents(r)});
+    }
+    std::stable_sort(later.begin(), later.end(),
+                     [](const CentMovement& a, const CentMovement& b) { return a.at < b.at; });
+    return lowestBalanceCentsFrom(endOfDay, later, undated);
+}
+
 // ---------------------------------------------------------------- database adapters
 
 namespace {
@@ -244,6 +287,40 @@ qint64 FileBalanceAtEndOfCents(db::Transaction& tx, const QString& fileNumber, c
 double FileBalanceAtEndOf(db::Transaction& tx, const QString& fileNumber, const QDate& day)
 {
     return text::fromCents(FileBalanceAtEndOfCents(tx, fileNumber, day));
+}
+
+qint64 LowestBalanceCentsFrom(db::Transaction& tx, const QString& fileNumber, const QDate& day)
+{
+    // One query: the balance at the end of the day (kind 0), the rows without
+    // a date-time (kind 1), then the later rows in date-time order (kind 2).
+    db::Statement st(
+        tx, QStringLiteral("SELECT 0, CAST(NULL AS TIMESTAMP), SUM(ROUND(CR_AMOUNT * 100, 0)), "
+                           "SUM(ROUND(DB_AMOUNT * 100, 0)) FROM LEDGER WHERE FILENUMBER = ? AND LDATETIME < ? "
+                           "UNION ALL "
+                           "SELECT 1, CAST(NULL AS TIMESTAMP), SUM(ROUND(CR_AMOUNT * 100, 0)), "
+                           "SUM(ROUND(DB_AMOUNT * 100, 0)) FROM LEDGER WHERE FILENUMBER = ? AND LDATETIME IS NULL "
+                           "UNION ALL "
+                           "SELECT 2, LDATETIME, ROUND(CR_AMOUNT * 100, 0), ROUND(DB_AMOUNT * 100, 0) FROM LEDGER "
+                           "WHERE FILENUMBER = ? AND LDATETIME >= ? "
+                           "ORDER BY 1, 2"));
+    const QDateTime bound = endOfDayBound(day);
+    st.execute({fileNumber, bound, fileNumber, fileNumber, bound});
+    qint64 endOfDay = 0, undated = 0;
+    std::vector<CentMovement> later;
+    while (st.next()) {
+        const qint64 cents = wholeCents(st.value(2)) - wholeCents(st.value(3));
+        switch (st.value(0).toInt()) {
+        case 0:
+            endOfDay = cents;
+            break;
+        case 1:
+            undated = cents;
+            break;
+        default:
+            later.push_back({st.value(1).toDateTime(), cents});
+        }
+    }
+    return lowestBalanceCentsFrom(endOfDay, later, undated);
 }
 
 qint64 AverageDailyBalanceCents(db::Transaction& tx, const QString& fileNumber, const QDate& first,
@@ -350,7 +427,7 @@ OverdrawDecision CheckOverdraw(double balance, double amount, const QVariant& al
 OverdrawDecision CheckOverdraw(db::Transaction& tx, const QString& account, const QDate& day, double amount)
 {
     const QVariantMap control = db::readControlRow(tx);
-    const double balance = FileBalanceAtEndOf(tx, account, day);
+    const double balance = text::fromCents(LowestBalanceCentsFrom(tx, account, day));
     return CheckOverdraw(balance, amount, control.value(QStringLiteral("ALLOWOVERDRAW")));
 }
 

@@ -97,6 +97,11 @@ LedgerRow ledgerRowOf(const LedgerEntry& e, int seqNo);
 // Credit less debit of one row in cents; a NULL amount counts 0.
 qint64 rowCents(const LedgerRow& row);
 
+// Throws std::invalid_argument for an amount that is not whole cents: a
+// document row and its LEDGER row must hold the same number, and the ledger
+// keeps cents.
+void requireWholeCents(double amount);
+
 // ---------------------------------------------------------------- balances (pure)
 
 // Rows stamped before text::endOfDayBound(day) count in the day's end-of-day balance.
@@ -125,6 +130,17 @@ struct CentMovement {
 // The same mean from an opening-first list of movements ordered by date-time.
 qint64 averageDailyBalanceCents(const std::vector<CentMovement>& ordered, const QDate& first, const QDate& last);
 
+// The lowest balance an account has from the end of `day` onward: its
+// end-of-day balance on `day` and on every later day with movements, and its
+// current balance (which also counts rows without a date-time). A debit dated
+// `day` must be covered by all of them, or it overdraws a later balance.
+qint64 lowestBalanceCentsFrom(const std::vector<LedgerRow>& rows, const QDate& day);
+// The same in one ordered pass: `endOfDay` is the balance at the end of the
+// day, `later` the movements stamped after it in date-time order, `undated`
+// the sum of the rows without a date-time.
+// Throws std::invalid_argument when `later` is out of order.
+qint64 lowestBalanceCentsFrom(qint64 endOfDay, const std::vector<CentMovement>& later, qint64 undated);
+
 // ---------------------------------------------------------------- database adapters
 
 // Appends one LEDGER row and returns its SEQNO: LASTTRUSTSEQNO + 1, stored
@@ -145,6 +161,9 @@ double FileBalance(db::Transaction& tx, const QString& fileNumber);
 // The account's balance at the end of `day` (rows stamped before day+1 00:00:00).
 qint64 FileBalanceAtEndOfCents(db::Transaction& tx, const QString& fileNumber, const QDate& day);
 double FileBalanceAtEndOf(db::Transaction& tx, const QString& fileNumber, const QDate& day);
+
+// lowestBalanceCentsFrom with one ordered query.
+qint64 LowestBalanceCentsFrom(db::Transaction& tx, const QString& fileNumber, const QDate& day);
 
 // Mean of the end-of-day balances over first..last, from one ordered query.
 // Throws std::invalid_argument when first is after last.
@@ -189,7 +208,9 @@ bool allowsOverdraw(const QVariant& allowOverdraw);
 // The overdraw rule on a balance and an amount: a warning that stops the
 // posting, or a Yes/No question when `allowOverdraw` is "T".
 OverdrawDecision CheckOverdraw(double balance, double amount, const QVariant& allowOverdraw);
-// With the account's balance at the end of `day` and CONTROL.ALLOWOVERDRAW read in `tx`.
+// With the account's lowest balance from the end of `day` onward (for a
+// posting dated today with nothing after it, its balance at the end of the
+// day) and CONTROL.ALLOWOVERDRAW read in `tx`.
 OverdrawDecision CheckOverdraw(db::Transaction& tx, const QString& account, const QDate& day, double amount);
 
 } // namespace qm::trust

@@ -12,6 +12,7 @@ PostingTexts JournalPosting::texts()
 
 void JournalPosting::write(PostingContext& ctx)
 {
+    requireWholeCents(amount);
     const QString from = text::accountNumber(fromAccount);
     const QString to = text::accountNumber(toAccount);
     journalNo = QString::number(ctx.takeCounter(Counter::Journal));

@@ -15,6 +15,7 @@ PostingTexts PaymentPosting::texts()
 
 void PaymentPosting::write(PostingContext& ctx)
 {
+    requireWholeCents(amount);
     if (isCheque()) {
         bool ok = false;
         const int n = number.trimmed().toInt(&ok);

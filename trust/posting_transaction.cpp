@@ -151,7 +151,7 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
             const bool allow = allowsOverdraw(control->value(QStringLiteral("ALLOWOVERDRAW")));
             bool startOver = false;
             for (Cover& c : m_covers) {
-                const qint64 balance = c.day ? FileBalanceAtEndOfCents(m_tx, c.account, *c.day)
+                const qint64 balance = c.day ? LowestBalanceCentsFrom(m_tx, c.account, *c.day)
                                              : FileBalanceCents(m_tx, c.account);
                 const qint64 shortfall = shortfallCents(balance, text::toCents(c.amount));
                 if (shortfall == 0 || (allow && shortfall <= c.acceptedShortfall))

@@ -86,7 +86,8 @@ public:
     // Repeat the locked-period rule under the lock for this posting date.
     PostingTransaction& lockedPeriodOn(const QDate& postingDate);
     // Repeat the overdraw rule under the lock: `amount` leaves `account`, whose
-    // balance is taken at the end of `balanceDay` (or now, without a day).
+    // lowest balance from the end of `balanceDay` onward must cover it (without
+    // a day, its current balance).
     // `decided` is the answer of the rule before the posting: an overdraft the
     // user already accepted passes again when it has not grown; a new or deeper
     // one is refused, or asked again (without the lock held) when the office

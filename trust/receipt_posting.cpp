@@ -11,6 +11,7 @@ PostingTexts ReceiptPosting::texts()
 
 void ReceiptPosting::write(PostingContext& ctx)
 {
+    requireWholeCents(amount);
     receiptNo = QString::number(ctx.takeCounter(Counter::Receipt));
     const QString f = QStringLiteral("F");
     db::exec(ctx.tx(),

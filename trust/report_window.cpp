@@ -219,7 +219,7 @@ void Tfrm_Report::closeEvent(QCloseEvent* e)
         m_closing = true;
         if (isDepositSlipReport(m_path)) {
             try {
-                AcceptDepositSlip(m_conn, m_data ? m_data->keys : QStringList());
+                AcceptDepositSlip(m_conn, m_data ? std::optional<QStringList>(m_data->keys) : std::nullopt);
             } catch (const std::exception& ex) {
                 Prompter::instance().error(QString::fromLocal8Bit(ex.what()));
             }

@@ -10,6 +10,11 @@ bool aboveZero(double amount) { return text::toCents(amount) > 0; }
 const QString kAmountNotAboveZero = QStringLiteral("You must enter a valid amount greater than zero!");
 } // namespace
 
+QString amountNotWholeCentsText()
+{
+    return QStringLiteral("You must enter a valid amount in dollars and cents, with no more than two decimals!");
+}
+
 QString receiptRefusal(const ReceiptEntry& e)
 {
     if (blank(e.type))
@@ -26,6 +31,8 @@ QString receiptRefusal(const ReceiptEntry& e)
         if (blank(e.branchName))
             return QStringLiteral("You must enter the name of the Branch you are receiving the funds from!");
     }
+    if (!text::isWholeCents(e.amount))
+        return amountNotWholeCentsText();
     return {};
 }
 
@@ -46,6 +53,8 @@ QString paymentRefusal(const QString& type, const QString& payee, const QString&
         return paymentTypeMissingText();
     if (!aboveZero(amount))
         return kAmountNotAboveZero;
+    if (!text::isWholeCents(amount))
+        return amountNotWholeCentsText();
     return {};
 }
 
@@ -60,6 +69,8 @@ QString journalRefusal(const QString& fromAccount, const QString& toAccount, con
         return QStringLiteral("You must enter a description) !");
     if (!aboveZero(amount))
         return kAmountNotAboveZero;
+    if (!text::isWholeCents(amount))
+        return amountNotWholeCentsText();
     return {};
 }
 

@@ -16,18 +16,23 @@ struct ReceiptEntry {
     QString purpose;
     QString bankName;
     QString branchName;
+    double amount = 0;
 };
 
 // Type, received-from and purpose must not be blank; a receipt whose type is
-// exactly "Cheque" needs its bank code, bank name and branch name too. The
-// amount is not checked (zero and negative receipts are receipts).
+// exactly "Cheque" needs its bank code, bank name and branch name too. Zero
+// and negative receipts are receipts, but every amount is whole cents.
 QString receiptRefusal(const ReceiptEntry& e);
 
-// Payee, description and type must not be blank and the amount must be above zero.
+// Text of the refusal of an amount with more than two decimals.
+QString amountNotWholeCentsText();
+
+// Payee, description and type must not be blank and the amount must be above
+// zero and whole cents.
 QString paymentRefusal(const QString& type, const QString& payee, const QString& description, double amount);
 
 // From and To accounts and the description must not be blank and the amount
-// must be above zero; From and To may be the same account.
+// must be above zero and whole cents; From and To may be the same account.
 QString journalRefusal(const QString& fromAccount, const QString& toAccount, const QString& description,
                        double amount);
 

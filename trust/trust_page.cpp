@@ -224,14 +224,13 @@ void TrustPage::buildLedgerPage()
 
     dxDBGrid9 = named(new ui::DataGrid(ts_VendorLedger), "dxDBGrid9");
     ledgerModel = new LedgerBalanceModel(dm->qry_Ledger, this);
-    const QString money = Tdm::kMoneyFormat;
     ledgerModel->setColumns({{QStringLiteral("LTYPE"), QStringLiteral("Type"), {}, false, false},
                              {QStringLiteral("REF"), QStringLiteral("Ref"), {}, false, false},
                              {QStringLiteral("LDATETIME"), QStringLiteral("Date Time"), dateTimeFormat(), false, false},
                              {QStringLiteral("LUSER"), QStringLiteral("User"), {}, false, false},
                              {QStringLiteral("PAYEE"), QStringLiteral("Payee"), {}, false, false},
-                             {QStringLiteral("DB_AMOUNT"), QStringLiteral("Debit"), money, false, false},
-                             {QStringLiteral("CR_AMOUNT"), QStringLiteral("Credit"), money, false, false}});
+                             {QStringLiteral("DB_AMOUNT"), QStringLiteral("Debit"), {}, false, false},
+                             {QStringLiteral("CR_AMOUNT"), QStringLiteral("Credit"), {}, false, false}});
     ledgerModel->addBalanceColumn(QStringLiteral("Balance"));
     dxDBGrid9->setDataSetModel(ledgerModel);
     ledgerModel->setGrid(dxDBGrid9);
@@ -240,8 +239,8 @@ void TrustPage::buildLedgerPage()
     layout->addWidget(dxDBGrid9, 1);
 
     ledgerFooter = named(new ui::GridFooter(dxDBGrid9, ts_VendorLedger), "ledgerFooter");
-    ledgerFooter->addSum(QStringLiteral("DB_AMOUNT"), money);
-    ledgerFooter->addSum(QStringLiteral("CR_AMOUNT"), money);
+    ledgerFooter->addSum(QStringLiteral("DB_AMOUNT"));
+    ledgerFooter->addSum(QStringLiteral("CR_AMOUNT"));
     layout->addWidget(ledgerFooter);
 
     btn_PrintVendorLedger = button(QStringLiteral("Print Ledger"), "btn_PrintVendorLedger", ts_VendorLedger);
@@ -319,7 +318,7 @@ void TrustPage::buildReceiptsPage()
     dxDBGrid8->installEventFilter(this);
     layout->addWidget(dxDBGrid8, 1);
     receiptFooter = named(new ui::GridFooter(dxDBGrid8, page), "receiptFooter");
-    receiptFooter->addSum(QStringLiteral("AMOUNT"), Tdm::kMoneyFormat);
+    receiptFooter->addSum(QStringLiteral("AMOUNT"));
     layout->addWidget(receiptFooter);
 
     btn_PrintReceipt = button(QStringLiteral("Print Receipt"), "btn_PrintReceipt", page);
@@ -346,13 +345,12 @@ void TrustPage::buildReceiptsPage()
 
 void TrustPage::setReceiptColumns(bool bankedEditable)
 {
-    const QString money = Tdm::kMoneyFormat;
     receiptModel->setColumns(
         {{QStringLiteral("RDATETIME"), QStringLiteral("Date Time"), text::shortDateFormat(), false, false},
          {QStringLiteral("RECEIPTNO"), QStringLiteral("Receipt No."), {}, false, false},
          {QStringLiteral("PAIDBY"), QStringLiteral("Received From"), {}, false, false},
          {QStringLiteral("BSB"), QStringLiteral("BSB"), {}, false, false},
-         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), money, false, false},
+         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), {}, false, false},
          {QStringLiteral("RTYPE"), QStringLiteral("Type"), {}, false, false},
          {QStringLiteral("BANKED"), QStringLiteral("Banked"), {}, bankedEditable, true}});
 }
@@ -402,7 +400,7 @@ void TrustPage::buildPaymentsPage()
         {{QStringLiteral("REF"), QStringLiteral("Ref/Cheque No."), {}, false, false},
          {QStringLiteral("DATETIME"), QStringLiteral("Date Time"), dateTimeFormat(), false, false},
          {QStringLiteral("PAYEE"), QStringLiteral("Payee"), {}, false, false},
-         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), Tdm::kMoneyFormat, false, false},
+         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), {}, false, false},
          {QStringLiteral("CLEAREDATBANK"), QStringLiteral("Cleared at Bank"), {}, false, true}});
     dxDBGrid2->setDataSetModel(chequeModel);
     dxDBGrid2->setSortKeys({{chequeModel->columnOf(QStringLiteral("DATETIME")), Qt::AscendingOrder}});
@@ -470,14 +468,13 @@ void TrustPage::buildJournalsPage()
 
     dxDBGrid12 = named(new ui::DataGrid(page), "dxDBGrid12");
     journalModel = new ui::DataSetModel(dm->qry_Journal, this);
-    const QString money = Tdm::kMoneyFormat;
     journalModel->setColumns(
         {{QStringLiteral("JOURNALNO"), QStringLiteral("Ref."), {}, false, false},
          {QStringLiteral("GDATETIME"), QStringLiteral("Date Time"), dateTimeFormat(), false, false},
          {QStringLiteral("GUSER"), QStringLiteral("User"), {}, false, false},
          {QStringLiteral("DESCRIPTION"), QStringLiteral("Description"), {}, false, false},
-         {QStringLiteral("DB_AMOUNT"), QStringLiteral("Debit"), money, false, false},
-         {QStringLiteral("CR_AMOUNT"), QStringLiteral("Credit"), money, false, false}});
+         {QStringLiteral("DB_AMOUNT"), QStringLiteral("Debit"), {}, false, false},
+         {QStringLiteral("CR_AMOUNT"), QStringLiteral("Credit"), {}, false, false}});
     dxDBGrid12->setDataSetModel(journalModel);
     dxDBGrid12->setSortKeys({{journalModel->columnOf(QStringLiteral("GDATETIME")), Qt::AscendingOrder}});
     layout->addWidget(dxDBGrid12, 1);
@@ -737,12 +734,18 @@ void TrustPage::btn_ReceiptSaveClick()
             return;
         ReceiptEntry entry{cbo_ReceiptType->currentText(), ed_ReceiptBsb->text(),        ed_ReceiptPayee->text(),
                            ed_ReceiptDrawer->text(),       ed_ReceiptParticulars->text(), ed_ReceiptBankName->text(),
-                           ed_ReceiptBranchName->text()};
+                           ed_ReceiptBranchName->text(),   ced_ReceiptAmount->value()};
         if (const QString why = receiptRefusal(entry); !why.isEmpty()) {
             prompter.warning(why);
             return;
         }
         if (!prompter.confirm(receiptQuestion(ced_ReceiptAmount->displayedAmount(), CurrentFileNo)))
+            return;
+        // A negative receipt takes money out of the file like a payment.
+        const double debit = entry.amount < 0 ? -entry.amount : 0.0;
+        const OverdrawDecision decided =
+            debit > 0 ? CheckOverdraw(*dm->defaultTx, CurrentFileNo, day, debit) : OverdrawDecision{};
+        if (!decided.proceed)
             return;
         if (!commitBankedEdit())
             return;
@@ -758,10 +761,12 @@ void TrustPage::btn_ReceiptSaveClick()
         r.purpose = entry.purpose;
         r.bankName = entry.bankName;
         r.branchName = entry.branchName;
-        r.amount = ced_ReceiptAmount->value();
+        r.amount = entry.amount;
 
         PostingTransaction t(*dm->dbtr_QuillMar, ReceiptPosting::texts());
         prepare(t, ReceiptPosting::kLockAttempts, ReceiptPosting::kLockWaitMs, day);
+        if (debit > 0)
+            t.coverFrom(CurrentFileNo, day, debit, decided);
         const PostingOutcome outcome = t.run([&](PostingContext& c) { r.write(c); });
         m_lastPosting = outcome;
         if (outcome == PostingOutcome::Posted)

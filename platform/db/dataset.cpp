@@ -151,6 +151,16 @@ void DataSet::addGeneratorLink(const QString& link)
     m_generators.insert(column, table + QLatin1Char('=') + generator);
 }
 
+void DataSet::setDisplayFormat(const QString& field, const QString& format)
+{
+    m_displayFormats.insert(field.trimmed().toUpper(), format);
+}
+
+QString DataSet::displayFormat(const QString& field) const
+{
+    return m_displayFormats.value(field.trimmed().toUpper());
+}
+
 void DataSet::setReadOnly(bool readOnly)
 {
     if (m_readOnly == readOnly)

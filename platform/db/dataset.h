@@ -97,6 +97,11 @@ public:
     // posting an insert whose column is empty fills it from GEN_ID(generator, 1).
     void addGeneratorLink(const QString& link);
 
+    // A field's display picture ("$#####,0.00"): grids and their footers show
+    // the field with it unless a column names a picture of its own.
+    void setDisplayFormat(const QString& field, const QString& format);
+    QString displayFormat(const QString& field) const;
+
     void setReadOnly(bool readOnly);
     // Also true for an SQL data set without an update table and for a read-only transaction.
     bool isReadOnly() const;
@@ -213,6 +218,7 @@ private:
     QVariantList m_params;
     QString m_updateTable;
     QHash<QString, QString> m_generators; // column -> generator
+    QHash<QString, QString> m_displayFormats; // column -> picture
     bool m_readOnly = false;
     bool m_lockOnEdit = true;
     // Of the table written (cached per table name).

@@ -20,6 +20,15 @@ double fromCents(qint64 cents) { return static_cast<double>(cents) / 100.0; }
 
 double RoundCents(double amount) { return fromCents(toCents(amount)); }
 
+bool isWholeCents(double amount)
+{
+    if (!std::isfinite(amount))
+        return false;
+    if (amount == 0)
+        return true; // -0 too
+    return QString::number(amount, 'g', 15) == QString::number(RoundCents(amount), 'g', 15);
+}
+
 namespace {
 
 QString pad(const QString& s, int width, bool left)

@@ -12,6 +12,9 @@ qint64 toCents(double amount);
 double fromCents(qint64 cents);
 // The amount rounded to cents, as a double (what is stored and shown).
 double RoundCents(double amount);
+// True when the amount is a whole number of cents (taken to 15 significant
+// digits, as toCents does): storing it and rounding it give the same number.
+bool isWholeCents(double amount);
 
 // "%W.2f": fixed two decimals, money rounding, right-aligned in W (never cut).
 QString formatFixed2(double amount, int width = 0);

@@ -92,10 +92,12 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
 
 QString DataSetModel::displayText(int row, int column) const
 {
-    const Column c = columnAt(column);
+    Column c = columnAt(column);
     const QVariant v = m_ds->valueAt(row, m_ds->fieldIndex(c.field));
     if (!v.isValid() || v.isNull())
         return {};
+    if (c.format.isEmpty())
+        c.format = m_ds->displayFormat(c.field);
     if (db::isNumeric(v))
         return c.format.isEmpty() ? v.toString() : text::formatFloat(c.format, v.toDouble());
     if (v.typeId() == QMetaType::QDateTime)

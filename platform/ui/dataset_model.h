@@ -19,7 +19,8 @@ public:
         QString field;
         QString caption;
         // Numbers: a picture of formatFloat ("$#####,0.00"); dates: a Qt date
-        // format ("dd/MM/yyyy hh:mm"); empty: the value as it stands.
+        // format ("dd/MM/yyyy hh:mm"); empty: the data set's display format
+        // of the field, else the value as it stands.
         QString format;
         bool editable = false;
         bool checkBox = false; // a "T"/"F" flag shown as a check box

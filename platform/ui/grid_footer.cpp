@@ -59,7 +59,8 @@ void GridFooter::recompute()
                     cents += text::toCents(v.toDouble());
             }
         it->cents = cents;
-        it->label->setText(text::formatFloat(it->picture, text::fromCents(cents)));
+        const QString picture = it->picture.isEmpty() && ds ? ds->displayFormat(it.key()) : it->picture;
+        it->label->setText(text::formatFloat(picture, text::fromCents(cents)));
     }
     relayout();
 }

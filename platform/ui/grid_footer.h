@@ -18,8 +18,9 @@ public:
     // Place it under the grid; the grid's model must be set first.
     explicit GridFooter(DataGrid* grid, QWidget* parent = nullptr);
 
-    // Shows the sum of `field` formatted with a picture ("$#####,0.00").
-    void addSum(const QString& field, const QString& picture);
+    // Shows the sum of `field` formatted with a picture ("$#####,0.00"); by
+    // default the data set's display format of the field.
+    void addSum(const QString& field, const QString& picture = {});
     // The sum of a field in cents, and the text the footer shows for it.
     qint64 sumCents(const QString& field) const;
     QString text(const QString& field) const;

@@ -10,6 +10,8 @@ namespace {
 
 // Digits with an optional sign, dollar sign, thousands separators and decimals.
 const QRegularExpression kMoneyText(QStringLiteral(R"(^\s*-?\s*\$?\s*[0-9,]*(\.[0-9]*)?\s*$)"));
+// The same with at most two decimals: what may be typed or pasted.
+const QRegularExpression kTypedMoneyText(QStringLiteral(R"(^\s*-?\s*\$?\s*[0-9,]*(\.[0-9]{0,2})?\s*$)"));
 
 QString plainNumber(double v)
 {
@@ -28,7 +30,7 @@ QString plainNumber(double v)
 
 MoneyEdit::MoneyEdit(QWidget* parent) : QLineEdit(parent)
 {
-    setValidator(new QRegularExpressionValidator(kMoneyText, this));
+    setValidator(new QRegularExpressionValidator(kTypedMoneyText, this));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -49,21 +51,11 @@ std::optional<double> MoneyEdit::parse(const QString& text)
     return v == 0 ? 0.0 : v; // no negative zero
 }
 
-double MoneyEdit::value() const
-{
-    if (m_exact && text() == m_shownAs)
-        return *m_exact;
-    return parse(text()).value_or(0.0);
-}
+double MoneyEdit::value() const { return parse(text()).value_or(0.0); }
 
 bool MoneyEdit::hasValidValue() const { return parse(text()).has_value(); }
 
-void MoneyEdit::setValue(double amount)
-{
-    m_exact = amount;
-    m_shownAs = text::formatMoney(amount);
-    setText(m_shownAs);
-}
+void MoneyEdit::setValue(double amount) { setText(text::formatMoney(amount)); }
 
 QString MoneyEdit::displayedAmount() const { return text::formatMoney(value()); }
 

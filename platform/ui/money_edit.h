@@ -2,7 +2,8 @@
 // A money field: shows its amount with a dollar sign, thousands separators
 // and two decimals ("$1,234.50", "-$50.00"); while it has the focus the user
 // types a plain number ("1234.5", "-50"), and a dollar sign or separators
-// typed or pasted are accepted too. An empty field is zero.
+// typed or pasted are accepted too. An empty field is zero. Money is whole
+// cents: a third decimal cannot be typed or pasted.
 #include <QLineEdit>
 
 #include <optional>
@@ -14,17 +15,18 @@ class MoneyEdit : public QLineEdit {
 public:
     explicit MoneyEdit(QWidget* parent = nullptr);
 
-    // The amount as entered (not rounded, also after the field has shown it
-    // in the money form); 0 when the field is empty or holds no number.
+    // The amount the field holds; 0 when it is empty or holds no number.
     double value() const;
     // Whether the text holds a number (an empty field counts as zero).
     bool hasValidValue() const;
-    // Shows `amount` in the money form.
+    // Shows `amount` in the money form, rounded to cents (the field then holds
+    // the rounded amount).
     void setValue(double amount);
     // The amount as the field shows it when it is not being typed in ("$1,234.50").
     QString displayedAmount() const;
 
-    // The number in a text as the field reads it; nothing when it holds none.
+    // The number in a text as the field reads it, decimals as they stand (text
+    // set by a program is not checked as typing is); nothing when it holds none.
     static std::optional<double> parse(const QString& text);
 
 protected:
@@ -33,10 +35,6 @@ protected:
 
 private:
     void showFormatted();
-
-    // The amount typed before the field showed it in the money form, and that form.
-    std::optional<double> m_exact;
-    QString m_shownAs;
 };
 
 } // namespace qm::ui

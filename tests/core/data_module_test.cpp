@@ -1,6 +1,7 @@
 // The data module against a new database.
 #include "core/data_module.h"
 #include "platform/db/schema.h"
+#include "platform/ui/dataset_model.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,47 @@ TEST_F(DmFixture, EveryDataSetOpensOnANewDatabase)
     EXPECT_EQ(module.tblControl->fieldNames().size(), 94);
     EXPECT_EQ(module.qry_TempFile->fieldNames(),
               QStringList({"MAINVLASTNAME", "FILENUMBER", "RDATETIME", "AMOUNT"}));
+}
+
+TEST_F(DmFixture, MoneyAndRateColumnsCarryTheirDisplayFormatsFromTheStart)
+{
+    const QString money = "$#####,0.00", rate = "#####,0.0000", none;
+    const struct {
+        DataSet* ds;
+        const char* field;
+        QString format;
+    } cases[] = {
+        {module.tbl_Trust, "DB_AMOUNT", money},          {module.qry_Ledger, "CR_AMOUNT", money},
+        {module.tbl_Receipt, "AMOUNT", money},           {module.qry_Receipt, "AMOUNT", money},
+        {module.tbl_Cheque, "AMOUNT", money},            {module.qry_Cheque, "AMOUNT", money},
+        {module.tbl_TempReceipt, "AMOUNT", money},       {module.qry_TempFile, "AMOUNT", money},
+        {module.qry_Journal, "DB_AMOUNT", money},        {module.qry_Journal, "CR_AMOUNT", money},
+        {module.tbl_EStatement, "AMOUNT", money},        {module.qry_Interest, "MINBALANCE", money},
+        {module.qry_InterestPayments, "MINBALANCE", money}, {module.qry_InterestPayments, "TOTALINTEREST", money},
+        {module.qry_InterestPayments, "INTERESTRATE", rate}, {module.qry_Fee, "FEEAMOUNT", money},
+        {module.qry_FeeRun, "TOTALFEE", money},          {module.qry_FeeRun, "TAX3TOTAL", money},
+        {module.qry_FeeRun, "TOTALFEECOLLECTED", money},
+        {module.qry_Interest, "INTERESTRATE", none},     {module.qry_Fee, "TAX1PERCENT", none},
+        {module.tbl_Receipt, "DEPOSITSLIPNO", none},     {module.tblControl, "LASTTRUSTSEQNO", none},
+        {module.tblFile, "FILENUMBER", none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.ds->displayFormat(c.field), c.format) << c.ds->objectName().toStdString() << " " << c.field;
+
+    // A grid column without a format of its own shows the field's.
+    {
+        Transaction tx(db.conn(), TxKind::ReadCommitted);
+        exec(tx, "INSERT INTO FEE (FEENAME, FEEAMOUNT, TAX1PERCENT) VALUES ('Admin', 1234.5, 10)");
+        tx.commit();
+    }
+    module.qry_Fee->open();
+    ui::DataSetModel model(module.qry_Fee);
+    model.addColumn("FEEAMOUNT", "Fee");
+    model.addColumn("TAX1PERCENT", "Tax");
+    model.addColumn("FEEAMOUNT", "Plain", "#####0.0");
+    EXPECT_EQ(model.displayText(0, 0), "$1,234.50");
+    EXPECT_EQ(model.displayText(0, 1), "10");
+    EXPECT_EQ(model.displayText(0, 2), "1234.5");
 }
 
 TEST_F(DmFixture, ControlPostShowsTheStoredRowAndClientPostRefetches)

@@ -1,6 +1,7 @@
 // The money field: what it reads from what is typed, how it shows an
-// amount, and that the amount typed survives being shown in money form.
+// amount, and that it holds whole cents only.
 #include "platform/ui/money_edit.h"
+#include "support/key_input.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -23,7 +24,7 @@ TEST(MoneyEdit, ReadsPlainAndMoneyTexts)
         EXPECT_EQ(MoneyEdit::parse(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
-TEST(MoneyEdit, ShowsTheMoneyFormWhenLeftAndKeepsTheAmountTyped)
+TEST(MoneyEdit, ShowsTheMoneyFormWhenLeftAndHoldsWholeCents)
 {
     MoneyEdit edit;
     edit.setText("-1234.5");
@@ -33,14 +34,22 @@ TEST(MoneyEdit, ShowsTheMoneyFormWhenLeftAndKeepsTheAmountTyped)
     EXPECT_EQ(edit.text(), "-$1,234.50");
     EXPECT_DOUBLE_EQ(edit.value(), -1234.5);
 
-    // More decimals than are shown: the amount stays as typed until it is changed.
+    // Money is whole cents: a third decimal cannot be typed, and an amount
+    // given with more is held as the cents it shows.
+    edit.clear();
+    qm::test::typeText(&edit, "1234.565");
+    EXPECT_EQ(edit.text(), "1234.56");
+    EXPECT_DOUBLE_EQ(edit.value(), 1234.56);
+    edit.setValue(1234.565);
+    EXPECT_EQ(edit.text(), "$1,234.57");
+    EXPECT_DOUBLE_EQ(edit.value(), 1234.57);
     edit.setText("100.004");
     QApplication::sendEvent(&edit, &out);
     EXPECT_EQ(edit.text(), "$100.00");
-    EXPECT_DOUBLE_EQ(edit.value(), 100.004);
+    EXPECT_DOUBLE_EQ(edit.value(), 100.0);
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(&edit, &in);
-    EXPECT_EQ(edit.text(), "100.004"); // typed again as a plain number
+    EXPECT_EQ(edit.text(), "100"); // typed again as a plain number
     edit.setText("7");
     EXPECT_DOUBLE_EQ(edit.value(), 7.0);
 

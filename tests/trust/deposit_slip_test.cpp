@@ -75,7 +75,7 @@ struct SleeperScope {
 
 TEST(DepositSlip, ClosingTheSlipAcceptsExactlyWhatItShowed)
 {
-    enum class Hold { Nothing, Receipt101, Control };
+    enum class Hold { Nothing, Receipt101, Control, Deleted103 };
     struct Case {
         const char* name;
         Btn answer;
@@ -92,6 +92,8 @@ TEST(DepositSlip, ClosingTheSlipAcceptsExactlyWhatItShowed)
         {"a receipt held elsewhere stays unbanked, the others are marked", BtnYes, Hold::Receipt101, 42,
          {"100", "102", "103"}, kDepositsFailed, {500, 500}},
         {"CONTROL held elsewhere marks nothing", BtnYes, Hold::Control, 41, {"102"}, kDepositsFailed, {500, 500}},
+        {"a receipt of the slip deleted meanwhile is not reported as banked", BtnYes, Hold::Deleted103, 42,
+         {"100", "101", "102"}, kDepositsFailed, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +113,8 @@ TEST(DepositSlip, ClosingTheSlipAcceptsExactlyWhatItShowed)
         {
             db::Transaction tx(db.conn(), db::TxKind::Snapshot);
             db::exec(tx, "INSERT INTO RECEIPT (RECEIPTNO, FILENUMBER, AMOUNT, BANKED) VALUES ('104', '         1', 9, 'F')");
+            if (c.hold == Hold::Deleted103)
+                db::exec(tx, "DELETE FROM RECEIPT WHERE RECEIPTNO = '103'");
             tx.commit();
         }
         // Another workstation holds a row.
@@ -150,20 +154,31 @@ TEST(DepositSlip, OnlyTheDepositSlipAsksAndAFailedSlipStillAsks)
     ScriptedPrompter sp;
     ScopedPrompter scope(&sp);
 
-    QTemporaryDir empty; // a reports folder without the slip
-    QPointer<Tfrm_Report> w = launchDepositSlip(contextOf(db.conn(), empty.path() + "\\", ""));
-    ASSERT_TRUE(w);
-    EXPECT_EQ(w->reportData(), nullptr);
-    EXPECT_TRUE(sp.lastText().startsWith("Error 501: "));
-    sp.clear();
-    sp.answer(BtnNo);
-    w->close();
-    EXPECT_EQ(sp.texts(), QStringList{kAcceptDepositSlipQuestion});
-    EXPECT_EQ(slipNumber(db), 41);
+    // A slip that was never shown accepts nothing, whatever the answer.
+    const std::vector<std::pair<Btn, QStringList>> answers = {
+        {BtnNo, {kAcceptDepositSlipQuestion}},
+        {BtnYes, {kAcceptDepositSlipQuestion, kNoSlipNothingAccepted}},
+    };
+    for (const auto& [answer, texts] : answers) {
+        SCOPED_TRACE(answer == BtnYes ? "Yes" : "No");
+        QTemporaryDir empty; // a reports folder without the slip
+        sp.clear();
+        QPointer<Tfrm_Report> w = launchDepositSlip(contextOf(db.conn(), empty.path() + "\\", ""));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->reportData(), nullptr);
+        EXPECT_TRUE(sp.lastText().startsWith("Error 501: "));
+        sp.clear();
+        sp.answer(answer);
+        w->close();
+        EXPECT_EQ(sp.texts(), texts);
+        EXPECT_EQ(slipNumber(db), 41);
+        EXPECT_EQ(banked(db), QStringList{"102"});
+    }
 
     sp.clear();
     sp.input("");
-    w = launchStandardReport(StandardReport::OutstandingBalances, contextOf(db.conn(), kReportsDir, ""));
+    QPointer<Tfrm_Report> w =
+        launchStandardReport(StandardReport::OutstandingBalances, contextOf(db.conn(), kReportsDir, ""));
     ASSERT_TRUE(w && w->reportData());
     sp.clear();
     w->close();

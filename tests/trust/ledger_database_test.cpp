@@ -95,17 +95,24 @@ TEST_F(LedgerDatabase, ReceiptWritesExactlyItsRows)
     EXPECT_EQ(onlyRow(read, "SELECT TRUSTSEQ, LREF FROM TXREF"), (QVariantList{100, "MR42"}));
 }
 
-TEST_F(LedgerDatabase, ReceiptAmountsRoundInTheLedgerOnly)
+TEST_F(LedgerDatabase, DocumentAndLedgerRowsHoldTheSameWholeCents)
 {
+    // An amount with a third decimal would be kept as typed in the document
+    // row and rounded in the ledger: it is refused and nothing is written.
     struct Case {
         QString type;
         double amount;
+        PostingOutcome outcome;
         QVariant banked;
-        QVariant credit;
     };
-    const Case cases[] = {{"EFT", 100.004, "T", 100.00}, {"Cash", 0.0, QVariant(), 0.0}, {"EFT ", 0.125, QVariant(), 0.13}};
+    const Case cases[] = {{"EFT", 100.01, PostingOutcome::Posted, "T"},
+                          {"Cash", 0.0, PostingOutcome::Posted, QVariant()},
+                          {"EFT", 100.004, PostingOutcome::Failed, {}},
+                          {"EFT ", 0.125, PostingOutcome::Failed, {}},
+                          {"Cash", -1234.565, PostingOutcome::Failed, {}}};
     int n = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
         ReceiptPosting r;
         r.fileNumber = kFile;
         r.user = "Administrator";
@@ -114,14 +121,37 @@ TEST_F(LedgerDatabase, ReceiptAmountsRoundInTheLedgerOnly)
         r.payer = "Payer";
         r.purpose = "Purpose";
         r.amount = c.amount;
-        ASSERT_EQ(post(r), PostingOutcome::Posted);
+        ASSERT_EQ(post(r), c.outcome);
+        if (c.outcome != PostingOutcome::Posted) {
+            EXPECT_EQ(db::queryValue(read, "SELECT COUNT(*) FROM RECEIPT").toInt(), n);
+            EXPECT_EQ(db::queryValue(read, "SELECT COUNT(*) FROM LEDGER").toInt(), n);
+            continue;
+        }
         ++n;
         EXPECT_EQ(onlyRow(read, "SELECT AMOUNT, BANKED FROM RECEIPT WHERE RECEIPTNO = ?", {r.receiptNo}),
                   (QVariantList{c.amount, c.banked}));
         EXPECT_EQ(onlyRow(read, "SELECT CR_AMOUNT, DB_AMOUNT FROM LEDGER WHERE SEQNO = ?", {r.seqNo}),
-                  (QVariantList{c.credit, QVariant()}));
+                  (QVariantList{c.amount, QVariant()}));
         EXPECT_EQ(r.seqNo, n);
     }
+    // A payment and a journal are held to the same.
+    PaymentPosting p;
+    p.fileNumber = kFile;
+    p.type = "EFT";
+    p.number = "E1";
+    p.payee = "Payee";
+    p.description = "Settlement";
+    p.postedAt = at(2024, 7, 2);
+    p.amount = 1234.565;
+    EXPECT_EQ(post(p), PostingOutcome::Failed);
+    JournalPosting j;
+    j.fromAccount = "H1";
+    j.toAccount = "H2";
+    j.description = "Transfer";
+    j.postedAt = at(2024, 7, 2);
+    j.amount = 0.001;
+    EXPECT_EQ(post(j), PostingOutcome::Failed);
+    EXPECT_EQ(db::queryValue(read, "SELECT COUNT(*) FROM LEDGER").toInt(), n);
 }
 
 TEST_F(LedgerDatabase, ChequePaymentSetsTheConfirmedNumber)
@@ -135,7 +165,7 @@ TEST_F(LedgerDatabase, ChequePaymentSetsTheConfirmedNumber)
     p.number = "130";
     p.payee = "Land Registry";
     p.description = "Search fees";
-    p.amount = 42.555;
+    p.amount = 42.56;
     ASSERT_EQ(post(p), PostingOutcome::Posted);
     EXPECT_EQ(p.ref, "000130");
     EXPECT_EQ(onlyRow(read, "SELECT LASTCHEQUENUMBER, LASTTRUSTSEQNO, EASYSETUPCOMPLETE FROM CONTROL"),
@@ -144,7 +174,7 @@ TEST_F(LedgerDatabase, ChequePaymentSetsTheConfirmedNumber)
                             "CLEAR, CLEAREDATBANK, CANCEL, CANCELLED, DATETIMECANCELLED, CANCELLEDBYUSER, ACCEPT, "
                             "CEXTERNAL, DATEPRINTED, EXTERNALORIGIN FROM CHEQUE"),
               (QVariantList{"000130", kFile, at(2024, 7, 3, 14, 0, 5), "", "Cheque", "Land Registry", "Search fees",
-                            QVariant(), 42.555, "F", "F", "F", "F", QVariant(), QVariant(), "F", "F", QVariant(), "F"}));
+                            QVariant(), 42.56, "F", "F", "F", "F", QVariant(), QVariant(), "F", "F", QVariant(), "F"}));
     EXPECT_EQ(onlyRow(read, "SELECT SEQNO, FILENUMBER, VORP, LDATETIME, LUSER, REF, PAYEE, DETAILS, DB_AMOUNT, "
                             "CR_AMOUNT, LTYPE, JNL FROM LEDGER"),
               (QVariantList{1, kFile, "", at(2024, 7, 3, 14, 0, 5), "Administrator", "000130", "Land Registry",
@@ -279,9 +309,12 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
     for (const QString& account : {kFile, QStringLiteral("123"), QStringLiteral("H1"), QStringLiteral("   999")}) {
         const auto rows = rowsOf(account);
         EXPECT_EQ(FileBalanceCents(read, account), balanceCents(rows)) << account.toStdString();
-        for (QDate d(2024, 2, 27); d <= QDate(2024, 3, 7); d = d.addDays(1))
+        for (QDate d(2024, 2, 27); d <= QDate(2024, 3, 7); d = d.addDays(1)) {
             EXPECT_EQ(FileBalanceAtEndOfCents(read, account, d), balanceCentsAtEndOf(rows, d))
                 << account.toStdString() << " " << d.toString().toStdString();
+            EXPECT_EQ(LowestBalanceCentsFrom(read, account, d), lowestBalanceCentsFrom(rows, d))
+                << account.toStdString() << " " << d.toString().toStdString();
+        }
         for (const auto& [first, last] : {std::pair{QDate(2024, 2, 1), QDate(2024, 3, 31)},
                                           std::pair{QDate(2024, 3, 1), QDate(2024, 3, 1)},
                                           std::pair{QDate(2024, 3, 2), QDate(2024, 3, 5)}}) {
@@ -296,6 +329,8 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
     }
     EXPECT_EQ(FileBalanceAtEndOfCents(read, kFile, QDate(2024, 2, 29)), 100000 - 29);
     EXPECT_EQ(FileBalanceAtEndOfCents(read, kFile, QDate(2024, 3, 1)), 100000 - 29 + 7);
+    // From 1 March on, the 5th's payment leaves the lowest balance (the undated receipt comes after).
+    EXPECT_EQ(LowestBalanceCentsFrom(read, kFile, QDate(2024, 3, 1)), 100000 - 29 + 7 - 25000 - 200000);
     EXPECT_EQ(AverageDailyBalance(read, "   999", QDate(2024, 1, 1), QDate(2024, 12, 31)), 0.0);
     EXPECT_THROW(AverageDailyBalance(read, kFile, QDate(2024, 3, 2), QDate(2024, 3, 1)), std::invalid_argument);
 }

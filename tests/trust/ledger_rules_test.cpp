@@ -194,6 +194,72 @@ TEST(AverageDailyBalance, EqualsThePerDayDefinitionOnRandomLedgers)
     }
 }
 
+// The lowest balance from the end of a day onward, as first defined: the
+// end-of-day balance of every day from `day` to the last dated row, and the
+// current balance.
+qint64 perDayLowest(const std::vector<LedgerRow>& rows, const QDate& day)
+{
+    QDate last = day;
+    for (const LedgerRow& r : rows)
+        if (r.at.isValid() && r.at.date() > last)
+            last = r.at.date();
+    qint64 lowest = balanceCents(rows);
+    for (QDate d = day; d <= last; d = d.addDays(1))
+        lowest = std::min(lowest, balanceCentsAtEndOf(rows, d));
+    return lowest;
+}
+
+TEST(LowestBalance, FromTheEndOfTheDayOnward)
+{
+    const QDate day(2024, 7, 3);
+    const struct {
+        const char* what;
+        std::vector<LedgerRow> rows;
+        qint64 lowest;
+    } cases[] = {
+        {"no rows", {}, 0},
+        {"nothing after the day: its end-of-day balance", {credit(at(2024, 7, 1), 100), debit(at(2024, 7, 3, 23, 59, 59), 30)}, 7000},
+        {"a later debit lowers it", {credit(at(2024, 7, 1), 100), debit(at(2024, 7, 5), 80)}, 2000},
+        {"a later credit does not raise it", {credit(at(2024, 7, 1), 100), credit(at(2024, 7, 5), 500)}, 10000},
+        {"a dip inside a later day counts only at its end",
+         {credit(at(2024, 7, 1), 100), debit(at(2024, 7, 5, 9), 90), credit(at(2024, 7, 5, 15), 50)}, 6000},
+        {"the lowest of several later days",
+         {credit(at(2024, 7, 1), 100), debit(at(2024, 7, 4), 60), debit(at(2024, 7, 6), 30), credit(at(2024, 7, 8), 100)},
+         1000},
+        {"a row at midnight belongs to the next day",
+         {credit(at(2024, 7, 1), 100), debit(at(2024, 7, 4, 0, 0, 0), 100), credit(at(2024, 7, 4, 0, 0, 1), 100)}, 10000},
+        {"rows before the day count in its balance",
+         {debit(at(2024, 6, 1), 10), credit(at(2024, 7, 2), 40)}, 3000},
+        {"a row without a date-time counts in the current balance", {credit(at(2024, 7, 1), 100), debit(QDateTime(), 75)},
+         2500},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lowestBalanceCentsFrom(c.rows, day), c.lowest) << c.what;
+        EXPECT_EQ(lowestBalanceCentsFrom(c.rows, day), perDayLowest(c.rows, day)) << c.what;
+    }
+    EXPECT_THROW(lowestBalanceCentsFrom(0, {{at(2024, 7, 5), 1}, {at(2024, 7, 4), 1}}, 0), std::invalid_argument);
+}
+
+TEST(LowestBalance, EqualsThePerDayDefinitionOnRandomLedgers)
+{
+    QRandomGenerator rng(20240703);
+    for (int ledger = 0; ledger < 40; ++ledger) {
+        std::vector<LedgerRow> rows;
+        const int n = rng.bounded(0, 40);
+        for (int i = 0; i < n; ++i) {
+            const QDate d = QDate(2024, 7, 1).addDays(rng.bounded(0, 30));
+            QTime t(rng.bounded(24), rng.bounded(60), rng.bounded(60));
+            if (i % 7 == 0)
+                t = QTime(0, 0, 0);
+            const QDateTime when = i % 13 == 5 ? QDateTime() : QDateTime(d, t);
+            const double amount = text::fromCents(rng.bounded(1, 100000));
+            rows.push_back(rng.bounded(2) == 0 ? debit(when, amount) : credit(when, amount));
+        }
+        const QDate day = QDate(2024, 7, 1).addDays(rng.bounded(0, 35));
+        EXPECT_EQ(lowestBalanceCentsFrom(rows, day), perDayLowest(rows, day)) << "ledger " << ledger;
+    }
+}
+
 TEST(LockedPeriod, RefusedOnAndBeforeTheLastStatementDate)
 {
     const QVariant lastStatement = at(2024, 6, 30, 15, 42, 0); // any time of day

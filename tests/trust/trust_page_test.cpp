@@ -28,6 +28,7 @@
 #include "trust/print_services.h"
 #include "trust/register_trust_windows.h"
 #include "trust/report_window.h"
+#include "trust/trust_entry_checks.h"
 #include "trust/trust_page.h"
 
 #include <QApplication>
@@ -313,6 +314,9 @@ TEST_F(TrustPageTest, ReceiptChecksAndPostingsByType)
         {"no payer", {"Cash", "", " ", "", "Deposit", "", "", "10"},
          "You must enter the name of the party you are receiving the funds from!"},
         {"no purpose", {"EFT", "", "Mr Payer", "", "", "", "", "10"}, "You must enter a description!"},
+        {"a third decimal", {"Cash", "", "Mr Payer", "", "Deposit", "", "", "1,234.565"}, amountNotWholeCentsText()},
+        {"a third decimal on a refund", {"Cash", "", "Mr Payer", "", "Refund", "", "", "-0.001"},
+         amountNotWholeCentsText()},
         {"a negative receipt is a debit", {"Cash", "", "Mr Payer", "", "Refund", "", "", "-50.00"}, {}, {}, {}, 50.0},
         {"EFT is banked", {"EFT", "", "Mr Payer", "", "Deposit", "", "", "20"}, {}, "T", 20.0, {}},
         {"complete cheque", {"Cheque", "062-000", "Mr Payer", "Mrs Drawer", "Deposit", "Big Bank", "City", "0"},
@@ -481,6 +485,7 @@ TEST_F(TrustPageTest, PaymentAddRefusesWithoutATypeOrWhereChequesAreDisabled)
         {"Payee", "", "10", "You must enter a Description"},
         {"Payee", "Settlement", "0.004", "You must enter a valid amount greater than zero!"},
         {"Payee", "Settlement", "-5", "You must enter a valid amount greater than zero!"},
+        {"Payee", "Settlement", "1,234.565", amountNotWholeCentsText()},
     };
     for (const auto& c : checks) {
         prompter.clear();
@@ -632,6 +637,111 @@ TEST_F(TrustPageTest, TheOverdrawRuleIsAppliedAgainUnderTheLock)
     EXPECT_EQ(counters(), (QVariantList{2, 0, 0, 0, 0}));
 }
 
+TEST_F(TrustPageTest, ADebitIsTestedAgainstTheLowestBalanceFromItsDateOn)
+{
+    // 100 in on the 1st and 80 out on the 5th: from the 5th on 20 is left
+    // (today is the 10th), though the 3rd ended with 100.
+    ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 100.0, {});
+    ledger(kFile, QDateTime(QDate(2024, 7, 5), QTime(9, 0)), {}, 80.0);
+    open();
+    const auto refused = [](const QString& by) {
+        return "WARNING! This transaction will overdraw the trust account by: " + by.rightJustified(15) +
+               ", cannot allow!";
+    };
+    enum class Kind { Payment, Receipt, Journal };
+    const QDate backDated(2024, 7, 3);
+    const struct {
+        const char* what;
+        Kind kind;
+        QDate day;
+        QString amount;
+        QString refusal; // empty: posted
+    } cases[] = {
+        {"a back-dated payment that would overdraw a later date", Kind::Payment, backDated, "50", refused("-$30.00")},
+        {"a back-dated negative receipt is a debit too", Kind::Receipt, backDated, "-20.01", refused("-$0.01")},
+        {"a back-dated journal", Kind::Journal, backDated, "20.01", refused("-$0.01")},
+        {"today's date: the balance at the end of today", Kind::Payment, kToday, "20.01", refused("-$0.01")},
+        {"a back-dated journal that the later balances cover", Kind::Journal, backDated, "5", {}},
+        {"a back-dated negative receipt that they cover", Kind::Receipt, backDated, "-5", {}},
+        {"a payment today of exactly what is left", Kind::Payment, kToday, "10", {}},
+    };
+    int ledgerRows = count("LEDGER");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.clear();
+        QPushButton* save = nullptr;
+        QPushButton* cancel = nullptr;
+        switch (c.kind) {
+        case Kind::Payment:
+            enterPayment("EFT", c.amount);
+            page->dte_ChequeDate->setDate(c.day);
+            prompter.clear();
+            prompter.answer(BtnYes).input(QStringLiteral("EFT%1").arg(ledgerRows));
+            save = page->btn_ChequeSave;
+            cancel = page->btn_ChequeCancel;
+            break;
+        case Kind::Receipt: {
+            Receipt r;
+            r.purpose = "Refund";
+            r.amount = c.amount;
+            enterReceipt(r);
+            page->dte_ReceiptDate->setDate(c.day);
+            prompter.answer(BtnYes);
+            save = page->btn_ReceiptSave;
+            cancel = page->btn_ReceiptCancel;
+            break;
+        }
+        case Kind::Journal:
+            page->showPage(TrustPage::Page::Journals);
+            enterJournal(c.amount);
+            page->ed_ToAccount->setText("456");
+            page->dte_JournalDate->setDate(c.day);
+            prompter.answer(BtnYes);
+            save = page->btn_JournalSave;
+            cancel = page->btn_JournalCancel;
+            break;
+        }
+        save->click();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(page->lastPosting(), PostingOutcome::Posted);
+            ledgerRows += c.kind == Kind::Journal ? 2 : 1;
+        } else {
+            EXPECT_EQ(prompter.lastText(), c.refusal);
+            EXPECT_EQ(prompter.prompts.back().type, MsgType::Warning);
+            EXPECT_FALSE(page->lastPosting().has_value()); // stopped before the posting
+            cancel->click();
+        }
+        EXPECT_EQ(count("LEDGER"), ledgerRows);
+    }
+    EXPECT_EQ(value("SELECT SUM(COALESCE(CR_AMOUNT, 0) - COALESCE(DB_AMOUNT, 0)) FROM LEDGER WHERE FILENUMBER = ?",
+                    {kFile})
+                  .toDouble(),
+              0.0);
+}
+
+TEST_F(TrustPageTest, LaterBalancesAreTestedAgainUnderTheLockWithTheOfficesQuestion)
+{
+    sql("UPDATE CONTROL SET ALLOWOVERDRAW = 'T'");
+    ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 100.0, {});
+    open();
+    enterPayment("EFT", "60");
+    page->dte_ChequeDate->setDate(QDate(2024, 7, 3));
+    // While the number box is up, another workstation pays 50 out of the file on the 8th.
+    prompter.onInput = [this] {
+        prompter.onInput = nullptr;
+        ledger(kFile, QDateTime(QDate(2024, 7, 8), QTime(9, 0)), {}, 50.0);
+    };
+    prompter.clear();
+    prompter.answer(BtnYes).input("EFT9").answer(BtnYes);
+    page->btn_ChequeSave->click();
+    const QStringList texts = shown();
+    ASSERT_EQ(texts.size(), 4); // the question, the number box, the overdraw question, posted
+    EXPECT_EQ(texts[2], "WARNING! This transaction will overdraw the trust account by:         -$10.00, continue?");
+    EXPECT_EQ(prompter.prompts[2].buttons, unsigned(BtnYes | BtnNo));
+    EXPECT_EQ(texts[3], kPaymentPosted);
+    EXPECT_EQ(count("CHEQUE"), 1);
+}
+
 // ---------------------------------------------------------------- journals
 
 TEST_F(TrustPageTest, JournalBetweenHoldingAccountsKeepsThemUnpadded)
@@ -701,15 +811,15 @@ TEST_F(TrustPageTest, JournalToAnotherFilePadsItsNumberAndTheGridListsOnlyThisFi
     EXPECT_EQ(prompter.lastText(),
               "WARNING! This transaction will overdraw the trust account by:          -$0.01, cannot allow!");
     QStringList checks;
-    for (const QString& t : {QString(" "), QString("H3")}) {
+    for (const auto& [description, amount] : {std::pair{" ", "0"}, std::pair{"H3", "0"}, std::pair{"H3", "30.005"}}) {
         prompter.clear();
-        page->ed_JnlDescription->setText(t);
-        page->ced_JnlAmount->setText("0");
+        page->ed_JnlDescription->setText(description);
+        page->ced_JnlAmount->setText(amount);
         page->btn_JournalSave->click();
         checks << prompter.lastText();
     }
     EXPECT_EQ(checks, QStringList({"You must enter a description) !",
-                                   "You must enter a valid amount greater than zero!"}));
+                                   "You must enter a valid amount greater than zero!", amountNotWholeCentsText()}));
 }
 
 // ---------------------------------------------------------------- the posting transaction
