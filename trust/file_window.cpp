@@ -97,6 +97,11 @@ Tfrm_Transaction::~Tfrm_Transaction()
         transaction::FileWindowReady = false;
         transaction::FileWindowLoading = false;
     }
+    // The parts filter the events of their pages' boxes. They go first: a
+    // box being destroyed still sends events, and a part that looked at the
+    // half-destroyed box (its viewport, its text) would act on freed memory.
+    for (PartSlot& slot : m_parts)
+        delete slot.part.data();
 }
 
 Tfrm_Transaction* Tfrm_Transaction::current() { return s_current.data(); }

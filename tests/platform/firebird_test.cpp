@@ -115,7 +115,9 @@ TEST(Parameters, KeepBlanksQuotesAndEveryColumnType)
     Transaction tx(db.conn(), TxKind::Snapshot);
     const QString quoted = "O'Brien \"Jim\"; DROP TABLE X";
     const QDateTime when(QDate(2026, 6, 30), QTime(23, 59, 59));
-    const QByteArray blob("{\\rtf1 \x00\x01 binary}", 20);
+    static constexpr char kRtf[] = "{\\rtf1 \x00\x01 binary}";
+    const QByteArray blob(kRtf, sizeof kRtf - 1);
+    ASSERT_TRUE(blob.endsWith(" binary}")); // the whole literal, nothing past its end
     exec(tx, "INSERT INTO TFILE (FILENUMBER, REFERENCE, NOOFCLIENTS, DATE_OPENED) VALUES (?, ?, ?, ?)",
          {"        12", quoted, 2.5, when});
     exec(tx, "INSERT INTO LETTER (LETTERNUMBER, NOVARS, LETTERNAME) VALUES (?, ?, ?)", {7, 3, QString()});

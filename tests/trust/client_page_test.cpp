@@ -744,6 +744,28 @@ TEST_F(ClientPageTest, ClosingTheFileWindowClosesItsNotesAndKeepsThem)
     EXPECT_EQ(fileRow(kFile1).value(0).toString(), kAdams);
 }
 
+// The page filters the events of its notes box; a box being destroyed still
+// sends some, so the page must be gone before the box is.
+TEST_F(ClientPageTest, ThePageIsGoneBeforeItsBoxesWhenTheWindowCloses)
+{
+    addClient(kAdams, "Adams");
+    addFile(kFile1, kAdams);
+    link(kFile1, kAdams, 1);
+    ASSERT_TRUE(open(kFile1));
+    QPointer<ClientPage> watching = page;
+    QStringList alive; // boxes destroyed while the page still watched them
+    for (QObject* box : {static_cast<QObject*>(page->dbred_Vendor->viewport()), static_cast<QObject*>(page->dbed_VTitle),
+                         static_cast<QObject*>(page->dbed_VPCode), static_cast<QObject*>(page->dbed_VSuburb)})
+        QObject::connect(box, &QObject::destroyed, [&alive, &watching, name = box->objectName()] {
+            if (watching)
+                alive << name;
+        });
+
+    closeWindow();
+    EXPECT_FALSE(win);
+    EXPECT_TRUE(alive.isEmpty()) << alive.join(", ").toStdString();
+}
+
 TEST_F(ClientPageTest, RemovingOddlyNumberedLinksTakesOnlyTheSelectedOne)
 {
     addClient(kAdams, "Adams");
