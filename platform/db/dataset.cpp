@@ -1,9 +1,12 @@
 #include "platform/db/dataset.h"
 
+#include "platform/text/money.h"
+
 #include <QDate>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qm::db {
 
@@ -27,6 +30,15 @@ QString checkedIdentifier(const QString& name, const char* what)
 
 
 bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
+
+// Stands in a row for a blob value that has not been read yet.
+struct UnreadBlob {
+    bool operator==(const UnreadBlob&) const { return true; }
+};
+
+QVariant unreadBlob() { return QVariant::fromValue(UnreadBlob{}); }
+
+bool isUnreadBlob(const QVariant& v) { return v.metaType() == QMetaType::fromType<UnreadBlob>(); }
 
 QDateTime toDateTime(const QVariant& v)
 {
@@ -177,47 +189,213 @@ void DataSet::loadMeta()
     m_tableColumns.clear();
     m_keyColumns.clear();
     m_textLengths.clear();
+    m_blobColumns.clear();
+    m_numericColumns.clear();
     if (t.isEmpty())
         return;
     const QStringList cols = tableColumns(*m_tx, t);
     if (cols.isEmpty())
         throw DbError(QStringLiteral("There is no table %1 in the database").arg(t));
     m_keyColumns = tableKey(*m_tx, t);
-    m_textLengths.clear();
-    const auto lengths = queryRows(*m_tx,
-                                   QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH "
-                                                  "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
-                                                  "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                                                  "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$FIELD_TYPE IN (14, 37)"),
-                                   {t});
-    for (const auto& r : lengths)
-        m_textLengths.insert(r.value(0).toString(), r.value(1).toInt());
+    const auto types = queryRows(*m_tx,
+                                 QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH "
+                                                "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                                                "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                                "WHERE RF.RDB$RELATION_NAME = ?"),
+                                 {t});
+    constexpr int kShort = 7, kLong = 8, kFloat = 10, kInt64 = 16, kDouble = 27, kText = 14, kVarying = 37,
+                  kBlob = 261;
+    for (const auto& r : types) {
+        const QString name = r.value(0).toString();
+        switch (r.value(1).toInt()) {
+        case kText:
+        case kVarying: m_textLengths.insert(name, r.value(2).toInt()); break;
+        case kBlob: m_blobColumns.insert(name); break;
+        case kShort:
+        case kLong:
+        case kFloat:
+        case kInt64:
+        case kDouble: m_numericColumns.insert(name); break;
+        default: break;
+        }
+    }
     m_tableColumns = cols;
     m_metaTable = t;
 }
 
-QString DataSet::selectSql(QVariantList& params) const
+// The table a keyset reads: the set's table, or the update table of the
+// plain "SELECT * FROM <table>" that stands for a whole table.
+QString DataSet::keysetTable() const
 {
-    if (!m_sql.isEmpty()) {
-        if (!m_conditions.isEmpty() || !m_order.trimmed().isEmpty())
-            throw DbError(QStringLiteral("Conditions and orders belong to table data sets; write them into the SQL"));
-        params = m_params;
-        return m_sql;
-    }
-    if (m_table.isEmpty())
-        throw DbError(QStringLiteral("The data set has neither a table nor SQL"));
+    if (m_sql.isEmpty())
+        return m_table;
+    static const QRegularExpression whole(QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s+([A-Z][A-Z0-9_$]*)\\s*;?\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const auto m = whole.match(m_sql);
+    if (m.hasMatch() && m_params.isEmpty() && !m_updateTable.isEmpty() && m.captured(1).toUpper() == m_updateTable)
+        return m_updateTable;
+    return {};
+}
 
+namespace {
+
+bool isKeyword(const QString& word)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("LEFT"),  QStringLiteral("RIGHT"), QStringLiteral("INNER"),   QStringLiteral("OUTER"),
+        QStringLiteral("FULL"),  QStringLiteral("JOIN"),  QStringLiteral("CROSS"),   QStringLiteral("NATURAL"),
+        QStringLiteral("ON"),    QStringLiteral("WHERE"), QStringLiteral("ORDER"),   QStringLiteral("GROUP"),
+        QStringLiteral("USING"), QStringLiteral("PLAN"),  QStringLiteral("ROWS"),    QStringLiteral("UNION")};
+    return words.contains(word);
+}
+
+} // namespace
+
+// A query of the plain form SELECT <list> FROM <tables> [WHERE ...] [ORDER BY ...]
+// (no grouping, aggregates, DISTINCT, FIRST or union; parameters only in the
+// WHERE) can be read as a keyset of its first table. Anything else is read whole.
+bool DataSet::splitQuery(QueryKeyset& q) const
+{
+    QString sql = m_sql.trimmed();
+    if (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    struct Word {
+        QString text;
+        int pos;
+    };
+    QList<Word> words; // outside brackets and quotes
+    QList<int> marks;  // places of the parameters
+    int depth = 0;
+    for (int i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = static_cast<int>(sql.indexOf(c, i + 1));
+            if (end < 0)
+                return false;
+            i = end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('-') && sql.mid(i, 2) == QLatin1String("--"))
+            return false;
+        if (c == QLatin1Char('/') && sql.mid(i, 2) == QLatin1String("/*"))
+            return false;
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char('?'))
+            marks << i;
+        if (c.isLetter() && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_') ||
+                                          sql[i - 1] == QLatin1Char('$') || sql[i - 1] == QLatin1Char('.')))) {
+            int j = i;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+                ++j;
+            if (depth == 0)
+                words << Word{sql.mid(i, j - i).toUpper(), i};
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    if (words.size() < 3 || words[0].text != QLatin1String("SELECT") || words[0].pos != 0)
+        return false;
+    static const QSet<QString> refused = {
+        QStringLiteral("DISTINCT"), QStringLiteral("FIRST"), QStringLiteral("SKIP"),  QStringLiteral("GROUP"),
+        QStringLiteral("HAVING"),   QStringLiteral("UNION"), QStringLiteral("PLAN"),  QStringLiteral("ROWS"),
+        QStringLiteral("FOR"),      QStringLiteral("WITH"),  QStringLiteral("FETCH"), QStringLiteral("OFFSET")};
+    int from = -1, where = -1, order = -1;
+    for (int w = 1; w < words.size(); ++w) {
+        const QString& t = words[w].text;
+        if (refused.contains(t))
+            return false;
+        if (t == QLatin1String("FROM") && from < 0)
+            from = words[w].pos;
+        else if (t == QLatin1String("WHERE") && from >= 0 && where < 0 && order < 0)
+            where = words[w].pos;
+        else if (t == QLatin1String("ORDER") && from >= 0 && order < 0)
+            order = words[w].pos;
+        else if ((t == QLatin1String("WHERE") || t == QLatin1String("ORDER")) && from >= 0)
+            return false;
+    }
+    if (from < 0)
+        return false;
+    const int fromEnd = where >= 0 ? where : (order >= 0 ? order : static_cast<int>(sql.size()));
+    const int whereEnd = order >= 0 ? order : static_cast<int>(sql.size());
+    for (int m : std::as_const(marks))
+        if (where < 0 || m < where || m >= whereEnd)
+            return false;
+    q.select = sql.mid(6, from - 6).trimmed();
+    static const QRegularExpression aggregate(QStringLiteral("\\b(COUNT|SUM|MIN|MAX|AVG|LIST)\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (aggregate.match(q.select).hasMatch())
+        return false;
+    q.from = QLatin1Char(' ') + sql.mid(from, fromEnd - from).trimmed();
+    q.where = where >= 0 ? sql.mid(where + 5, whereEnd - where - 5).trimmed() : QString();
+    q.order = order >= 0 ? QLatin1Char(' ') + sql.mid(order).trimmed() : QString();
+    static const QRegularExpression table(
+        QStringLiteral("(?:\\bFROM|\\bJOIN|,)\\s+([A-Z][A-Z0-9_$]*)(\\s*\\()?(?:\\s+(?:AS\\s+)?([A-Z][A-Z0-9_$]*))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString first;
+    for (auto it = table.globalMatch(q.from); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(2).isEmpty())
+            return false; // a procedure, not a table
+        const QString name = m.captured(1).toUpper();
+        QString alias = m.captured(3).toUpper();
+        if (alias.isEmpty() || isKeyword(alias))
+            alias = name;
+        if (first.isEmpty())
+            first = alias;
+        q.aliases.insert(name, q.aliases.contains(name) ? QString() : alias); // a table named twice is ambiguous
+    }
+    if (first.isEmpty())
+        return false;
+    if (q.select == QLatin1String("*")) {
+        if (q.aliases.size() != 1)
+            return false;
+        q.select = first + QStringLiteral(".*"); // a bare * takes no other column beside it
+    }
+    if (!m_updateTable.isEmpty() && q.aliases.key(first) != m_updateTable)
+        return false; // rows are written by their own table's key
+    q.dbKey = first + QStringLiteral(".RDB$DB_KEY");
+    return true;
+}
+
+bool DataSet::loadQueryKeys(const QueryKeyset& q, QList<Row>& rows, QStringList& fields, QStringList& sources,
+                            int& dbKeyField) const
+{
+    // The select list stays, so that an order by position or by alias holds.
+    Statement st(*m_tx, QStringLiteral("SELECT ") + q.select + QStringLiteral(", ") + q.dbKey + q.from +
+                            (q.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.where) + q.order);
+    st.execute(m_params);
+    const int last = st.columnCount() - 1;
+    QSet<QByteArray> seen;
+    while (st.next()) {
+        Row r;
+        r.dbKey = st.value(last).toByteArray();
+        if (seen.contains(r.dbKey))
+            return false; // a row of the first table more than once: read whole
+        seen.insert(r.dbKey);
+        rows << r;
+    }
+    for (int i = 0; i < last; ++i) {
+        fields << st.columnName(i);
+        sources << st.columnSource(i);
+    }
+    dbKeyField = static_cast<int>(fields.indexOf(QStringLiteral("DB_KEY")));
+    return true;
+}
+
+QString DataSet::whereSql(const QList<QList<Condition>>& conditions, QVariantList& params) const
+{
     auto column = [&](const QString& name) {
         const QString c = name.trimmed().toUpper();
         if (!m_tableColumns.contains(c))
-            throw DbError(QStringLiteral("%1 has no column %2").arg(m_table, name));
+            throw DbError(QStringLiteral("%1 has no column %2").arg(writeTable(), name));
         return c;
     };
-
-    QString sql = QStringLiteral("SELECT RDB$DB_KEY AS QM$DBKEY, %1 FROM %2")
-                      .arg(m_tableColumns.join(QStringLiteral(", ")), m_table);
     QStringList groups;
-    for (const auto& group : m_conditions) {
+    for (const auto& group : conditions) {
         QStringList alternatives;
         for (const Condition& c : group) {
             const QString col = column(c.column);
@@ -301,9 +479,11 @@ QString DataSet::selectSql(QVariantList& params) const
         groups << (alternatives.size() > 1 ? QStringLiteral("(%1)").arg(alternatives.join(QStringLiteral(" OR ")))
                                            : alternatives.first());
     }
-    if (!groups.isEmpty())
-        sql += QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
+    return groups.isEmpty() ? QString() : QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
+}
 
+QString DataSet::orderSql() const
+{
     QStringList order;
     for (const QString& part : m_order.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
         QString item = part.trimmed().toUpper();
@@ -316,60 +496,123 @@ QString DataSet::selectSql(QVariantList& params) const
             direction = QLatin1Char(' ') + m.captured(1);
             item = item.left(m.capturedStart()).trimmed();
         }
-        order << column(item) + direction;
+        if (!m_tableColumns.contains(item))
+            throw DbError(QStringLiteral("%1 has no column %2").arg(m_table, part.trimmed()));
+        order << item + direction;
     }
-    if (!order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    return sql;
+    return order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+}
+
+QString DataSet::selectSql(QVariantList& params) const
+{
+    if (!m_sql.isEmpty()) {
+        if (!m_conditions.isEmpty() || !m_order.trimmed().isEmpty())
+            throw DbError(QStringLiteral("Conditions and orders belong to table data sets; write them into the SQL"));
+        params = m_params;
+        return m_sql;
+    }
+    if (m_table.isEmpty())
+        throw DbError(QStringLiteral("The data set has neither a table nor SQL"));
+    return QStringLiteral("SELECT RDB$DB_KEY AS QM$DBKEY, %1 FROM %2").arg(m_tableColumns.join(QStringLiteral(", ")), m_table) +
+           whereSql(m_conditions, params) + orderSql();
+}
+
+// The identities of the set's rows in its order; no values yet.
+void DataSet::loadKeyset(QList<Row>& rows) const
+{
+    if (!m_sql.isEmpty() && (!m_conditions.isEmpty() || !m_order.trimmed().isEmpty()))
+        throw DbError(QStringLiteral("Conditions and orders belong to table data sets; write them into the SQL"));
+    QVariantList params;
+    QString sql = QStringLiteral("SELECT RDB$DB_KEY");
+    for (const QString& k : m_keyColumns)
+        sql += QStringLiteral(", ") + k;
+    sql += QStringLiteral(" FROM ") + keysetTable() + whereSql(m_conditions, params) + orderSql();
+    Statement st(*m_tx, sql);
+    st.execute(params);
+    while (st.next()) {
+        Row r;
+        r.dbKey = st.value(0).toByteArray();
+        for (int k = 0; k < m_keyColumns.size(); ++k)
+            r.key << st.value(k + 1);
+        rows << r;
+    }
+}
+
+void DataSet::loadAll(QList<Row>& rows, QStringList& fields, int& dbKeyField)
+{
+    QVariantList params;
+    const QString sql = selectSql(params);
+    Statement st(*m_tx, sql);
+    st.execute(params);
+    const bool tableSet = m_sql.isEmpty();
+    for (int i = tableSet ? 1 : 0; i < st.columnCount(); ++i)
+        fields << st.columnName(i);
+    dbKeyField = tableSet ? -1 : static_cast<int>(fields.indexOf(QStringLiteral("DB_KEY")));
+    while (st.next()) {
+        Row r;
+        r.values = st.row();
+        if (tableSet)
+            r.dbKey = r.values.takeFirst().toByteArray();
+        else if (dbKeyField >= 0)
+            r.dbKey = r.values.value(dbKeyField).toByteArray();
+        r.loaded = true;
+        rows << r;
+    }
 }
 
 void DataSet::load()
 {
     loadMeta();
-    QVariantList params;
-    const QString sql = selectSql(params);
-    Statement st(*m_tx, sql);
-    st.execute(params);
-
-    const bool tableSet = m_sql.isEmpty();
+    if (!m_sql.isEmpty() && (!m_conditions.isEmpty() || !m_order.trimmed().isEmpty()))
+        throw DbError(QStringLiteral("Conditions and orders belong to table data sets; write them into the SQL"));
+    const bool tableKeyset = !keysetTable().isEmpty();
+    bool keyset = tableKeyset;
+    QList<Row> rows;
     QStringList fields;
-    for (int i = tableSet ? 1 : 0; i < st.columnCount(); ++i)
-        fields << st.columnName(i);
-    const int dbKeyField = tableSet ? -1 : static_cast<int>(fields.indexOf(QStringLiteral("DB_KEY")));
-    QList<QVariantList> rows;
-    QList<QByteArray> keys;
-    while (st.next()) {
-        QVariantList r = st.row();
-        if (tableSet)
-            keys << r.takeFirst().toByteArray();
-        else
-            keys << (dbKeyField >= 0 ? r.value(dbKeyField).toByteArray() : QByteArray());
-        rows << r;
+    QStringList sources;
+    QueryKeyset query;
+    int dbKeyField = -1;
+    if (tableKeyset) {
+        loadKeyset(rows);
+        fields = m_tableColumns;
+    } else if (splitQuery(query) && loadQueryKeys(query, rows, fields, sources, dbKeyField)) {
+        keyset = true;
+    } else {
+        rows.clear();
+        fields.clear();
+        sources.clear();
+        dbKeyField = -1;
+        loadAll(rows, fields, dbKeyField);
     }
 
     // Where the current row is in the new rows: by key, else by DB_KEY, else by place.
     int found = -1;
     if (m_cur >= 0 && m_cur < m_rows.size()) {
         QVariantList keyValues;
-        for (const QString& k : m_keyColumns) {
-            const int f = fieldIndex(k);
-            if (f < 0 || isNullValue(m_rows[m_cur][f])) {
+        const QVariantList& old = m_rows[m_cur].loaded ? m_rows[m_cur].values : QVariantList();
+        for (int k = 0; k < m_keyColumns.size(); ++k) {
+            const int f = fieldIndex(m_keyColumns[k]);
+            const QVariant v = m_rows[m_cur].loaded ? old.value(f) : m_rows[m_cur].key.value(k);
+            if ((m_rows[m_cur].loaded && f < 0) || isNullValue(v)) {
                 keyValues.clear();
                 break;
             }
-            keyValues << m_rows[m_cur][f];
+            keyValues << v;
         }
-        const QByteArray oldKey = m_dbKeys.value(m_cur);
+        const QByteArray oldKey = m_rows[m_cur].dbKey;
+        QList<int> keyFields;
+        for (const QString& k : m_keyColumns)
+            keyFields << static_cast<int>(fields.indexOf(k));
         for (int r = 0; r < rows.size() && found < 0; ++r) {
             if (!keyValues.isEmpty()) {
                 bool same = true;
                 for (int k = 0; k < m_keyColumns.size() && same; ++k) {
-                    const int f = static_cast<int>(fields.indexOf(m_keyColumns[k]));
-                    same = f >= 0 && sameValue(rows[r][f], keyValues[k]);
+                    const QVariant have = keyset ? rows[r].key.value(k) : rows[r].values.value(keyFields[k]);
+                    same = (keyset || keyFields[k] >= 0) && sameValue(have, keyValues[k]);
                 }
                 if (same)
                     found = r;
-            } else if (!oldKey.isEmpty() && keys[r] == oldKey) {
+            } else if (!oldKey.isEmpty() && rows[r].dbKey == oldKey) {
                 found = r;
             }
         }
@@ -385,8 +628,13 @@ void DataSet::load()
     for (int i = static_cast<int>(m_fields.size()) - 1; i >= 0; --i)
         m_fieldIndex.insert(m_fields[i], i); // the first of equal names wins
     m_dbKeyField = dbKeyField;
+    m_keyset = keyset;
+    m_tableKeyset = tableKeyset;
+    m_query = query;
+    m_sources = sources;
     m_rows = rows;
-    m_dbKeys = keys;
+    m_loadedRows = 0;
+    m_rowOfDbKey.clear();
     m_buffer.clear();
     m_changed.clear();
     m_cur = found;
@@ -394,6 +642,136 @@ void DataSet::load()
     if (m_state == State::Inactive)
         m_state = State::Browse;
     emit reloaded();
+}
+
+// Columns a window reads: every column but the blobs, which wait for their first use.
+QStringList DataSet::fetchedColumns() const
+{
+    QStringList out;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (i != m_dbKeyField && m_tableColumns.contains(m_fields[i]) && !m_blobColumns.contains(m_fields[i]) &&
+            !out.contains(m_fields[i]))
+            out << m_fields[i];
+    return out;
+}
+
+const QVariantList& DataSet::rowValues(int row) const
+{
+    if (!m_rows[row].loaded)
+        fetchWindow(row);
+    return m_rows[row].values;
+}
+
+// Reads the window of rows around `row` that are not in memory, by DB_KEY in
+// one statement; past the bound, rows far from it are dropped again.
+void DataSet::fetchWindow(int row) const
+{
+    constexpr int kWindow = 200;
+    constexpr int kMaxLoaded = 2000;
+    const int n = static_cast<int>(m_rows.size());
+    const int from = row / kWindow * kWindow;
+    const int to = std::min(n, from + kWindow);
+    QHash<QByteArray, int> wanted;
+    QVariantList params;
+    for (int r = from; r < to; ++r)
+        if (!m_rows[r].loaded && !m_rows[r].dbKey.isEmpty() && !wanted.contains(m_rows[r].dbKey)) {
+            wanted.insert(m_rows[r].dbKey, r);
+            params << m_rows[r].dbKey;
+        }
+    const QStringList cols = m_tableKeyset ? fetchedColumns() : m_fields;
+    QVariantList blank(m_fields.size());
+    if (m_tableKeyset)
+        for (const QString& b : m_blobColumns)
+            if (const int f = fieldIndex(b); f >= 0)
+                blank[f] = unreadBlob();
+    if (!params.isEmpty()) {
+        const QString marks = QStringList(params.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        QString sql;
+        QVariantList all;
+        if (m_tableKeyset) {
+            sql = QStringLiteral("SELECT RDB$DB_KEY, %1 FROM %2 WHERE RDB$DB_KEY IN (%3)")
+                      .arg(cols.join(QStringLiteral(", ")), keysetTable(), marks);
+        } else {
+            sql = QStringLiteral("SELECT ") + m_query.dbKey + QStringLiteral(", ") + m_query.select + m_query.from +
+                  QStringLiteral(" WHERE ") +
+                  (m_query.where.isEmpty() ? QString() : QStringLiteral("(") + m_query.where + QStringLiteral(") AND ")) +
+                  m_query.dbKey + QStringLiteral(" IN (") + marks + QLatin1Char(')');
+            if (!m_query.where.isEmpty())
+                all = m_params;
+        }
+        Statement st(*m_tx, sql);
+        st.execute(all + params);
+        QSet<int> done;
+        while (st.next()) {
+            const int r = wanted.value(st.value(0).toByteArray(), -1);
+            if (r < 0 || done.contains(r))
+                continue;
+            done.insert(r);
+            Row& target = m_rows[r];
+            target.values = blank;
+            for (int i = 0; i < cols.size(); ++i)
+                target.values[m_tableKeyset ? fieldIndex(cols[i]) : i] = st.value(i + 1);
+            target.loaded = true;
+            ++m_loadedRows;
+        }
+    }
+    for (int r = from; r < to; ++r)
+        if (!m_rows[r].loaded && m_rows[r].dbKey.isEmpty()) { // nothing to read it by
+            m_rows[r].values = blank;
+            m_rows[r].loaded = true;
+        }
+    // A row deleted since the keyset was read (or whose place was taken by
+    // another) is looked for by its key; when it is gone it shows empty.
+    for (const int r : std::as_const(wanted)) {
+        Row& target = m_rows[r];
+        bool moved = false;
+        if (target.loaded && !target.key.isEmpty())
+            for (int k = 0; k < m_keyColumns.size() && !moved; ++k)
+                moved = !sameValue(target.values.value(fieldIndex(m_keyColumns[k])), target.key[k]);
+        if (target.loaded && !moved)
+            continue;
+        target.values = blank;
+        target.loaded = true;
+        if (target.key.isEmpty() || std::any_of(target.key.cbegin(), target.key.cend(), isNullValue))
+            continue;
+        Where w;
+        QStringList parts;
+        for (int k = 0; k < m_keyColumns.size(); ++k) {
+            parts << m_keyColumns[k] + QStringLiteral(" = ?");
+            w.params << target.key[k];
+        }
+        w.sql = parts.join(QStringLiteral(" AND "));
+        QByteArray key;
+        const_cast<DataSet*>(this)->fetchRow(w, false, target.values, &key);
+        if (!key.isEmpty()) {
+            target.dbKey = key;
+            m_rowOfDbKey.clear();
+        }
+    }
+    if (m_loadedRows <= kMaxLoaded)
+        return;
+    m_loadedRows = 0;
+    for (int r = 0; r < n; ++r) {
+        Row& other = m_rows[r];
+        if (!other.loaded)
+            continue;
+        const bool keep = (r >= from - kWindow && r < to + kWindow) || r == m_cur || other.dbKey.isEmpty();
+        if (keep) {
+            ++m_loadedRows;
+            continue;
+        }
+        other.values = QVariantList();
+        other.loaded = false;
+    }
+}
+
+int DataSet::rowOfDbKey(const QByteArray& key) const
+{
+    if (m_rowOfDbKey.isEmpty())
+        for (int r = 0; r < m_rows.size(); ++r)
+            if (!m_rows[r].dbKey.isEmpty())
+                m_rowOfDbKey.insert(m_rows[r].dbKey, r);
+    return m_rowOfDbKey.value(key, -1);
 }
 
 void DataSet::open()
@@ -413,7 +791,8 @@ void DataSet::close()
         return;
     emit aboutToReload();
     m_rows.clear();
-    m_dbKeys.clear();
+    m_loadedRows = 0;
+    m_rowOfDbKey.clear();
     m_buffer.clear();
     m_changed.clear();
     m_cur = -1;
@@ -525,10 +904,130 @@ bool DataSet::locate(const QStringList& columns, const QVariantList& values, Loc
     for (const QString& c : columns)
         fields << requireField(c);
     checkBrowseMode();
+    if (m_tableKeyset)
+        return locateOnServer(fields, values, options);
+    if (m_keyset)
+        return locateInQuery(fields, values, options);
+    return scanFor(fields, values, options);
+}
+
+bool DataSet::scanFor(const QList<int>& fields, const QVariantList& values, LocateOptions options)
+{
     for (int r = 0; r < recordCount(); ++r) {
         bool all = true;
         for (int i = 0; i < fields.size() && all; ++i)
-            all = locateMatches(m_rows[r][fields[i]], values[i], options);
+            all = locateMatches(resolved(r, fields[i], rowValues(r)[fields[i]]), values[i], options);
+        if (all) {
+            setCurrent(r, false, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where a query's field is read from, as the query names it; empty for an
+// expression or a table named twice.
+QString DataSet::sourceOf(int field) const
+{
+    const QString source = m_sources.value(field);
+    const QString alias = m_query.aliases.value(source.section(QLatin1Char('.'), 0, 0));
+    if (source.isEmpty() || alias.isEmpty())
+        return {};
+    return alias + QLatin1Char('.') + source.section(QLatin1Char('.'), 1);
+}
+
+bool DataSet::locateInQuery(const QList<int>& fields, const QVariantList& values, LocateOptions options)
+{
+    QStringList conditions;
+    QVariantList params = m_params;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString expr = sourceOf(fields[i]);
+        const QVariant& want = values[i];
+        if (expr.isEmpty())
+            return scanFor(fields, values, options);
+        if (isNullValue(want)) {
+            conditions << expr + QStringLiteral(" IS NULL");
+        } else if (isNumeric(want)) {
+            conditions << expr + QStringLiteral(" = ?");
+            params << want.toDouble();
+        } else if (isDateLike(want)) {
+            conditions << expr + QStringLiteral(" = ?");
+            params << toDateTime(want);
+        } else if (isText(want)) {
+            const bool ci = options.testFlag(CaseInsensitive);
+            conditions << (ci ? QStringLiteral("UPPER(%1)").arg(expr) : expr) +
+                              (options.testFlag(PartialKey) ? QStringLiteral(" STARTING WITH ?") : QStringLiteral(" = ?"));
+            params << (ci ? want.toString().toUpper() : want.toString());
+        } else {
+            return scanFor(fields, values, options);
+        }
+    }
+    QList<int> candidates;
+    try {
+        Statement st(*m_tx, QStringLiteral("SELECT ") + m_query.dbKey + m_query.from + QStringLiteral(" WHERE ") +
+                                (m_query.where.isEmpty() ? QString() : QStringLiteral("(") + m_query.where + QStringLiteral(") AND ")) +
+                                conditions.join(QStringLiteral(" AND ")));
+        st.execute(params);
+        while (st.next())
+            if (const int r = rowOfDbKey(st.value(0).toByteArray()); r >= 0)
+                candidates << r;
+    } catch (const DbError&) {
+        return scanFor(fields, values, options); // a value the server cannot compare (too long, not a number)
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const int r : std::as_const(candidates)) {
+        bool all = true;
+        for (int i = 0; i < fields.size() && all; ++i)
+            all = locateMatches(resolved(r, fields[i], rowValues(r)[fields[i]]), values[i], options);
+        if (all) {
+            setCurrent(r, false, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The server narrows the rows down to the candidates; the first of them in
+// the set's order that matches as locate() compares (trailing blanks count
+// here, not at the server) becomes current.
+bool DataSet::locateOnServer(const QList<int>& fields, const QVariantList& values, LocateOptions options)
+{
+    QList<QList<Condition>> conditions = m_conditions;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString col = m_fields[fields[i]];
+        const QVariant& want = values[i];
+        Condition c{col, options.testFlag(PartialKey) ? CompareOp::StartingWith : CompareOp::Equal, want,
+                    options.testFlag(CaseInsensitive)};
+        if (isNullValue(want)) {
+            c = Condition{col, CompareOp::IsNull, {}, false};
+        } else if (m_numericColumns.contains(col)) {
+            bool ok = isNumeric(want) || isText(want);
+            const double w = ok ? want.toDouble(&ok) : 0;
+            if (!ok)
+                return false; // no number equals it
+            c = Condition{col, CompareOp::Equal, w, false};
+        } else if (m_textLengths.contains(col) && (isText(want) || isNumeric(want))) {
+            c.value = want.toString();
+        } else if (!m_textLengths.contains(col) && !m_blobColumns.contains(col) && isDateLike(want)) {
+            c = Condition{col, CompareOp::Equal, toDateTime(want), false};
+        } else {
+            c.op = CompareOp::IsNotNull; // compared here only
+            c.value = QVariant();
+        }
+        conditions.append(QList<Condition>{c});
+    }
+    QVariantList params;
+    Statement st(*m_tx, QStringLiteral("SELECT RDB$DB_KEY FROM ") + keysetTable() + whereSql(conditions, params));
+    st.execute(params);
+    QList<int> candidates;
+    while (st.next())
+        if (const int r = rowOfDbKey(st.value(0).toByteArray()); r >= 0)
+            candidates << r;
+    std::sort(candidates.begin(), candidates.end());
+    for (const int r : std::as_const(candidates)) {
+        bool all = true;
+        for (int i = 0; i < fields.size() && all; ++i)
+            all = locateMatches(resolved(r, fields[i], rowValues(r)[fields[i]]), values[i], options);
         if (all) {
             setCurrent(r, false, false);
             return true;
@@ -553,9 +1052,25 @@ QVariant DataSet::currentValue(int field) const
 {
     if (m_cur < 0)
         return {};
-    if ((m_state == State::Edit || m_state == State::Insert) && field < m_buffer.size())
+    if ((m_state == State::Edit || m_state == State::Insert) && field < m_buffer.size()) {
+        if (isUnreadBlob(m_buffer[field]))
+            m_buffer[field] = resolved(m_cur, field, rowValues(m_cur).value(field));
         return m_buffer[field];
-    return m_rows[m_cur].value(field);
+    }
+    return resolved(m_cur, field, rowValues(m_cur).value(field));
+}
+
+// A blob is read from the server the first time its value is asked for.
+QVariant DataSet::resolved(int row, int field, const QVariant& v) const
+{
+    if (!isUnreadBlob(v))
+        return v;
+    const Where w = identity(row, false);
+    const QVariant blob =
+        queryValue(*m_tx, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_fields[field], writeTable(), w.sql),
+                   w.params);
+    m_rows[row].values[field] = blob;
+    return blob;
 }
 
 QVariant DataSet::value(const QString& name) const { return currentValue(requireField(name)); }
@@ -566,7 +1081,7 @@ QVariant DataSet::valueAt(int row, int field) const
         return {};
     if (row == m_cur)
         return currentValue(field);
-    return m_rows[row].value(field);
+    return resolved(row, field, rowValues(row).value(field));
 }
 
 QVariant DataSet::valueAt(int row, const QString& name) const { return valueAt(row, requireField(name)); }
@@ -611,6 +1126,40 @@ void DataSet::setFlag(const QString& name, bool on)
     setValue(name, on ? QStringLiteral("T") : QStringLiteral("F"));
 }
 
+qint64 DataSet::sumCents(const QString& name) const
+{
+    const int f = requireField(name);
+    qint64 cents = 0;
+    const QString source = m_tableKeyset ? m_fields[f] : (m_keyset ? sourceOf(f) : QString());
+    if (source.isEmpty()) {
+        for (int r = 0; r < recordCount(); ++r) {
+            const QVariant v = valueAt(r, f);
+            if (!isNullValue(v))
+                cents += text::toCents(v.toDouble());
+        }
+        return cents;
+    }
+    // Money is stored in whole cents, so rounding each value at the server
+    // gives the cents of every row exactly.
+    QVariantList params = m_tableKeyset ? QVariantList() : m_params;
+    const QString sql =
+        m_tableKeyset
+            ? QStringLiteral("SELECT SUM(ROUND(%1 * 100, 0)) FROM %2").arg(source, keysetTable()) + whereSql(m_conditions, params)
+            : QStringLiteral("SELECT SUM(ROUND(%1 * 100, 0))").arg(source) + m_query.from +
+                  (m_query.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_query.where);
+    const QVariant sum = queryValue(*m_tx, sql, params);
+    cents = std::llround(sum.toDouble());
+    if ((m_state == State::Edit || m_state == State::Insert) && m_cur >= 0) {
+        const QVariant pending = m_buffer.value(f);
+        const QVariant stored = m_state == State::Edit ? m_rows[m_cur].values.value(f) : QVariant();
+        if (!isNullValue(pending))
+            cents += text::toCents(pending.toDouble());
+        if (!isNullValue(stored))
+            cents -= text::toCents(stored.toDouble());
+    }
+    return cents;
+}
+
 bool DataSet::sameValue(const QVariant& a, const QVariant& b) const
 {
     const bool an = isNullValue(a), bn = isNullValue(b);
@@ -633,18 +1182,9 @@ void DataSet::setState(State s)
     emit stateChanged(s);
 }
 
-QStringList DataSet::tableFieldsInResult() const
-{
-    QStringList out;
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (i != m_dbKeyField && m_tableColumns.contains(m_fields[i]) && !out.contains(m_fields[i]))
-            out << m_fields[i];
-    return out;
-}
-
 DataSet::Where DataSet::identity(int row, bool useBuffer) const
 {
-    const QVariantList& values = useBuffer ? m_buffer : m_rows[row];
+    const QVariantList& values = useBuffer ? m_buffer : rowValues(row);
     Where w;
     QStringList parts;
     for (const QString& k : m_keyColumns) {
@@ -661,7 +1201,7 @@ DataSet::Where DataSet::identity(int row, bool useBuffer) const
         w.sql = parts.join(QStringLiteral(" AND "));
         return w;
     }
-    const QByteArray key = m_dbKeys.value(row);
+    const QByteArray key = m_rows.value(row).dbKey;
     if (key.isEmpty())
         throw DbError(QStringLiteral("The row of %1 cannot be identified: its key columns are missing or empty")
                           .arg(writeTable()));
@@ -672,7 +1212,7 @@ DataSet::Where DataSet::identity(int row, bool useBuffer) const
 
 bool DataSet::fetchRow(const Where& where, bool lock, QVariantList& into, QByteArray* dbKey)
 {
-    const QStringList cols = tableFieldsInResult();
+    const QStringList cols = fetchedColumns();
     QString sql = QStringLiteral("SELECT RDB$DB_KEY, %1 FROM %2 WHERE %3")
                       .arg(cols.join(QStringLiteral(", ")), writeTable(), where.sql);
     if (lock)
@@ -687,10 +1227,33 @@ bool DataSet::fetchRow(const Where& where, bool lock, QVariantList& into, QByteA
         *dbKey = st.value(0).toByteArray();
         for (int i = 0; i < cols.size(); ++i)
             into[fieldIndex(cols[i])] = st.value(i + 1);
+        for (const QString& b : m_blobColumns) // read again on their next use
+            if (const int f = fieldIndex(b); f >= 0)
+                into[f] = unreadBlob();
         if (m_dbKeyField >= 0)
             into[m_dbKeyField] = *dbKey;
     }
     return found;
+}
+
+// Keeps a row as read back from the server, its identity with it; true when
+// a value changed.
+bool DataSet::setStored(int row, const QByteArray& dbKey, const QVariantList& values)
+{
+    Row& r = m_rows[row];
+    if (r.dbKey != dbKey) {
+        r.dbKey = dbKey;
+        m_rowOfDbKey.clear();
+    }
+    r.key.clear();
+    for (const QString& k : m_keyColumns)
+        r.key << values.value(fieldIndex(k));
+    const bool changed = !r.loaded || r.values != values;
+    if (!r.loaded)
+        ++m_loadedRows;
+    r.values = values;
+    r.loaded = true;
+    return changed;
 }
 
 void DataSet::edit()
@@ -700,18 +1263,15 @@ void DataSet::edit()
         return;
     requireEditable();
     if (m_lockOnEdit) {
-        QVariantList fresh = m_rows[m_cur];
-        QByteArray key = m_dbKeys[m_cur];
+        QVariantList fresh = rowValues(m_cur);
+        QByteArray key = m_rows[m_cur].dbKey;
         if (!fetchRow(identity(m_cur, false), true, fresh, &key))
             throw DbError(QStringLiteral("The row of %1 is no longer there; another workstation may have deleted it")
                               .arg(writeTable()));
-        m_dbKeys[m_cur] = key;
-        if (fresh != m_rows[m_cur]) {
-            m_rows[m_cur] = fresh;
+        if (setStored(m_cur, key, fresh))
             emit dataChanged(m_cur);
-        }
     }
-    m_buffer = m_rows[m_cur];
+    m_buffer = rowValues(m_cur);
     m_changed.clear();
     setState(State::Edit);
 }
@@ -724,8 +1284,8 @@ void DataSet::insert()
     const int pos = std::max(m_cur, 0);
     emit rowAboutToBeInserted(pos);
     const QVariantList blank(m_fields.size());
-    m_rows.insert(pos, blank);
-    m_dbKeys.insert(pos, QByteArray());
+    m_rows.insert(pos, Row{{}, {}, blank, true});
+    m_rowOfDbKey.clear();
     m_buffer = blank;
     m_changed.clear();
     m_state = State::Insert; // before the signals: readers see the new row's buffer
@@ -743,8 +1303,7 @@ void DataSet::append()
     const int pos = recordCount();
     emit rowAboutToBeInserted(pos);
     const QVariantList blank(m_fields.size());
-    m_rows.append(blank);
-    m_dbKeys.append(QByteArray());
+    m_rows.append(Row{{}, {}, blank, true});
     m_buffer = blank;
     m_changed.clear();
     m_state = State::Insert;
@@ -786,7 +1345,7 @@ void DataSet::post()
     for (const Hook& h : m_beforePost)
         h(*this);
     const QString t = writeTable();
-    QByteArray key = m_dbKeys.value(m_cur);
+    QByteArray key = m_rows.value(m_cur).dbKey;
 
     if (m_state == State::Insert) {
         fillGenerators();
@@ -815,7 +1374,7 @@ void DataSet::post()
         QList<int> changed(m_changed.cbegin(), m_changed.cend());
         std::sort(changed.begin(), changed.end());
         for (int f : changed) {
-            if (sameValue(m_buffer[f], m_rows[m_cur][f]))
+            if (sameValue(m_buffer[f], rowValues(m_cur)[f]))
                 continue;
             if (f == m_dbKeyField || !m_tableColumns.contains(m_fields[f]))
                 throw DbError(QStringLiteral("%1 is not a column of %2 and cannot be written").arg(m_fields[f], t));
@@ -834,12 +1393,13 @@ void DataSet::post()
     }
 
     // The row as stored (defaults, conversions and triggers included).
-    m_dbKeys[m_cur] = key;
+    m_rows[m_cur].dbKey = key;
     QVariantList stored = m_buffer;
     if (!fetchRow(identity(m_cur, true), false, stored, &key))
         stored = m_buffer;
-    m_dbKeys[m_cur] = key;
-    m_rows[m_cur] = stored;
+    m_rows[m_cur].loaded = true;
+    m_rows[m_cur].values = stored;
+    setStored(m_cur, key, stored);
     m_buffer.clear();
     m_changed.clear();
     m_state = State::Browse;
@@ -853,7 +1413,7 @@ void DataSet::removeRow(int row)
 {
     emit rowAboutToBeRemoved(row);
     m_rows.removeAt(row);
-    m_dbKeys.removeAt(row);
+    m_rowOfDbKey.clear();
     m_cur = -2; // forces currentChanged on the next setCurrent
     emit rowRemoved(row);
     const int n = recordCount();
@@ -904,19 +1464,16 @@ bool DataSet::refreshRecord()
         throw DbError(QStringLiteral("Post or cancel the pending changes before reading the row again"));
     if (m_cur < 0)
         return false;
-    QVariantList fresh = m_rows[m_cur];
-    QByteArray key = m_dbKeys[m_cur];
     if (writeTable().isEmpty())
         return true; // nothing to read it from
+    QVariantList fresh = rowValues(m_cur);
+    QByteArray key = m_rows[m_cur].dbKey;
     if (!fetchRow(identity(m_cur, false), false, fresh, &key)) {
         removeRow(m_cur);
         return false;
     }
-    m_dbKeys[m_cur] = key;
-    if (fresh != m_rows[m_cur]) {
-        m_rows[m_cur] = fresh;
+    if (setStored(m_cur, key, fresh))
         emit dataChanged(m_cur);
-    }
     return true;
 }
 

@@ -309,6 +309,27 @@ bool DataGrid::incrementalSearch(int column, const QString& text, Qt::CaseSensit
 {
     if (!m_proxy || text.isEmpty() || !m_model || column < 0 || column >= m_model->columnCount())
         return false;
+    // Shown in the data set's own order, a text column is searched by the
+    // data set (at the server for a keyset) instead of row by row here.
+    db::DataSet* ds = dataSet();
+    const QString field = fieldOf(column);
+    const bool checkBox = !m_model->columns().isEmpty() && m_model->columns().value(column).checkBox;
+    if (m_sort.isEmpty() && ds && ds->isOpen() && !checkBox && ds->hasField(field) && ds->recordCount() > 0 &&
+        ds->valueAt(0, field).typeId() == QMetaType::QString) {
+        db::DataSet::LocateOptions options = db::DataSet::PartialKey;
+        if (cs == Qt::CaseInsensitive)
+            options |= db::DataSet::CaseInsensitive;
+        try {
+            if (!ds->locate(field, text, options))
+                return false;
+        } catch (const db::DbError&) {
+            return false;
+        }
+        const QModelIndex target = m_proxy->index(viewRowOfRecord(ds->currentRow()), column);
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(target);
+        return true;
+    }
     const int rows = m_proxy->rowCount();
     for (int v = 0; v < rows; ++v) {
         if (displayText(v, column).startsWith(text, cs)) {

@@ -110,6 +110,17 @@ QString DataSetModel::displayText(int row, int column) const
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
+    // Rows are fetched as they are painted; a failure then (a lost
+    // connection) shows an empty cell instead of escaping the event loop.
+    try {
+        return cellData(index, role);
+    } catch (const db::DbError&) {
+        return {};
+    }
+}
+
+QVariant DataSetModel::cellData(const QModelIndex& index, int role) const
+{
     if (!m_ds || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     const Column c = columnAt(index.column());
