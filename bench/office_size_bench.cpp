@@ -80,10 +80,10 @@ void fill(db::Transaction& tx, const Office& o)
                          "WHILE (I <= N) DO BEGIN "
                          "INSERT INTO TFILE (FILENUMBER, FILEPREFIX, MAINVCLIENT, MAINVLASTNAME, NOOFCLIENTS, "
                          "TRANCODE, TRANDESCRIPTION, STATUS, REFERENCE, DATE_OPENED, OPENEDBY) VALUES "
-                         "(LPAD(:I, 10), 'F', LPAD(2 * :I - 1, 10), 'Client' || (2 * :I - 1), 2, 'TR', "
+                         "(LPAD(:I, 10), 'F', LPAD(CAST(:I + :I - 1 AS INTEGER), 10), 'Client' || CAST(:I + :I - 1 AS INTEGER), 2, 'TR', "
                          "'Trust Account', 'Open', 'Ref ' || :I, '2024-01-01', 'Administrator'); "
-                         "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (LPAD(:I, 10), LPAD(2 * :I - 1, 10), 1); "
-                         "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (LPAD(:I, 10), LPAD(2 * :I, 10), 2); "
+                         "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (LPAD(:I, 10), LPAD(CAST(:I + :I - 1 AS INTEGER), 10), 1); "
+                         "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (LPAD(:I, 10), LPAD(CAST(:I + :I AS INTEGER), 10), 2); "
                          "I = I + 1; END END"),
           {o.files});
     std::fprintf(stderr, "  postcodes\n");
@@ -101,7 +101,7 @@ void fill(db::Transaction& tx, const Office& o)
                              "DECLARE I INTEGER; BEGIN I = A; "
                              "WHILE (I <= B) DO BEGIN "
                              "INSERT INTO LEDGER (SEQNO, FILENUMBER, VORP, LDATETIME, LUSER, REF, PAYEE, DETAILS, "
-                             "DB_AMOUNT, CR_AMOUNT, LTYPE) VALUES (:I, LPAD(MOD(:I * 7919, :F) + 1, 10), '', "
+                             "DB_AMOUNT, CR_AMOUNT, LTYPE) VALUES (:I, LPAD(CAST(MOD(:I, :F) + 1 AS INTEGER), 10), '', "
                              "DATEADD(MOD(:I, 700) DAY TO CAST('2023-01-01' AS TIMESTAMP)), 'Bench', :I, 'Payee', "
                              "'Details', 0, MOD(:I, 5000) + 0.25, 'MR'); "
                              "I = I + 1; END END"),
@@ -119,7 +119,7 @@ void fill(db::Transaction& tx, const Office& o)
 QString officeDatabase(const QString& dir, const Office& o, const QString& adminPassword)
 {
     QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(QStringLiteral("office-%1-v1.fdb").arg(QLatin1String(o.name)));
+    const QString path = QDir(dir).filePath(QStringLiteral("office-%1-v3.fdb").arg(QLatin1String(o.name)));
     if (QFileInfo::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".partial");
@@ -232,7 +232,6 @@ int measure(const QString& database)
     delete search;
 
     // Open Existing File and its file window, on files spread over the office.
-    w.show();
     std::vector<double> windows;
     const int files = db::queryValue(*dm->defaultTx, QStringLiteral("SELECT COUNT(*) FROM TFILE")).toInt();
     for (int i = 1; i <= 3; ++i) {
@@ -244,6 +243,8 @@ int measure(const QString& database)
         windows.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         if (!trust::Tfrm_Transaction::current()) {
             std::fprintf(stderr, "no file window for %s\n", qPrintable(number));
+            for (const auto& [text, n] : prompter.count)
+                std::fprintf(stderr, "  said: %s\n", qPrintable(text));
             return 1;
         }
         w.closeAllChildren();
@@ -339,7 +340,7 @@ int main(int argc, char** argv)
         const double l = median(figures[1][QLatin1String(row.name)]);
         const double ratio = s > 0 ? l / s : 0;
         if (row.goal > 0) {
-            const bool ok = ratio <= row.goal;
+            const bool ok = s > 0 && l > 0 && ratio <= row.goal;
             met = met && ok;
             std::printf("%-42s %12.1f %12.1f %8.2f %5.1fx %s\n", row.what, s, l, ratio, row.goal, ok ? "met" : "MISSED");
         } else {

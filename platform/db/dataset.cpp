@@ -57,6 +57,14 @@ bool isNullValue(const QVariant& v)
     return !v.isValid() || v.isNull() || (isText(v) && v.toString().isNull());
 }
 
+// Whether upper and lower case differ in a value: without letters a
+// case-insensitive search can use the column's index.
+bool hasCase(const QVariant& v)
+{
+    const QString s = v.toString();
+    return s.toUpper() != s.toLower();
+}
+
 // How locate() compares a stored value with the one looked for.
 bool locateMatches(const QVariant& have, const QVariant& want, DataSet::LocateOptions options)
 {
@@ -364,26 +372,45 @@ bool DataSet::splitQuery(QueryKeyset& q) const
 bool DataSet::loadQueryKeys(const QueryKeyset& q, QList<Row>& rows, QStringList& fields, QStringList& sources,
                             int& dbKeyField) const
 {
-    // The select list stays, so that an order by position or by alias holds.
-    Statement st(*m_tx, QStringLiteral("SELECT ") + q.select + QStringLiteral(", ") + q.dbKey + q.from +
-                            (q.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.where) + q.order);
-    st.execute(m_params);
+    // False when a row of the first table comes more than once (one file with
+    // several links): such a result is read whole.
+    auto readKeys = [&](Statement& st, int column) {
+        QSet<QByteArray> seen;
+        while (st.next()) {
+            Row r;
+            r.dbKey = st.value(column).toByteArray();
+            if (seen.contains(r.dbKey))
+                return false;
+            seen.insert(r.dbKey);
+            rows << r;
+        }
+        return true;
+    };
+    // The keys alone, unless the order names the select list (by position or
+    // alias): then the list stays in front of them.
+    const QString rest = q.from + (q.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.where) + q.order;
+    Statement st(*m_tx, QStringLiteral("SELECT ") + q.select + QStringLiteral(", ") + q.dbKey + rest);
     const int last = st.columnCount() - 1;
-    QSet<QByteArray> seen;
-    while (st.next()) {
-        Row r;
-        r.dbKey = st.value(last).toByteArray();
-        if (seen.contains(r.dbKey))
-            return false; // a row of the first table more than once: read whole
-        seen.insert(r.dbKey);
-        rows << r;
-    }
     for (int i = 0; i < last; ++i) {
         fields << st.columnName(i);
         sources << st.columnSource(i);
     }
     dbKeyField = static_cast<int>(fields.indexOf(QStringLiteral("DB_KEY")));
-    return true;
+    static const QRegularExpression byPosition(QStringLiteral("(^|[\\s,])\\d+\\b"));
+    if (!byPosition.match(q.order.mid(9)).hasMatch()) {
+        std::unique_ptr<Statement> keysOnly;
+        try {
+            keysOnly = std::make_unique<Statement>(*m_tx, QStringLiteral("SELECT ") + q.dbKey + rest);
+        } catch (const DbError&) {
+            // an alias of the select list, or a column both tables have
+        }
+        if (keysOnly) {
+            keysOnly->execute(m_params);
+            return readKeys(*keysOnly, 0);
+        }
+    }
+    st.execute(m_params);
+    return readKeys(st, last);
 }
 
 QString DataSet::whereSql(const QList<QList<Condition>>& conditions, QVariantList& params) const
@@ -501,6 +528,40 @@ QString DataSet::orderSql() const
         order << item + direction;
     }
     return order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+}
+
+QList<QPair<QString, bool>> DataSet::orderFields() const
+{
+    if (!m_keyset)
+        return {};
+    const QString order = m_tableKeyset ? m_order : m_query.order.mid(9);
+    QList<QPair<QString, bool>> out;
+    for (const QString& part : order.split(QRegularExpression(m_tableKeyset ? QStringLiteral("[;,]") : QStringLiteral(",")),
+                                           Qt::SkipEmptyParts)) {
+        QStringList words = part.trimmed().toUpper().split(QRegularExpression(QStringLiteral("\\s+")));
+        bool descending = false;
+        if (words.size() == 2 && (words[1] == QLatin1String("DESC") || words[1] == QLatin1String("ASC"))) {
+            descending = words[1] == QLatin1String("DESC");
+            words.removeLast();
+        }
+        if (words.size() != 1)
+            return {};
+        QString field;
+        bool position = false;
+        const int n = words[0].toInt(&position);
+        if (m_tableKeyset)
+            field = words[0];
+        else if (position)
+            field = m_fields.value(n - 1);
+        else
+            for (int f = 0; f < m_fields.size() && field.isEmpty(); ++f)
+                if (sourceOf(f) == words[0] || (!words[0].contains(QLatin1Char('.')) && m_fields[f] == words[0]))
+                    field = m_fields[f];
+        if (field.isEmpty())
+            return {};
+        out.append({field, descending});
+    }
+    return out;
 }
 
 QString DataSet::selectSql(QVariantList& params) const
@@ -913,15 +974,11 @@ bool DataSet::locate(const QStringList& columns, const QVariantList& values, Loc
 
 bool DataSet::scanFor(const QList<int>& fields, const QVariantList& values, LocateOptions options)
 {
-    for (int r = 0; r < recordCount(); ++r) {
-        bool all = true;
-        for (int i = 0; i < fields.size() && all; ++i)
-            all = locateMatches(resolved(r, fields[i], rowValues(r)[fields[i]]), values[i], options);
-        if (all) {
+    for (int r = 0; r < recordCount(); ++r)
+        if (rowMatches(r, fields, values, options)) {
             setCurrent(r, false, false);
             return true;
         }
-    }
     return false;
 }
 
@@ -954,7 +1011,7 @@ bool DataSet::locateInQuery(const QList<int>& fields, const QVariantList& values
             conditions << expr + QStringLiteral(" = ?");
             params << toDateTime(want);
         } else if (isText(want)) {
-            const bool ci = options.testFlag(CaseInsensitive);
+            const bool ci = options.testFlag(CaseInsensitive) && hasCase(want);
             conditions << (ci ? QStringLiteral("UPPER(%1)").arg(expr) : expr) +
                               (options.testFlag(PartialKey) ? QStringLiteral(" STARTING WITH ?") : QStringLiteral(" = ?"));
             params << (ci ? want.toString().toUpper() : want.toString());
@@ -964,26 +1021,46 @@ bool DataSet::locateInQuery(const QList<int>& fields, const QVariantList& values
     }
     QList<int> candidates;
     try {
-        Statement st(*m_tx, QStringLiteral("SELECT ") + m_query.dbKey + m_query.from + QStringLiteral(" WHERE ") +
-                                (m_query.where.isEmpty() ? QString() : QStringLiteral("(") + m_query.where + QStringLiteral(") AND ")) +
-                                conditions.join(QStringLiteral(" AND ")));
-        st.execute(params);
-        while (st.next())
-            if (const int r = rowOfDbKey(st.value(0).toByteArray()); r >= 0)
-                candidates << r;
+        candidates = rowsOfKeys(QStringLiteral("SELECT ") + m_query.dbKey + m_query.from + QStringLiteral(" WHERE ") +
+                                    (m_query.where.isEmpty() ? QString()
+                                                             : QStringLiteral("(") + m_query.where + QStringLiteral(") AND ")) +
+                                    conditions.join(QStringLiteral(" AND ")),
+                                params);
     } catch (const DbError&) {
         return scanFor(fields, values, options); // a value the server cannot compare (too long, not a number)
     }
-    std::sort(candidates.begin(), candidates.end());
-    for (const int r : std::as_const(candidates)) {
-        bool all = true;
-        for (int i = 0; i < fields.size() && all; ++i)
-            all = locateMatches(resolved(r, fields[i], rowValues(r)[fields[i]]), values[i], options);
-        if (all) {
+    return moveToFirstMatch(candidates, fields, values, options);
+}
+
+// The rows of the set, in its order, whose DB_KEY the query returns.
+QList<int> DataSet::rowsOfKeys(const QString& sql, const QVariantList& params) const
+{
+    Statement st(*m_tx, sql);
+    st.execute(params);
+    QList<int> rows;
+    while (st.next())
+        if (const int r = rowOfDbKey(st.value(0).toByteArray()); r >= 0)
+            rows << r;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool DataSet::rowMatches(int row, const QList<int>& fields, const QVariantList& values, LocateOptions options) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (!locateMatches(resolved(row, fields[i], rowValues(row)[fields[i]]), values[i], options))
+            return false;
+    return true;
+}
+
+bool DataSet::moveToFirstMatch(const QList<int>& rows, const QList<int>& fields, const QVariantList& values,
+                               LocateOptions options)
+{
+    for (const int r : rows)
+        if (rowMatches(r, fields, values, options)) {
             setCurrent(r, false, false);
             return true;
         }
-    }
     return false;
 }
 
@@ -997,7 +1074,7 @@ bool DataSet::locateOnServer(const QList<int>& fields, const QVariantList& value
         const QString col = m_fields[fields[i]];
         const QVariant& want = values[i];
         Condition c{col, options.testFlag(PartialKey) ? CompareOp::StartingWith : CompareOp::Equal, want,
-                    options.testFlag(CaseInsensitive)};
+                    options.testFlag(CaseInsensitive) && hasCase(want)};
         if (isNullValue(want)) {
             c = Condition{col, CompareOp::IsNull, {}, false};
         } else if (m_numericColumns.contains(col)) {
@@ -1017,23 +1094,8 @@ bool DataSet::locateOnServer(const QList<int>& fields, const QVariantList& value
         conditions.append(QList<Condition>{c});
     }
     QVariantList params;
-    Statement st(*m_tx, QStringLiteral("SELECT RDB$DB_KEY FROM ") + keysetTable() + whereSql(conditions, params));
-    st.execute(params);
-    QList<int> candidates;
-    while (st.next())
-        if (const int r = rowOfDbKey(st.value(0).toByteArray()); r >= 0)
-            candidates << r;
-    std::sort(candidates.begin(), candidates.end());
-    for (const int r : std::as_const(candidates)) {
-        bool all = true;
-        for (int i = 0; i < fields.size() && all; ++i)
-            all = locateMatches(resolved(r, fields[i], rowValues(r)[fields[i]]), values[i], options);
-        if (all) {
-            setCurrent(r, false, false);
-            return true;
-        }
-    }
-    return false;
+    const QString sql = QStringLiteral("SELECT RDB$DB_KEY FROM ") + keysetTable() + whereSql(conditions, params);
+    return moveToFirstMatch(rowsOfKeys(sql, params), fields, values, options);
 }
 
 // ---------------------------------------------------------------- fields

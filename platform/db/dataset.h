@@ -120,6 +120,11 @@ public:
     // and keeps the current row by its identity where it is still there.
     void refresh();
 
+    // The fields the rows come sorted by, first key first, with true for a
+    // descending one; empty when that is not known (a query read whole, or an
+    // order by an expression).
+    QList<QPair<QString, bool>> orderFields() const;
+
     // ------------------------------------------------------------ rows
     int recordCount() const { return static_cast<int>(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
@@ -224,6 +229,10 @@ private:
     QString sourceOf(int field) const;
     bool locateInQuery(const QList<int>& fields, const QVariantList& values, LocateOptions options);
     bool scanFor(const QList<int>& fields, const QVariantList& values, LocateOptions options);
+    QList<int> rowsOfKeys(const QString& sql, const QVariantList& params) const;
+    bool rowMatches(int row, const QList<int>& fields, const QVariantList& values, LocateOptions options) const;
+    bool moveToFirstMatch(const QList<int>& rows, const QList<int>& fields, const QVariantList& values,
+                          LocateOptions options);
     QString whereSql(const QList<QList<Condition>>& conditions, QVariantList& params) const;
     QString orderSql() const;
     QString selectSql(QVariantList& params) const;
