@@ -267,21 +267,19 @@ void Tfrm_MainForm::openSelectedFile(bool fromSearch)
     try {
         if (fromSearch)
             dm->refreshDefault();
+        else if (dm->tblFile && dm->tblFile->isOpen())
+            dm->tblFile->refresh();
         SelectedNumber = text::fileNumber(SelectedNumber);
         if (!fileNumberExists(*dm->defaultTx, SelectedNumber)) {
             cursor.release();
             Prompter::instance().error(notFoundText(SelectedNumber));
             return;
         }
-        // TFILE stands on the file, for the file window: found by its key and,
-        // from Open Existing File, read again (not the whole table).
-        if (dm->tblFile && dm->tblFile->isOpen()) {
-            if (!dm->tblFile->locate(QStringLiteral("FILENUMBER"), SelectedNumber)) {
-                dm->tblFile->refresh();
-                dm->tblFile->locate(QStringLiteral("FILENUMBER"), SelectedNumber);
-            } else if (!fromSearch) {
-                dm->tblFile->refreshRecord();
-            }
+        // TFILE stands on the file, for the file window.
+        if (dm->tblFile && dm->tblFile->isOpen() &&
+            !dm->tblFile->locate(QStringLiteral("FILENUMBER"), SelectedNumber)) {
+            dm->tblFile->refresh();
+            dm->tblFile->locate(QStringLiteral("FILENUMBER"), SelectedNumber);
         }
         if (fromSearch && dm->defaultTx->active())
             dm->defaultTx->commit();

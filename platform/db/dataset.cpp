@@ -599,6 +599,42 @@ void DataSet::loadKeyset(QList<Row>& rows) const
     }
 }
 
+bool DataSet::anyRow() const
+{
+    orderSql(); // an order naming no column fails here, as opening reads nothing else
+    QVariantList params;
+    return queryRows(*m_tx, QStringLiteral("SELECT FIRST 1 RDB$DB_KEY FROM ") + keysetTable() + whereSql(m_conditions, params),
+                     params)
+               .size() > 0;
+}
+
+void DataSet::ensureKeys() const
+{
+    if (!m_keysPending)
+        return;
+    QList<Row> rows;
+    loadKeyset(rows);
+    m_keysPending = false;
+    m_rows = rows;
+    m_rowOfDbKey.clear();
+    if (!m_pendingCurrent.isEmpty()) {
+        const int r = rowOfDbKey(m_pendingCurrent);
+        m_pendingCurrent.clear();
+        if (r >= 0)
+            m_cur = r; // the row located in the meantime, wherever it is now
+    }
+    if (m_cur >= m_rows.size()) {
+        m_cur = static_cast<int>(m_rows.size()) - 1;
+        m_bof = m_eof = m_cur < 0;
+    }
+}
+
+int DataSet::recordCount() const
+{
+    ensureKeys();
+    return static_cast<int>(m_rows.size());
+}
+
 void DataSet::loadAll(QList<Row>& rows, QStringList& fields, int& dbKeyField)
 {
     QVariantList params;
@@ -633,7 +669,13 @@ void DataSet::load()
     QStringList sources;
     QueryKeyset query;
     int dbKeyField = -1;
-    if (tableKeyset) {
+    // Nothing to keep in place: the keys wait for their first use.
+    const bool lazy = tableKeyset && (m_cur < 0 || m_keysPending);
+    bool hasRows = false;
+    if (lazy) {
+        hasRows = anyRow();
+        fields = m_tableColumns;
+    } else if (tableKeyset) {
         loadKeyset(rows);
         fields = m_tableColumns;
     } else if (splitQuery(query) && loadQueryKeys(query, rows, fields, sources, dbKeyField)) {
@@ -679,11 +721,13 @@ void DataSet::load()
         }
         if (found < 0)
             found = std::min<int>(m_cur, static_cast<int>(rows.size()) - 1);
-    } else if (!rows.isEmpty()) {
+    } else if (!rows.isEmpty() || hasRows) {
         found = 0;
     }
 
     emit aboutToReload();
+    m_keysPending = lazy;
+    m_pendingCurrent.clear();
     m_fields = fields;
     m_fieldIndex.clear();
     for (int i = static_cast<int>(m_fields.size()) - 1; i >= 0; --i)
@@ -699,7 +743,7 @@ void DataSet::load()
     m_buffer.clear();
     m_changed.clear();
     m_cur = found;
-    m_bof = m_eof = rows.isEmpty();
+    m_bof = m_eof = found < 0;
     if (m_state == State::Inactive)
         m_state = State::Browse;
     emit reloaded();
@@ -718,6 +762,7 @@ QStringList DataSet::fetchedColumns() const
 
 const QVariantList& DataSet::rowValues(int row) const
 {
+    ensureKeys();
     if (!m_rows[row].loaded)
         fetchWindow(row);
     return m_rows[row].values;
@@ -828,6 +873,7 @@ void DataSet::fetchWindow(int row) const
 
 int DataSet::rowOfDbKey(const QByteArray& key) const
 {
+    ensureKeys();
     if (m_rowOfDbKey.isEmpty())
         for (int r = 0; r < m_rows.size(); ++r)
             if (!m_rows[r].dbKey.isEmpty())
@@ -852,6 +898,8 @@ void DataSet::close()
         return;
     emit aboutToReload();
     m_rows.clear();
+    m_keysPending = false;
+    m_pendingCurrent.clear();
     m_loadedRows = 0;
     m_rowOfDbKey.clear();
     m_buffer.clear();
@@ -1093,9 +1141,71 @@ bool DataSet::locateOnServer(const QList<int>& fields, const QVariantList& value
         }
         conditions.append(QList<Condition>{c});
     }
+    if (m_keysPending && !keyOrder().isEmpty())
+        return locateWithoutKeys(conditions, fields, values, options);
     QVariantList params;
     const QString sql = QStringLiteral("SELECT RDB$DB_KEY FROM ") + keysetTable() + whereSql(conditions, params);
     return moveToFirstMatch(rowsOfKeys(sql, params), fields, values, options);
+}
+
+// The set's order when it is the key alone: then a row's place is the number
+// of rows before it.
+QList<QPair<QString, bool>> DataSet::keyOrder() const
+{
+    const QList<QPair<QString, bool>> order = orderFields();
+    if (m_keyColumns.isEmpty() || order.size() != m_keyColumns.size())
+        return {};
+    for (const auto& o : order)
+        if (!m_keyColumns.contains(o.first))
+            return {};
+    return order;
+}
+
+// Locates in a set whose keys have not been read: the first match in the
+// set's order, and its place counted at the server.
+bool DataSet::locateWithoutKeys(const QList<QList<Condition>>& conditions, const QList<int>& fields,
+                                const QVariantList& values, LocateOptions options)
+{
+    const QList<QPair<QString, bool>> order = keyOrder();
+    QStringList columns;
+    for (const auto& o : order)
+        columns << o.first;
+    QVariantList params;
+    Statement st(*m_tx, QStringLiteral("SELECT RDB$DB_KEY, ") + columns.join(QStringLiteral(", ")) +
+                            QStringLiteral(" FROM ") + keysetTable() + whereSql(conditions, params) + orderSql());
+    st.execute(params);
+    while (st.next()) {
+        const QByteArray key = st.value(0).toByteArray();
+        QVariantList row(m_fields.size());
+        QByteArray stored;
+        if (!fetchRow(Where{QStringLiteral("RDB$DB_KEY = ?"), {key}}, false, row, &stored))
+            continue;
+        bool all = true;
+        for (int i = 0; i < fields.size() && all; ++i)
+            all = locateMatches(row[fields[i]], values[i], options);
+        if (!all)
+            continue;
+        QVariantList countParams;
+        QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + keysetTable() + whereSql(m_conditions, countParams);
+        QStringList before;
+        for (int i = 0; i < order.size(); ++i) {
+            QStringList parts;
+            for (int j = 0; j < i; ++j) {
+                parts << order[j].first + QStringLiteral(" = ?");
+                countParams << st.value(j + 1);
+            }
+            parts << order[i].first + (order[i].second ? QStringLiteral(" > ?") : QStringLiteral(" < ?"));
+            countParams << st.value(i + 1);
+            before << QStringLiteral("(") + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        }
+        sql += (m_conditions.isEmpty() ? QStringLiteral(" WHERE (") : QStringLiteral(" AND (")) +
+               before.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        const int place = queryValue(*m_tx, sql, countParams).toInt();
+        m_pendingCurrent = key;
+        setCurrent(place, false, false);
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- fields
@@ -1343,6 +1453,7 @@ void DataSet::insert()
     requireOpen();
     checkBrowseMode();
     requireEditable();
+    ensureKeys();
     const int pos = std::max(m_cur, 0);
     emit rowAboutToBeInserted(pos);
     const QVariantList blank(m_fields.size());

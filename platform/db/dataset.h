@@ -126,8 +126,8 @@ public:
     QList<QPair<QString, bool>> orderFields() const;
 
     // ------------------------------------------------------------ rows
-    int recordCount() const { return static_cast<int>(m_rows.size()); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
     int currentRow() const { return m_cur; }            // 0-based, -1 when none
     int recNo() const { return m_cur + 1; }              // 1-based, 0 when none
     // Moving posts a modified edit and cancels an unmodified one first.
@@ -238,12 +238,17 @@ private:
     QString selectSql(QVariantList& params) const;
     void load();
     void loadKeyset(QList<Row>& rows) const;
+    bool anyRow() const;
+    void ensureKeys() const;
     void loadAll(QList<Row>& rows, QStringList& fields, int& dbKeyField);
     const QVariantList& rowValues(int row) const;
     void fetchWindow(int row) const;
     QStringList fetchedColumns() const;
     QVariant resolved(int row, int field, const QVariant& v) const;
     int rowOfDbKey(const QByteArray& key) const;
+    QList<QPair<QString, bool>> keyOrder() const;
+    bool locateWithoutKeys(const QList<QList<Condition>>& conditions, const QList<int>& fields, const QVariantList& values,
+                           LocateOptions options);
     bool locateOnServer(const QList<int>& fields, const QVariantList& values, LocateOptions options);
     void setState(State s);
     void setCurrent(int row, bool bof, bool eof);
@@ -291,9 +296,14 @@ private:
     bool m_tableKeyset = false; // ... and the set is a whole table's (blobs on first use)
     QueryKeyset m_query;        // of a query read as a keyset
     QStringList m_sources;      // per field, "TABLE.COLUMN" it is read from (queries)
-    int m_cur = -1;
-    bool m_bof = true;
-    bool m_eof = true;
+    // A table keyset reads its keys when first asked for a row or the count
+    // (opening only learns whether there is a row); reading them may move
+    // the current row when rows went meanwhile.
+    mutable bool m_keysPending = false;
+    mutable QByteArray m_pendingCurrent; // the DB_KEY of the row located while the keys were pending
+    mutable int m_cur = -1;
+    mutable bool m_bof = true;
+    mutable bool m_eof = true;
     // Pending edit.
     mutable QVariantList m_buffer; // a blob in it is read on first use
     QSet<int> m_changed;

@@ -78,7 +78,13 @@ DataSetModel::Column DataSetModel::columnAt(int column) const
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_ds ? 0 : m_ds->recordCount();
+    if (parent.isValid() || !m_ds)
+        return 0;
+    try {
+        return m_ds->recordCount(); // may read the set's keys now
+    } catch (const db::DbError&) {
+        return 0;
+    }
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const

@@ -592,3 +592,37 @@ TEST(DataSetKeyset, QueriesAreReadByTheirFirstTablesKeys)
     EXPECT_EQ(column(ds, "CLIENTNO"), QStringList({clientNumber(1), clientNumber(2)}));
     EXPECT_EQ(column(ds, "FILENUMBER"), QStringList({clientNumber(1), clientNumber(1)}));
 }
+
+TEST(DataSetKeyset, LocateBeforeTheKeysAreReadCountsThePlaceAtTheServer)
+{
+    test::TempDatabase db;
+    Transaction tx(db.conn(), TxKind::ReadCommitted);
+    addClients(tx, 700);
+    exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith ' WHERE NUMBER = ?", {clientNumber(650)});
+    exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith' WHERE NUMBER = ?", {clientNumber(600)});
+    const struct {
+        QString order;
+        QString column;
+        QString value;
+        int row; // -1: not found
+    } cases[] = {
+        {"NUMBER", "NUMBER", clientNumber(612), 611},
+        {"NUMBER DESC", "NUMBER", clientNumber(612), 88},
+        {"NUMBER DESC", "LASTNAME", "Smith", 100}, // trailing blanks count
+        {"NUMBER", "NUMBER", clientNumber(701), -1},
+    };
+    for (const auto& c : cases) {
+        DataSet ds(tx);
+        ds.setTable("CLIENT");
+        ds.setOrder(c.order);
+        ds.addCondition("NUMBER", CompareOp::Greater, clientNumber(0));
+        ds.open();
+        EXPECT_EQ(ds.locate(c.column, c.value), c.row >= 0) << c.order.toStdString() << c.value.toStdString();
+        if (c.row < 0)
+            continue;
+        EXPECT_EQ(ds.currentRow(), c.row) << c.order.toStdString() << c.value.toStdString();
+        EXPECT_EQ(ds.recordCount(), 700);
+        EXPECT_EQ(ds.currentRow(), c.row);
+        EXPECT_EQ(ds.asString(c.column), c.value);
+    }
+}
