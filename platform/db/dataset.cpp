@@ -369,6 +369,47 @@ bool DataSet::splitQuery(QueryKeyset& q) const
     return true;
 }
 
+// The FROM of a query's keys: a LEFT JOIN on the joined table's own unique
+// key adds no row and drops none, so when nothing else names that table the
+// keys are read without it.
+QString DataSet::keysFrom(const QueryKeyset& q) const
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*FROM\\s+[A-Z][A-Z0-9_$]*(\\s+[A-Z][A-Z0-9_$]*)?((\\s+LEFT\\s+(OUTER\\s+)?JOIN\\s+[A-Z][A-Z0-9_$]*"
+                       "(\\s+[A-Z][A-Z0-9_$]*)?\\s+ON\\s+[A-Z][A-Z0-9_$.]*\\s*=\\s*[A-Z][A-Z0-9_$.]*)*)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression join(
+        QStringLiteral("\\s+LEFT\\s+(?:OUTER\\s+)?JOIN\\s+([A-Z][A-Z0-9_$]*)(?:\\s+([A-Z][A-Z0-9_$]*))?\\s+ON\\s+"
+                       "([A-Z][A-Z0-9_$.]*)\\s*=\\s*([A-Z][A-Z0-9_$.]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto whole = form.match(q.from);
+    if (!whole.hasMatch() || whole.captured(1).trimmed().toUpper() == QLatin1String("LEFT"))
+        return q.from;
+    QString from = q.from;
+    const QString others = q.where + q.order;
+    for (auto it = join.globalMatch(q.from); it.hasNext();) {
+        const auto m = it.next();
+        const QString table = m.captured(1).toUpper();
+        const QString name = m.captured(2).isEmpty() || m.captured(2).toUpper() == QLatin1String("ON")
+                                 ? table
+                                 : m.captured(2).toUpper();
+        const QRegularExpression named(QStringLiteral("\\b%1\\.").arg(QRegularExpression::escape(name)),
+                                       QRegularExpression::CaseInsensitiveOption);
+        QString rest = q.from;
+        rest.remove(m.capturedStart(), m.capturedLength());
+        if (named.match(others).hasMatch() || named.match(rest).hasMatch())
+            continue;
+        QString own;
+        for (const QString& side : {m.captured(3).toUpper(), m.captured(4).toUpper()})
+            if (side.section(QLatin1Char('.'), 0, 0) == name)
+                own = side.section(QLatin1Char('.'), 1);
+        if (own.isEmpty() || tableKey(*m_tx, table) != QStringList{own})
+            continue;
+        from.replace(m.captured(0), QString());
+    }
+    return from;
+}
+
 bool DataSet::loadQueryKeys(const QueryKeyset& q, QList<Row>& rows, QStringList& fields, QStringList& sources,
                             int& dbKeyField) const
 {
@@ -400,7 +441,9 @@ bool DataSet::loadQueryKeys(const QueryKeyset& q, QList<Row>& rows, QStringList&
     if (!byPosition.match(q.order.mid(9)).hasMatch()) {
         std::unique_ptr<Statement> keysOnly;
         try {
-            keysOnly = std::make_unique<Statement>(*m_tx, QStringLiteral("SELECT ") + q.dbKey + rest);
+            keysOnly = std::make_unique<Statement>(
+                *m_tx, QStringLiteral("SELECT ") + q.dbKey + keysFrom(q) +
+                           (q.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.where) + q.order);
         } catch (const DbError&) {
             // an alias of the select list, or a column both tables have
         }

@@ -224,6 +224,7 @@ private:
     void loadMeta();
     QString keysetTable() const;
     bool splitQuery(QueryKeyset& into) const;
+    QString keysFrom(const QueryKeyset& q) const;
     bool loadQueryKeys(const QueryKeyset& q, QList<Row>& rows, QStringList& fields, QStringList& sources,
                        int& dbKeyField) const;
     QString sourceOf(int field) const;

@@ -591,6 +591,13 @@ TEST(DataSetKeyset, QueriesAreReadByTheirFirstTablesKeys)
     ds.open();
     EXPECT_EQ(column(ds, "CLIENTNO"), QStringList({clientNumber(1), clientNumber(2)}));
     EXPECT_EQ(column(ds, "FILENUMBER"), QStringList({clientNumber(1), clientNumber(1)}));
+    // So does a LEFT JOIN on a column that is not the joined table's key.
+    ds.close();
+    ds.setSql("SELECT TFILE.FILENUMBER, VFXREF.CLIENTNO FROM TFILE LEFT JOIN VFXREF ON VFXREF.FILENO = TFILE.FILENUMBER "
+              "WHERE TFILE.FILENUMBER < ? ORDER BY TFILE.FILENUMBER, VFXREF.CLIENTNO",
+              {clientNumber(3)});
+    ds.open();
+    EXPECT_EQ(column(ds, "CLIENTNO"), QStringList({clientNumber(1), clientNumber(2), ""}));
 }
 
 TEST(DataSetKeyset, LocateBeforeTheKeysAreReadCountsThePlaceAtTheServer)
