@@ -398,6 +398,14 @@ void addClients(Transaction& tx, int count)
 
 QString clientNumber(int n) { return QString::number(n).rightJustified(10, QLatin1Char(' ')); }
 
+// Two clients named alike but for a trailing blank, which the server ignores
+// when it compares and locate() does not.
+void addSmiths(Transaction& tx, int withBlank, int without)
+{
+    exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith ' WHERE NUMBER = ?", {clientNumber(withBlank)});
+    exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith' WHERE NUMBER = ?", {clientNumber(without)});
+}
+
 } // namespace
 
 TEST(DataSetKeyset, RowsBeyondTheFirstWindowReadInEitherDirection)
@@ -469,8 +477,7 @@ TEST(DataSetKeyset, LocateFindsRowsBeyondTheFirstWindow)
     test::TempDatabase db;
     Transaction tx(db.conn(), TxKind::ReadCommitted);
     addClients(tx, 1200);
-    exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith ' WHERE NUMBER = ?", {clientNumber(900)});
-    exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith' WHERE NUMBER = ?", {clientNumber(1100)});
+    addSmiths(tx, 900, 1100);
     DataSet ds(tx);
     ds.setTable("CLIENT");
     ds.setOrder("NUMBER");
@@ -605,8 +612,7 @@ TEST(DataSetKeyset, LocateBeforeTheKeysAreReadCountsThePlaceAtTheServer)
     test::TempDatabase db;
     Transaction tx(db.conn(), TxKind::ReadCommitted);
     addClients(tx, 700);
-    exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith ' WHERE NUMBER = ?", {clientNumber(650)});
-    exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith' WHERE NUMBER = ?", {clientNumber(600)});
+    addSmiths(tx, 650, 600);
     const struct {
         QString order;
         QString column;
