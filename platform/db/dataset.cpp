@@ -1,9 +1,12 @@
 #include "platform/db/dataset.h"
 
+#include "platform/text/money.h"
+
 #include <QDate>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qm::db {
 
@@ -28,6 +31,15 @@ QString checkedIdentifier(const QString& name, const char* what)
 
 bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString; }
 
+// Stands in a row for a blob value that has not been read yet.
+struct UnreadBlob {
+    bool operator==(const UnreadBlob&) const { return true; }
+};
+
+QVariant unreadBlob() { return QVariant::fromValue(UnreadBlob{}); }
+
+bool isUnreadBlob(const QVariant& v) { return v.metaType() == QMetaType::fromType<UnreadBlob>(); }
+
 QDateTime toDateTime(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
@@ -43,6 +55,14 @@ bool isDateLike(const QVariant& v)
 bool isNullValue(const QVariant& v)
 {
     return !v.isValid() || v.isNull() || (isText(v) && v.toString().isNull());
+}
+
+// Whether upper and lower case differ in a value: without letters a
+// case-insensitive search can use the column's index.
+bool hasCase(const QVariant& v)
+{
+    const QString s = v.toString();
+    return s.toUpper() != s.toLower();
 }
 
 // How locate() compares a stored value with the one looked for.
@@ -187,47 +207,275 @@ void DataSet::loadMeta()
     m_tableColumns.clear();
     m_keyColumns.clear();
     m_textLengths.clear();
+    m_blobColumns.clear();
+    m_numericColumns.clear();
     if (t.isEmpty())
         return;
     const QStringList cols = tableColumns(*m_tx, t);
     if (cols.isEmpty())
         throw DbError(QStringLiteral("There is no table %1 in the database").arg(t));
     m_keyColumns = tableKey(*m_tx, t);
-    m_textLengths.clear();
-    const auto lengths = queryRows(*m_tx,
-                                   QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH "
-                                                  "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
-                                                  "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                                                  "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$FIELD_TYPE IN (14, 37)"),
-                                   {t});
-    for (const auto& r : lengths)
-        m_textLengths.insert(r.value(0).toString(), r.value(1).toInt());
+    const auto types = queryRows(*m_tx,
+                                 QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH "
+                                                "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
+                                                "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                                "WHERE RF.RDB$RELATION_NAME = ?"),
+                                 {t});
+    constexpr int kShort = 7, kLong = 8, kFloat = 10, kInt64 = 16, kDouble = 27, kText = 14, kVarying = 37,
+                  kBlob = 261;
+    for (const auto& r : types) {
+        const QString name = r.value(0).toString();
+        switch (r.value(1).toInt()) {
+        case kText:
+        case kVarying: m_textLengths.insert(name, r.value(2).toInt()); break;
+        case kBlob: m_blobColumns.insert(name); break;
+        case kShort:
+        case kLong:
+        case kFloat:
+        case kInt64:
+        case kDouble: m_numericColumns.insert(name); break;
+        default: break;
+        }
+    }
     m_tableColumns = cols;
     m_metaTable = t;
 }
 
-QString DataSet::selectSql(QVariantList& params) const
+// The table a keyset reads: the set's table, or the update table of the
+// plain "SELECT * FROM <table>" that stands for a whole table.
+QString DataSet::keysetTable() const
 {
-    if (!m_sql.isEmpty()) {
-        if (!m_conditions.isEmpty() || !m_order.trimmed().isEmpty())
-            throw DbError(QStringLiteral("Conditions and orders belong to table data sets; write them into the SQL"));
-        params = m_params;
-        return m_sql;
-    }
-    if (m_table.isEmpty())
-        throw DbError(QStringLiteral("The data set has neither a table nor SQL"));
+    if (m_sql.isEmpty())
+        return m_table;
+    static const QRegularExpression whole(QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s+([A-Z][A-Z0-9_$]*)\\s*;?\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const auto m = whole.match(m_sql);
+    if (m.hasMatch() && m_params.isEmpty() && !m_updateTable.isEmpty() && m.captured(1).toUpper() == m_updateTable)
+        return m_updateTable;
+    return {};
+}
 
+namespace {
+
+bool isKeyword(const QString& word)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("LEFT"),  QStringLiteral("RIGHT"), QStringLiteral("INNER"),   QStringLiteral("OUTER"),
+        QStringLiteral("FULL"),  QStringLiteral("JOIN"),  QStringLiteral("CROSS"),   QStringLiteral("NATURAL"),
+        QStringLiteral("ON"),    QStringLiteral("WHERE"), QStringLiteral("ORDER"),   QStringLiteral("GROUP"),
+        QStringLiteral("USING"), QStringLiteral("PLAN"),  QStringLiteral("ROWS"),    QStringLiteral("UNION")};
+    return words.contains(word);
+}
+
+} // namespace
+
+// A query of the plain form SELECT <list> FROM <tables> [WHERE ...] [ORDER BY ...]
+// (no grouping, aggregates, DISTINCT, FIRST or union; parameters only in the
+// WHERE) can be read as a keyset of its first table. Anything else is read whole.
+bool DataSet::splitQuery(QueryKeyset& q) const
+{
+    QString sql = m_sql.trimmed();
+    if (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    struct Word {
+        QString text;
+        int pos;
+    };
+    QList<Word> words; // outside brackets and quotes
+    QList<int> marks;  // places of the parameters
+    int depth = 0;
+    for (int i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = static_cast<int>(sql.indexOf(c, i + 1));
+            if (end < 0)
+                return false;
+            i = end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('-') && sql.mid(i, 2) == QLatin1String("--"))
+            return false;
+        if (c == QLatin1Char('/') && sql.mid(i, 2) == QLatin1String("/*"))
+            return false;
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char('?'))
+            marks << i;
+        if (c.isLetter() && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_') ||
+                                          sql[i - 1] == QLatin1Char('$') || sql[i - 1] == QLatin1Char('.')))) {
+            int j = i;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+                ++j;
+            if (depth == 0)
+                words << Word{sql.mid(i, j - i).toUpper(), i};
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    if (words.size() < 3 || words[0].text != QLatin1String("SELECT") || words[0].pos != 0)
+        return false;
+    static const QSet<QString> refused = {
+        QStringLiteral("DISTINCT"), QStringLiteral("FIRST"), QStringLiteral("SKIP"),  QStringLiteral("GROUP"),
+        QStringLiteral("HAVING"),   QStringLiteral("UNION"), QStringLiteral("PLAN"),  QStringLiteral("ROWS"),
+        QStringLiteral("FOR"),      QStringLiteral("WITH"),  QStringLiteral("FETCH"), QStringLiteral("OFFSET")};
+    int from = -1, where = -1, order = -1;
+    for (int w = 1; w < words.size(); ++w) {
+        const QString& t = words[w].text;
+        if (refused.contains(t))
+            return false;
+        if (t == QLatin1String("FROM") && from < 0)
+            from = words[w].pos;
+        else if (t == QLatin1String("WHERE") && from >= 0 && where < 0 && order < 0)
+            where = words[w].pos;
+        else if (t == QLatin1String("ORDER") && from >= 0 && order < 0)
+            order = words[w].pos;
+        else if ((t == QLatin1String("WHERE") || t == QLatin1String("ORDER")) && from >= 0)
+            return false;
+    }
+    if (from < 0)
+        return false;
+    const int fromEnd = where >= 0 ? where : (order >= 0 ? order : static_cast<int>(sql.size()));
+    const int whereEnd = order >= 0 ? order : static_cast<int>(sql.size());
+    for (int m : std::as_const(marks))
+        if (where < 0 || m < where || m >= whereEnd)
+            return false;
+    q.select = sql.mid(6, from - 6).trimmed();
+    static const QRegularExpression aggregate(QStringLiteral("\\b(COUNT|SUM|MIN|MAX|AVG|LIST)\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (aggregate.match(q.select).hasMatch())
+        return false;
+    q.from = QLatin1Char(' ') + sql.mid(from, fromEnd - from).trimmed();
+    q.where = where >= 0 ? sql.mid(where + 5, whereEnd - where - 5).trimmed() : QString();
+    q.order = order >= 0 ? QLatin1Char(' ') + sql.mid(order).trimmed() : QString();
+    static const QRegularExpression table(
+        QStringLiteral("(?:\\bFROM|\\bJOIN|,)\\s+([A-Z][A-Z0-9_$]*)(\\s*\\()?(?:\\s+(?:AS\\s+)?([A-Z][A-Z0-9_$]*))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString first;
+    for (auto it = table.globalMatch(q.from); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(2).isEmpty())
+            return false; // a procedure, not a table
+        const QString name = m.captured(1).toUpper();
+        QString alias = m.captured(3).toUpper();
+        if (alias.isEmpty() || isKeyword(alias))
+            alias = name;
+        if (first.isEmpty())
+            first = alias;
+        q.aliases.insert(name, q.aliases.contains(name) ? QString() : alias); // a table named twice is ambiguous
+    }
+    if (first.isEmpty())
+        return false;
+    if (q.select == QLatin1String("*")) {
+        if (q.aliases.size() != 1)
+            return false;
+        q.select = first + QStringLiteral(".*"); // a bare * takes no other column beside it
+    }
+    if (!m_updateTable.isEmpty() && q.aliases.key(first) != m_updateTable)
+        return false; // rows are written by their own table's key
+    q.dbKey = first + QStringLiteral(".RDB$DB_KEY");
+    return true;
+}
+
+// The FROM of a query's keys: a LEFT JOIN on the joined table's own unique
+// key adds no row and drops none, so when nothing else names that table the
+// keys are read without it.
+QString DataSet::keysFrom(const QueryKeyset& q) const
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*FROM\\s+[A-Z][A-Z0-9_$]*(\\s+[A-Z][A-Z0-9_$]*)?((\\s+LEFT\\s+(OUTER\\s+)?JOIN\\s+[A-Z][A-Z0-9_$]*"
+                       "(\\s+[A-Z][A-Z0-9_$]*)?\\s+ON\\s+[A-Z][A-Z0-9_$.]*\\s*=\\s*[A-Z][A-Z0-9_$.]*)*)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression join(
+        QStringLiteral("\\s+LEFT\\s+(?:OUTER\\s+)?JOIN\\s+([A-Z][A-Z0-9_$]*)(?:\\s+([A-Z][A-Z0-9_$]*))?\\s+ON\\s+"
+                       "([A-Z][A-Z0-9_$.]*)\\s*=\\s*([A-Z][A-Z0-9_$.]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto whole = form.match(q.from);
+    if (!whole.hasMatch() || whole.captured(1).trimmed().toUpper() == QLatin1String("LEFT"))
+        return q.from;
+    QString from = q.from;
+    const QString others = q.where + q.order;
+    for (auto it = join.globalMatch(q.from); it.hasNext();) {
+        const auto m = it.next();
+        const QString table = m.captured(1).toUpper();
+        const QString name = m.captured(2).isEmpty() || m.captured(2).toUpper() == QLatin1String("ON")
+                                 ? table
+                                 : m.captured(2).toUpper();
+        const QRegularExpression named(QStringLiteral("\\b%1\\.").arg(QRegularExpression::escape(name)),
+                                       QRegularExpression::CaseInsensitiveOption);
+        QString rest = q.from;
+        rest.remove(m.capturedStart(), m.capturedLength());
+        if (named.match(others).hasMatch() || named.match(rest).hasMatch())
+            continue;
+        QString own;
+        for (const QString& side : {m.captured(3).toUpper(), m.captured(4).toUpper()})
+            if (side.section(QLatin1Char('.'), 0, 0) == name)
+                own = side.section(QLatin1Char('.'), 1);
+        if (own.isEmpty() || tableKey(*m_tx, table) != QStringList{own})
+            continue;
+        from.replace(m.captured(0), QString());
+    }
+    return from;
+}
+
+bool DataSet::loadQueryKeys(const QueryKeyset& q, QList<Row>& rows, QStringList& fields, QStringList& sources,
+                            int& dbKeyField) const
+{
+    // False when a row of the first table comes more than once (one file with
+    // several links): such a result is read whole.
+    auto readKeys = [&](Statement& st, int column) {
+        QSet<QByteArray> seen;
+        while (st.next()) {
+            Row r;
+            r.dbKey = st.value(column).toByteArray();
+            if (seen.contains(r.dbKey))
+                return false;
+            seen.insert(r.dbKey);
+            rows << r;
+        }
+        return true;
+    };
+    // The keys alone, unless the order names the select list (by position or
+    // alias): then the list stays in front of them.
+    const QString rest = q.from + (q.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.where) + q.order;
+    Statement st(*m_tx, QStringLiteral("SELECT ") + q.select + QStringLiteral(", ") + q.dbKey + rest);
+    const int last = st.columnCount() - 1;
+    for (int i = 0; i < last; ++i) {
+        fields << st.columnName(i);
+        sources << st.columnSource(i);
+    }
+    dbKeyField = static_cast<int>(fields.indexOf(QStringLiteral("DB_KEY")));
+    static const QRegularExpression byPosition(QStringLiteral("(^|[\\s,])\\d+\\b"));
+    if (!byPosition.match(q.order.mid(9)).hasMatch()) {
+        std::unique_ptr<Statement> keysOnly;
+        try {
+            keysOnly = std::make_unique<Statement>(
+                *m_tx, QStringLiteral("SELECT ") + q.dbKey + keysFrom(q) +
+                           (q.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.where) + q.order);
+        } catch (const DbError&) {
+            // an alias of the select list, or a column both tables have
+        }
+        if (keysOnly) {
+            keysOnly->execute(m_params);
+            return readKeys(*keysOnly, 0);
+        }
+    }
+    st.execute(m_params);
+    return readKeys(st, last);
+}
+
+QString DataSet::whereSql(const QList<QList<Condition>>& conditions, QVariantList& params) const
+{
     auto column = [&](const QString& name) {
         const QString c = name.trimmed().toUpper();
         if (!m_tableColumns.contains(c))
-            throw DbError(QStringLiteral("%1 has no column %2").arg(m_table, name));
+            throw DbError(QStringLiteral("%1 has no column %2").arg(writeTable(), name));
         return c;
     };
-
-    QString sql = QStringLiteral("SELECT RDB$DB_KEY AS QM$DBKEY, %1 FROM %2")
-                      .arg(m_tableColumns.join(QStringLiteral(", ")), m_table);
     QStringList groups;
-    for (const auto& group : m_conditions) {
+    for (const auto& group : conditions) {
         QStringList alternatives;
         for (const Condition& c : group) {
             const QString col = column(c.column);
@@ -311,9 +559,11 @@ QString DataSet::selectSql(QVariantList& params) const
         groups << (alternatives.size() > 1 ? QStringLiteral("(%1)").arg(alternatives.join(QStringLiteral(" OR ")))
                                            : alternatives.first());
     }
-    if (!groups.isEmpty())
-        sql += QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
+    return groups.isEmpty() ? QString() : QStringLiteral(" WHERE ") + groups.join(QStringLiteral(" AND "));
+}
 
+QString DataSet::orderSql() const
+{
     QStringList order;
     for (const QString& part : m_order.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
         QString item = part.trimmed().toUpper();
@@ -326,84 +576,362 @@ QString DataSet::selectSql(QVariantList& params) const
             direction = QLatin1Char(' ') + m.captured(1);
             item = item.left(m.capturedStart()).trimmed();
         }
-        order << column(item) + direction;
+        if (!m_tableColumns.contains(item))
+            throw DbError(QStringLiteral("%1 has no column %2").arg(m_table, part.trimmed()));
+        order << item + direction;
     }
-    if (!order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    return sql;
+    return order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+}
+
+QList<QPair<QString, bool>> DataSet::orderFields() const
+{
+    if (!m_keyset)
+        return {};
+    const QString order = m_tableKeyset ? m_order : m_query.order.mid(9);
+    QList<QPair<QString, bool>> out;
+    for (const QString& part : order.split(QRegularExpression(m_tableKeyset ? QStringLiteral("[;,]") : QStringLiteral(",")),
+                                           Qt::SkipEmptyParts)) {
+        QStringList words = part.trimmed().toUpper().split(QRegularExpression(QStringLiteral("\\s+")));
+        bool descending = false;
+        if (words.size() == 2 && (words[1] == QLatin1String("DESC") || words[1] == QLatin1String("ASC"))) {
+            descending = words[1] == QLatin1String("DESC");
+            words.removeLast();
+        }
+        if (words.size() != 1)
+            return {};
+        QString field;
+        bool position = false;
+        const int n = words[0].toInt(&position);
+        if (m_tableKeyset)
+            field = words[0];
+        else if (position)
+            field = m_fields.value(n - 1);
+        else
+            for (int f = 0; f < m_fields.size() && field.isEmpty(); ++f)
+                if (sourceOf(f) == words[0] || (!words[0].contains(QLatin1Char('.')) && m_fields[f] == words[0]))
+                    field = m_fields[f];
+        if (field.isEmpty())
+            return {};
+        out.append({field, descending});
+    }
+    return out;
+}
+
+QString DataSet::selectSql(QVariantList& params) const
+{
+    if (!m_sql.isEmpty()) {
+        if (!m_conditions.isEmpty() || !m_order.trimmed().isEmpty())
+            throw DbError(QStringLiteral("Conditions and orders belong to table data sets; write them into the SQL"));
+        params = m_params;
+        return m_sql;
+    }
+    if (m_table.isEmpty())
+        throw DbError(QStringLiteral("The data set has neither a table nor SQL"));
+    return QStringLiteral("SELECT RDB$DB_KEY AS QM$DBKEY, %1 FROM %2").arg(m_tableColumns.join(QStringLiteral(", ")), m_table) +
+           whereSql(m_conditions, params) + orderSql();
+}
+
+// The identities of the set's rows in its order; no values yet.
+void DataSet::loadKeyset(QList<Row>& rows) const
+{
+    if (!m_sql.isEmpty() && (!m_conditions.isEmpty() || !m_order.trimmed().isEmpty()))
+        throw DbError(QStringLiteral("Conditions and orders belong to table data sets; write them into the SQL"));
+    QVariantList params;
+    QString sql = QStringLiteral("SELECT RDB$DB_KEY");
+    for (const QString& k : m_keyColumns)
+        sql += QStringLiteral(", ") + k;
+    sql += QStringLiteral(" FROM ") + keysetTable() + whereSql(m_conditions, params) + orderSql();
+    Statement st(*m_tx, sql);
+    st.execute(params);
+    while (st.next()) {
+        Row r;
+        r.dbKey = st.value(0).toByteArray();
+        for (int k = 0; k < m_keyColumns.size(); ++k)
+            r.key << st.value(k + 1);
+        rows << r;
+    }
+}
+
+bool DataSet::anyRow() const
+{
+    orderSql(); // an order naming no column fails here, as opening reads nothing else
+    QVariantList params;
+    return queryRows(*m_tx, QStringLiteral("SELECT FIRST 1 RDB$DB_KEY FROM ") + keysetTable() + whereSql(m_conditions, params),
+                     params)
+               .size() > 0;
+}
+
+void DataSet::ensureKeys() const
+{
+    if (!m_keysPending)
+        return;
+    QList<Row> rows;
+    loadKeyset(rows);
+    m_keysPending = false;
+    m_rows = rows;
+    m_rowOfDbKey.clear();
+    if (!m_pendingCurrent.isEmpty()) {
+        const int r = rowOfDbKey(m_pendingCurrent);
+        m_pendingCurrent.clear();
+        if (r >= 0)
+            m_cur = r; // the row located in the meantime, wherever it is now
+    }
+    if (m_cur >= m_rows.size()) {
+        m_cur = static_cast<int>(m_rows.size()) - 1;
+        m_bof = m_eof = m_cur < 0;
+    }
+}
+
+int DataSet::recordCount() const
+{
+    ensureKeys();
+    return static_cast<int>(m_rows.size());
+}
+
+void DataSet::loadAll(QList<Row>& rows, QStringList& fields, int& dbKeyField)
+{
+    QVariantList params;
+    const QString sql = selectSql(params);
+    Statement st(*m_tx, sql);
+    st.execute(params);
+    const bool tableSet = m_sql.isEmpty();
+    for (int i = tableSet ? 1 : 0; i < st.columnCount(); ++i)
+        fields << st.columnName(i);
+    dbKeyField = tableSet ? -1 : static_cast<int>(fields.indexOf(QStringLiteral("DB_KEY")));
+    while (st.next()) {
+        Row r;
+        r.values = st.row();
+        if (tableSet)
+            r.dbKey = r.values.takeFirst().toByteArray();
+        else if (dbKeyField >= 0)
+            r.dbKey = r.values.value(dbKeyField).toByteArray();
+        r.loaded = true;
+        rows << r;
+    }
 }
 
 void DataSet::load()
 {
     loadMeta();
-    QVariantList params;
-    const QString sql = selectSql(params);
-    Statement st(*m_tx, sql);
-    st.execute(params);
-
-    const bool tableSet = m_sql.isEmpty();
+    if (!m_sql.isEmpty() && (!m_conditions.isEmpty() || !m_order.trimmed().isEmpty()))
+        throw DbError(QStringLiteral("Conditions and orders belong to table data sets; write them into the SQL"));
+    const bool tableKeyset = !keysetTable().isEmpty();
+    bool keyset = tableKeyset;
+    QList<Row> rows;
     QStringList fields;
-    for (int i = tableSet ? 1 : 0; i < st.columnCount(); ++i)
-        fields << st.columnName(i);
-    const int dbKeyField = tableSet ? -1 : static_cast<int>(fields.indexOf(QStringLiteral("DB_KEY")));
-    QList<QVariantList> rows;
-    QList<QByteArray> keys;
-    while (st.next()) {
-        QVariantList r = st.row();
-        if (tableSet)
-            keys << r.takeFirst().toByteArray();
-        else
-            keys << (dbKeyField >= 0 ? r.value(dbKeyField).toByteArray() : QByteArray());
-        rows << r;
+    QStringList sources;
+    QueryKeyset query;
+    int dbKeyField = -1;
+    // Nothing to keep in place: the keys wait for their first use.
+    const bool lazy = tableKeyset && (m_cur < 0 || m_keysPending);
+    bool hasRows = false;
+    if (lazy) {
+        hasRows = anyRow();
+        fields = m_tableColumns;
+    } else if (tableKeyset) {
+        loadKeyset(rows);
+        fields = m_tableColumns;
+    } else if (splitQuery(query) && loadQueryKeys(query, rows, fields, sources, dbKeyField)) {
+        keyset = true;
+    } else {
+        rows.clear();
+        fields.clear();
+        sources.clear();
+        dbKeyField = -1;
+        loadAll(rows, fields, dbKeyField);
     }
 
     // Where the current row is in the new rows: by key, else by DB_KEY, else by place.
     int found = -1;
     if (m_cur >= 0 && m_cur < m_rows.size()) {
         QVariantList keyValues;
-        for (const QString& k : m_keyColumns) {
-            const int f = fieldIndex(k);
-            if (f < 0 || isNullValue(m_rows[m_cur][f])) {
+        const QVariantList& old = m_rows[m_cur].loaded ? m_rows[m_cur].values : QVariantList();
+        for (int k = 0; k < m_keyColumns.size(); ++k) {
+            const int f = fieldIndex(m_keyColumns[k]);
+            const QVariant v = m_rows[m_cur].loaded ? old.value(f) : m_rows[m_cur].key.value(k);
+            if ((m_rows[m_cur].loaded && f < 0) || isNullValue(v)) {
                 keyValues.clear();
                 break;
             }
-            keyValues << m_rows[m_cur][f];
+            keyValues << v;
         }
-        const QByteArray oldKey = m_dbKeys.value(m_cur);
+        const QByteArray oldKey = m_rows[m_cur].dbKey;
+        QList<int> keyFields;
+        for (const QString& k : m_keyColumns)
+            keyFields << static_cast<int>(fields.indexOf(k));
         for (int r = 0; r < rows.size() && found < 0; ++r) {
             if (!keyValues.isEmpty()) {
                 bool same = true;
                 for (int k = 0; k < m_keyColumns.size() && same; ++k) {
-                    const int f = static_cast<int>(fields.indexOf(m_keyColumns[k]));
-                    same = f >= 0 && sameValue(rows[r][f], keyValues[k]);
+                    const QVariant have = keyset ? rows[r].key.value(k) : rows[r].values.value(keyFields[k]);
+                    same = (keyset || keyFields[k] >= 0) && sameValue(have, keyValues[k]);
                 }
                 if (same)
                     found = r;
-            } else if (!oldKey.isEmpty() && keys[r] == oldKey) {
+            } else if (!oldKey.isEmpty() && rows[r].dbKey == oldKey) {
                 found = r;
             }
         }
         if (found < 0)
             found = std::min<int>(m_cur, static_cast<int>(rows.size()) - 1);
-    } else if (!rows.isEmpty()) {
+    } else if (!rows.isEmpty() || hasRows) {
         found = 0;
     }
 
     emit aboutToReload();
+    m_keysPending = lazy;
+    m_pendingCurrent.clear();
     m_fields = fields;
     m_fieldIndex.clear();
     for (int i = static_cast<int>(m_fields.size()) - 1; i >= 0; --i)
         m_fieldIndex.insert(m_fields[i], i); // the first of equal names wins
     m_dbKeyField = dbKeyField;
+    m_keyset = keyset;
+    m_tableKeyset = tableKeyset;
+    m_query = query;
+    m_sources = sources;
     m_rows = rows;
-    m_dbKeys = keys;
+    m_loadedRows = 0;
+    m_rowOfDbKey.clear();
     m_buffer.clear();
     m_changed.clear();
     m_cur = found;
-    m_bof = m_eof = rows.isEmpty();
+    m_bof = m_eof = found < 0;
     if (m_state == State::Inactive)
         m_state = State::Browse;
     emit reloaded();
+}
+
+// Columns a window reads: every column but the blobs, which wait for their first use.
+QStringList DataSet::fetchedColumns() const
+{
+    QStringList out;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (i != m_dbKeyField && m_tableColumns.contains(m_fields[i]) && !m_blobColumns.contains(m_fields[i]) &&
+            !out.contains(m_fields[i]))
+            out << m_fields[i];
+    return out;
+}
+
+const QVariantList& DataSet::rowValues(int row) const
+{
+    ensureKeys();
+    if (!m_rows[row].loaded)
+        fetchWindow(row);
+    return m_rows[row].values;
+}
+
+// Reads the window of rows around `row` that are not in memory, by DB_KEY in
+// one statement; past the bound, rows far from it are dropped again.
+void DataSet::fetchWindow(int row) const
+{
+    constexpr int kWindow = 200;
+    constexpr int kMaxLoaded = 2000;
+    const int n = static_cast<int>(m_rows.size());
+    const int from = row / kWindow * kWindow;
+    const int to = std::min(n, from + kWindow);
+    QHash<QByteArray, int> wanted;
+    QVariantList params;
+    for (int r = from; r < to; ++r)
+        if (!m_rows[r].loaded && !m_rows[r].dbKey.isEmpty() && !wanted.contains(m_rows[r].dbKey)) {
+            wanted.insert(m_rows[r].dbKey, r);
+            params << m_rows[r].dbKey;
+        }
+    const QStringList cols = m_tableKeyset ? fetchedColumns() : m_fields;
+    QVariantList blank(m_fields.size());
+    if (m_tableKeyset)
+        for (const QString& b : m_blobColumns)
+            if (const int f = fieldIndex(b); f >= 0)
+                blank[f] = unreadBlob();
+    if (!params.isEmpty()) {
+        const QString marks = QStringList(params.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        QString sql;
+        QVariantList all;
+        if (m_tableKeyset) {
+            sql = QStringLiteral("SELECT RDB$DB_KEY, %1 FROM %2 WHERE RDB$DB_KEY IN (%3)")
+                      .arg(cols.join(QStringLiteral(", ")), keysetTable(), marks);
+        } else {
+            sql = QStringLiteral("SELECT ") + m_query.dbKey + QStringLiteral(", ") + m_query.select + m_query.from +
+                  QStringLiteral(" WHERE ") +
+                  (m_query.where.isEmpty() ? QString() : QStringLiteral("(") + m_query.where + QStringLiteral(") AND ")) +
+                  m_query.dbKey + QStringLiteral(" IN (") + marks + QLatin1Char(')');
+            if (!m_query.where.isEmpty())
+                all = m_params;
+        }
+        Statement st(*m_tx, sql);
+        st.execute(all + params);
+        QSet<int> done;
+        while (st.next()) {
+            const int r = wanted.value(st.value(0).toByteArray(), -1);
+            if (r < 0 || done.contains(r))
+                continue;
+            done.insert(r);
+            Row& target = m_rows[r];
+            target.values = blank;
+            for (int i = 0; i < cols.size(); ++i)
+                target.values[m_tableKeyset ? fieldIndex(cols[i]) : i] = st.value(i + 1);
+            target.loaded = true;
+            ++m_loadedRows;
+        }
+    }
+    for (int r = from; r < to; ++r)
+        if (!m_rows[r].loaded && m_rows[r].dbKey.isEmpty()) { // nothing to read it by
+            m_rows[r].values = blank;
+            m_rows[r].loaded = true;
+        }
+    // A row deleted since the keyset was read (or whose place was taken by
+    // another) is looked for by its key; when it is gone it shows empty.
+    for (const int r : std::as_const(wanted)) {
+        Row& target = m_rows[r];
+        bool moved = false;
+        if (target.loaded && !target.key.isEmpty())
+            for (int k = 0; k < m_keyColumns.size() && !moved; ++k)
+                moved = !sameValue(target.values.value(fieldIndex(m_keyColumns[k])), target.key[k]);
+        if (target.loaded && !moved)
+            continue;
+        target.values = blank;
+        target.loaded = true;
+        if (target.key.isEmpty() || std::any_of(target.key.cbegin(), target.key.cend(), isNullValue))
+            continue;
+        Where w;
+        QStringList parts;
+        for (int k = 0; k < m_keyColumns.size(); ++k) {
+            parts << m_keyColumns[k] + QStringLiteral(" = ?");
+            w.params << target.key[k];
+        }
+        w.sql = parts.join(QStringLiteral(" AND "));
+        QByteArray key;
+        const_cast<DataSet*>(this)->fetchRow(w, false, target.values, &key);
+        if (!key.isEmpty()) {
+            target.dbKey = key;
+            m_rowOfDbKey.clear();
+        }
+    }
+    if (m_loadedRows <= kMaxLoaded)
+        return;
+    m_loadedRows = 0;
+    for (int r = 0; r < n; ++r) {
+        Row& other = m_rows[r];
+        if (!other.loaded)
+            continue;
+        const bool keep = (r >= from - kWindow && r < to + kWindow) || r == m_cur || other.dbKey.isEmpty();
+        if (keep) {
+            ++m_loadedRows;
+            continue;
+        }
+        other.values = QVariantList();
+        other.loaded = false;
+    }
+}
+
+int DataSet::rowOfDbKey(const QByteArray& key) const
+{
+    ensureKeys();
+    if (m_rowOfDbKey.isEmpty())
+        for (int r = 0; r < m_rows.size(); ++r)
+            if (!m_rows[r].dbKey.isEmpty())
+                m_rowOfDbKey.insert(m_rows[r].dbKey, r);
+    return m_rowOfDbKey.value(key, -1);
 }
 
 void DataSet::open()
@@ -423,7 +951,10 @@ void DataSet::close()
         return;
     emit aboutToReload();
     m_rows.clear();
-    m_dbKeys.clear();
+    m_keysPending = false;
+    m_pendingCurrent.clear();
+    m_loadedRows = 0;
+    m_rowOfDbKey.clear();
     m_buffer.clear();
     m_changed.clear();
     m_cur = -1;
@@ -535,14 +1066,197 @@ bool DataSet::locate(const QStringList& columns, const QVariantList& values, Loc
     for (const QString& c : columns)
         fields << requireField(c);
     checkBrowseMode();
-    for (int r = 0; r < recordCount(); ++r) {
-        bool all = true;
-        for (int i = 0; i < fields.size() && all; ++i)
-            all = locateMatches(m_rows[r][fields[i]], values[i], options);
-        if (all) {
+    if (m_tableKeyset)
+        return locateOnServer(fields, values, options);
+    if (m_keyset)
+        return locateInQuery(fields, values, options);
+    return scanFor(fields, values, options);
+}
+
+bool DataSet::scanFor(const QList<int>& fields, const QVariantList& values, LocateOptions options)
+{
+    for (int r = 0; r < recordCount(); ++r)
+        if (rowMatches(r, fields, values, options)) {
             setCurrent(r, false, false);
             return true;
         }
+    return false;
+}
+
+// Where a query's field is read from, as the query names it; empty for an
+// expression or a table named twice.
+QString DataSet::sourceOf(int field) const
+{
+    const QString source = m_sources.value(field);
+    const QString alias = m_query.aliases.value(source.section(QLatin1Char('.'), 0, 0));
+    if (source.isEmpty() || alias.isEmpty())
+        return {};
+    return alias + QLatin1Char('.') + source.section(QLatin1Char('.'), 1);
+}
+
+bool DataSet::locateInQuery(const QList<int>& fields, const QVariantList& values, LocateOptions options)
+{
+    QStringList conditions;
+    QVariantList params = m_params;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString expr = sourceOf(fields[i]);
+        const QVariant& want = values[i];
+        if (expr.isEmpty())
+            return scanFor(fields, values, options);
+        if (isNullValue(want)) {
+            conditions << expr + QStringLiteral(" IS NULL");
+        } else if (isNumeric(want)) {
+            conditions << expr + QStringLiteral(" = ?");
+            params << want.toDouble();
+        } else if (isDateLike(want)) {
+            conditions << expr + QStringLiteral(" = ?");
+            params << toDateTime(want);
+        } else if (isText(want)) {
+            const bool ci = options.testFlag(CaseInsensitive) && hasCase(want);
+            conditions << (ci ? QStringLiteral("UPPER(%1)").arg(expr) : expr) +
+                              (options.testFlag(PartialKey) ? QStringLiteral(" STARTING WITH ?") : QStringLiteral(" = ?"));
+            params << (ci ? want.toString().toUpper() : want.toString());
+        } else {
+            return scanFor(fields, values, options);
+        }
+    }
+    QList<int> candidates;
+    try {
+        candidates = rowsOfKeys(QStringLiteral("SELECT ") + m_query.dbKey + m_query.from + QStringLiteral(" WHERE ") +
+                                    (m_query.where.isEmpty() ? QString()
+                                                             : QStringLiteral("(") + m_query.where + QStringLiteral(") AND ")) +
+                                    conditions.join(QStringLiteral(" AND ")),
+                                params);
+    } catch (const DbError&) {
+        return scanFor(fields, values, options); // a value the server cannot compare (too long, not a number)
+    }
+    return moveToFirstMatch(candidates, fields, values, options);
+}
+
+// The rows of the set, in its order, whose DB_KEY the query returns.
+QList<int> DataSet::rowsOfKeys(const QString& sql, const QVariantList& params) const
+{
+    Statement st(*m_tx, sql);
+    st.execute(params);
+    QList<int> rows;
+    while (st.next())
+        if (const int r = rowOfDbKey(st.value(0).toByteArray()); r >= 0)
+            rows << r;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool DataSet::rowMatches(int row, const QList<int>& fields, const QVariantList& values, LocateOptions options) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (!locateMatches(resolved(row, fields[i], rowValues(row)[fields[i]]), values[i], options))
+            return false;
+    return true;
+}
+
+bool DataSet::moveToFirstMatch(const QList<int>& rows, const QList<int>& fields, const QVariantList& values,
+                               LocateOptions options)
+{
+    for (const int r : rows)
+        if (rowMatches(r, fields, values, options)) {
+            setCurrent(r, false, false);
+            return true;
+        }
+    return false;
+}
+
+// The server narrows the rows down to the candidates; the first of them in
+// the set's order that matches as locate() compares (trailing blanks count
+// here, not at the server) becomes current.
+bool DataSet::locateOnServer(const QList<int>& fields, const QVariantList& values, LocateOptions options)
+{
+    QList<QList<Condition>> conditions = m_conditions;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString col = m_fields[fields[i]];
+        const QVariant& want = values[i];
+        Condition c{col, options.testFlag(PartialKey) ? CompareOp::StartingWith : CompareOp::Equal, want,
+                    options.testFlag(CaseInsensitive) && hasCase(want)};
+        if (isNullValue(want)) {
+            c = Condition{col, CompareOp::IsNull, {}, false};
+        } else if (m_numericColumns.contains(col)) {
+            bool ok = isNumeric(want) || isText(want);
+            const double w = ok ? want.toDouble(&ok) : 0;
+            if (!ok)
+                return false; // no number equals it
+            c = Condition{col, CompareOp::Equal, w, false};
+        } else if (m_textLengths.contains(col) && (isText(want) || isNumeric(want))) {
+            c.value = want.toString();
+        } else if (!m_textLengths.contains(col) && !m_blobColumns.contains(col) && isDateLike(want)) {
+            c = Condition{col, CompareOp::Equal, toDateTime(want), false};
+        } else {
+            c.op = CompareOp::IsNotNull; // compared here only
+            c.value = QVariant();
+        }
+        conditions.append(QList<Condition>{c});
+    }
+    if (m_keysPending && !keyOrder().isEmpty())
+        return locateWithoutKeys(conditions, fields, values, options);
+    QVariantList params;
+    const QString sql = QStringLiteral("SELECT RDB$DB_KEY FROM ") + keysetTable() + whereSql(conditions, params);
+    return moveToFirstMatch(rowsOfKeys(sql, params), fields, values, options);
+}
+
+// The set's order when it is the key alone: then a row's place is the number
+// of rows before it.
+QList<QPair<QString, bool>> DataSet::keyOrder() const
+{
+    const QList<QPair<QString, bool>> order = orderFields();
+    if (m_keyColumns.isEmpty() || order.size() != m_keyColumns.size())
+        return {};
+    for (const auto& o : order)
+        if (!m_keyColumns.contains(o.first))
+            return {};
+    return order;
+}
+
+// Locates in a set whose keys have not been read: the first match in the
+// set's order, and its place counted at the server.
+bool DataSet::locateWithoutKeys(const QList<QList<Condition>>& conditions, const QList<int>& fields,
+                                const QVariantList& values, LocateOptions options)
+{
+    const QList<QPair<QString, bool>> order = keyOrder();
+    QStringList columns;
+    for (const auto& o : order)
+        columns << o.first;
+    QVariantList params;
+    Statement st(*m_tx, QStringLiteral("SELECT RDB$DB_KEY, ") + columns.join(QStringLiteral(", ")) +
+                            QStringLiteral(" FROM ") + keysetTable() + whereSql(conditions, params) + orderSql());
+    st.execute(params);
+    while (st.next()) {
+        const QByteArray key = st.value(0).toByteArray();
+        QVariantList row(m_fields.size());
+        QByteArray stored;
+        if (!fetchRow(Where{QStringLiteral("RDB$DB_KEY = ?"), {key}}, false, row, &stored))
+            continue;
+        bool all = true;
+        for (int i = 0; i < fields.size() && all; ++i)
+            all = locateMatches(row[fields[i]], values[i], options);
+        if (!all)
+            continue;
+        QVariantList countParams;
+        QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + keysetTable() + whereSql(m_conditions, countParams);
+        QStringList before;
+        for (int i = 0; i < order.size(); ++i) {
+            QStringList parts;
+            for (int j = 0; j < i; ++j) {
+                parts << order[j].first + QStringLiteral(" = ?");
+                countParams << st.value(j + 1);
+            }
+            parts << order[i].first + (order[i].second ? QStringLiteral(" > ?") : QStringLiteral(" < ?"));
+            countParams << st.value(i + 1);
+            before << QStringLiteral("(") + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        }
+        sql += (m_conditions.isEmpty() ? QStringLiteral(" WHERE (") : QStringLiteral(" AND (")) +
+               before.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        const int place = queryValue(*m_tx, sql, countParams).toInt();
+        m_pendingCurrent = key;
+        setCurrent(place, false, false);
+        return true;
     }
     return false;
 }
@@ -563,9 +1277,25 @@ QVariant DataSet::currentValue(int field) const
 {
     if (m_cur < 0)
         return {};
-    if ((m_state == State::Edit || m_state == State::Insert) && field < m_buffer.size())
+    if ((m_state == State::Edit || m_state == State::Insert) && field < m_buffer.size()) {
+        if (isUnreadBlob(m_buffer[field]))
+            m_buffer[field] = resolved(m_cur, field, rowValues(m_cur).value(field));
         return m_buffer[field];
-    return m_rows[m_cur].value(field);
+    }
+    return resolved(m_cur, field, rowValues(m_cur).value(field));
+}
+
+// A blob is read from the server the first time its value is asked for.
+QVariant DataSet::resolved(int row, int field, const QVariant& v) const
+{
+    if (!isUnreadBlob(v))
+        return v;
+    const Where w = identity(row, false);
+    const QVariant blob =
+        queryValue(*m_tx, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(m_fields[field], writeTable(), w.sql),
+                   w.params);
+    m_rows[row].values[field] = blob;
+    return blob;
 }
 
 QVariant DataSet::value(const QString& name) const { return currentValue(requireField(name)); }
@@ -576,7 +1306,7 @@ QVariant DataSet::valueAt(int row, int field) const
         return {};
     if (row == m_cur)
         return currentValue(field);
-    return m_rows[row].value(field);
+    return resolved(row, field, rowValues(row).value(field));
 }
 
 QVariant DataSet::valueAt(int row, const QString& name) const { return valueAt(row, requireField(name)); }
@@ -621,6 +1351,40 @@ void DataSet::setFlag(const QString& name, bool on)
     setValue(name, on ? QStringLiteral("T") : QStringLiteral("F"));
 }
 
+qint64 DataSet::sumCents(const QString& name) const
+{
+    const int f = requireField(name);
+    qint64 cents = 0;
+    const QString source = m_tableKeyset ? m_fields[f] : (m_keyset ? sourceOf(f) : QString());
+    if (source.isEmpty()) {
+        for (int r = 0; r < recordCount(); ++r) {
+            const QVariant v = valueAt(r, f);
+            if (!isNullValue(v))
+                cents += text::toCents(v.toDouble());
+        }
+        return cents;
+    }
+    // Money is stored in whole cents, so rounding each value at the server
+    // gives the cents of every row exactly.
+    QVariantList params = m_tableKeyset ? QVariantList() : m_params;
+    const QString sql =
+        m_tableKeyset
+            ? QStringLiteral("SELECT SUM(ROUND(%1 * 100, 0)) FROM %2").arg(source, keysetTable()) + whereSql(m_conditions, params)
+            : QStringLiteral("SELECT SUM(ROUND(%1 * 100, 0))").arg(source) + m_query.from +
+                  (m_query.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_query.where);
+    const QVariant sum = queryValue(*m_tx, sql, params);
+    cents = std::llround(sum.toDouble());
+    if ((m_state == State::Edit || m_state == State::Insert) && m_cur >= 0) {
+        const QVariant pending = m_buffer.value(f);
+        const QVariant stored = m_state == State::Edit ? m_rows[m_cur].values.value(f) : QVariant();
+        if (!isNullValue(pending))
+            cents += text::toCents(pending.toDouble());
+        if (!isNullValue(stored))
+            cents -= text::toCents(stored.toDouble());
+    }
+    return cents;
+}
+
 bool DataSet::sameValue(const QVariant& a, const QVariant& b) const
 {
     const bool an = isNullValue(a), bn = isNullValue(b);
@@ -643,18 +1407,9 @@ void DataSet::setState(State s)
     emit stateChanged(s);
 }
 
-QStringList DataSet::tableFieldsInResult() const
-{
-    QStringList out;
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (i != m_dbKeyField && m_tableColumns.contains(m_fields[i]) && !out.contains(m_fields[i]))
-            out << m_fields[i];
-    return out;
-}
-
 DataSet::Where DataSet::identity(int row, bool useBuffer) const
 {
-    const QVariantList& values = useBuffer ? m_buffer : m_rows[row];
+    const QVariantList& values = useBuffer ? m_buffer : rowValues(row);
     Where w;
     QStringList parts;
     for (const QString& k : m_keyColumns) {
@@ -671,7 +1426,7 @@ DataSet::Where DataSet::identity(int row, bool useBuffer) const
         w.sql = parts.join(QStringLiteral(" AND "));
         return w;
     }
-    const QByteArray key = m_dbKeys.value(row);
+    const QByteArray key = m_rows.value(row).dbKey;
     if (key.isEmpty())
         throw DbError(QStringLiteral("The row of %1 cannot be identified: its key columns are missing or empty")
                           .arg(writeTable()));
@@ -682,7 +1437,7 @@ DataSet::Where DataSet::identity(int row, bool useBuffer) const
 
 bool DataSet::fetchRow(const Where& where, bool lock, QVariantList& into, QByteArray* dbKey)
 {
-    const QStringList cols = tableFieldsInResult();
+    const QStringList cols = fetchedColumns();
     QString sql = QStringLiteral("SELECT RDB$DB_KEY, %1 FROM %2 WHERE %3")
                       .arg(cols.join(QStringLiteral(", ")), writeTable(), where.sql);
     if (lock)
@@ -697,10 +1452,33 @@ bool DataSet::fetchRow(const Where& where, bool lock, QVariantList& into, QByteA
         *dbKey = st.value(0).toByteArray();
         for (int i = 0; i < cols.size(); ++i)
             into[fieldIndex(cols[i])] = st.value(i + 1);
+        for (const QString& b : m_blobColumns) // read again on their next use
+            if (const int f = fieldIndex(b); f >= 0)
+                into[f] = unreadBlob();
         if (m_dbKeyField >= 0)
             into[m_dbKeyField] = *dbKey;
     }
     return found;
+}
+
+// Keeps a row as read back from the server, its identity with it; true when
+// a value changed.
+bool DataSet::setStored(int row, const QByteArray& dbKey, const QVariantList& values)
+{
+    Row& r = m_rows[row];
+    if (r.dbKey != dbKey) {
+        r.dbKey = dbKey;
+        m_rowOfDbKey.clear();
+    }
+    r.key.clear();
+    for (const QString& k : m_keyColumns)
+        r.key << values.value(fieldIndex(k));
+    const bool changed = !r.loaded || r.values != values;
+    if (!r.loaded)
+        ++m_loadedRows;
+    r.values = values;
+    r.loaded = true;
+    return changed;
 }
 
 void DataSet::edit()
@@ -710,18 +1488,15 @@ void DataSet::edit()
         return;
     requireEditable();
     if (m_lockOnEdit) {
-        QVariantList fresh = m_rows[m_cur];
-        QByteArray key = m_dbKeys[m_cur];
+        QVariantList fresh = rowValues(m_cur);
+        QByteArray key = m_rows[m_cur].dbKey;
         if (!fetchRow(identity(m_cur, false), true, fresh, &key))
             throw DbError(QStringLiteral("The row of %1 is no longer there; another workstation may have deleted it")
                               .arg(writeTable()));
-        m_dbKeys[m_cur] = key;
-        if (fresh != m_rows[m_cur]) {
-            m_rows[m_cur] = fresh;
+        if (setStored(m_cur, key, fresh))
             emit dataChanged(m_cur);
-        }
     }
-    m_buffer = m_rows[m_cur];
+    m_buffer = rowValues(m_cur);
     m_changed.clear();
     setState(State::Edit);
 }
@@ -731,11 +1506,12 @@ void DataSet::insert()
     requireOpen();
     checkBrowseMode();
     requireEditable();
+    ensureKeys();
     const int pos = std::max(m_cur, 0);
     emit rowAboutToBeInserted(pos);
     const QVariantList blank(m_fields.size());
-    m_rows.insert(pos, blank);
-    m_dbKeys.insert(pos, QByteArray());
+    m_rows.insert(pos, Row{{}, {}, blank, true});
+    m_rowOfDbKey.clear();
     m_buffer = blank;
     m_changed.clear();
     m_state = State::Insert; // before the signals: readers see the new row's buffer
@@ -753,8 +1529,7 @@ void DataSet::append()
     const int pos = recordCount();
     emit rowAboutToBeInserted(pos);
     const QVariantList blank(m_fields.size());
-    m_rows.append(blank);
-    m_dbKeys.append(QByteArray());
+    m_rows.append(Row{{}, {}, blank, true});
     m_buffer = blank;
     m_changed.clear();
     m_state = State::Insert;
@@ -796,7 +1571,7 @@ void DataSet::post()
     for (const Hook& h : m_beforePost)
         h(*this);
     const QString t = writeTable();
-    QByteArray key = m_dbKeys.value(m_cur);
+    QByteArray key = m_rows.value(m_cur).dbKey;
 
     if (m_state == State::Insert) {
         fillGenerators();
@@ -825,7 +1600,7 @@ void DataSet::post()
         QList<int> changed(m_changed.cbegin(), m_changed.cend());
         std::sort(changed.begin(), changed.end());
         for (int f : changed) {
-            if (sameValue(m_buffer[f], m_rows[m_cur][f]))
+            if (sameValue(m_buffer[f], rowValues(m_cur)[f]))
                 continue;
             if (f == m_dbKeyField || !m_tableColumns.contains(m_fields[f]))
                 throw DbError(QStringLiteral("%1 is not a column of %2 and cannot be written").arg(m_fields[f], t));
@@ -844,12 +1619,13 @@ void DataSet::post()
     }
 
     // The row as stored (defaults, conversions and triggers included).
-    m_dbKeys[m_cur] = key;
+    m_rows[m_cur].dbKey = key;
     QVariantList stored = m_buffer;
     if (!fetchRow(identity(m_cur, true), false, stored, &key))
         stored = m_buffer;
-    m_dbKeys[m_cur] = key;
-    m_rows[m_cur] = stored;
+    m_rows[m_cur].loaded = true;
+    m_rows[m_cur].values = stored;
+    setStored(m_cur, key, stored);
     m_buffer.clear();
     m_changed.clear();
     m_state = State::Browse;
@@ -863,7 +1639,7 @@ void DataSet::removeRow(int row)
 {
     emit rowAboutToBeRemoved(row);
     m_rows.removeAt(row);
-    m_dbKeys.removeAt(row);
+    m_rowOfDbKey.clear();
     m_cur = -2; // forces currentChanged on the next setCurrent
     emit rowRemoved(row);
     const int n = recordCount();
@@ -914,19 +1690,16 @@ bool DataSet::refreshRecord()
         throw DbError(QStringLiteral("Post or cancel the pending changes before reading the row again"));
     if (m_cur < 0)
         return false;
-    QVariantList fresh = m_rows[m_cur];
-    QByteArray key = m_dbKeys[m_cur];
     if (writeTable().isEmpty())
         return true; // nothing to read it from
+    QVariantList fresh = rowValues(m_cur);
+    QByteArray key = m_rows[m_cur].dbKey;
     if (!fetchRow(identity(m_cur, false), false, fresh, &key)) {
         removeRow(m_cur);
         return false;
     }
-    m_dbKeys[m_cur] = key;
-    if (fresh != m_rows[m_cur]) {
-        m_rows[m_cur] = fresh;
+    if (setStored(m_cur, key, fresh))
         emit dataChanged(m_cur);
-    }
     return true;
 }
 

@@ -1,7 +1,15 @@
 #pragma once
-// A data set: the rows of a table (or of a query) held in memory with a
-// current row, field access by column name, edits that lock their row at the
-// server at once, and the signals that grids and bound controls follow.
+// A data set: the rows of a table (or of a query) with a current row, field
+// access by column name, edits that lock their row at the server at once, and
+// the signals that grids and bound controls follow.
+//
+// A table data set (and "SELECT * FROM <table>" with that table as its update
+// table) is a keyset: opening reads only each row's RDB$DB_KEY and key
+// columns in the set's order, which gives the exact record count; the rows
+// themselves are fetched by DB_KEY in windows as they are reached and dropped
+// again past a bound, and blob columns are read when a value is first asked
+// for. No cursor is held open between calls, so a commit of the transaction
+// leaves the set usable. Other SQL data sets read their whole result.
 //
 // A table data set reads "SELECT <every column> FROM <table>" restricted by
 // structured conditions (column, operator, bound value; AND of groups, each
@@ -117,9 +125,14 @@ public:
     // and keeps the current row by its identity where it is still there.
     void refresh();
 
+    // The fields the rows come sorted by, first key first, with true for a
+    // descending one; empty when that is not known (a query read whole, or an
+    // order by an expression).
+    QList<QPair<QString, bool>> orderFields() const;
+
     // ------------------------------------------------------------ rows
-    int recordCount() const { return static_cast<int>(m_rows.size()); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
     int currentRow() const { return m_cur; }            // 0-based, -1 when none
     int recNo() const { return m_cur + 1; }              // 1-based, 0 when none
     // Moving posts a modified edit and cancels an unmodified one first.
@@ -131,6 +144,7 @@ public:
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     // Moves to the first row whose columns match; false (and no move) when none.
+    // A keyset asks the server for the matching rows in the set's order.
     bool locate(const QString& column, const QVariant& value, LocateOptions options = {});
     bool locate(const QStringList& columns, const QVariantList& values, LocateOptions options = {});
 
@@ -151,6 +165,10 @@ public:
     bool asFlag(const QString& name) const;        // "T" (any case, blanks ignored) -> true
     void setFlag(const QString& name, bool on);    // "T" / "F"
     bool isModified() const { return !m_changed.isEmpty(); }
+    // The sum of a money column over every record in whole cents (each value
+    // rounded to cents first); a keyset sums at the server. Pending values of
+    // the current row count instead of the stored ones.
+    qint64 sumCents(const QString& name) const;
 
     // ------------------------------------------------------------ editing
     State state() const { return m_state; }
@@ -191,9 +209,53 @@ private:
         QString sql;
         QVariantList params;
     };
+    // One row of the set: its identity always, its values once fetched.
+    struct Row {
+        QByteArray dbKey;    // empty for a row not yet stored
+        QVariantList key;    // the key columns' values as read with the keyset
+        QVariantList values; // empty until fetched
+        bool loaded = false;
+    };
+    // How a query written in code is read as a keyset: its keys in its order
+    // from its first table's RDB$DB_KEY, its rows by those keys.
+    struct QueryKeyset {
+        QString select; // the select list as written
+        QString from;   // " FROM ..." as written
+        QString where;  // the condition after WHERE as written, or empty
+        QString order;  // " ORDER BY ..." as written, or empty
+        QString dbKey;  // "<first table or its alias>.RDB$DB_KEY"
+        QHash<QString, QString> aliases; // table -> how the SQL names it
+    };
     void loadMeta();
+    QString keysetTable() const;
+    bool splitQuery(QueryKeyset& into) const;
+    QString keysFrom(const QueryKeyset& q) const;
+    bool loadQueryKeys(const QueryKeyset& q, QList<Row>& rows, QStringList& fields, QStringList& sources,
+                       int& dbKeyField) const;
+    QString sourceOf(int field) const;
+    bool locateInQuery(const QList<int>& fields, const QVariantList& values, LocateOptions options);
+    bool scanFor(const QList<int>& fields, const QVariantList& values, LocateOptions options);
+    QList<int> rowsOfKeys(const QString& sql, const QVariantList& params) const;
+    bool rowMatches(int row, const QList<int>& fields, const QVariantList& values, LocateOptions options) const;
+    bool moveToFirstMatch(const QList<int>& rows, const QList<int>& fields, const QVariantList& values,
+                          LocateOptions options);
+    QString whereSql(const QList<QList<Condition>>& conditions, QVariantList& params) const;
+    QString orderSql() const;
     QString selectSql(QVariantList& params) const;
     void load();
+    void loadKeyset(QList<Row>& rows) const;
+    bool anyRow() const;
+    void ensureKeys() const;
+    void loadAll(QList<Row>& rows, QStringList& fields, int& dbKeyField);
+    const QVariantList& rowValues(int row) const;
+    void fetchWindow(int row) const;
+    QStringList fetchedColumns() const;
+    QVariant resolved(int row, int field, const QVariant& v) const;
+    int rowOfDbKey(const QByteArray& key) const;
+    QList<QPair<QString, bool>> keyOrder() const;
+    bool locateWithoutKeys(const QList<QList<Condition>>& conditions, const QList<int>& fields, const QVariantList& values,
+                           LocateOptions options);
+    bool locateOnServer(const QList<int>& fields, const QVariantList& values, LocateOptions options);
     void setState(State s);
     void setCurrent(int row, bool bof, bool eof);
     void requireOpen() const;
@@ -201,8 +263,8 @@ private:
     void requireCurrent() const;
     QString writeTable() const;
     Where identity(int row, bool useBuffer) const;
-    QStringList tableFieldsInResult() const;
     bool fetchRow(const Where& where, bool lock, QVariantList& into, QByteArray* dbKey);
+    bool setStored(int row, const QByteArray& dbKey, const QVariantList& values);
     void fillGenerators();
     void removeRow(int row);
     bool sameValue(const QVariant& a, const QVariant& b) const;
@@ -226,18 +288,31 @@ private:
     QStringList m_tableColumns;
     QStringList m_keyColumns;
     QHash<QString, int> m_textLengths; // declared length of each text column
+    QSet<QString> m_blobColumns;
+    QSet<QString> m_numericColumns;
     // Contents.
     State m_state = State::Inactive;
     QStringList m_fields;
     QHash<QString, int> m_fieldIndex;
     int m_dbKeyField = -1; // a DB_KEY column of an SQL result
-    QList<QVariantList> m_rows;
-    QList<QByteArray> m_dbKeys; // per row, empty when unknown
-    int m_cur = -1;
-    bool m_bof = true;
-    bool m_eof = true;
+    // Rows are fetched as they are read, from const accessors too.
+    mutable QList<Row> m_rows;
+    mutable int m_loadedRows = 0;
+    mutable QHash<QByteArray, int> m_rowOfDbKey; // built on demand, cleared when rows move
+    bool m_keyset = false;     // rows fetched by key as they are reached
+    bool m_tableKeyset = false; // ... and the set is a whole table's (blobs on first use)
+    QueryKeyset m_query;        // of a query read as a keyset
+    QStringList m_sources;      // per field, "TABLE.COLUMN" it is read from (queries)
+    // A table keyset reads its keys when first asked for a row or the count
+    // (opening only learns whether there is a row); reading them may move
+    // the current row when rows went meanwhile.
+    mutable bool m_keysPending = false;
+    mutable QByteArray m_pendingCurrent; // the DB_KEY of the row located while the keys were pending
+    mutable int m_cur = -1;
+    mutable bool m_bof = true;
+    mutable bool m_eof = true;
     // Pending edit.
-    QVariantList m_buffer;
+    mutable QVariantList m_buffer; // a blob in it is read on first use
     QSet<int> m_changed;
     std::vector<Hook> m_beforePost;
     std::vector<Hook> m_afterPost;

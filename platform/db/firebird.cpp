@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -358,6 +359,10 @@ Statement::Statement(Transaction& tx, const QString& sql) : m_tx(tx), m_sql(sql)
         v.sqldata = m_out->buffers[static_cast<size_t>(i)].data();
         v.sqlind = &m_out->inds[static_cast<size_t>(i)];
         m_names << QString::fromUtf8(v.aliasname, v.aliasname_length).toUpper();
+        m_sources << (v.relname_length > 0 && v.sqlname_length > 0
+                          ? QString::fromUtf8(v.relname, v.relname_length).trimmed().toUpper() + QLatin1Char('.') +
+                                QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed().toUpper()
+                          : QString());
     }
 
     // Input description.
@@ -407,8 +412,12 @@ QByteArray variantText(const QVariant& v)
     return v.toString().toUtf8();
 }
 
+std::atomic<quint64> g_blobsRead{0};
+std::atomic<quint64> g_blobsWritten{0};
+
 ISC_QUAD writeBlob(Transaction& tx, const QByteArray& data)
 {
+    ++g_blobsWritten;
     ISC_STATUS_ARRAY status;
     isc_blob_handle blob = 0;
     ISC_QUAD id{};
@@ -432,6 +441,7 @@ ISC_QUAD writeBlob(Transaction& tx, const QByteArray& data)
 
 QByteArray readBlob(Transaction& tx, ISC_QUAD id)
 {
+    ++g_blobsRead;
     ISC_STATUS_ARRAY status;
     isc_blob_handle blob = 0;
     isc_open_blob2(status, tx.connection().handle(), tx.handle(), &blob, &id, 0, nullptr);
@@ -456,6 +466,8 @@ QByteArray readBlob(Transaction& tx, ISC_QUAD id)
 }
 
 } // namespace
+
+BlobCounts blobCounts() { return BlobCounts{g_blobsRead.load(), g_blobsWritten.load()}; }
 
 void Statement::execute(const QVariantList& params)
 {
@@ -577,6 +589,7 @@ void Statement::close()
 
 int Statement::columnCount() const { return m_out->count(); }
 QString Statement::columnName(int i) const { return m_names.value(i); }
+QString Statement::columnSource(int i) const { return m_sources.value(i); }
 int Statement::columnIndex(const QString& name) const { return static_cast<int>(m_names.indexOf(name.toUpper())); }
 
 QVariant Statement::value(int i) const

@@ -125,6 +125,8 @@ public:
     bool next();
     int columnCount() const;
     QString columnName(int i) const;   // alias as the server reports it (upper case)
+    // "TABLE.COLUMN" a result column is read from; empty for an expression.
+    QString columnSource(int i) const;
     int columnIndex(const QString& name) const; // -1 when absent
     QVariant value(int i) const;
     QVariant value(const QString& name) const;
@@ -149,7 +151,16 @@ private:
     bool m_haveSingleton = false;
     int m_stmtType = 0;
     QStringList m_names;
+    QStringList m_sources;
 };
+
+// How many blob values this process has read and written, for tests and
+// benchmarks that check a blob is left alone.
+struct BlobCounts {
+    quint64 read = 0;
+    quint64 written = 0;
+};
+BlobCounts blobCounts();
 
 // Conveniences over Statement.
 int exec(Transaction& tx, const QString& sql, const QVariantList& params = {});

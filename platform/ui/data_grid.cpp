@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
 
+#include <functional>
+
 namespace qm::ui {
 
 namespace {
@@ -45,10 +47,17 @@ class MultiSortProxy : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     QList<SortKey> keys;
+    // Whether the rows already come in the keys' order; asked once a sort.
+    std::function<bool()> sortedBySource;
+    mutable int decided = -1;
 
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
     {
+        if (decided < 0)
+            decided = sortedBySource && sortedBySource() ? 1 : 0;
+        if (decided == 1)
+            return left.row() < right.row();
         const QAbstractItemModel* m = sourceModel();
         for (const SortKey& k : keys) {
             const QVariant a = m->index(left.row(), k.column).data(Qt::EditRole);
@@ -103,6 +112,7 @@ void DataGrid::setDataSetModel(DataSetModel* model)
     m_dsConnections.clear();
     m_model = model;
     auto* proxy = new MultiSortProxy(this);
+    proxy->sortedBySource = [this] { return sortedByDataSet(); };
     proxy->setSourceModel(model);
     proxy->setDynamicSortFilter(true);
     QSortFilterProxyModel* old = m_proxy;
@@ -129,6 +139,9 @@ void DataGrid::setDataSetModel(DataSetModel* model)
         // Connected after the model's own handlers, so the rows are there.
         m_dsConnections << connect(ds, &db::DataSet::currentChanged, this, [this] { selectDataSetRow(); });
         m_dsConnections << connect(ds, &db::DataSet::reloaded, this, [this] { selectDataSetRow(); });
+        // Another query may bring another order.
+        m_dsConnections << connect(ds, &db::DataSet::aboutToReload, this,
+                                   [proxy] { proxy->decided = -1; });
         m_dsConnections << connect(ds, &db::DataSet::rowInserted, this, [this] { selectDataSetRow(); });
     }
     selectDataSetRow();
@@ -261,6 +274,22 @@ void DataGrid::setSortKeys(const QList<SortKey>& keys)
     applySort();
 }
 
+// A sort the data set's rows already have is left to it: sorting here would
+// read every row of a set that fetches its rows as they are shown.
+bool DataGrid::sortedByDataSet() const
+{
+    const db::DataSet* ds = dataSet();
+    if (!ds || m_sort.isEmpty())
+        return false;
+    const QList<QPair<QString, bool>> order = ds->orderFields();
+    if (order.size() < m_sort.size())
+        return false;
+    for (int i = 0; i < m_sort.size(); ++i)
+        if (fieldOf(m_sort[i].column) != order[i].first || (m_sort[i].order == Qt::DescendingOrder) != order[i].second)
+            return false;
+    return true;
+}
+
 void DataGrid::applySort()
 {
     auto* proxy = static_cast<MultiSortProxy*>(m_proxy);
@@ -268,6 +297,7 @@ void DataGrid::applySort()
         return;
     m_syncing = true; // the focused row moves with its record
     proxy->keys = m_sort;
+    proxy->decided = -1;
     if (m_sort.isEmpty()) {
         proxy->sort(-1);
         horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -309,6 +339,27 @@ bool DataGrid::incrementalSearch(int column, const QString& text, Qt::CaseSensit
 {
     if (!m_proxy || text.isEmpty() || !m_model || column < 0 || column >= m_model->columnCount())
         return false;
+    // Shown in the data set's own order, a text column is searched by the
+    // data set (at the server for a keyset) instead of row by row here.
+    db::DataSet* ds = dataSet();
+    const QString field = fieldOf(column);
+    const bool checkBox = !m_model->columns().isEmpty() && m_model->columns().value(column).checkBox;
+    if ((m_sort.isEmpty() || sortedByDataSet()) && ds && ds->isOpen() && !checkBox && ds->hasField(field) && ds->recordCount() > 0 &&
+        ds->valueAt(0, field).typeId() == QMetaType::QString) {
+        db::DataSet::LocateOptions options = db::DataSet::PartialKey;
+        if (cs == Qt::CaseInsensitive)
+            options |= db::DataSet::CaseInsensitive;
+        try {
+            if (!ds->locate(field, text, options))
+                return false;
+        } catch (const db::DbError&) {
+            return false;
+        }
+        const QModelIndex target = m_proxy->index(viewRowOfRecord(ds->currentRow()), column);
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(target);
+        return true;
+    }
     const int rows = m_proxy->rowCount();
     for (int v = 0; v < rows; ++v) {
         if (displayText(v, column).startsWith(text, cs)) {

@@ -103,6 +103,7 @@ protected:
 private:
     void selectDataSetRow();
     void applySort();
+    bool sortedByDataSet() const;
 
     DataSetModel* m_model = nullptr;
     QSortFilterProxyModel* m_proxy = nullptr;

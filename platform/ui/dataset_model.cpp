@@ -78,7 +78,13 @@ DataSetModel::Column DataSetModel::columnAt(int column) const
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_ds ? 0 : m_ds->recordCount();
+    if (parent.isValid() || !m_ds)
+        return 0;
+    try {
+        return m_ds->recordCount(); // may read the set's keys now
+    } catch (const db::DbError&) {
+        return 0;
+    }
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const
@@ -111,6 +117,17 @@ QString DataSetModel::displayText(int row, int column) const
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    // Rows are fetched as they are painted; a failure then (a lost
+    // connection) shows an empty cell instead of escaping the event loop.
+    try {
+        return cellData(index, role);
+    } catch (const db::DbError&) {
+        return {};
+    }
+}
+
+QVariant DataSetModel::cellData(const QModelIndex& index, int role) const
 {
     if (!m_ds || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};

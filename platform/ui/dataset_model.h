@@ -59,6 +59,7 @@ signals:
 
 private:
     Column columnAt(int column) const;
+    QVariant cellData(const QModelIndex& index, int role) const;
     void selectCurrent();
 
     QPointer<db::DataSet> m_ds;

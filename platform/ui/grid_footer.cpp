@@ -51,13 +51,13 @@ void GridFooter::recompute()
     const db::DataSet* ds = m_grid ? m_grid->dataSet() : nullptr;
     for (auto it = m_sums.begin(); it != m_sums.end(); ++it) {
         qint64 cents = 0;
-        const int f = ds ? ds->fieldIndex(it.key()) : -1;
-        if (ds && ds->isOpen() && f >= 0)
-            for (int r = 0; r < ds->recordCount(); ++r) {
-                const QVariant v = ds->valueAt(r, f);
-                if (v.isValid() && !v.isNull())
-                    cents += text::toCents(v.toDouble());
+        if (ds && ds->isOpen() && ds->hasField(it.key())) {
+            try {
+                cents = ds->sumCents(it.key());
+            } catch (const db::DbError&) {
+                cents = 0; // a lost connection shows no sum rather than escaping the event loop
             }
+        }
         it->cents = cents;
         const QString picture = it->picture.isEmpty() && ds ? ds->displayFormat(it.key()) : it->picture;
         it->label->setText(text::formatFloat(picture, text::fromCents(cents)));

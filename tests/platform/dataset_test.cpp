@@ -380,3 +380,262 @@ TEST(DataSet, SqlDataSetsAreReadOnlyUnlessTheyNameTheirTable)
     live.setReadOnly(true);
     EXPECT_THROW(live.edit(), DbError);
 }
+
+// ---------------------------------------------------------------- keysets
+
+namespace {
+
+// Clients "         1" .. up to `count`, LASTNAME "Name<n>" and NOTES "notes <n>".
+void addClients(Transaction& tx, int count)
+{
+    exec(tx,
+         "EXECUTE BLOCK (N INTEGER = ?) AS DECLARE I INTEGER = 1; BEGIN "
+         "WHILE (I <= N) DO BEGIN "
+         "INSERT INTO CLIENT (NUMBER, LASTNAME, NOTES) VALUES (LPAD(:I, 10), 'Name' || :I, 'notes ' || :I); "
+         "I = I + 1; END END",
+         {count});
+}
+
+QString clientNumber(int n) { return QString::number(n).rightJustified(10, QLatin1Char(' ')); }
+
+// Two clients named alike but for a trailing blank, which the server ignores
+// when it compares and locate() does not.
+void addSmiths(Transaction& tx, int withBlank, int without)
+{
+    exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith ' WHERE NUMBER = ?", {clientNumber(withBlank)});
+    exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith' WHERE NUMBER = ?", {clientNumber(without)});
+}
+
+} // namespace
+
+TEST(DataSetKeyset, RowsBeyondTheFirstWindowReadInEitherDirection)
+{
+    test::TempDatabase db;
+    Transaction tx(db.conn(), TxKind::ReadCommitted);
+    constexpr int kRows = 2600; // past the rows kept in memory at once
+    addClients(tx, kRows);
+    DataSet ds(tx);
+    ds.setTable("CLIENT");
+    ds.setOrder("NUMBER DESC");
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), kRows);
+    for (ds.last(); !ds.bof(); ds.prior())
+        ASSERT_EQ(ds.asString("NUMBER"), clientNumber(kRows - ds.currentRow())) << ds.currentRow();
+    for (ds.first(); !ds.eof(); ds.next())
+        ASSERT_EQ(ds.asString("LASTNAME"), QString("Name%1").arg(kRows - ds.currentRow())) << ds.currentRow();
+    // Random access by index, as a grid asks, far apart and back.
+    for (int row : {2599, 3, 1800, 0, 2599})
+        EXPECT_EQ(ds.valueAt(row, "NUMBER").toString(), clientNumber(kRows - row)) << row;
+}
+
+TEST(DataSetKeyset, EditAndPostBeyondTheFirstWindowAndUnreadBlobsStayUnread)
+{
+    test::TempDatabase db;
+    Transaction tx(db.conn(), TxKind::ReadCommitted);
+    addClients(tx, 1500);
+    DataSet ds(tx);
+    ds.setTable("CLIENT");
+    ds.setOrder("NUMBER");
+    const BlobCounts before = blobCounts();
+    ds.open();
+    ds.moveTo(1234);
+    ASSERT_EQ(ds.asString("NUMBER"), clientNumber(1235));
+    ds.edit();
+    ds.setValue("LASTNAME", "Edited");
+    ds.post();
+    // No blob was read or written: NOTES was never asked for.
+    EXPECT_EQ(blobCounts().read, before.read);
+    EXPECT_EQ(blobCounts().written, before.written);
+    EXPECT_EQ(queryValue(tx, "SELECT LASTNAME FROM CLIENT WHERE NUMBER = ?", {clientNumber(1235)}).toString(),
+              "Edited");
+    EXPECT_EQ(queryValue(tx, "SELECT NOTES FROM CLIENT WHERE NUMBER = ?", {clientNumber(1235)}).toByteArray(),
+              "notes 1235");
+
+    // Elsewhere and back: the posted row reads as stored; its blob on first use.
+    for (ds.first(); !ds.eof(); ds.next()) {
+    }
+    EXPECT_EQ(ds.valueAt(1234, "LASTNAME").toString(), "Edited");
+    const quint64 reads = blobCounts().read;
+    EXPECT_EQ(ds.valueAt(1234, "NOTES").toByteArray(), "notes 1235");
+    EXPECT_EQ(blobCounts().read, reads + 1);
+    EXPECT_EQ(ds.valueAt(1234, "NOTES").toByteArray(), "notes 1235");
+    EXPECT_EQ(blobCounts().read, reads + 1);
+
+    // A blob changed in an edit is written, read while editing it is the stored one.
+    ds.moveTo(1400);
+    ds.edit();
+    EXPECT_EQ(ds.asString("NOTES"), "notes 1401");
+    ds.setValue("NOTES", QByteArray("new notes"));
+    ds.post();
+    EXPECT_EQ(ds.value("NOTES").toByteArray(), "new notes");
+    EXPECT_EQ(queryValue(tx, "SELECT NOTES FROM CLIENT WHERE NUMBER = ?", {clientNumber(1401)}).toByteArray(),
+              "new notes");
+}
+
+TEST(DataSetKeyset, LocateFindsRowsBeyondTheFirstWindow)
+{
+    test::TempDatabase db;
+    Transaction tx(db.conn(), TxKind::ReadCommitted);
+    addClients(tx, 1200);
+    addSmiths(tx, 900, 1100);
+    DataSet ds(tx);
+    ds.setTable("CLIENT");
+    ds.setOrder("NUMBER");
+    ds.open();
+    using O = DataSet::LocateOptions;
+    const struct {
+        QString column;
+        QVariant value;
+        O options;
+        int row; // -1: not found, no move
+    } cases[] = {
+        {"NUMBER", clientNumber(1001), {}, 1000},
+        {"LASTNAME", "name1150", O(DataSet::CaseInsensitive), 1149},
+        {"LASTNAME", "Name115", O(DataSet::PartialKey), 114}, // the first in the set's order
+        {"LASTNAME", "name115", O(DataSet::PartialKey), -1},
+        {"LASTNAME", "Smith", {}, 1099}, // trailing blanks count, as they do in memory
+        {"LASTNAME", "Smith ", {}, 899},
+        {"NUMBER", "no such", {}, -1},
+    };
+    for (const auto& c : cases) {
+        ds.moveTo(5);
+        EXPECT_EQ(ds.locate(c.column, c.value, c.options), c.row >= 0) << c.value.toString().toStdString();
+        EXPECT_EQ(ds.currentRow(), c.row >= 0 ? c.row : 5) << c.value.toString().toStdString();
+    }
+    // Several columns, and the set's own conditions hold.
+    EXPECT_TRUE(ds.locate(QStringList{"NUMBER", "LASTNAME"}, QVariantList{clientNumber(700), "Name700"}));
+    EXPECT_EQ(ds.currentRow(), 699);
+    ds.addCondition("NUMBER", CompareOp::Greater, clientNumber(1000));
+    ds.refresh();
+    EXPECT_FALSE(ds.locate("NUMBER", clientNumber(700)));
+    EXPECT_TRUE(ds.locate("LASTNAME", "Smith"));
+    EXPECT_EQ(ds.asString("NUMBER"), clientNumber(1100));
+}
+
+TEST(DataSetKeyset, CountIsExactAfterAnotherWorkstationInsertsAndTheSetRefreshes)
+{
+    test::TempDatabase db;
+    Workstation a(db.conn()), b(db.attachAnother());
+    addClients(*b.tx, 450);
+    b.tx->commit();
+    DataSet ds(a.tx);
+    ds.setTable("CLIENT");
+    ds.setOrder("NUMBER");
+    ds.open();
+    ds.moveTo(420);
+    EXPECT_EQ(ds.recordCount(), 450);
+
+    exec(*b.tx, "INSERT INTO CLIENT (NUMBER, LASTNAME) VALUES (?, 'Zero')", {clientNumber(0)});
+    exec(*b.tx, "DELETE FROM CLIENT WHERE NUMBER = ?", {clientNumber(5)});
+    b.tx->commit();
+    a.tx->commit(); // a commit leaves the set as it was
+    EXPECT_EQ(ds.recordCount(), 450);
+    EXPECT_EQ(ds.valueAt(300, "NUMBER").toString(), clientNumber(301));
+    ds.refresh();
+    EXPECT_EQ(ds.recordCount(), 450);
+    EXPECT_EQ(ds.asString("NUMBER"), clientNumber(421)); // the current row kept by its key
+    EXPECT_EQ(ds.currentRow(), 420);
+    EXPECT_EQ(ds.valueAt(0, "LASTNAME").toString(), "Zero");
+}
+
+TEST(DataSetKeyset, SumsAtTheServerCountPendingValues)
+{
+    test::TempDatabase db;
+    Transaction tx(db.conn(), TxKind::ReadCommitted);
+    for (const auto& [n, amount] : std::vector<std::pair<int, double>>{{1, 10.10}, {2, 0.20}, {3, -5.05}})
+        exec(tx, "INSERT INTO TEMPRECEIPT (AUTONUMBER, FILENUMBER, AMOUNT) VALUES (?, ?, ?)", {n, kFile1, amount});
+    exec(tx, "INSERT INTO TEMPRECEIPT (AUTONUMBER, FILENUMBER) VALUES (4, ?)", {kFile1});
+    DataSet ds(tx);
+    ds.setTable("TEMPRECEIPT");
+    ds.setOrder("AUTONUMBER");
+    ds.open();
+    EXPECT_EQ(ds.sumCents("AMOUNT"), 525);
+    ds.moveTo(1);
+    ds.edit();
+    ds.setValue("AMOUNT", 1.0);
+    EXPECT_EQ(ds.sumCents("AMOUNT"), 605);
+    ds.cancel();
+    ds.append();
+    ds.setValue("AMOUNT", 0.01);
+    EXPECT_EQ(ds.sumCents("AMOUNT"), 526);
+    ds.cancel();
+    ds.addCondition("AUTONUMBER", CompareOp::Less, 3);
+    ds.refresh();
+    EXPECT_EQ(ds.sumCents("amount"), 1030);
+}
+
+TEST(DataSetKeyset, QueriesAreReadByTheirFirstTablesKeys)
+{
+    test::TempDatabase db;
+    Transaction tx(db.conn(), TxKind::ReadCommitted);
+    addClients(tx, 900);
+    exec(tx,
+         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 900) DO BEGIN "
+         "INSERT INTO TFILE (FILENUMBER, MAINVCLIENT, STATUS) VALUES (LPAD(:I, 10), LPAD(:I, 10), "
+         "IIF(MOD(:I, 3) = 0, 'Closed', 'Open')); I = I + 1; END END");
+    const QString select = "SELECT TFILE.FILENUMBER, CLIENT.LASTNAME AS NAME FROM TFILE "
+                           "LEFT JOIN CLIENT ON TFILE.MAINVCLIENT = CLIENT.NUMBER";
+    DataSet ds(tx);
+    ds.setSql(select + " WHERE TFILE.STATUS <> ? ORDER BY TFILE.FILENUMBER DESC", {"Closed"});
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 600);
+    EXPECT_EQ(ds.fieldNames(), QStringList({"FILENUMBER", "NAME"}));
+    EXPECT_EQ(ds.valueAt(0, "FILENUMBER").toString(), clientNumber(899));
+    EXPECT_EQ(ds.valueAt(599, "NAME").toString(), "Name1");
+    EXPECT_EQ(ds.valueAt(300, "NAME").toString(), "Name449");
+    EXPECT_TRUE(ds.locate("NAME", "name44", DataSet::PartialKey | DataSet::CaseInsensitive));
+    EXPECT_EQ(ds.asString("NAME"), "Name449"); // the first in the query's order
+    EXPECT_TRUE(ds.locate("FILENUMBER", clientNumber(2)));
+    EXPECT_EQ(ds.currentRow(), 598);
+    EXPECT_FALSE(ds.locate("FILENUMBER", clientNumber(3))); // closed
+
+    // A first-table row met twice (one file, several links) reads the result whole.
+    exec(tx, "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, ?, 1)", {clientNumber(1), clientNumber(1)});
+    exec(tx, "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, ?, 2)", {clientNumber(1), clientNumber(2)});
+    ds.close();
+    ds.setSql("SELECT TFILE.FILENUMBER, VFXREF.CLIENTNO FROM TFILE JOIN VFXREF ON VFXREF.FILENO = TFILE.FILENUMBER "
+              "ORDER BY 2");
+    ds.open();
+    EXPECT_EQ(column(ds, "CLIENTNO"), QStringList({clientNumber(1), clientNumber(2)}));
+    EXPECT_EQ(column(ds, "FILENUMBER"), QStringList({clientNumber(1), clientNumber(1)}));
+    // So does a LEFT JOIN on a column that is not the joined table's key.
+    ds.close();
+    ds.setSql("SELECT TFILE.FILENUMBER, VFXREF.CLIENTNO FROM TFILE LEFT JOIN VFXREF ON VFXREF.FILENO = TFILE.FILENUMBER "
+              "WHERE TFILE.FILENUMBER < ? ORDER BY TFILE.FILENUMBER, VFXREF.CLIENTNO",
+              {clientNumber(3)});
+    ds.open();
+    EXPECT_EQ(column(ds, "CLIENTNO"), QStringList({clientNumber(1), clientNumber(2), ""}));
+}
+
+TEST(DataSetKeyset, LocateBeforeTheKeysAreReadCountsThePlaceAtTheServer)
+{
+    test::TempDatabase db;
+    Transaction tx(db.conn(), TxKind::ReadCommitted);
+    addClients(tx, 700);
+    addSmiths(tx, 650, 600);
+    const struct {
+        QString order;
+        QString column;
+        QString value;
+        int row; // -1: not found
+    } cases[] = {
+        {"NUMBER", "NUMBER", clientNumber(612), 611},
+        {"NUMBER DESC", "NUMBER", clientNumber(612), 88},
+        {"NUMBER DESC", "LASTNAME", "Smith", 100}, // trailing blanks count
+        {"NUMBER", "NUMBER", clientNumber(701), -1},
+    };
+    for (const auto& c : cases) {
+        DataSet ds(tx);
+        ds.setTable("CLIENT");
+        ds.setOrder(c.order);
+        ds.addCondition("NUMBER", CompareOp::Greater, clientNumber(0));
+        ds.open();
+        EXPECT_EQ(ds.locate(c.column, c.value), c.row >= 0) << c.order.toStdString() << c.value.toStdString();
+        if (c.row < 0)
+            continue;
+        EXPECT_EQ(ds.currentRow(), c.row) << c.order.toStdString() << c.value.toStdString();
+        EXPECT_EQ(ds.recordCount(), 700);
+        EXPECT_EQ(ds.currentRow(), c.row);
+        EXPECT_EQ(ds.asString(c.column), c.value);
+    }
+}
