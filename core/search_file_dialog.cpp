@@ -2,13 +2,13 @@
 
 #include "core/data_module.h"
 #include "core/globals.h"
-#include "platform/help/html_help_api.h"
+#include "platform/ui/help/html_help_api.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_location.h"
 #include "platform/text/dates.h"
 #include "platform/text/format.h"
 #include "platform/ui/modal_result.h"
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <QApplication>
 #include <QGroupBox>

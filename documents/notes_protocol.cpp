@@ -3,7 +3,7 @@
 #include "core/transaction_state.h"
 #include "documents/edit_form.h"
 #include "platform/text/format.h"
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <QHash>
 #include <QMdiArea>

@@ -2,22 +2,23 @@
 
 #include "core/data_module.h"
 #include "core/globals.h"
-#include "core/file_numbering.h"
+#include "engine/file_numbering.h"
+#include "core/next_client_number.h"
 #include "core/open_mail_to.h"
 #include "core/search_client_dialog.h"
 #include "core/transaction_state.h"
 #include "documents/edit_form.h"
 #include "documents/notes_protocol.h"
 #include "platform/db/dataset.h"
-#include "platform/rtf/rtf_reader.h"
+#include "platform/ui/rtf/rtf_reader.h"
 #include "platform/text/format.h"
 #include "platform/ui/data_binding.h"
 #include "platform/ui/modal_result.h"
-#include "platform/ui/prompter.h"
-#include "trust/client_links.h"
+#include "platform/seams/prompter.h"
+#include "engine/client_links.h"
 #include "trust/file_window.h"
 #include "trust/lock_images.h"
-#include "trust/mailing_name.h"
+#include "engine/mailing_name.h"
 
 #include <QApplication>
 #include <QDateEdit>
