@@ -28,7 +28,7 @@ QString NextClientNumber(bool ownTransaction)
     }
     if (number.isEmpty())
         return {};
-    globals::NewClientNumber = text::fileNumber(number);
+    globals::NewClientNumber = text::clientNumber(number);
     if (ownTransaction && dm->tblControl && dm->tblControl->isOpen()) {
         try {
             dm->tblControl->refresh();

@@ -243,7 +243,7 @@ void TDlg_SearchFile::srch_FileSearchChange()
         return;
     QString text = srch_FileSearch->text().trimmed();
     if (m_searchColumn == m_fileNumberColumn)
-        text = text::Format(QStringLiteral("%10s"), {text}); // the stored form: exact on the whole number
+        text = text::fileNumber(text); // the stored form: exact on the whole number
     dxDBGrid1->incrementalSearch(m_searchColumn, text, Qt::CaseInsensitive);
 }
 

@@ -37,7 +37,7 @@ QHash<QString, QPointer<Tfrm_EditForm>>& editors()
     return open;
 }
 
-QString clientKey(const QString& clientNo) { return text::Format(QStringLiteral("%10s"), {clientNo.trimmed()}); }
+QString clientKey(const QString& clientNo) { return text::clientNumber(clientNo); }
 
 void bringToFront(Tfrm_EditForm& editor)
 {

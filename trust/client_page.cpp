@@ -61,7 +61,7 @@ bool hasRow(const DataSet* ds) { return ds && ds->isOpen() && ds->currentRow() >
 
 QVariant nullIfEmpty(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
-QString clientKey(const QString& number) { return text::Format(QStringLiteral("%10s"), {number.trimmed()}); }
+QString clientKey(const QString& number) { return text::clientNumber(number); }
 
 // The office's defaults for a new client's address.
 struct AddressDefaults {
@@ -749,7 +749,7 @@ void ClientPage::btn_VendorNewClick()
         const QString next = NextClientNumber(true);
         if (next.isEmpty())
             return; // reported by NextClientNumber
-        const QString number = text::Format(QStringLiteral("%10s"), {next});
+        const QString number = text::clientNumber(next);
         CurrentClientNo = number;
 
         db::Transaction& tx = *dm->defaultTx;

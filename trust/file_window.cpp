@@ -332,7 +332,7 @@ bool Tfrm_Transaction::buildSteps()
 
     if (globals::SelectedNumber.isEmpty())
         return false; // nothing chosen: nothing to show
-    CurrentFileNo = text::Format(QStringLiteral("%10s"), {globals::SelectedNumber});
+    CurrentFileNo = text::fileNumber(globals::SelectedNumber);
     setWindowTitle(QStringLiteral("File: ") + fileShown());
 
     m_file->close();
