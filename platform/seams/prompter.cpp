@@ -3,20 +3,7 @@
 namespace qm {
 
 namespace {
-// Without a screen nobody can answer: every question ends as if its box had
-// been closed, so a program without windows never waits for a click.
-class ClosedPrompter : public Prompter {
-public:
-    Btn message(const QString&, MsgType, Buttons buttons, const QString&) override { return closedAnswer(buttons); }
-    bool inputQuery(const QString&, const QString&, QString&, bool) override { return false; }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString directory(const QString&, const QString&) override { return {}; }
-    int pickItem(const QString&, const QString&, const QStringList&, int) override { return -1; }
-    int execDialog(QDialog&) override { return 0; }
-};
-
-ClosedPrompter g_closedPrompter;
+Prompter g_closedPrompter;
 Prompter* g_screenPrompter = nullptr;
 Prompter* g_prompter = nullptr;
 } // namespace
@@ -29,6 +16,14 @@ Prompter& Prompter::instance()
 }
 void Prompter::install(Prompter* p) { g_prompter = p; }
 void Prompter::setScreenPrompter(Prompter* p) { g_screenPrompter = p; }
+
+Btn Prompter::message(const QString&, MsgType, Buttons buttons, const QString&) { return closedAnswer(buttons); }
+bool Prompter::inputQuery(const QString&, const QString&, QString&, bool) { return false; }
+QString Prompter::openFileName(const QString&, const QString&, const QString&) { return {}; }
+QString Prompter::saveFileName(const QString&, const QString&, const QString&) { return {}; }
+QString Prompter::directory(const QString&, const QString&) { return {}; }
+int Prompter::pickItem(const QString&, const QString&, const QStringList&, int) { return -1; }
+int Prompter::execDialog(QDialog&) { return 0; } // QDialog::Rejected
 
 QString Prompter::openFileNameReadOnly(const QString& caption, const QString& dir, const QString& filter,
                                        bool& readOnly)

@@ -29,6 +29,8 @@ enum Btn : unsigned {
 };
 using Buttons = unsigned;
 
+// The base answers every question as if its box were closed without a
+// choice, as a program without a screen must: nobody is there to click.
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -36,22 +38,22 @@ public:
     // A message box; returns the button pressed (BtnCancel/BtnNo when closed).
     // An empty caption takes the type's usual one ("Warning", "Error",
     // "Information", "Confirm") or the program's title for Custom.
-    virtual Btn message(const QString& text, MsgType type, Buttons buttons, const QString& caption = {}) = 0;
+    virtual Btn message(const QString& text, MsgType type, Buttons buttons, const QString& caption = {});
     // Asks for a line of text; false on Cancel. `value` holds the proposal and the result.
-    virtual bool inputQuery(const QString& caption, const QString& prompt, QString& value, bool secret = false) = 0;
+    virtual bool inputQuery(const QString& caption, const QString& prompt, QString& value, bool secret = false);
     // File and folder choices; an empty result means Cancel.
-    virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
-    virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
-    virtual QString directory(const QString& caption, const QString& dir) = 0;
+    virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter);
+    virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter);
+    virtual QString directory(const QString& caption, const QString& dir);
     // An open dialog with an "Open as read-only" tick box; `readOnly` tells
     // whether it was ticked. Without a box of its own, a prompter asks a plain
     // open dialog and the file is not read-only.
     virtual QString openFileNameReadOnly(const QString& caption, const QString& dir, const QString& filter,
                                          bool& readOnly);
     // One item of a list; -1 on Cancel.
-    virtual int pickItem(const QString& caption, const QString& prompt, const QStringList& items, int current = 0) = 0;
+    virtual int pickItem(const QString& caption, const QString& prompt, const QStringList& items, int current = 0);
     // Runs a modal dialog of the program and returns its result code.
-    virtual int execDialog(QDialog& dialog) = 0;
+    virtual int execDialog(QDialog& dialog);
 
     // Conveniences.
     void showMessage(const QString& text) { message(text, MsgType::Custom, BtnOk); }
@@ -63,8 +65,7 @@ public:
         return message(text, type, BtnYes | BtnNo) == BtnYes;
     }
 
-    // The installed prompter, else the screen's, else one that answers every
-    // question as if its box were closed.
+    // The installed prompter, else the screen's, else a plain Prompter.
     static Prompter& instance();
     // Tests install a scripted prompter; nullptr restores the screen's.
     static void install(Prompter* p);
