@@ -3,6 +3,7 @@
 #include "core/main_form.h"
 #include "core/termination_request.h"
 #include "documents/edit_form.h"
+#include "platform/ui/widget_prompter.h"
 #include "trust/register_program_windows.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     // (the help viewer, for one).
     QApplication::setQuitOnLastWindowClosed(false);
 
+    qm::useScreenPrompter();
     qm::registerProgramWindows();
 
     qm::dm = new qm::Tdm;

@@ -3,7 +3,7 @@
 // day-by-day method (one end-of-day balance query per day).
 // Options: --data=DIR for the cached ledger (default /tmp/quillmar-bench).
 #include "ledger_bench_data.h"
-#include "trust/ext_trust_account_functions.h"
+#include "engine/ext_trust_account_functions.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,10 +7,10 @@
 // through to the disk, as in the office.
 #include "ledger_bench_data.h"
 #include "quiet_prompter.h"
-#include "platform/ui/prompter.h"
-#include "trust/journal_posting.h"
-#include "trust/posting_transaction.h"
-#include "trust/receipt_posting.h"
+#include "platform/seams/prompter.h"
+#include "engine/journal_posting.h"
+#include "engine/posting_transaction.h"
+#include "engine/receipt_posting.h"
 
 #include <QDialog>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #pragma once
 // A workstation without a screen, for benchmarks and the stress tool:
 // messages are counted, questions answered No, everything else cancelled.
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <map>
 

@@ -30,12 +30,12 @@
 #include "platform/db/schema.h"
 #include "platform/text/format.h"
 #include "platform/text/money.h"
-#include "platform/ui/prompter.h"
-#include "trust/ext_trust_account_functions.h"
-#include "trust/journal_posting.h"
-#include "trust/payment_posting.h"
-#include "trust/posting_transaction.h"
-#include "trust/receipt_posting.h"
+#include "platform/seams/prompter.h"
+#include "engine/ext_trust_account_functions.h"
+#include "engine/journal_posting.h"
+#include "engine/payment_posting.h"
+#include "engine/posting_transaction.h"
+#include "engine/receipt_posting.h"
 
 #include "quiet_prompter.h"
 

@@ -192,42 +192,8 @@ void Tdm::createDataSets()
     tblVClient->addAfterPost([](db::DataSet& ds) { ds.refreshRecord(); });
     tblPClient->addAfterPost([](db::DataSet& ds) { ds.refreshRecord(); });
 
-    dsControl.DataSet = tblControl;
     dsFile.DataSet = tblFile;
-    dsVClient.DataSet = tblVClient;
-    dsPClient.DataSet = tblPClient;
     dsNewClient.DataSet = tblNewClient;
-    dsVFXref.DataSet = tblVFXref;
-    dsPFXref.DataSet = tblPFXref;
-    dsLetter.DataSet = tblLetter;
-    dsLGroup.DataSet = tblLGroup;
-    dsLetterVars.DataSet = tblLetterVars;
-    dsLAssign.DataSet = tblLAssign;
-    dsUsers.DataSet = tblUsers;
-    ds_HoldingAcc.DataSet = tbl_HoldingAcc;
-    ds_FileTran.DataSet = tbl_FileTran;
-    ds_TXref.DataSet = tbl_TXref;
-    ds_Cheque.DataSet = tbl_Cheque;
-    ds_Receipt.DataSet = tbl_Receipt;
-    ds_FileNote.DataSet = tbl_FileNote;
-    ds_Ledger.DataSet = tbl_Trust;
-    ds_AgendaFileNote.DataSet = qry_AgendaFileNote;
-    ds_DocType.DataSet = tbl_DocType;
-    ds_qryFile.DataSet = qry_File;
-    ds_qryLedger.DataSet = qry_Ledger;
-    ds_qryReceipt.DataSet = qry_Receipt;
-    ds_qryCheque.DataSet = qry_Cheque;
-    ds_qryDocReg.DataSet = qry_DocReg;
-    ds_TempReceipt.DataSet = tbl_TempReceipt;
-    ds_TempFile.DataSet = qry_TempFile;
-    ds_qryPostcode.DataSet = qry_Postcode;
-    ds_qryFileType.DataSet = qry_FileType;
-    ds_qryInterest.DataSet = qry_Interest;
-    ds_qryInterestPayments.DataSet = qry_InterestPayments;
-    ds_qryJournal.DataSet = qry_Journal;
-    ds_qryFee.DataSet = qry_Fee;
-    ds_qryFeeRun.DataSet = qry_FeeRun;
-    ds_EStatement.DataSet = tbl_EStatement;
 }
 
 void Tdm::destroyDataSets()

@@ -94,11 +94,8 @@ public:
     db::DataSet* qry_TempQry = nullptr;
     db::DataSet* qry_FileSelect = nullptr;
 
-    DataSource dsControl, dsFile, dsVClient, dsPClient, dsNewClient, dsVFXref, dsPFXref, dsLetter, dsLGroup,
-        dsLetterVars, dsLAssign, dsUsers, ds_HoldingAcc, ds_FileTran, ds_TXref, ds_Cheque, ds_Receipt, ds_FileNote,
-        ds_Ledger, ds_AgendaFileNote, ds_DocType, ds_qryFile, ds_qryLedger, ds_qryReceipt, ds_qryCheque,
-        ds_qryDocReg, ds_TempReceipt, ds_TempFile, ds_qryPostcode, ds_qryFileType, ds_qryInterest,
-        ds_qryInterestPayments, ds_qryJournal, ds_qryFee, ds_qryFeeRun, ds_EStatement;
+    // The data sources that windows bind to.
+    DataSource dsFile, dsNewClient;
 
     // Every data set, for closing them all.
     QList<db::DataSet*> dataSets() const;

@@ -1,7 +1,7 @@
 #include "core/db_connection_dialog.h"
 
-#include "platform/help/html_help_api.h"
-#include "platform/ui/prompter.h"
+#include "platform/ui/help/html_help_api.h"
+#include "platform/seams/prompter.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -2,7 +2,7 @@
 
 #include "core/globals.h"
 #include "platform/text/format.h"
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <QDialog>
 

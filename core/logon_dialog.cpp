@@ -1,8 +1,8 @@
 #include "core/logon_dialog.h"
 
 #include "platform/security/password.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "platform/seams/prompter.h"
+#include "platform/seams/seams.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

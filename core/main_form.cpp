@@ -8,8 +8,8 @@
 #include "core/globals.h"
 #include "core/main_status_bar.h"
 #include "core/window_registry.h"
-#include "platform/help/html_help_api.h"
-#include "platform/ui/prompter.h"
+#include "platform/ui/help/html_help_api.h"
+#include "platform/seams/prompter.h"
 #include "platform/ui/shell_opener.h"
 
 #include <QAction>

@@ -6,7 +6,8 @@
 #include "core/attached_users.h"
 #include "core/data_module.h"
 #include "core/db_connection_dialog.h"
-#include "core/file_numbering.h"
+#include "engine/file_numbering.h"
+#include "core/next_client_number.h"
 #include "core/globals.h"
 #include "core/ini_settings.h"
 #include "core/main_status_bar.h"
@@ -20,8 +21,8 @@
 #include "platform/db/control_lock.h"
 #include "platform/ini/ini_file.h"
 #include "platform/text/format.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "platform/seams/prompter.h"
+#include "platform/seams/seams.h"
 #include "platform/ui/shell_opener.h"
 
 #include <QApplication>

@@ -21,8 +21,8 @@
 #include "platform/ini/ini_file.h"
 #include "platform/ini/path_mapping.h"
 #include "platform/ini/protected_settings.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "platform/seams/prompter.h"
+#include "platform/seams/seams.h"
 
 #include <QApplication>
 #include <QCloseEvent>

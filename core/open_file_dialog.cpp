@@ -1,7 +1,7 @@
 #include "core/open_file_dialog.h"
 
 #include "core/globals.h"
-#include "platform/help/html_help_api.h"
+#include "platform/ui/help/html_help_api.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

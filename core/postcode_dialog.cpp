@@ -1,7 +1,7 @@
 #include "core/postcode_dialog.h"
 
 #include "core/transaction_state.h"
-#include "platform/help/html_help_api.h"
+#include "platform/ui/help/html_help_api.h"
 #include "platform/text/format.h"
 
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "core/open_file_dialog.h"
 #include "core/search_file_dialog.h"
 #include "platform/ui/modal_result.h"
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <QLineEdit>
 

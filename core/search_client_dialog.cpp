@@ -3,7 +3,7 @@
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "platform/ui/modal_result.h"
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

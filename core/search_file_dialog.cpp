@@ -2,13 +2,13 @@
 
 #include "core/data_module.h"
 #include "core/globals.h"
-#include "platform/help/html_help_api.h"
+#include "platform/ui/help/html_help_api.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_location.h"
 #include "platform/text/dates.h"
 #include "platform/text/format.h"
 #include "platform/ui/modal_result.h"
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -243,7 +243,7 @@ void TDlg_SearchFile::srch_FileSearchChange()
         return;
     QString text = srch_FileSearch->text().trimmed();
     if (m_searchColumn == m_fileNumberColumn)
-        text = text::Format(QStringLiteral("%10s"), {text}); // the stored form: exact on the whole number
+        text = text::fileNumber(text); // the stored form: exact on the whole number
     dxDBGrid1->incrementalSearch(m_searchColumn, text, Qt::CaseInsensitive);
 }
 

@@ -1,10 +1,10 @@
 #include "documents/edit_form.h"
 
 #include "documents/edit_ruler.h"
-#include "platform/rtf/rtf_reader.h"
-#include "platform/rtf/rtf_writer.h"
+#include "platform/ui/rtf/rtf_reader.h"
+#include "platform/ui/rtf/rtf_writer.h"
 #include "platform/text/format.h"
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <QAction>
 #include <QActionGroup>

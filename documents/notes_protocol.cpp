@@ -3,7 +3,7 @@
 #include "core/transaction_state.h"
 #include "documents/edit_form.h"
 #include "platform/text/format.h"
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <QHash>
 #include <QMdiArea>
@@ -37,7 +37,7 @@ QHash<QString, QPointer<Tfrm_EditForm>>& editors()
     return open;
 }
 
-QString clientKey(const QString& clientNo) { return text::Format(QStringLiteral("%10s"), {clientNo.trimmed()}); }
+QString clientKey(const QString& clientNo) { return text::clientNumber(clientNo); }
 
 void bringToFront(Tfrm_EditForm& editor)
 {

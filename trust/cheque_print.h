@@ -2,7 +2,7 @@
 // Printing a cheque from the site's cheque template: a text template sent raw
 // to a dot-matrix printer, or a Word template printed on a laser or ink-jet
 // printer. The setup assistant's test print and a payment's cheque use it.
-#include "trust/cheque_template_fill.h"
+#include "engine/cheque_template_fill.h"
 #include "trust/template_print_setup.h"
 
 namespace qm::trust {

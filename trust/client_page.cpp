@@ -2,22 +2,23 @@
 
 #include "core/data_module.h"
 #include "core/globals.h"
-#include "core/file_numbering.h"
+#include "engine/file_numbering.h"
+#include "core/next_client_number.h"
 #include "core/open_mail_to.h"
 #include "core/search_client_dialog.h"
 #include "core/transaction_state.h"
 #include "documents/edit_form.h"
 #include "documents/notes_protocol.h"
 #include "platform/db/dataset.h"
-#include "platform/rtf/rtf_reader.h"
+#include "platform/ui/rtf/rtf_reader.h"
 #include "platform/text/format.h"
 #include "platform/ui/data_binding.h"
 #include "platform/ui/modal_result.h"
-#include "platform/ui/prompter.h"
-#include "trust/client_links.h"
+#include "platform/seams/prompter.h"
+#include "engine/client_links.h"
 #include "trust/file_window.h"
 #include "trust/lock_images.h"
-#include "trust/mailing_name.h"
+#include "engine/mailing_name.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -60,7 +61,7 @@ bool hasRow(const DataSet* ds) { return ds && ds->isOpen() && ds->currentRow() >
 
 QVariant nullIfEmpty(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
-QString clientKey(const QString& number) { return text::Format(QStringLiteral("%10s"), {number.trimmed()}); }
+QString clientKey(const QString& number) { return text::clientNumber(number); }
 
 // The office's defaults for a new client's address.
 struct AddressDefaults {
@@ -748,7 +749,7 @@ void ClientPage::btn_VendorNewClick()
         const QString next = NextClientNumber(true);
         if (next.isEmpty())
             return; // reported by NextClientNumber
-        const QString number = text::Format(QStringLiteral("%10s"), {next});
+        const QString number = text::clientNumber(next);
         CurrentClientNo = number;
 
         db::Transaction& tx = *dm->defaultTx;

@@ -1,7 +1,7 @@
 #include "trust/client_reference_dialog.h"
 
 #include "platform/ui/data_binding.h"
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

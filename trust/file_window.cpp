@@ -1,17 +1,17 @@
 #include "trust/file_window.h"
 
-#include "trust/ext_trust_account_functions.h"
+#include "engine/ext_trust_account_functions.h"
 
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "core/transaction_state.h"
 #include "platform/db/dataset.h"
-#include "platform/help/html_help_api.h"
+#include "platform/ui/help/html_help_api.h"
 #include "platform/text/format.h"
 #include "platform/text/money.h"
 #include "platform/ui/data_binding.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "platform/seams/prompter.h"
+#include "platform/seams/seams.h"
 #include "trust/client_reference_dialog.h"
 #include "trust/file_window_host.h"
 #include "trust/postcode_lookup.h"
@@ -332,7 +332,7 @@ bool Tfrm_Transaction::buildSteps()
 
     if (globals::SelectedNumber.isEmpty())
         return false; // nothing chosen: nothing to show
-    CurrentFileNo = text::Format(QStringLiteral("%10s"), {globals::SelectedNumber});
+    CurrentFileNo = text::fileNumber(globals::SelectedNumber);
     setWindowTitle(QStringLiteral("File: ") + fileShown());
 
     m_file->close();

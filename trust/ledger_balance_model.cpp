@@ -1,7 +1,7 @@
 #include "trust/ledger_balance_model.h"
 
 #include "platform/ui/data_grid.h"
-#include "trust/ledger_running_balance.h"
+#include "engine/ledger_running_balance.h"
 
 namespace qm::trust {
 

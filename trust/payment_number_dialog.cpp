@@ -1,7 +1,7 @@
 #include "trust/payment_number_dialog.h"
 
 #include "platform/text/format.h"
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 namespace qm::trust {
 

@@ -3,7 +3,7 @@
 #include "core/postcode_dialog.h"
 #include "core/transaction_state.h"
 #include "platform/db/dataset.h"
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <vector>
 

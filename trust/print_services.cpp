@@ -23,7 +23,7 @@ QString mapTemplatePath(const QString& stored)
 
 struct ProgramServices {
     std::unique_ptr<print::PrintJobSink> sink = print::makeLocalPrintSink();
-    PdfPreviewer previewer;
+    WindowPdfPreviewer previewer;
     office::OfficeService office{office::ProcessRunner::instance(), *sink, office::WorkFolder::instance(), previewer};
     TemplatePrintServices services{*sink, office, &mapTemplatePath};
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Printing a receipt from the site's receipt template (text or Word), like
 // the cheque print. The setup assistant's test print and a receipt's print use it.
-#include "trust/receipt_template_fill.h"
+#include "engine/receipt_template_fill.h"
 #include "trust/template_print_setup.h"
 
 namespace qm::trust {

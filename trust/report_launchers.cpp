@@ -6,8 +6,8 @@
 
 #include "platform/db/control_lock.h"
 #include "platform/text/format.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "platform/seams/prompter.h"
+#include "platform/seams/seams.h"
 
 #include <QDir>
 #include <QMap>

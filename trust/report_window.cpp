@@ -1,12 +1,12 @@
 #include "trust/report_window.h"
 
 #include "platform/report/report_error.h"
-#include "platform/report/report_output.h"
-#include "platform/report/report_preview.h"
-#include "platform/report/report_renderer.h"
+#include "platform/ui/report/report_output.h"
+#include "platform/ui/report/report_preview.h"
+#include "platform/ui/report/report_renderer.h"
 #include "platform/report/report_runner.h"
-#include "platform/ui/prompter.h"
-#include "trust/deposit_slip_acceptance.h"
+#include "platform/seams/prompter.h"
+#include "engine/deposit_slip_acceptance.h"
 
 #include <QApplication>
 #include <QCloseEvent>

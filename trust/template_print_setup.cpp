@@ -1,8 +1,8 @@
 #include "trust/template_print_setup.h"
 
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 #include "trust/raw_printing.h"
-#include "trust/text_template.h"
+#include "engine/text_template.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // workstation, and the services they print through.
 #include "platform/office/office_service.h"
 #include "platform/print/print_job_sink.h"
-#include "trust/template_fill_result.h"
+#include "engine/template_fill_result.h"
 
 #include <QString>
 

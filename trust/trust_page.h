@@ -23,7 +23,7 @@
 // is posted and committed when the user leaves the receipts grid
 // (dxDBGrid8Exit), when another page is shown and before every posting.
 #include "trust/file_window_pages.h"
-#include "trust/posting_transaction.h"
+#include "engine/posting_transaction.h"
 
 #include <QDateTime>
 #include <QPointer>

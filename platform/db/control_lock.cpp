@@ -1,6 +1,6 @@
 #include "platform/db/control_lock.h"
 
-#include "platform/ui/seams.h"
+#include "platform/seams/seams.h"
 
 namespace qm::db {
 

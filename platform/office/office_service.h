@@ -4,7 +4,7 @@
 // on a named printer, preview, editing in Writer, a new empty template,
 // e-mail with the document attached and faxing through the fax printer.
 #include "platform/office/libreoffice.h"
-#include "platform/ui/pdf_previewer.h"
+#include "platform/seams/pdf_previewer.h"
 #include "platform/office/word_document.h"
 #include "platform/print/print_job_sink.h"
 

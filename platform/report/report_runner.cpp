@@ -5,8 +5,8 @@
 #include "platform/report/report_template.h"
 #include "platform/report/value_format.h"
 #include "platform/text/money.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "platform/seams/prompter.h"
+#include "platform/seams/seams.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -74,6 +74,11 @@ QString fileNumber(const QString& typed)
     return typed.trimmed().rightJustified(10);
 }
 
+QString clientNumber(const QString& typed)
+{
+    return fileNumber(typed);
+}
+
 bool isHoldingAccount(const QString& account)
 {
     const QString t = account.trimmed();

@@ -14,6 +14,8 @@ QString Format(const QString& fmt, const QVariantList& args);
 // A file number as stored: the trimmed text right-aligned in 10 characters
 // ("%10s"; a longer value is kept whole).
 QString fileNumber(const QString& typed);
+// A client number as stored: right-aligned in 10 like a file number.
+QString clientNumber(const QString& typed);
 // A ledger account as stored: a holding account (first character "H") is
 // trimmed and unpadded; anything else is a file number.
 QString accountNumber(const QString& typed);

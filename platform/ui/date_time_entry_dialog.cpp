@@ -1,8 +1,8 @@
 #include "platform/ui/date_time_entry_dialog.h"
 
 #include "platform/text/dates.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "platform/seams/prompter.h"
+#include "platform/seams/seams.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "platform/ui/pdf_preview_window.h"
 
-#include "platform/ui/prompter.h"
+#include "platform/seams/prompter.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>

@@ -2,6 +2,8 @@
 // A document's PDF shown inside the program, one page at a time, with page
 // navigation, zoom, Print and Close. The window keeps the PDF in memory only:
 // a merged letter holds client data and never needs a file to be looked at.
+#include "platform/seams/pdf_previewer.h"
+
 #include <QByteArray>
 #include <QWidget>
 
@@ -18,8 +20,7 @@ namespace qm {
 class PdfPreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    // Prints the shown document; returns what went wrong, empty when it was printed.
-    using PrintFn = std::function<QString()>;
+    using PrintFn = PdfPreviewer::PrintFn;
 
     PdfPreviewWindow(const QByteArray& pdf, const QString& title, PrintFn print, QWidget* parent = nullptr);
     ~PdfPreviewWindow() override;

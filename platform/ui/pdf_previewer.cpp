@@ -1,10 +1,11 @@
 #include "platform/ui/pdf_previewer.h"
+#include "platform/ui/pdf_preview_window.h"
 
 #include <QApplication>
 
 namespace qm {
 
-bool PdfPreviewer::show(const QByteArray& pdf, const QString& title, PdfPreviewWindow::PrintFn print)
+bool WindowPdfPreviewer::show(const QByteArray& pdf, const QString& title, PrintFn print)
 {
     auto* window = new PdfPreviewWindow(pdf, title, std::move(print), QApplication::activeWindow());
     if (!window->loaded()) {

@@ -1,16 +1,13 @@
 #pragma once
-// Where a document's PDF is shown: in a preview window of the program. Tests
-// put a recording previewer in its place.
-#include "platform/ui/pdf_preview_window.h"
+// A document's PDF shown in a preview window of the program.
+#include "platform/seams/pdf_previewer.h"
 
 namespace qm {
 
-class PdfPreviewer {
+class WindowPdfPreviewer : public PdfPreviewer {
 public:
-    virtual ~PdfPreviewer() = default;
-    // Shows the PDF; `print` prints it (see PdfPreviewWindow). False when it
-    // cannot be shown. The window lives until the user closes it.
-    virtual bool show(const QByteArray& pdf, const QString& title, PdfPreviewWindow::PrintFn print);
+    // The window lives until the user closes it (see PdfPreviewWindow).
+    bool show(const QByteArray& pdf, const QString& title, PrintFn print) override;
 };
 
 } // namespace qm

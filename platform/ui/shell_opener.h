@@ -18,21 +18,4 @@ public:
     static void install(ShellOpener* o);
 };
 
-class RecordingShellOpener : public ShellOpener {
-public:
-    bool open(const QString& fileOrUrl) override
-    {
-        opened << fileOrUrl;
-        return result;
-    }
-    bool start(const QString& program, const QStringList& args) override
-    {
-        started << (QStringList{program} + args).join(QLatin1Char(' '));
-        return result;
-    }
-    QStringList opened;
-    QStringList started;
-    bool result = true;
-};
-
 } // namespace qm

@@ -1,8 +1,8 @@
 // Numbers of new files and clients under the CONTROL lock, on real databases.
 #include "core/data_module.h"
-#include "core/file_numbering.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "engine/file_numbering.h"
+#include "support/scripted_prompter.h"
+#include "support/test_clock.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>

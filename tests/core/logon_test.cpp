@@ -2,7 +2,7 @@
 #include "core/access_rights.h"
 #include "core/logon_dialog.h"
 #include "platform/security/password.h"
-#include "platform/ui/prompter.h"
+#include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 
 #include <QCheckBox>

@@ -10,7 +10,7 @@
 #include "core/search_file_dialog.h"
 #include "core/status_panels.h"
 #include "core/window_registry.h"
-#include "platform/ui/shell_opener.h"
+#include "support/recording_shell_opener.h"
 #include "support/main_form_fixture.h"
 
 #include <QAction>

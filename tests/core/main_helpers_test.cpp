@@ -1,6 +1,6 @@
 #include "core/open_mail_to.h"
 #include "core/split_csv_line.h"
-#include "platform/ui/shell_opener.h"
+#include "support/recording_shell_opener.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,10 @@
 // workstation (a second attachment) holding CONTROL.
 #include "core/data_module.h"
 #include "core/globals.h"
-#include "core/file_numbering.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "engine/file_numbering.h"
+#include "core/next_client_number.h"
+#include "support/scripted_prompter.h"
+#include "support/test_clock.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>

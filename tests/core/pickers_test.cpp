@@ -7,7 +7,7 @@
 #include "core/search_client_dialog.h"
 #include "platform/text/format.h"
 #include "platform/ui/modal_result.h"
-#include "platform/ui/prompter.h"
+#include "support/scripted_prompter.h"
 #include "support/key_input.h"
 #include "support/temp_database.h"
 

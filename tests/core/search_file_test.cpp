@@ -8,7 +8,7 @@
 #include "platform/ini/ini_location.h"
 #include "platform/text/format.h"
 #include "platform/ui/modal_result.h"
-#include "platform/ui/prompter.h"
+#include "support/scripted_prompter.h"
 #include "support/key_input.h"
 #include "support/temp_database.h"
 

@@ -3,9 +3,10 @@
 #include "documents/edit_form.h"
 #include "documents/edit_ruler.h"
 #include "documents/notes_protocol.h"
-#include "platform/rtf/rtf_reader.h"
-#include "platform/ui/prompter.h"
+#include "platform/ui/rtf/rtf_reader.h"
+#include "support/scripted_prompter.h"
 #include "platform/ui/read_only_open_dialog.h"
+#include "platform/ui/widget_prompter.h"
 #include "support/key_input.h"
 #include "support/temp_database.h"
 

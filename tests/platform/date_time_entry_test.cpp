@@ -1,7 +1,7 @@
 // The date and time dialog: today by the program's clock, and no OK without a date.
 #include "platform/ui/date_time_entry_dialog.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "support/scripted_prompter.h"
+#include "support/test_clock.h"
 
 #include <QDateEdit>
 #include <QPushButton>

@@ -2,11 +2,11 @@
 // help/, names match without regard to case, links between pages resolve, a
 // missing page shows the viewer's not-found page without a message box, and
 // the one viewer window is reused.
-#include "platform/help/help_browser.h"
+#include "platform/ui/help/help_browser.h"
 #include "platform/help/help_topics.h"
-#include "platform/help/help_viewer.h"
-#include "platform/help/html_help_api.h"
-#include "platform/ui/prompter.h"
+#include "platform/ui/help/help_viewer.h"
+#include "platform/ui/help/html_help_api.h"
+#include "support/scripted_prompter.h"
 
 #include <QDir>
 #include <QDirIterator>

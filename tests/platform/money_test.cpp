@@ -49,6 +49,8 @@ TEST(Money, FileAndAccountNumbers)
 {
     EXPECT_EQ(fileNumber("12"), "        12");
     EXPECT_EQ(fileNumber(" 12 "), "        12");
+    EXPECT_EQ(fileNumber("12345678901"), "12345678901");
+    EXPECT_EQ(clientNumber(" 7 "), "         7");
     EXPECT_EQ(accountNumber("H1"), "H1");
     EXPECT_EQ(accountNumber(" H12 "), "H12");
     EXPECT_EQ(accountNumber("123"), "       123");

@@ -4,7 +4,9 @@
 #include "platform/office/docx_package.h"
 #include "platform/office/office_file_kind.h"
 #include "platform/office/office_service.h"
-#include "platform/print/memory_print_sink.h"
+#include "platform/ui/pdf_preview_window.h"
+#include "platform/ui/pdf_previewer.h"
+#include "support/memory_print_sink.h"
 
 #include <QApplication>
 #include <QDir>
@@ -294,7 +296,7 @@ TEST(LibreOfficeIntegration, ConvertsAnOldWordFileAndMakesAPdf)
     QProcessRunner runner;
     print::MemoryPrintSink sink;
     WorkFolder work(dir.path());
-    PdfPreviewer previewer;
+    WindowPdfPreviewer previewer;
     LibreOfficeOptions o;
     o.profileDir = dir.filePath(QStringLiteral("profile"));
     OfficeService office(runner, sink, work, previewer, o);

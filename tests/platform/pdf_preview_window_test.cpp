@@ -1,7 +1,8 @@
 // The program's PDF preview window, on a small PDF made here.
-#include "platform/print/memory_print_sink.h"
+#include "support/memory_print_sink.h"
+#include "platform/ui/pdf_preview_window.h"
 #include "platform/ui/pdf_previewer.h"
-#include "platform/ui/prompter.h"
+#include "support/scripted_prompter.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -46,7 +47,7 @@ struct PdfPreviewTest : ::testing::Test {
     ScriptedPrompter prompter;
     ScopedPrompter scope{&prompter};
     print::MemoryPrintSink sink;
-    PdfPreviewer previewer;
+    WindowPdfPreviewer previewer;
     QByteArray pdf = pdfOfPages(3);
 
     PdfPreviewWindow::PrintFn printTo(const QString& printer)

@@ -3,12 +3,12 @@
 // numbers, every shipped definition, and the PDF export.
 #include "platform/report/report_definition.h"
 #include "platform/report/report_error.h"
-#include "platform/report/report_output.h"
-#include "platform/report/report_renderer.h"
+#include "platform/ui/report/report_output.h"
+#include "platform/ui/report/report_renderer.h"
 #include "platform/report/report_runner.h"
 #include "platform/report/report_sql.h"
 #include "platform/report/value_format.h"
-#include "platform/ui/prompter.h"
+#include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The rich-text layer: RTF written from a QTextDocument reads back the same;
 // the old Windows rich-edit control's RTF reads to its text and formatting;
 // hostile input is bounded and never fails; plain text blobs read as text.
-#include "platform/rtf/rtf_reader.h"
-#include "platform/rtf/rtf_writer.h"
+#include "platform/ui/rtf/rtf_reader.h"
+#include "platform/ui/rtf/rtf_writer.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -20,7 +20,7 @@ struct FakeOfficePrintServices {
     QTemporaryDir dir; // for the test's templates
     FakeProcessRunner runner;
     office::WorkFolder work{dir.path()};
-    PdfPreviewer previewer;
+    WindowPdfPreviewer previewer;
     office::OfficeService office;
     trust::TemplatePrintServices services;
 };

@@ -3,8 +3,8 @@
 // folder, a scripted prompter, a recording sleeper and a fake network mount.
 #include "core/main_form.h"
 #include "core/net_connection.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "support/scripted_prompter.h"
+#include "support/test_clock.h"
 #include "support/temp_database.h"
 
 #include <QTemporaryDir>

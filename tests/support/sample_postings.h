@@ -1,8 +1,8 @@
 #pragma once
 // Receipts and payments as a test enters them: fixed texts, entered by the
 // Administrator, on the given file at the given moment.
-#include "trust/payment_posting.h"
-#include "trust/receipt_posting.h"
+#include "engine/payment_posting.h"
+#include "engine/receipt_posting.h"
 
 namespace qm::test {
 

@@ -2,10 +2,10 @@
 // number rises under the CONTROL lock and exactly the receipts the slip
 // showed are marked banked, with other workstations holding rows.
 #include "platform/db/control_lock.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "support/scripted_prompter.h"
+#include "support/test_clock.h"
 #include "support/temp_database.h"
-#include "trust/deposit_slip_acceptance.h"
+#include "engine/deposit_slip_acceptance.h"
 #include "trust/report_launchers.h"
 #include "trust/report_window.h"
 

@@ -3,7 +3,7 @@
 #include "core/postcode_dialog.h"
 #include "core/transaction_state.h"
 #include "platform/db/dataset.h"
-#include "platform/ui/prompter.h"
+#include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "trust/postcode_lookup.h"
 

@@ -3,9 +3,9 @@
 // goes as a PDF of all its pages.
 #include "platform/print/cups_print_sink.h"
 #include "platform/report/report_data.h"
-#include "platform/report/report_output.h"
-#include "platform/report/report_renderer.h"
-#include "platform/ui/prompter.h"
+#include "platform/ui/report/report_output.h"
+#include "platform/ui/report/report_renderer.h"
+#include "support/scripted_prompter.h"
 #include "support/fake_office_print_services.h"
 #include "support/test_servers.h"
 #include "trust/cheque_print.h"

@@ -2,7 +2,7 @@
 // a job that fails part way is cancelled.
 #include "platform/print/cups_print_sink.h"
 #include "platform/print/folder_print_sink.h"
-#include "platform/print/memory_print_sink.h"
+#include "support/memory_print_sink.h"
 #include "trust/raw_printer.h"
 #include "trust/raw_printing.h"
 

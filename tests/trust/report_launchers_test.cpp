@@ -3,10 +3,10 @@
 // running against a fixture database.
 #include "platform/db/control_lock.h"
 #include "platform/report/report_definition.h"
-#include "platform/report/report_renderer.h"
+#include "platform/ui/report/report_renderer.h"
 #include "platform/report/report_runner.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/seams.h"
+#include "support/scripted_prompter.h"
+#include "platform/seams/seams.h"
 #include "support/temp_database.h"
 #include "trust/report_launchers.h"
 #include "trust/report_window.h"

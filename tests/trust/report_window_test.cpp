@@ -1,8 +1,8 @@
 // The report window driven through its buttons: preview, export to PDF,
 // printing on a missing printer, and a report that cannot run.
-#include "platform/report/report_preview.h"
-#include "platform/report/report_renderer.h"
-#include "platform/ui/prompter.h"
+#include "platform/ui/report/report_preview.h"
+#include "platform/ui/report/report_renderer.h"
+#include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "trust/report_window.h"
 

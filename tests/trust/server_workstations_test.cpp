@@ -3,13 +3,13 @@
 // the posting transaction in turn and against each other's CONTROL lock, and
 // every number stays gapless. Runs on the private server of the test run.
 #include "platform/db/control_lock.h"
-#include "platform/ui/prompter.h"
+#include "support/scripted_prompter.h"
 #include "support/sample_postings.h"
 #include "support/temp_database.h"
 #include "support/test_servers.h"
-#include "trust/payment_posting.h"
-#include "trust/posting_transaction.h"
-#include "trust/receipt_posting.h"
+#include "engine/payment_posting.h"
+#include "engine/posting_transaction.h"
+#include "engine/receipt_posting.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // what the workers say they committed.
 #include "platform/text/format.h"
 #include "support/temp_database.h"
-#include "trust/ext_trust_account_functions.h"
+#include "engine/ext_trust_account_functions.h"
 
 #include <QFileInfo>
 #include <QProcess>

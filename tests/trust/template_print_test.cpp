@@ -1,8 +1,9 @@
 // The cheque and receipt print sequences with a scripted user, an in-memory
 // printer and a fake LibreOffice: their messages, their order and what is printed.
 #include "platform/office/office_service.h"
-#include "platform/print/memory_print_sink.h"
-#include "platform/ui/prompter.h"
+#include "platform/ui/pdf_previewer.h"
+#include "support/memory_print_sink.h"
+#include "support/scripted_prompter.h"
 #include "support/docx_fixture.h"
 #include "support/fake_process_runner.h"
 #include "trust/cheque_print.h"
@@ -25,7 +26,7 @@ protected:
     FakeProcessRunner runner;
     print::MemoryPrintSink sink;
     office::WorkFolder work{dir.path()};
-    PdfPreviewer previewer;
+    WindowPdfPreviewer previewer;
     office::OfficeService office{runner, sink, work, previewer, officeOptions()};
     QStringList mapped;  // template paths looked up
     TemplatePrintServices services{sink, office, [this](const QString& p) {

@@ -1,0 +1,96 @@
+#include "engine/deposit_slip_acceptance.h"
+
+#include "platform/db/control_lock.h"
+#include "platform/seams/prompter.h"
+#include "platform/seams/seams.h"
+
+#include <QFileInfo>
+
+namespace qm::trust {
+
+bool isDepositSlipReport(const QString& reportPath)
+{
+    return QFileInfo(reportPath).fileName().contains(QLatin1String("DepositSlip.rpt"), Qt::CaseInsensitive);
+}
+
+namespace {
+
+// Raises the slip number under the CONTROL lock; returns the new number or 0.
+int raiseSlipNumber(const db::ConnectionPtr& conn, int attempts, int waitMs)
+{
+    db::Transaction tx(conn, db::TxKind::Snapshot);
+    try {
+        const auto row = db::editControlRow(tx, attempts, waitMs);
+        if (!row)
+            return 0;
+        const int next = row->value(QStringLiteral("DEPOSITSLIPNUMBER")).toInt() + 1;
+        db::exec(tx, QStringLiteral("UPDATE CONTROL SET DEPOSITSLIPNUMBER = ?"), {next});
+        tx.commit();
+        return next;
+    } catch (const db::DbError&) {
+        tx.rollback();
+        return 0;
+    }
+}
+
+bool markBanked(const db::ConnectionPtr& conn, const QString& receiptNo, int attempts, int waitMs)
+{
+    db::Transaction tx(conn, db::TxKind::ReadCommitted);
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        try {
+            tx.start();
+            db::exec(tx,
+                     QStringLiteral("UPDATE RECEIPT SET BANKED = 'T' WHERE RECEIPTNO = ? "
+                                    "AND (BANKED IS NULL OR BANKED <> 'T')"),
+                     {receiptNo});
+            // A receipt deleted since the slip was shown is not banked, however
+            // quietly the update went through.
+            const bool isBanked =
+                db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM RECEIPT WHERE RECEIPTNO = ? AND BANKED = 'T'"),
+                               {receiptNo})
+                    .toInt() > 0;
+            tx.commit();
+            return isBanked;
+        } catch (const db::DbError& e) {
+            tx.rollback();
+            if (!e.isLockConflict())
+                return false;
+            if (attempt < attempts && waitMs > 0)
+                Sleeper::instance().sleep(waitMs);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const std::optional<QStringList>& slipReceipts,
+                                        int attempts, int waitMs)
+{
+    DepositSlipAcceptance r;
+    Prompter& prompter = Prompter::instance();
+    if (prompter.message(kAcceptDepositSlipQuestion, MsgType::Confirmation, BtnYes | BtnNo) != BtnYes)
+        return r;
+    r.accepted = true;
+    if (!slipReceipts) {
+        // Raising the number for a slip nobody saw would skip a slip number
+        // at the bank and leave its receipts waiting for a later slip anyway.
+        prompter.message(kNoSlipNothingAccepted, MsgType::Confirmation, BtnOk);
+        return r;
+    }
+
+    r.newSlipNumber = raiseSlipNumber(conn, attempts, waitMs);
+    r.numberRaised = r.newSlipNumber > 0;
+    if (r.numberRaised) {
+        for (const auto& no : *slipReceipts) {
+            if (markBanked(conn, no, attempts, waitMs))
+                r.marked << no;
+            else
+                r.failed << no;
+        }
+    }
+    prompter.message(r.succeeded() ? kDepositsAccepted : kDepositsFailed, MsgType::Confirmation, BtnOk);
+    return r;
+}
+
+} // namespace qm::trust

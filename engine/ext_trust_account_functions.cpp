@@ -1,0 +1,434 @@
+#include "engine/ext_trust_account_functions.h"
+
+#include "platform/db/control_lock.h"
+#include "platform/text/money.h"
+#include "platform/seams/prompter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace qm::trust {
+
+using text::toCents;
+
+// ---------------------------------------------------------------- entry types
+
+bool isJournalType(const QString& ltype) { return ltype == kJournalType || ltype == kRunJournalType; }
+
+SidedAmount sideOf(const QString& ltype, double amount, JournalLeg leg)
+{
+    // The side a non-negative amount takes; a negative amount takes the other.
+    QString natural;
+    if (ltype == kReceiptType || ltype == kCancellationType)
+        natural = kCredit;
+    else if (ltype == kPaymentType)
+        natural = kDebit;
+    else if (isJournalType(ltype))
+        natural = leg == JournalLeg::From ? kDebit : kCredit;
+    else
+        throw std::invalid_argument("Unknown ledger entry type: " + ltype.toStdString());
+    if (amount >= 0)
+        return {natural, amount};
+    return {natural == kCredit ? kDebit : kCredit, -amount};
+}
+
+// ---------------------------------------------------------------- rows
+
+LedgerRow ledgerRowOf(const LedgerEntry& e, int seqNo)
+{
+    LedgerRow r;
+    r.seqNo = seqNo;
+    r.fileNumber = e.fileNumber;
+    r.vorp = e.vorp.isNull() ? QStringLiteral("") : e.vorp;
+    if (e.postedAt.isValid()) {
+        // The posting time is kept to the whole second.
+        const QTime t = e.postedAt.time();
+        r.at = QDateTime(e.postedAt.date(), QTime(t.hour(), t.minute(), t.second()));
+    }
+    r.user = e.user;
+    r.ref = e.ref;
+    r.payee = e.payee;
+    r.details = e.details;
+    r.ltype = e.ltype;
+    if (isJournalType(e.ltype))
+        r.jnl = e.ltype + e.ref;
+    const double amount = text::RoundCents(e.amount);
+    if (e.drCr == kCredit)
+        r.credit = amount;
+    else
+        r.debit = amount;
+    return r;
+}
+
+qint64 rowCents(const LedgerRow& row)
+{
+    return (row.credit ? toCents(*row.credit) : 0) - (row.debit ? toCents(*row.debit) : 0);
+}
+
+void requireWholeCents(double amount)
+{
+    if (!text::isWholeCents(amount))
+        throw std::invalid_argument("The amount " + QString::number(amount, 'g', 17).toStdString() +
+                                    " is not a whole number of cents");
+}
+
+// ---------------------------------------------------------------- balances (pure)
+
+
+qint64 balanceCents(const std::vector<LedgerRow>& rows)
+{
+    qint64 sum = 0;
+    for (const LedgerRow& r : rows)
+        sum += rowCents(r);
+    return sum;
+}
+
+qint64 balanceCentsAtEndOf(const std::vector<LedgerRow>& rows, const QDate& day)
+{
+    const QDateTime bound = endOfDayBound(day);
+    qint64 sum = 0;
+    for (const LedgerRow& r : rows)
+        if (r.at.isValid() && r.at < bound)
+            sum += rowCents(r);
+    return sum;
+}
+
+namespace {
+
+void requirePeriod(const QDate& first, const QDate& last)
+{
+    if (!first.isValid() || !last.isValid())
+        throw std::invalid_argument("The period of an average daily balance needs a first and a last day");
+    if (first > last)
+        throw std::invalid_argument("The first day of an average daily balance is after its last day");
+}
+
+// Mean of a total over whole days, in cents, with money rounding.
+qint64 meanCents(qint64 totalCentDays, qint64 days)
+{
+    return toCents(static_cast<double>(totalCentDays) / static_cast<double>(days) / 100.0);
+}
+
+} // namespace
+
+qint64 averageDailyBalanceCents(const std::vector<CentMovement>& ordered, const QDate& first, const QDate& last)
+{
+    requirePeriod(first, last);
+    const QDateTime start(first, QTime(0, 0));
+    const QDateTime bound = endOfDayBound(last);
+    qint64 balance = 0;      // balance at the end of `day` so far
+    qint64 total = 0;        // sum of the end-of-day balances of the days before `day`
+    QDate day = first;
+    QDateTime previous;
+    for (const CentMovement& m : ordered) {
+        if (m.at.isValid() && previous.isValid() && m.at < previous)
+            throw std::invalid_argument("The movements of an average daily balance are not in date-time order");
+        if (!m.at.isValid() && previous.isValid() && previous >= start)
+            throw std::invalid_argument("The opening balance of an average daily balance comes after its movements");
+        if (m.at.isValid())
+            previous = m.at;
+        if (!m.at.isValid() || m.at < start) {
+            balance += m.cents; // opening balance
+            continue;
+        }
+        if (m.at >= bound)
+            break;
+        const QDate d = m.at.date();
+        if (d > day) {
+            // The balance so far was the end-of-day balance of every day up to d.
+            total += balance * day.daysTo(d);
+            day = d;
+        }
+        balance += m.cents;
+    }
+    total += balance * (day.daysTo(last) + 1);
+    return meanCents(total, first.daysTo(last) + 1);
+}
+
+qint64 averageDailyBalanceCents(const std::vector<LedgerRow>& rows, const QDate& first, const QDate& last)
+{
+    requirePeriod(first, last);
+    std::vector<CentMovement> moves;
+    moves.reserve(rows.size() + 1);
+    const QDateTime start(first, QTime(0, 0));
+    qint64 opening = 0;
+    for (const LedgerRow& r : rows) {
+        if (!r.at.isValid())
+            continue; // counts in no end-of-day balance
+        if (r.at < start)
+            opening += rowCents(r);
+        else
+            moves.push_back({r.at, rowCents(r)});
+    }
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const CentMovement& a, const CentMovement& b) { return a.at < b.at; });
+    moves.insert(moves.begin(), CentMovement{QDateTime(), opening});
+    return averageDailyBalanceCents(moves, first, last);
+}
+
+qint64 lowestBalanceCentsFrom(qint64 endOfDay, const std::vector<CentMovement>& later, qint64 undated)
+{
+    qint64 balance = endOfDay;
+    qint64 lowest = balance;
+    QDateTime previous;
+    for (const CentMovement& m : later) {
+        if (previous.isValid() && m.at < previous)
+            throw std::invalid_argument("The movements after a day are not in date-time order");
+        // A new day: the balance so far was the end-of-day balance of the one before.
+        if (!previous.isValid() || m.at.date() != previous.date())
+            lowest = std::min(lowest, balance);
+        previous = m.at;
+        balance += m.cents;
+    }
+    lowest = std::min(lowest, balance);
+    return std::min(lowest, balance + undated);
+}
+
+qint64 lowestBalanceCentsFrom(const std::vector<LedgerRow>& rows, const QDate& day)
+{
+    const QDateTime bound = endOfDayBound(day);
+    qint64 endOfDay = 0, undated = 0;
+    std::vector<CentMovement> later;
+    for (const LedgerRow& r : rows) {
+        if (!r.at.isValid())
+            undated += rowCents(r);
+        else if (r.at < bound)
+            endOfDay += rowCents(r);
+        else
+            later.push_back({r.at, rowCents(r)});
+    }
+    std::stable_sort(later.begin(), later.end(),
+                     [](const CentMovement& a, const CentMovement& b) { return a.at < b.at; });
+    return lowestBalanceCentsFrom(endOfDay, later, undated);
+}
+
+// ---------------------------------------------------------------- database adapters
+
+namespace {
+
+QVariant nullable(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
+QVariant nullable(const QString& s) { return s.isNull() ? QVariant() : QVariant(s); }
+
+// The SUM(ROUND(amount * 100)) columns below are whole numbers of cents held
+// in a double (the ledger stores amounts already rounded to cents, and a sum
+// of whole numbers is exact far beyond any trust account). This only turns
+// them into integers; NULL (no rows) is 0.
+qint64 wholeCents(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    return static_cast<qint64>(std::llround(v.toDouble()));
+}
+
+} // namespace
+
+int PostLedgerEntry(db::Transaction& tx, const LedgerEntry& entry)
+{
+    // Raise the trust sequence in CONTROL and read it back in one statement:
+    // under the posting's CONTROL lock this cannot fail; without it another
+    // workstation's lock fails the posting at once (NO WAIT).
+    const QVariant seq = db::queryValue(
+        tx, QStringLiteral("UPDATE CONTROL SET LASTTRUSTSEQNO = COALESCE(LASTTRUSTSEQNO, 0) + 1 "
+                           "RETURNING LASTTRUSTSEQNO"));
+    if (!seq.isValid() || seq.isNull())
+        throw db::DbError(QStringLiteral("The CONTROL row is missing"));
+    const int seqNo = seq.toInt();
+    const LedgerRow r = ledgerRowOf(entry, seqNo);
+    db::exec(tx,
+             QStringLiteral("INSERT INTO LEDGER (SEQNO, FILENUMBER, VORP, LDATETIME, LUSER, REF, PAYEE, DETAILS, "
+                            "DB_AMOUNT, CR_AMOUNT, LTYPE, JNL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {r.seqNo, r.fileNumber, r.vorp, r.at.isValid() ? QVariant(r.at) : QVariant(), r.user, r.ref, r.payee,
+              r.details, nullable(r.debit), nullable(r.credit), r.ltype, nullable(r.jnl)});
+    return seqNo;
+}
+
+int PostLedgerEntry(db::Transaction& tx, const QString& fileNumber, const QString& user, const QString& vorp,
+                    const QString& ref, const QString& payee, const QString& details, const QString& ltype,
+                    double amount, const QString& drCr, const QDateTime& postedAt)
+{
+    return PostLedgerEntry(tx, LedgerEntry{fileNumber, user, vorp, ref, payee, details, ltype, amount, drCr, postedAt});
+}
+
+void AddTrustXref(db::Transaction& tx, const QString& lref, int trustSeq)
+{
+    db::exec(tx, QStringLiteral("INSERT INTO TXREF (TRUSTSEQ, LREF) VALUES (?, ?)"), {trustSeq, lref});
+}
+
+qint64 FileBalanceCents(db::Transaction& tx, const QString& fileNumber)
+{
+    db::Statement st(tx, QStringLiteral("SELECT SUM(ROUND(CR_AMOUNT * 100, 0)), SUM(ROUND(DB_AMOUNT * 100, 0)) "
+                                        "FROM LEDGER WHERE FILENUMBER = ?"));
+    st.execute({fileNumber});
+    if (!st.next())
+        return 0;
+    const qint64 cents = wholeCents(st.value(0)) - wholeCents(st.value(1));
+    st.close();
+    return cents;
+}
+
+double FileBalance(db::Transaction& tx, const QString& fileNumber)
+{
+    return text::fromCents(FileBalanceCents(tx, fileNumber));
+}
+
+qint64 FileBalanceAtEndOfCents(db::Transaction& tx, const QString& fileNumber, const QDate& day)
+{
+    db::Statement st(tx, QStringLiteral("SELECT SUM(ROUND(CR_AMOUNT * 100, 0)), SUM(ROUND(DB_AMOUNT * 100, 0)) "
+                                        "FROM LEDGER WHERE FILENUMBER = ? AND LDATETIME < ?"));
+    st.execute({fileNumber, endOfDayBound(day)});
+    if (!st.next())
+        return 0;
+    const qint64 cents = wholeCents(st.value(0)) - wholeCents(st.value(1));
+    st.close();
+    return cents;
+}
+
+double FileBalanceAtEndOf(db::Transaction& tx, const QString& fileNumber, const QDate& day)
+{
+    return text::fromCents(FileBalanceAtEndOfCents(tx, fileNumber, day));
+}
+
+qint64 LowestBalanceCentsFrom(db::Transaction& tx, const QString& fileNumber, const QDate& day)
+{
+    // One query: the balance at the end of the day (kind 0), the rows without
+    // a date-time (kind 1), then the later rows in date-time order (kind 2).
+    db::Statement st(
+        tx, QStringLiteral("SELECT 0, CAST(NULL AS TIMESTAMP), SUM(ROUND(CR_AMOUNT * 100, 0)), "
+                           "SUM(ROUND(DB_AMOUNT * 100, 0)) FROM LEDGER WHERE FILENUMBER = ? AND LDATETIME < ? "
+                           "UNION ALL "
+                           "SELECT 1, CAST(NULL AS TIMESTAMP), SUM(ROUND(CR_AMOUNT * 100, 0)), "
+                           "SUM(ROUND(DB_AMOUNT * 100, 0)) FROM LEDGER WHERE FILENUMBER = ? AND LDATETIME IS NULL "
+                           "UNION ALL "
+                           "SELECT 2, LDATETIME, ROUND(CR_AMOUNT * 100, 0), ROUND(DB_AMOUNT * 100, 0) FROM LEDGER "
+                           "WHERE FILENUMBER = ? AND LDATETIME >= ? "
+                           "ORDER BY 1, 2"));
+    const QDateTime bound = endOfDayBound(day);
+    st.execute({fileNumber, bound, fileNumber, fileNumber, bound});
+    qint64 endOfDay = 0, undated = 0;
+    std::vector<CentMovement> later;
+    while (st.next()) {
+        const qint64 cents = wholeCents(st.value(2)) - wholeCents(st.value(3));
+        switch (st.value(0).toInt()) {
+        case 0:
+            endOfDay = cents;
+            break;
+        case 1:
+            undated = cents;
+            break;
+        default:
+            later.push_back({st.value(1).toDateTime(), cents});
+        }
+    }
+    return lowestBalanceCentsFrom(endOfDay, later, undated);
+}
+
+qint64 AverageDailyBalanceCents(db::Transaction& tx, const QString& fileNumber, const QDate& first,
+                                const QDate& last)
+{
+    requirePeriod(first, last);
+    // One query: the opening balance before the first day (the row without a
+    // date-time, sorted first), then the period's rows in date-time order.
+    db::Statement st(
+        tx, QStringLiteral("SELECT CAST(NULL AS TIMESTAMP), SUM(ROUND(CR_AMOUNT * 100, 0)), "
+                           "SUM(ROUND(DB_AMOUNT * 100, 0)) FROM LEDGER WHERE FILENUMBER = ? AND LDATETIME < ? "
+                           "UNION ALL "
+                           "SELECT LDATETIME, ROUND(CR_AMOUNT * 100, 0), ROUND(DB_AMOUNT * 100, 0) FROM LEDGER "
+                           "WHERE FILENUMBER = ? AND LDATETIME >= ? AND LDATETIME < ? "
+                           "ORDER BY 1 NULLS FIRST"));
+    const QDateTime start(first, QTime(0, 0));
+    st.execute({fileNumber, start, fileNumber, start, endOfDayBound(last)});
+    std::vector<CentMovement> moves;
+    while (st.next()) {
+        const QVariant at = st.value(0);
+        moves.push_back({at.isNull() ? QDateTime() : at.toDateTime(), wholeCents(st.value(1)) - wholeCents(st.value(2))});
+    }
+    return averageDailyBalanceCents(moves, first, last);
+}
+
+double AverageDailyBalance(db::Transaction& tx, const QString& fileNumber, const QDate& first, const QDate& last)
+{
+    return text::fromCents(AverageDailyBalanceCents(tx, fileNumber, first, last));
+}
+
+// ---------------------------------------------------------------- posting rules
+
+
+
+namespace {
+
+// The date part of a date or date-time value; invalid for NULL.
+QDate dateOf(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return v.toDateTime().date();
+}
+
+} // namespace
+
+std::optional<QString> lockedPeriodText(const QDate& postingDate, const QVariant& lastStatementDate)
+{
+    const QDate locked = dateOf(lastStatementDate);
+    if (!locked.isValid() || postingDate > locked)
+        return std::nullopt;
+    return QStringLiteral("Your trying to back post into a locked period!, Your system was last reconciled on: ") +
+           text::formatShortDate(locked) + QStringLiteral(" you may post to : ") + text::formatShortDate(locked.addDays(1)) +
+           QStringLiteral(" onwards");
+}
+
+bool CheckLockedPeriod(const QDate& postingDate, const QVariant& lastStatementDate)
+{
+    if (const auto text = lockedPeriodText(postingDate, lastStatementDate)) {
+        Prompter::instance().message(*text, MsgType::Warning, BtnOk);
+        return false;
+    }
+    return true;
+}
+
+bool CheckLockedPeriod(db::Transaction& tx, const QDate& postingDate)
+{
+    const QVariantMap control = db::readControlRow(tx);
+    return CheckLockedPeriod(postingDate, control.value(QStringLiteral("LASTSTATEMENTDATE")));
+}
+
+qint64 shortfallCents(qint64 balanceCents, qint64 amountCents)
+{
+    return std::max<qint64>(0, amountCents - balanceCents);
+}
+
+QString overdrawText(qint64 shortfall, bool allowOverdraw)
+{
+    return QStringLiteral("WARNING! This transaction will overdraw the trust account by: ") +
+           text::formatMoney(text::fromCents(-shortfall), 15) +
+           (allowOverdraw ? QStringLiteral(", continue?") : QStringLiteral(", cannot allow!"));
+}
+
+bool allowsOverdraw(const QVariant& allowOverdraw) { return allowOverdraw.toString() == QLatin1String("T"); }
+
+OverdrawDecision CheckOverdraw(double balance, double amount, const QVariant& allowOverdraw)
+{
+    const qint64 shortfall = shortfallCents(toCents(balance), toCents(amount));
+    if (shortfall == 0)
+        return {true, 0};
+    const bool allow = allowsOverdraw(allowOverdraw);
+    Prompter& p = Prompter::instance();
+    if (!allow) {
+        p.message(overdrawText(shortfall, false), MsgType::Warning, BtnOk);
+        return {false, 0};
+    }
+    if (p.message(overdrawText(shortfall, true), MsgType::Warning, BtnYes | BtnNo) == BtnYes)
+        return {true, shortfall};
+    return {false, 0};
+}
+
+OverdrawDecision CheckOverdraw(db::Transaction& tx, const QString& account, const QDate& day, double amount)
+{
+    const QVariantMap control = db::readControlRow(tx);
+    const double balance = text::fromCents(LowestBalanceCentsFrom(tx, account, day));
+    return CheckOverdraw(balance, amount, control.value(QStringLiteral("ALLOWOVERDRAW")));
+}
+
+} // namespace qm::trust

@@ -1,0 +1,121 @@
+#include "engine/file_numbering.h"
+
+#include "platform/db/control_lock.h"
+#include "platform/text/format.h"
+#include "platform/seams/prompter.h"
+#include "platform/seams/seams.h"
+
+#include <optional>
+
+namespace qm {
+
+namespace {
+const QString kNotNumeric = QStringLiteral(" is not numeric");
+
+qint64 counterOf(const QVariantMap& row, const char* column)
+{
+    const QVariant v = row.value(QLatin1String(column));
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+} // namespace
+
+ManualFileNumber checkManualFileNumber(const QString& typed)
+{
+    ManualFileNumber r;
+    const QString t = typed.trimmed();
+    bool digits = !t.isEmpty() && t.size() <= 10;
+    for (const QChar c : t)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digits || t.toLongLong() > 2147483647LL) {
+        r.message = QStringLiteral("File Number: ") + t + kNotNumeric;
+        return r;
+    }
+    r.valid = true;
+    r.number = text::fileNumber(t);
+    return r;
+}
+
+QString fileExistsMessage(const QString& number)
+{
+    return QStringLiteral("File Number: ") + number.trimmed() + QStringLiteral(" already exists");
+}
+
+bool fileNumberExists(db::Transaction& tx, const QString& number)
+{
+    return db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM TFILE WHERE FILENUMBER = ?"), {number}).toInt() > 0;
+}
+
+QString autoFileNumberExistsMessage(const QString& number)
+{
+    return QStringLiteral("Auto File Number option failed to create file: [") + number.trimmed() +
+           QStringLiteral("] already exists!, change in Supervisor | System Options | System Controls and try again");
+}
+
+AutoFileNumber allocateFileNumber(db::Transaction& tx, int attempts, int waitMs)
+{
+    AutoFileNumber r;
+    const auto row = db::editControlRow(tx, attempts, waitMs);
+    if (!row) {
+        r.status = AutoFileNumber::Locked;
+        return r;
+    }
+    try {
+        const qint64 next = counterOf(*row, "LASTFILENO") + 1;
+        r.number = text::fileNumber(QString::number(next));
+        if (fileNumberExists(tx, r.number)) {
+            tx.rollback();
+            r.status = AutoFileNumber::AlreadyExists;
+            return r;
+        }
+        db::exec(tx, QStringLiteral("UPDATE CONTROL SET LASTFILENO = ?"), {next});
+        tx.commit();
+    } catch (...) {
+        tx.rollbackQuietly();
+        throw;
+    }
+    r.status = AutoFileNumber::Allocated;
+    return r;
+}
+
+QString allocateClientNumber(db::Transaction& tx, bool ownTransaction, int attempts, int waitMs)
+{
+    std::optional<QVariantMap> row;
+    if (ownTransaction) {
+        row = db::editControlRow(tx, attempts, waitMs);
+    } else {
+        // The caller's transaction holds its own work: try the lock in it
+        // without starting afresh.
+        for (int attempt = 1; attempt <= attempts && !row; ++attempt) {
+            try {
+                db::Statement st(tx, QStringLiteral("SELECT LASTCLIENTNO FROM CONTROL WITH LOCK"));
+                st.execute();
+                if (!st.next())
+                    throw db::DbError(QStringLiteral("The CONTROL row is missing"));
+                row = QVariantMap{{QStringLiteral("LASTCLIENTNO"), st.value(0)}};
+            } catch (const db::LockConflict&) {
+                if (attempt < attempts && waitMs > 0)
+                    Sleeper::instance().sleep(waitMs);
+            }
+        }
+    }
+    if (!row) {
+        if (ownTransaction)
+            tx.rollbackQuietly();
+        Prompter::instance().error(kNewClientLockedText);
+        return {};
+    }
+    try {
+        const qint64 next = counterOf(*row, "LASTCLIENTNO") + 1;
+        db::exec(tx, QStringLiteral("UPDATE CONTROL SET LASTCLIENTNO = ?"), {next});
+        if (ownTransaction)
+            tx.commit();
+        return QString::number(next);
+    } catch (...) {
+        if (ownTransaction)
+            tx.rollbackQuietly();
+        throw;
+    }
+}
+
+} // namespace qm

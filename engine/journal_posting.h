@@ -1,0 +1,35 @@
+#pragma once
+// A journal between two ledger accounts: two GENJNL rows, a LEDGER debit on
+// the account the money comes from and a credit on the one it goes to, both
+// with the same journal number and the same TXREF reference. The body of a
+// PostingTransaction.
+#include "engine/posting_transaction.h"
+
+namespace qm::trust {
+
+struct JournalPosting {
+    QString fromAccount;     // as typed or picked: a file number or a holding account ("H...")
+    QString toAccount;
+    QString user;
+    QDateTime postedAt;
+    QString description;
+    double amount = 0;       // whole cents, above zero in the windows
+
+    // Filled by write().
+    QString journalNo;       // the number as decimal text; GENJNL.JOURNALNO is "MJ" followed by it
+    int debitSeqNo = 0;
+    int creditSeqNo = 0;
+
+    // The file window's messages and lock timing for a journal (the lock
+    // failure is reported with the "failed to post" error).
+    static PostingTexts texts();
+    static constexpr int kLockAttempts = 3;
+    static constexpr int kLockWaitMs = 500;
+
+    // Takes LASTJOURNALNO, appends the two GENJNL rows, then the debit and the
+    // credit LEDGER rows with their TXREF rows. Accounts are stored as ledger
+    // accounts (file numbers padded, holding accounts unpadded).
+    void write(PostingContext& ctx);
+};
+
+} // namespace qm::trust

@@ -1,0 +1,17 @@
+#include "engine/mailing_name.h"
+
+namespace qm::trust {
+
+QString proposedMailingName(bool company, const QString& currentMailingName, const QString& title,
+                            const QString& givenNames, const QString& surname)
+{
+    const QString t = title.trimmed();
+    const QString g = givenNames.trimmed();
+    const QString s = surname.trimmed();
+    if (!currentMailingName.trimmed().isEmpty() || t.isEmpty() || g.isEmpty() || s.isEmpty())
+        return {};
+    const QString name = company ? s : t + QLatin1Char(' ') + g.left(1) + QLatin1Char(' ') + s;
+    return name.left(kMailingNameLength);
+}
+
+} // namespace qm::trust

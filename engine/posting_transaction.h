@@ -1,0 +1,131 @@
+#pragma once
+// The posting transaction shared by every posting window.
+//
+//   1. end whatever the transaction holds (commit);
+//   2. lock the CONTROL row: up to N attempts, each a fresh NO WAIT
+//      transaction, with a wait after each failed attempt; after the last
+//      one, roll back and show the window's lock warning;
+//   3. under the lock, apply the locked-period and overdraw rules again on
+//      the CONTROL row and balances as they are now;
+//   4. run the window's body: take counters, append the document rows, the
+//      LEDGER rows and their TXREF rows (through PostingContext);
+//   5. commit and show the window's information message.
+// Any error in 1-5 rolls everything back and shows the window's "failed to
+// post" text: the database is as it was before.
+#include "platform/seams/prompter.h"
+#include "engine/ext_trust_account_functions.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qm::trust {
+
+// The document counters of CONTROL.
+enum class Counter {
+    Receipt, // LASTRECEIPTNO
+    Cheque,  // LASTCHEQUENUMBER
+    Journal  // LASTJOURNALNO
+};
+QString counterColumn(Counter c);
+
+// A window's messages for its posting.
+struct PostingTexts {
+    QString lockFailed;                         // after the last failed attempt at the CONTROL lock
+    MsgType lockFailedType = MsgType::Warning;
+    QString failed;                             // error when anything fails ("... no files have been updated!")
+    QString posted;                             // information after the commit; empty: none
+};
+
+enum class PostingOutcome {
+    Posted,          // committed
+    LockUnavailable, // CONTROL stayed locked by another workstation; nothing written
+    Refused,         // a rule refused the posting under the lock (or the user said No); nothing written
+    Failed           // an error rolled everything back; nothing written
+};
+
+// What the body of a posting works with; valid only while the body runs,
+// under the CONTROL lock.
+class PostingContext {
+public:
+    db::Transaction& tx() { return m_tx; }
+    // The CONTROL row as read under the lock, with what this posting changed.
+    const QVariantMap& control() const { return m_control; }
+
+    // Counter := its old value + 1 (NULL counts 0) and EASYSETUPCOMPLETE := 2;
+    // returns the new value.
+    int takeCounter(Counter c);
+    // Counter := value (the cheque number the user confirmed) and EASYSETUPCOMPLETE := 2.
+    void setCounter(Counter c, int value);
+    // PostLedgerEntry, then AddTrustXref(lref, SEQNO) when the SEQNO is above zero.
+    int postLedger(const LedgerEntry& entry, const QString& lref);
+    // SEQNOs of the LEDGER rows written so far, in order.
+    const std::vector<int>& seqNos() const { return m_seqNos; }
+
+private:
+    friend class PostingTransaction;
+    PostingContext(db::Transaction& tx, QVariantMap control) : m_tx(tx), m_control(std::move(control)) {}
+    db::Transaction& m_tx;
+    QVariantMap m_control;
+    std::vector<int> m_seqNos;
+};
+
+class PostingTransaction {
+public:
+    // `tx` is the posting transaction (a snapshot); it is ended and restarted here.
+    PostingTransaction(db::Transaction& tx, PostingTexts texts);
+
+    // Attempts at the CONTROL lock and the wait after each failed one (default 3 and 500 ms).
+    PostingTransaction& lockAttempts(int attempts, int waitMs);
+    // How to wait (default: the Sleeper seam).
+    PostingTransaction& waitWith(std::function<void(int)> wait);
+    // Called with true while the posting works and false before any message
+    // and at the end (a window shows the hourglass cursor with it).
+    PostingTransaction& busyWith(std::function<void(bool)> busy);
+
+    // Repeat the locked-period rule under the lock for this posting date.
+    PostingTransaction& lockedPeriodOn(const QDate& postingDate);
+    // Repeat the overdraw rule under the lock: `amount` leaves `account`, whose
+    // lowest balance from the end of `balanceDay` onward must cover it (without
+    // a day, its current balance).
+    // `decided` is the answer of the rule before the posting: an overdraft the
+    // user already accepted passes again when it has not grown; a new or deeper
+    // one is refused, or asked again (without the lock held) when the office
+    // allows overdrawing, and on Yes the posting starts over.
+    PostingTransaction& coverFrom(const QString& account, std::optional<QDate> balanceDay, double amount,
+                                  OverdrawDecision decided = {});
+
+    // Runs the posting with `body` under the lock.
+    PostingOutcome run(const std::function<void(PostingContext&)>& body);
+
+    // After run(): the database error of a failed posting (for a log; the
+    // user sees the window's text), the SEQNOs written and the CONTROL row as
+    // committed.
+    QString failure() const { return m_failure; }
+    const std::vector<int>& seqNos() const { return m_seqNos; }
+    const QVariantMap& control() const { return m_control; }
+
+private:
+    struct Cover {
+        QString account;
+        std::optional<QDate> day;
+        double amount = 0;
+        qint64 acceptedShortfall = 0;
+    };
+    PostingOutcome fail(const QString& why);
+    void setBusy(bool on);
+
+    db::Transaction& m_tx;
+    PostingTexts m_texts;
+    int m_attempts = 3;
+    int m_waitMs = 500;
+    std::function<void(int)> m_wait;
+    std::function<void(bool)> m_busy;
+    std::optional<QDate> m_postingDate;
+    std::vector<Cover> m_covers;
+    QString m_failure;
+    std::vector<int> m_seqNos;
+    QVariantMap m_control;
+};
+
+} // namespace qm::trust

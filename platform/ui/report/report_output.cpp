@@ -1,0 +1,56 @@
+#include "platform/ui/report/report_output.h"
+
+#include "platform/report/report_error.h"
+#include "platform/ui/report/report_renderer.h"
+
+#include <QFile>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace qm::report {
+
+void exportPdf(const ReportRenderer& r, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ReportError(ErrExport, QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
+    bool ok = false;
+    {
+        QPdfWriter pdf(&file);
+        pdf.setResolution(600);
+        pdf.setTitle(r.title());
+        pdf.setCreator(QStringLiteral("Quillmar"));
+        ok = r.print(pdf);
+    }
+    file.close();
+    if (!ok || file.error() != QFile::NoError) {
+        QFile::remove(path);
+        throw ReportError(ErrExport, QStringLiteral("Cannot write the file %1.").arg(path));
+    }
+}
+
+void printReport(const ReportRenderer& r, QPrinter& printer)
+{
+    printer.setFullPage(true);
+    if (!r.print(printer) || printer.printerState() == QPrinter::Error)
+        throw ReportError(ErrPrinter,
+                          QStringLiteral("The report could not be printed on \"%1\".").arg(printer.printerName()));
+}
+
+void printReport(const ReportRenderer& r, const QString& printerName, int copies)
+{
+    const QPrinterInfo info =
+        printerName.trimmed().isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName.trimmed());
+    if (info.isNull())
+        throw ReportError(ErrPrinter, printerName.trimmed().isEmpty()
+                                          ? QStringLiteral("No printer is set up on this workstation.")
+                                          : QStringLiteral("The printer \"%1\" is not available.").arg(printerName.trimmed()));
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setCopyCount(qMax(1, copies));
+    printReport(r, printer);
+}
+
+QStringList availablePrinters() { return QPrinterInfo::availablePrinterNames(); }
+
+} // namespace qm::report

@@ -1,0 +1,327 @@
+// The ledger primitives and posting rules on rows in memory: sides, rounding,
+// balances, end-of-day boundaries, average daily balances, the locked-period
+// and the overdraw rules.
+#include "platform/text/format.h"
+#include "platform/text/money.h"
+#include "support/scripted_prompter.h"
+#include "engine/ext_trust_account_functions.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+using namespace qm::trust;
+
+namespace {
+
+QDateTime at(int y, int m, int d, int hh = 12, int mm = 0, int ss = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(hh, mm, ss));
+}
+
+LedgerRow credit(const QDateTime& t, double amount)
+{
+    LedgerRow r;
+    r.at = t;
+    r.credit = amount;
+    return r;
+}
+
+LedgerRow debit(const QDateTime& t, double amount)
+{
+    LedgerRow r;
+    r.at = t;
+    r.debit = amount;
+    return r;
+}
+
+// The average daily balance as first defined: the end-of-day balance of each
+// day of the period, summed as money, divided by the number of days and
+// rounded to cents.
+qint64 perDayAverage(const std::vector<LedgerRow>& rows, const QDate& first, const QDate& last)
+{
+    double sum = 0;
+    int days = 0;
+    for (QDate d = first; d <= last; d = d.addDays(1), ++days)
+        sum += text::fromCents(balanceCentsAtEndOf(rows, d));
+    return text::toCents(sum / days);
+}
+
+} // namespace
+
+TEST(LedgerSides, EachEntryTypeAndSign)
+{
+    struct Case {
+        QString ltype;
+        double amount;
+        JournalLeg leg;
+        QString drCr;
+        double sided;
+    };
+    const Case cases[] = {
+        {"MR", 250, JournalLeg::From, "C", 250},   {"MR", -250, JournalLeg::From, "D", 250},
+        {"MR", 0, JournalLeg::From, "C", 0},       {"MC", 100, JournalLeg::From, "D", 100},
+        {"MC", -100, JournalLeg::From, "C", 100},  {"CX", 75.5, JournalLeg::From, "C", 75.5},
+        {"MJ", 10, JournalLeg::From, "D", 10},     {"MJ", 10, JournalLeg::To, "C", 10},
+        {"AJ", 10, JournalLeg::From, "D", 10},     {"AJ", 10, JournalLeg::To, "C", 10},
+        {"MJ", -10, JournalLeg::From, "C", 10},
+    };
+    for (const Case& c : cases) {
+        const SidedAmount s = sideOf(c.ltype, c.amount, c.leg);
+        EXPECT_EQ(s.drCr, c.drCr) << c.ltype.toStdString() << " " << c.amount;
+        EXPECT_EQ(s.amount, c.sided) << c.ltype.toStdString() << " " << c.amount;
+    }
+    EXPECT_THROW(sideOf("XX", 1), std::invalid_argument);
+}
+
+TEST(LedgerAccounts, JournalAccountsAreNormalised)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"123", "       123"}, {" 123 ", "       123"}, {"H1", "H1"}, {" H12 ", "H12"},
+        {"1234567890", "1234567890"}, {"       123", "       123"},
+    };
+    for (const auto& [typed, stored] : cases)
+        EXPECT_EQ(text::accountNumber(typed), stored) << typed.toStdString();
+}
+
+TEST(LedgerRows, RowOfAnEntryRoundsAndSetsTheJournalReference)
+{
+    LedgerEntry e{"       123", "Admin", "", "57", "Smith", "Deposit", "MR", 100.004, "C", at(2024, 7, 1, 9, 30, 15)};
+    e.postedAt = e.postedAt.addMSecs(678);
+    LedgerRow r = ledgerRowOf(e, 12);
+    EXPECT_EQ(r.seqNo, 12);
+    ASSERT_TRUE(r.credit.has_value());
+    EXPECT_EQ(*r.credit, 100.00);
+    EXPECT_FALSE(r.debit.has_value());
+    EXPECT_TRUE(r.jnl.isNull());
+    EXPECT_EQ(r.at, at(2024, 7, 1, 9, 30, 15)); // to the second
+
+    e.ltype = "MJ";
+    e.drCr = "anything but C";
+    e.amount = 0.125;
+    r = ledgerRowOf(e, 13);
+    EXPECT_EQ(r.jnl, "MJ57");
+    ASSERT_TRUE(r.debit.has_value());
+    EXPECT_EQ(*r.debit, 0.13);
+    EXPECT_FALSE(r.credit.has_value());
+}
+
+TEST(LedgerBalances, NullAmountsCountZero)
+{
+    LedgerRow both;
+    both.at = at(2024, 1, 3);
+    both.credit = 0.1;
+    both.debit = 0.2;
+    LedgerRow neither;
+    neither.at = at(2024, 1, 4);
+    const std::vector<LedgerRow> rows = {credit(at(2024, 1, 1), 100), neither, debit(at(2024, 1, 2), 30.5), both};
+    EXPECT_EQ(balanceCents(rows), 6940);
+    EXPECT_EQ(balanceCents({}), 0);
+    EXPECT_EQ(balanceCentsAtEndOf({}, QDate(2024, 1, 1)), 0);
+}
+
+TEST(LedgerBalances, EndOfDayCountsUpToMidnight)
+{
+    LedgerRow undated = credit(QDateTime(), 1000);
+    const std::vector<LedgerRow> rows = {credit(at(2024, 6, 30, 23, 59, 59), 10),
+                                         credit(at(2024, 7, 1, 0, 0, 0), 5), undated};
+    EXPECT_EQ(balanceCentsAtEndOf(rows, QDate(2024, 6, 29)), 0);
+    EXPECT_EQ(balanceCentsAtEndOf(rows, QDate(2024, 6, 30)), 1000);
+    EXPECT_EQ(balanceCentsAtEndOf(rows, QDate(2024, 7, 1)), 1500);
+    EXPECT_EQ(balanceCents(rows), 101500); // the undated row counts only in the balance
+}
+
+TEST(AverageDailyBalance, Cases)
+{
+    const QDate d1(2024, 3, 1), d2(2024, 3, 2), d3(2024, 3, 3);
+    struct Case {
+        const char* name;
+        std::vector<LedgerRow> rows;
+        QDate first, last;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"empty", {}, d1, d3, 0},
+        {"one day", {credit(at(2024, 2, 1), 50), credit(at(2024, 3, 1, 23, 59, 59), 25.25)}, d1, d1, 7525},
+        {"half a cent rounds up", {credit(at(2024, 3, 1), 0.01), debit(at(2024, 3, 2), 0.01)}, d1, d2, 1},
+        {"negative half a cent rounds down", {debit(at(2024, 3, 1), 0.01), credit(at(2024, 3, 2), 0.01)}, d1, d2, -1},
+        {"a third of a cent", {credit(at(2024, 3, 1), 0.01), debit(at(2024, 3, 2), 0.01)}, d1, d3, 0},
+        {"opening balance only", {credit(at(2023, 12, 31, 23, 59, 59), 100)}, d1, d3, 10000},
+        {"after the period only", {credit(at(2024, 3, 4, 0, 0, 0), 100)}, d1, d3, 0},
+        {"mid period", {credit(at(2024, 3, 2, 0, 0, 0), 30)}, d1, d3, 2000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(averageDailyBalanceCents(c.rows, c.first, c.last), c.expected) << c.name;
+        EXPECT_EQ(averageDailyBalanceCents(c.rows, c.first, c.last), perDayAverage(c.rows, c.first, c.last)) << c.name;
+    }
+}
+
+TEST(AverageDailyBalance, RefusesAPeriodThatEndsBeforeItStarts)
+{
+    EXPECT_THROW(averageDailyBalanceCents(std::vector<LedgerRow>{}, QDate(2024, 3, 2), QDate(2024, 3, 1)),
+                 std::invalid_argument);
+    EXPECT_NO_THROW(averageDailyBalanceCents(std::vector<LedgerRow>{}, QDate(2024, 3, 1), QDate(2024, 3, 1)));
+}
+
+TEST(AverageDailyBalance, MovementsOutOfOrderAreRefused)
+{
+    const std::vector<CentMovement> moves = {{QDateTime(), 0}, {at(2024, 3, 2), 5}, {at(2024, 3, 1), 5}};
+    EXPECT_THROW(averageDailyBalanceCents(moves, QDate(2024, 3, 1), QDate(2024, 3, 3)), std::invalid_argument);
+}
+
+TEST(AverageDailyBalance, EqualsThePerDayDefinitionOnRandomLedgers)
+{
+    QRandomGenerator rng(20240301);
+    const QDate first(2024, 1, 1), last(2024, 12, 31);
+    for (int ledger = 0; ledger < 40; ++ledger) {
+        std::vector<LedgerRow> rows;
+        const int n = rng.bounded(0, 60);
+        for (int i = 0; i < n; ++i) {
+            // Rows from a month before the period to a month after, some at the day boundaries.
+            const QDate d = first.addDays(rng.bounded(-31, 397));
+            QTime t(rng.bounded(24), rng.bounded(60), rng.bounded(60));
+            if (i % 7 == 0)
+                t = QTime(0, 0, 0);
+            if (i % 11 == 0)
+                t = QTime(23, 59, 59);
+            const double amount = text::fromCents(rng.bounded(1, 5000000));
+            rows.push_back(rng.bounded(3) == 0 ? debit(QDateTime(d, t), amount) : credit(QDateTime(d, t), amount));
+        }
+        const QDate from = first.addDays(rng.bounded(0, 200));
+        const QDate to = from.addDays(rng.bounded(0, 165));
+        EXPECT_EQ(averageDailyBalanceCents(rows, from, to), perDayAverage(rows, from, to)) << "ledger " << ledger;
+    }
+}
+
+// The lowest balance from the end of a day onward, as first defined: the
+// end-of-day balance of every day from `day` to the last dated row, and the
+// current balance.
+qint64 perDayLowest(const std::vector<LedgerRow>& rows, const QDate& day)
+{
+    QDate last = day;
+    for (const LedgerRow& r : rows)
+        if (r.at.isValid() && r.at.date() > last)
+            last = r.at.date();
+    qint64 lowest = balanceCents(rows);
+    for (QDate d = day; d <= last; d = d.addDays(1))
+        lowest = std::min(lowest, balanceCentsAtEndOf(rows, d));
+    return lowest;
+}
+
+TEST(LowestBalance, FromTheEndOfTheDayOnward)
+{
+    const QDate day(2024, 7, 3);
+    const struct {
+        const char* what;
+        std::vector<LedgerRow> rows;
+        qint64 lowest;
+    } cases[] = {
+        {"no rows", {}, 0},
+        {"nothing after the day: its end-of-day balance", {credit(at(2024, 7, 1), 100), debit(at(2024, 7, 3, 23, 59, 59), 30)}, 7000},
+        {"a later debit lowers it", {credit(at(2024, 7, 1), 100), debit(at(2024, 7, 5), 80)}, 2000},
+        {"a later credit does not raise it", {credit(at(2024, 7, 1), 100), credit(at(2024, 7, 5), 500)}, 10000},
+        {"a dip inside a later day counts only at its end",
+         {credit(at(2024, 7, 1), 100), debit(at(2024, 7, 5, 9), 90), credit(at(2024, 7, 5, 15), 50)}, 6000},
+        {"the lowest of several later days",
+         {credit(at(2024, 7, 1), 100), debit(at(2024, 7, 4), 60), debit(at(2024, 7, 6), 30), credit(at(2024, 7, 8), 100)},
+         1000},
+        {"a row at midnight belongs to the next day",
+         {credit(at(2024, 7, 1), 100), debit(at(2024, 7, 4, 0, 0, 0), 100), credit(at(2024, 7, 4, 0, 0, 1), 100)}, 10000},
+        {"rows before the day count in its balance",
+         {debit(at(2024, 6, 1), 10), credit(at(2024, 7, 2), 40)}, 3000},
+        {"a row without a date-time counts in the current balance", {credit(at(2024, 7, 1), 100), debit(QDateTime(), 75)},
+         2500},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lowestBalanceCentsFrom(c.rows, day), c.lowest) << c.what;
+        EXPECT_EQ(lowestBalanceCentsFrom(c.rows, day), perDayLowest(c.rows, day)) << c.what;
+    }
+    EXPECT_THROW(lowestBalanceCentsFrom(0, {{at(2024, 7, 5), 1}, {at(2024, 7, 4), 1}}, 0), std::invalid_argument);
+}
+
+TEST(LowestBalance, EqualsThePerDayDefinitionOnRandomLedgers)
+{
+    QRandomGenerator rng(20240703);
+    for (int ledger = 0; ledger < 40; ++ledger) {
+        std::vector<LedgerRow> rows;
+        const int n = rng.bounded(0, 40);
+        for (int i = 0; i < n; ++i) {
+            const QDate d = QDate(2024, 7, 1).addDays(rng.bounded(0, 30));
+            QTime t(rng.bounded(24), rng.bounded(60), rng.bounded(60));
+            if (i % 7 == 0)
+                t = QTime(0, 0, 0);
+            const QDateTime when = i % 13 == 5 ? QDateTime() : QDateTime(d, t);
+            const double amount = text::fromCents(rng.bounded(1, 100000));
+            rows.push_back(rng.bounded(2) == 0 ? debit(when, amount) : credit(when, amount));
+        }
+        const QDate day = QDate(2024, 7, 1).addDays(rng.bounded(0, 35));
+        EXPECT_EQ(lowestBalanceCentsFrom(rows, day), perDayLowest(rows, day)) << "ledger " << ledger;
+    }
+}
+
+TEST(LockedPeriod, RefusedOnAndBeforeTheLastStatementDate)
+{
+    const QVariant lastStatement = at(2024, 6, 30, 15, 42, 0); // any time of day
+    const QString text = "Your trying to back post into a locked period!, Your system was last reconciled on: "
+                         "30/06/2024 you may post to : 01/07/2024 onwards";
+    EXPECT_EQ(lockedPeriodText(QDate(2024, 6, 30), lastStatement), text);
+    EXPECT_EQ(lockedPeriodText(QDate(2024, 1, 2), lastStatement), text);
+    EXPECT_FALSE(lockedPeriodText(QDate(2024, 7, 1), lastStatement));
+    EXPECT_FALSE(lockedPeriodText(QDate(1900, 1, 1), QVariant()));
+    EXPECT_FALSE(lockedPeriodText(QDate(2024, 6, 30), QVariant(QMetaType(QMetaType::QDateTime))));
+
+    ScriptedPrompter p;
+    ScopedPrompter scope(&p);
+    EXPECT_FALSE(CheckLockedPeriod(QDate(2024, 6, 30), lastStatement));
+    EXPECT_TRUE(CheckLockedPeriod(QDate(2024, 7, 1), lastStatement));
+    ASSERT_EQ(p.prompts.size(), 1u);
+    EXPECT_EQ(p.prompts[0].text, text);
+    EXPECT_EQ(p.prompts[0].type, MsgType::Warning);
+    EXPECT_EQ(p.prompts[0].buttons, Buttons(BtnOk));
+}
+
+TEST(Overdraw, ExactlyZeroPassesOneCentOverIsRefusedOrAsked)
+{
+    const QString refused = "WARNING! This transaction will overdraw the trust account by:          -$0.01, cannot allow!";
+    const QString asked = "WARNING! This transaction will overdraw the trust account by:          -$0.01, continue?";
+    EXPECT_EQ(overdrawText(1, false), refused);
+    EXPECT_EQ(overdrawText(1, true), asked);
+    EXPECT_EQ(shortfallCents(10000, 10000), 0);
+    EXPECT_EQ(shortfallCents(10000, 10001), 1);
+
+    struct Case {
+        const char* name;
+        double amount;
+        QVariant allow;
+        std::optional<Btn> answer;
+        bool proceed;
+        qint64 accepted;
+        QString text; // empty: no prompt
+    };
+    const Case cases[] = {
+        {"exactly zero left", 100.00, QVariant(), {}, true, 0, {}},
+        {"one cent over", 100.01, QVariant(), {}, false, 0, refused},
+        {"one cent over, F", 100.01, QVariant("F"), {}, false, 0, refused},
+        {"one cent over, T, Yes", 100.01, QVariant("T"), BtnYes, true, 1, asked},
+        {"one cent over, T, No", 100.01, QVariant("T"), BtnNo, false, 0, asked},
+    };
+    for (const Case& c : cases) {
+        ScriptedPrompter p;
+        ScopedPrompter scope(&p);
+        if (c.answer)
+            p.answer(*c.answer);
+        const OverdrawDecision d = CheckOverdraw(100.00, c.amount, c.allow);
+        EXPECT_EQ(d.proceed, c.proceed) << c.name;
+        EXPECT_EQ(d.acceptedShortfallCents, c.accepted) << c.name;
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(p.prompts.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(p.prompts.size(), 1u) << c.name;
+        EXPECT_EQ(p.prompts[0].text, c.text) << c.name;
+        EXPECT_EQ(p.prompts[0].type, MsgType::Warning) << c.name;
+        EXPECT_EQ(p.prompts[0].buttons, c.answer ? Buttons(BtnYes | BtnNo) : Buttons(BtnOk)) << c.name;
+        EXPECT_TRUE(p.unexpected.isEmpty()) << c.name;
+    }
+}

@@ -1,0 +1,331 @@
+// The shared posting transaction with two workstations on one database: the
+// CONTROL lock and its attempts, the rules repeated under the lock, and
+// failures that leave the database exactly as it was.
+#include "platform/db/control_lock.h"
+#include "platform/db/schema.h"
+#include "support/scripted_prompter.h"
+#include "support/sample_postings.h"
+#include "support/temp_database.h"
+#include "engine/ext_trust_account_functions.h"
+#include "engine/journal_posting.h"
+#include "engine/payment_posting.h"
+#include "engine/posting_transaction.h"
+#include "engine/receipt_posting.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+using namespace qm::trust;
+
+namespace {
+
+const QString kFile = QStringLiteral("       123");
+const QDate kDay(2024, 7, 1);
+const QDateTime kAt(kDay, QTime(10, 0, 0));
+
+ReceiptPosting receipt(double amount) { return test::sampleReceipt(kFile, kAt, amount); }
+
+PaymentPosting payment(double amount, const QString& type = "EFT", const QString& number = "EFT1")
+{
+    return test::samplePayment(kFile, kAt, amount, type, number);
+}
+
+JournalPosting journal(double amount)
+{
+    JournalPosting j;
+    j.fromAccount = "123";
+    j.toAccount = "H1";
+    j.user = "Administrator";
+    j.postedAt = kAt;
+    j.description = "Journal";
+    j.amount = amount;
+    return j;
+}
+
+class PostingTransactionTest : public ::testing::Test {
+protected:
+    test::TempDatabase db;
+    db::Transaction mine{db.conn(), db::TxKind::Snapshot};
+    db::ConnectionPtr otherConn = db.attachAnother();
+    db::Transaction theirs{otherConn, db::TxKind::Snapshot}; // another workstation
+    db::Transaction read{db.conn(), db::TxKind::ReadCommitted};
+    ScriptedPrompter prompter;
+    ScopedPrompter scope{&prompter};
+    std::vector<int> waits;
+
+    PostingTransaction transaction(const PostingTexts& texts, int waitMs = 500)
+    {
+        PostingTransaction t(mine, texts);
+        t.lockAttempts(3, waitMs).waitWith([this](int ms) {
+            waits.push_back(ms);
+            if (onWait)
+                onWait(static_cast<int>(waits.size()));
+        });
+        return t;
+    }
+    std::function<void(int)> onWait;
+
+    // Posts as the other workstation, committed.
+    template <typename Posting>
+    void theyPost(Posting p)
+    {
+        PostingTransaction t(theirs, Posting::texts());
+        ScriptedPrompter quiet; // their messages are not ours
+        Prompter::install(&quiet);
+        const PostingOutcome o = t.run([&](PostingContext& c) { p.write(c); });
+        Prompter::install(&prompter);
+        ASSERT_EQ(o, PostingOutcome::Posted) << t.failure().toStdString();
+    }
+
+    // Every row of the tables a posting touches, in a fixed order.
+    QList<QList<QVariantList>> everything()
+    {
+        read.commit();
+        QList<QList<QVariantList>> all;
+        all << db::queryRows(read, "SELECT LASTTRUSTSEQNO, LASTRECEIPTNO, LASTCHEQUENUMBER, LASTJOURNALNO, "
+                                   "EASYSETUPCOMPLETE, DEPOSITSLIPNUMBER, LASTSTATEMENTDATE, ALLOWOVERDRAW FROM CONTROL");
+        for (const char* sql : {"SELECT * FROM LEDGER ORDER BY SEQNO", "SELECT * FROM TXREF ORDER BY TRUSTSEQ",
+                                "SELECT * FROM RECEIPT ORDER BY RECEIPTNO", "SELECT * FROM CHEQUE ORDER BY REF",
+                                "SELECT * FROM GENJNL ORDER BY JOURNALNO, FILENUMBER"})
+            all << db::queryRows(read, sql);
+        read.commit();
+        return all;
+    }
+
+    int count(const char* table)
+    {
+        read.commit();
+        return db::queryValue(read, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+};
+
+} // namespace
+
+TEST_F(PostingTransactionTest, GivesUpAfterThreeAttemptsWhileControlIsLocked)
+{
+    ASSERT_TRUE(db::editControlRow(theirs, 1, 0));
+    const auto before = everything();
+    struct Case {
+        const char* name;
+        PostingTexts texts;
+        int waitMs;
+        std::function<void(PostingContext&)> body;
+        MsgType type;
+    };
+    ReceiptPosting r = receipt(10);
+    PaymentPosting eft = payment(10);
+    JournalPosting j = journal(10);
+    const Case cases[] = {
+        {"receipt", ReceiptPosting::texts(), 500, [&](PostingContext& c) { r.write(c); }, MsgType::Warning},
+        // A payment that takes no counter still waits for the lock, not for PostLedgerEntry to fail.
+        {"EFT payment", PaymentPosting::texts(), 1, [&](PostingContext& c) { eft.write(c); }, MsgType::Warning},
+        {"journal", JournalPosting::texts(), 500, [&](PostingContext& c) { j.write(c); }, MsgType::Error},
+    };
+    for (const Case& c : cases) {
+        waits.clear();
+        prompter.clear();
+        bool ran = false;
+        auto t = transaction(c.texts, c.waitMs);
+        EXPECT_EQ(t.run([&](PostingContext& ctx) { ran = true; c.body(ctx); }), PostingOutcome::LockUnavailable)
+            << c.name;
+        EXPECT_FALSE(ran) << c.name;
+        EXPECT_EQ(waits, (std::vector<int>{c.waitMs, c.waitMs})) << c.name; // three attempts
+        ASSERT_EQ(prompter.prompts.size(), 1u) << c.name;
+        EXPECT_EQ(prompter.prompts[0].text, c.texts.lockFailed) << c.name;
+        EXPECT_EQ(prompter.prompts[0].type, c.type) << c.name;
+        EXPECT_FALSE(mine.active()) << c.name;
+    }
+    EXPECT_EQ(JournalPosting::texts().lockFailed, "This journal failed to post, no files have been updated!");
+    theirs.rollback();
+    EXPECT_EQ(everything(), before);
+}
+
+TEST_F(PostingTransactionTest, EachAttemptIsAFreshTransaction)
+{
+    // The other workstation holds CONTROL in the middle of a receipt; it
+    // commits while we wait. A retry inside the old snapshot could never lock
+    // the changed row; a fresh one sees the commit and takes the next numbers.
+    ASSERT_TRUE(db::editControlRow(theirs, 1, 0));
+    db::exec(theirs, "UPDATE CONTROL SET LASTRECEIPTNO = 1, LASTTRUSTSEQNO = 1");
+    onWait = [&](int n) {
+        if (n == 1)
+            theirs.commit();
+    };
+    ReceiptPosting mineR = receipt(20);
+    auto t = transaction(ReceiptPosting::texts());
+    ASSERT_EQ(t.run([&](PostingContext& c) { mineR.write(c); }), PostingOutcome::Posted);
+    EXPECT_EQ(waits, std::vector<int>{500});
+    EXPECT_EQ(mineR.receiptNo, "2");
+    EXPECT_EQ(mineR.seqNo, 2);
+    EXPECT_EQ(prompter.texts(), QStringList{"This receipt has been posted successfully!"});
+}
+
+TEST_F(PostingTransactionTest, AnotherWorkstationWaitsForTheFirstsCommit)
+{
+    theyPost(receipt(100));
+    // They hold CONTROL for a posting; we get it on the third attempt after they commit.
+    ASSERT_TRUE(db::editControlRow(theirs, 1, 0));
+    onWait = [&](int n) {
+        if (n == 2) {
+            ReceiptPosting r = receipt(5);
+            theirs.rollback();
+            theyPost(r);
+        }
+    };
+    PaymentPosting p = payment(50, "Cheque", "7");
+    auto t = transaction(PaymentPosting::texts(), 1);
+    ASSERT_EQ(t.run([&](PostingContext& c) { p.write(c); }), PostingOutcome::Posted);
+    EXPECT_EQ(waits.size(), 2u);
+    EXPECT_EQ(p.seqNo, 3);
+    read.commit();
+    EXPECT_EQ(db::queryRows(read, "SELECT SEQNO, LTYPE, REF FROM LEDGER ORDER BY SEQNO"),
+              (QList<QVariantList>{{1, "MR", "1"}, {2, "MR", "2"}, {3, "MC", "000007"}}));
+}
+
+TEST_F(PostingTransactionTest, AFailureAfterTheCountersLeavesEverythingUnchanged)
+{
+    theyPost(receipt(500));
+    theyPost(journal(20));
+    const auto before = everything();
+    struct Injected : std::runtime_error {
+        Injected() : std::runtime_error("injected") {}
+    };
+    ReceiptPosting r = receipt(10);
+    PaymentPosting cheque = payment(10, "Cheque", "55");
+    JournalPosting j = journal(10);
+    struct Case {
+        const char* name;
+        PostingTexts texts;
+        std::function<void(PostingContext&)> body;
+    };
+    const Case cases[] = {
+        {"receipt, after its counter", ReceiptPosting::texts(),
+         [&](PostingContext& c) {
+             c.takeCounter(Counter::Receipt);
+             throw Injected();
+         }},
+        {"receipt, after every row", ReceiptPosting::texts(),
+         [&](PostingContext& c) {
+             r.write(c);
+             throw Injected();
+         }},
+        {"cheque, after every row", PaymentPosting::texts(),
+         [&](PostingContext& c) {
+             cheque.write(c);
+             throw Injected();
+         }},
+        {"journal, after every row", JournalPosting::texts(),
+         [&](PostingContext& c) {
+             j.write(c);
+             throw Injected();
+         }},
+        {"journal, a database error", JournalPosting::texts(),
+         [&](PostingContext& c) {
+             j.write(c);
+             db::exec(c.tx(), "INSERT INTO NO_SUCH_TABLE VALUES (1)");
+         }},
+    };
+    for (const Case& c : cases) {
+        prompter.clear();
+        auto t = transaction(c.texts);
+        EXPECT_EQ(t.run(c.body), PostingOutcome::Failed) << c.name;
+        EXPECT_FALSE(t.failure().isEmpty()) << c.name;
+        EXPECT_TRUE(t.seqNos().empty()) << c.name;
+        ASSERT_EQ(prompter.prompts.size(), 1u) << c.name;
+        EXPECT_EQ(prompter.prompts[0].text, c.texts.failed) << c.name;
+        EXPECT_EQ(prompter.prompts[0].type, MsgType::Error) << c.name;
+        EXPECT_EQ(everything(), before) << c.name;
+    }
+    // And the next posting takes the very numbers the failed ones gave back.
+    ReceiptPosting next = receipt(1);
+    auto t = transaction(ReceiptPosting::texts());
+    ASSERT_EQ(t.run([&](PostingContext& c) { next.write(c); }), PostingOutcome::Posted);
+    EXPECT_EQ(next.receiptNo, "2");
+    EXPECT_EQ(next.seqNo, 4);
+}
+
+TEST_F(PostingTransactionTest, LockedPeriodIsCheckedAgainUnderTheLock)
+{
+    // Checked before the transaction: nothing is locked yet.
+    read.commit();
+    ASSERT_TRUE(CheckLockedPeriod(read, kDay));
+    // Meanwhile another workstation accepts a reconciliation dated the posting day.
+    db::exec(theirs, "UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(kDay, QTime(18, 0))});
+    theirs.commit();
+    const auto before = everything();
+
+    ReceiptPosting r = receipt(10);
+    auto t = transaction(ReceiptPosting::texts());
+    t.lockedPeriodOn(kDay);
+    EXPECT_EQ(t.run([&](PostingContext& c) { r.write(c); }), PostingOutcome::Refused);
+    EXPECT_EQ(prompter.texts(), QStringList{"Your trying to back post into a locked period!, Your system was last "
+                                            "reconciled on: 01/07/2024 you may post to : 02/07/2024 onwards"});
+    EXPECT_EQ(everything(), before);
+    EXPECT_FALSE(mine.active());
+
+    prompter.clear();
+    r.postedAt = r.postedAt.addDays(1);
+    auto next = transaction(ReceiptPosting::texts());
+    next.lockedPeriodOn(kDay.addDays(1));
+    EXPECT_EQ(next.run([&](PostingContext& c) { r.write(c); }), PostingOutcome::Posted);
+}
+
+TEST_F(PostingTransactionTest, OverdrawIsCheckedAgainUnderTheLock)
+{
+    theyPost(receipt(100));
+    // The payment passes the rule before the transaction ...
+    read.commit();
+    const OverdrawDecision decided = CheckOverdraw(read, kFile, kDay, 80);
+    ASSERT_TRUE(decided.proceed);
+    ASSERT_TRUE(prompter.prompts.empty());
+    // ... then the other workstation pays 50 out of the same file.
+    theyPost(payment(50, "EFT", "EFT9"));
+    const auto before = everything();
+
+    struct Case {
+        const char* name;
+        QString allow;
+        std::optional<Btn> answer;
+        OverdrawDecision decided;
+        PostingOutcome outcome;
+        QStringList texts;
+    };
+    const QString refused = "WARNING! This transaction will overdraw the trust account by:         -$30.00, cannot allow!";
+    const QString asked = "WARNING! This transaction will overdraw the trust account by:         -$30.00, continue?";
+    const QString posted = "This payment has been posted successfully!";
+    const Case cases[] = {
+        {"not allowed", "F", {}, decided, PostingOutcome::Refused, {refused}},
+        {"allowed, No", "T", BtnNo, decided, PostingOutcome::Refused, {asked}},
+        {"allowed, already accepted a smaller overdraft", "T", BtnNo, {true, 2999}, PostingOutcome::Refused, {asked}},
+        {"allowed, Yes", "T", BtnYes, decided, PostingOutcome::Posted, {asked, posted}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        db::exec(read, "UPDATE CONTROL SET ALLOWOVERDRAW = ?", {c.allow});
+        read.commit();
+        prompter.clear();
+        if (c.answer)
+            prompter.answer(*c.answer);
+        PaymentPosting p = payment(80, "EFT", QStringLiteral("EFT-%1").arg(++n));
+        auto t = transaction(PaymentPosting::texts(), 1);
+        t.coverFrom(kFile, kDay, 80, c.decided);
+        EXPECT_EQ(t.run([&](PostingContext& ctx) { p.write(ctx); }), c.outcome) << c.name;
+        EXPECT_EQ(prompter.texts(), c.texts) << c.name;
+        EXPECT_TRUE(prompter.unexpected.isEmpty()) << c.name;
+        if (c.outcome == PostingOutcome::Refused) {
+            auto now = everything();
+            now[0][0][7] = before[0][0][7]; // ALLOWOVERDRAW was changed by the test itself
+            EXPECT_EQ(now, before) << c.name;
+        }
+    }
+    read.commit();
+    EXPECT_EQ(FileBalanceCents(read, kFile), -3000);
+
+    // An overdraft the user accepted before the lock, unchanged under it, is not asked again.
+    prompter.clear();
+    PaymentPosting again = payment(10, "EFT", "EFT-again");
+    auto t = transaction(PaymentPosting::texts(), 1);
+    t.coverFrom(kFile, kDay, 10, {true, 4000});
+    EXPECT_EQ(t.run([&](PostingContext& ctx) { again.write(ctx); }), PostingOutcome::Posted);
+    EXPECT_EQ(prompter.texts(), QStringList{"This payment has been posted successfully!"});
+}
