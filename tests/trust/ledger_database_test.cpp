@@ -320,3 +320,52 @@ TEST_F(LedgerDatabase, RulesReadControlFromTheDatabase)
     EXPECT_EQ(prompter.texts(),
               QStringList{"WARNING! This transaction will overdraw the trust account by:          -$0.01, cannot allow!"});
 }
+
+TEST_F(LedgerDatabase, BalancesOfEveryAccountEqualEachAccountsOwn)
+{
+    // Files and holding accounts with and without rows, rows on both sides of
+    // midnight, NULL amounts, an undated row and an account in no table.
+    const QString noRows = QStringLiteral("       456");
+    db::exec(read, "INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME) VALUES (?, 'Smith')", {kFile});
+    db::exec(read, "INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME) VALUES (?, 'Jones')", {noRows});
+    db::exec(read, "INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES ('H1', 'Fees')");
+    db::exec(read, "INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES ('H2', 'Interest')");
+    struct Row {
+        QString account;
+        QVariant at;
+        QVariant debit;
+        QVariant credit;
+    };
+    const Row rows[] = {
+        {kFile, at(2024, 6, 30, 23, 59, 59), QVariant(), 100.00},
+        {kFile, at(2024, 7, 1, 0, 0, 0), 30.00, QVariant()},
+        {kFile, at(2024, 6, 2), QVariant(), QVariant()},
+        {kFile, at(2024, 6, 3), 0.10, 0.25},
+        {kFile, QVariant(), QVariant(), 5.00},
+        {"H1", at(2024, 6, 30, 23, 59, 59), QVariant(), 0.15},
+        {"H1", at(2024, 7, 1, 0, 0, 0), 0.05, QVariant()},
+        {"   999", at(2024, 6, 1), 12.34, QVariant()},
+    };
+    int seq = 0;
+    for (const Row& r : rows)
+        db::exec(read, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, CR_AMOUNT, LTYPE) "
+                       "VALUES (?, ?, ?, ?, ?, 'MR')",
+                 {++seq, r.account, r.at, r.debit, r.credit});
+    read.commit();
+
+    // In account order, blanks before digits; the account in no table only once it has rows.
+    const std::vector<AccountBalance> june = {{kFile, 10015}, {noRows, 0}, {"   999", -1234}, {"H1", 15}, {"H2", 0}};
+    const std::vector<AccountBalance> july = {{kFile, 7015}, {noRows, 0}, {"   999", -1234}, {"H1", 10}, {"H2", 0}};
+    const std::pair<QDate, std::vector<AccountBalance>> cases[] = {
+        {QDate(2024, 5, 31), {{kFile, 0}, {noRows, 0}, {"H1", 0}, {"H2", 0}}},
+        {QDate(2024, 6, 30), june},
+        {QDate(2024, 7, 1), july},
+    };
+    for (const auto& [day, expected] : cases) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        const std::vector<AccountBalance> all = BalancesAtEndOfCents(read, day);
+        EXPECT_EQ(all, expected);
+        for (const AccountBalance& b : all)
+            EXPECT_EQ(b.cents, FileBalanceAtEndOfCents(read, b.account, day)) << b.account.toStdString();
+    }
+}
