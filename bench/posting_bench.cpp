@@ -7,6 +7,7 @@
 // through to the disk, as in the office.
 #include "ledger_bench_data.h"
 #include "quiet_prompter.h"
+#include "ratio_reporter.h"
 #include "platform/ui/prompter.h"
 #include "trust/journal_posting.h"
 #include "trust/posting_transaction.h"
@@ -36,6 +37,12 @@ struct FreshOffice {
         o.version = QStringLiteral(QUILLMAR_VERSION);
         conn = db::createOfficeDatabase(o);
     }
+    // Both sides of the comparison wait for the disk at every commit.
+    bool forcedWrites()
+    {
+        db::Transaction tx(conn, db::TxKind::ReadOnly);
+        return db::queryValue(tx, QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt() == 1;
+    }
 };
 
 const QString kFile = QStringLiteral("       123");
@@ -43,6 +50,10 @@ const QString kFile = QStringLiteral("       123");
 void BM_Receipt_FullPath(benchmark::State& state)
 {
     FreshOffice office;
+    if (!office.forcedWrites()) {
+        state.SkipWithError("forced writes are off");
+        return;
+    }
     bench::QuietPrompter prompter;
     ScopedPrompter scope(&prompter);
     db::Transaction tx(office.conn, db::TxKind::Snapshot);
@@ -110,6 +121,10 @@ BENCHMARK(BM_Journal_FullPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Receipt_BareStatements(benchmark::State& state)
 {
     FreshOffice office;
+    if (!office.forcedWrites()) {
+        state.SkipWithError("forced writes are off");
+        return;
+    }
     db::Transaction tx(office.conn, db::TxKind::Snapshot);
     tx.start();
     db::Statement counter(tx, QStringLiteral("UPDATE CONTROL SET LASTRECEIPTNO = COALESCE(LASTRECEIPTNO, 0) + 1, "
@@ -156,7 +171,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter(
+        std::vector<bench::RatioReporter::Pair>{{"BM_Receipt_FullPath", "BM_Receipt_BareStatements"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

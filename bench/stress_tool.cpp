@@ -11,8 +11,12 @@
 // what it committed; the totals are printed last, as
 //   total postings=... receipts=... payments=... journals=... ledger-rows=...
 //         rolled-back=... refused=... lock-failures=... net-cents=...
+//   net posted $...
+//   rate postings-per-second=... seconds=...
 // where net-cents is what the committed postings added to the sum of all
-// balances (receipts less payments; journals add nothing).
+// balances (receipts less payments; journals add nothing) and the rate is
+// the committed postings over the time from the first worker's start to the
+// last one's end.
 //
 // Several processes on one embedded database need the engine in Classic
 // mode: the program makes a private Firebird root (a temporary folder, or
@@ -34,6 +38,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -330,6 +335,8 @@ int runParent(const Options& o)
                 o.rollbackPercent);
     std::fflush(stdout);
     std::vector<std::unique_ptr<QProcess>> workers;
+    QElapsedTimer clock;
+    clock.start();
     for (int w = 1; w <= o.workers; ++w) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::SeparateChannels);
@@ -357,7 +364,10 @@ int runParent(const Options& o)
         std::printf("worker %d %s\n", w, qPrintable(t->line()));
     }
     std::printf("total %s\n", qPrintable(total.line()));
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     std::printf("net posted %s\n", qPrintable(text::formatMoney(text::fromCents(total.netCents))));
+    std::printf("rate postings-per-second=%.1f seconds=%.2f\n",
+                static_cast<double>(total.receipts + total.payments + total.journals) / seconds, seconds);
     std::fflush(stdout);
     return failed ? 2 : 0;
 }

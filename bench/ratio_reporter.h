@@ -1,0 +1,68 @@
+#pragma once
+// Prints each benchmark as usual, then each measured path as a ratio of its
+// limit measured in the same run, so that a busy machine slows both alike.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qm::bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // `measured` and `limit` are benchmark function names. A ratio is the
+    // limit's time over the measured one (how near the limit the path runs)
+    // unless `asTimes` is set, which prints the measured time over the limit's.
+    struct Pair {
+        std::string measured;
+        std::string limit;
+        bool asTimes = false;
+    };
+    explicit RatioReporter(std::vector<Pair> pairs) : m_pairs(std::move(pairs)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations == 0)
+                continue;
+            // With repetitions, the median stands for the benchmark.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            const std::string& name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Iteration && m_median.count(name))
+                continue;
+            if (r.run_type == Run::RT_Aggregate)
+                m_median[name] = true;
+            m_seconds[name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const Pair& p : m_pairs) {
+            const auto m = m_seconds.find(p.measured);
+            const auto l = m_seconds.find(p.limit);
+            if (m == m_seconds.end() || l == m_seconds.end() || m->second <= 0 || l->second <= 0)
+                continue;
+            if (p.asTimes)
+                std::printf("ratio %-34s %6.2fx the time of %s\n", p.measured.c_str(), m->second / l->second,
+                            p.limit.c_str());
+            else
+                std::printf("ratio %-34s %6.2fx the rate of %s\n", p.measured.c_str(), l->second / m->second,
+                            p.limit.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::vector<Pair> m_pairs;
+    std::map<std::string, double> m_seconds;
+    std::map<std::string, bool> m_median;
+};
+
+} // namespace qm::bench
