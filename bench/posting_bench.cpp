@@ -43,6 +43,14 @@ struct FreshOffice {
         db::Transaction tx(conn, db::TxKind::ReadOnly);
         return db::queryValue(tx, QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt() == 1;
     }
+    // Pages written so far: with forced writes each one waits for the disk.
+    qint64 pageWrites()
+    {
+        db::Transaction tx(conn, db::TxKind::ReadOnly);
+        return db::queryValue(tx, QStringLiteral("SELECT I.MON$PAGE_WRITES FROM MON$DATABASE D "
+                                                 "JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID"))
+            .toLongLong();
+    }
 };
 
 const QString kFile = QStringLiteral("       123");
@@ -59,6 +67,7 @@ void BM_Receipt_FullPath(benchmark::State& state)
     db::Transaction tx(office.conn, db::TxKind::Snapshot);
     PostingTexts texts = ReceiptPosting::texts();
     texts.posted.clear();
+    const qint64 writesBefore = office.pageWrites();
     for (auto _ : state) {
         ReceiptPosting r;
         r.fileNumber = kFile;
@@ -75,6 +84,8 @@ void BM_Receipt_FullPath(benchmark::State& state)
             return;
         }
     }
+    state.counters["page_writes"] = benchmark::Counter(static_cast<double>(office.pageWrites() - writesBefore),
+                                                       benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("postings");
 }
@@ -96,6 +107,7 @@ void BM_Journal_FullPath(benchmark::State& state)
         r.amount = 1e9;
         PostingTransaction(tx, ReceiptPosting::texts()).run([&](PostingContext& c) { r.write(c); });
     }
+    const qint64 writesBefore = office.pageWrites();
     for (auto _ : state) {
         JournalPosting j;
         j.fromAccount = QStringLiteral("123");
@@ -112,6 +124,8 @@ void BM_Journal_FullPath(benchmark::State& state)
             return;
         }
     }
+    state.counters["page_writes"] = benchmark::Counter(static_cast<double>(office.pageWrites() - writesBefore),
+                                                       benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("postings");
 }
@@ -140,6 +154,7 @@ void BM_Receipt_BareStatements(benchmark::State& state)
                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     db::Statement xref(tx, QStringLiteral("INSERT INTO TXREF (TRUSTSEQ, LREF) VALUES (?, ?)"));
     const QString f = QStringLiteral("F");
+    const qint64 writesBefore = office.pageWrites();
     for (auto _ : state) {
         const QDateTime now = QDateTime::currentDateTime();
         tx.start();
@@ -157,6 +172,8 @@ void BM_Receipt_BareStatements(benchmark::State& state)
         xref.execute({s, QStringLiteral("MR") + no});
         tx.commit(); // the prepared statements belong to the attachment and run in the next transaction
     }
+    state.counters["page_writes"] = benchmark::Counter(static_cast<double>(office.pageWrites() - writesBefore),
+                                                       benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("postings");
 }

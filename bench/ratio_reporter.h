@@ -1,8 +1,11 @@
 #pragma once
 // Prints each benchmark as usual, then each measured path as a ratio of its
-// limit measured in the same run, so that a busy machine slows both alike.
+// limit measured in the same run, so that a busy machine slows both alike
+// (with repetitions, interleaved at random, the medians are compared), and
+// the ratio of their CPU times, which a busy disk does not blur.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -38,6 +41,7 @@ public:
             if (r.run_type == Run::RT_Aggregate)
                 m_median[name] = true;
             m_seconds[name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+            m_cpuSeconds[name] = r.cpu_accumulated_time / static_cast<double>(r.iterations);
         }
     }
 
@@ -49,12 +53,13 @@ public:
             const auto l = m_seconds.find(p.limit);
             if (m == m_seconds.end() || l == m_seconds.end() || m->second <= 0 || l->second <= 0)
                 continue;
+            const double cpu = m_cpuSeconds[p.measured] / std::max(m_cpuSeconds[p.limit], 1e-12);
             if (p.asTimes)
-                std::printf("ratio %-34s %6.2fx the time of %s\n", p.measured.c_str(), m->second / l->second,
-                            p.limit.c_str());
+                std::printf("ratio %-28s %6.2fx the time of %s (CPU %.2fx)\n", p.measured.c_str(),
+                            m->second / l->second, p.limit.c_str(), cpu);
             else
-                std::printf("ratio %-34s %6.2fx the rate of %s\n", p.measured.c_str(), l->second / m->second,
-                            p.limit.c_str());
+                std::printf("ratio %-28s %6.2fx the rate of %s (CPU %.2fx per item)\n", p.measured.c_str(),
+                            l->second / m->second, p.limit.c_str(), cpu);
         }
         std::fflush(stdout);
     }
@@ -62,6 +67,7 @@ public:
 private:
     std::vector<Pair> m_pairs;
     std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_cpuSeconds;
     std::map<std::string, bool> m_median;
 };
 

@@ -35,7 +35,10 @@ run() {
   ./build/bench/$b --data="$data" --benchmark_counters_tabular=false "$@" 2>&1 \
     | grep -v -E '^(Run on|CPU Caches|  L[123] |Load Average|\*\*\*WARNING)'
 }
-run posting_bench "$@"
+# Every commit waits for the disk, which other work on the machine shares:
+# rounds interleaved at random, medians compared.
+run posting_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true "$@"
 run balance_bench "$@"
 # Each report takes about a second: three rounds, interleaved with the scan
 # so that a busy moment falls on both alike; the medians are compared.
