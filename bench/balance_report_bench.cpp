@@ -19,8 +19,9 @@ QString g_database;
 // After the last posting of the generated ledger: every row counts.
 const QDate kAsAt = bench::kLedgerLastDay.addDays(1);
 
-qint64 ledgerTotalCents(db::Transaction& tx)
+qint64 ledgerTotalCents(const db::ConnectionPtr& conn)
 {
+    db::Transaction tx(conn, db::TxKind::ReadOnly);
     db::Statement st(tx, QStringLiteral("SELECT SUM(ROUND(CR_AMOUNT * 100, 0)) - SUM(ROUND(DB_AMOUNT * 100, 0)) "
                                         "FROM LEDGER"));
     st.execute();
@@ -33,10 +34,8 @@ qint64 ledgerTotalCents(db::Transaction& tx)
 void BM_LedgerScan(benchmark::State& state)
 {
     auto conn = bench::attach(g_database);
-    for (auto _ : state) {
-        db::Transaction tx(conn, db::TxKind::ReadOnly);
-        benchmark::DoNotOptimize(ledgerTotalCents(tx));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ledgerTotalCents(conn));
     state.SetLabel("SUM over LEDGER");
 }
 BENCHMARK(BM_LedgerScan)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -91,15 +90,10 @@ void runReportBenchmark(benchmark::State& state, const QString& file, qint64 exp
 void BM_OutstandingBalances(benchmark::State& state)
 {
     auto conn = bench::attach(g_database);
-    qint64 total;
-    {
-        db::Transaction tx(conn, db::TxKind::ReadOnly);
-        total = ledgerTotalCents(tx);
-    }
     qint64 count = 0;
     for (const auto& b : allBalances(conn))
         count += b.cents != 0;
-    runReportBenchmark(state, QStringLiteral("OutsBal.rpt"), total, count);
+    runReportBenchmark(state, QStringLiteral("OutsBal.rpt"), ledgerTotalCents(conn), count);
 }
 BENCHMARK(BM_OutstandingBalances)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -136,15 +130,10 @@ BENCHMARK(BM_ZeroBalances)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_BalancesAtEndOf(benchmark::State& state)
 {
     auto conn = bench::attach(g_database);
-    qint64 expected;
-    {
-        db::Transaction tx(conn, db::TxKind::ReadOnly);
-        expected = ledgerTotalCents(tx);
-    }
     qint64 sum = 0;
     for (const auto& b : allBalances(conn))
         sum += b.cents;
-    if (sum != expected) {
+    if (sum != ledgerTotalCents(conn)) {
         state.SkipWithError("the balances do not add up to the ledger's total");
         return;
     }

@@ -46,6 +46,23 @@ protected:
         read.commit();
     }
 
+    // A LEDGER row written straight, NULL amounts and all.
+    struct Row {
+        QString account;
+        QVariant at;
+        QVariant debit;
+        QVariant credit;
+    };
+    void insertRows(std::initializer_list<Row> rows)
+    {
+        int seq = 0;
+        for (const Row& r : rows)
+            db::exec(read, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, CR_AMOUNT, LTYPE) "
+                           "VALUES (?, ?, ?, ?, ?, 'MR')",
+                     {++seq, r.account, r.at, r.debit, r.credit});
+        read.commit();
+    }
+
     template <typename Posting>
     PostingOutcome post(Posting& p)
     {
@@ -233,13 +250,7 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
 {
     // A fixture with NULL amounts, a row with both amounts, rows on the day
     // boundaries, an undated row, the same number unpadded and a holding account.
-    struct Fixture {
-        QString account;
-        QVariant at;
-        QVariant debit;
-        QVariant credit;
-    };
-    const Fixture fixture[] = {
+    insertRows({
         {kFile, at(2024, 2, 28, 10), QVariant(), 1000.00},
         {kFile, at(2024, 2, 29, 23, 59, 59), 0.29, QVariant()},
         {kFile, at(2024, 3, 1, 0, 0, 0), QVariant(), 0.07},
@@ -249,13 +260,7 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
         {kFile, at(2024, 3, 5, 23, 59, 59), 2000.00, QVariant()},
         {"123", at(2024, 3, 2), QVariant(), 77.00},
         {"H1", at(2024, 3, 2), QVariant(), 12.34},
-    };
-    int seq = 0;
-    for (const Fixture& f : fixture)
-        db::exec(read, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, CR_AMOUNT, LTYPE) "
-                       "VALUES (?, ?, ?, ?, ?, 'MR')",
-                 {++seq, f.account, f.at, f.debit, f.credit});
-    read.commit();
+    });
 
     // The same rows in memory, read back.
     auto rowsOf = [&](const QString& account) {
@@ -330,13 +335,7 @@ TEST_F(LedgerDatabase, BalancesOfEveryAccountEqualEachAccountsOwn)
     db::exec(read, "INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME) VALUES (?, 'Jones')", {noRows});
     db::exec(read, "INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES ('H1', 'Fees')");
     db::exec(read, "INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES ('H2', 'Interest')");
-    struct Row {
-        QString account;
-        QVariant at;
-        QVariant debit;
-        QVariant credit;
-    };
-    const Row rows[] = {
+    insertRows({
         {kFile, at(2024, 6, 30, 23, 59, 59), QVariant(), 100.00},
         {kFile, at(2024, 7, 1, 0, 0, 0), 30.00, QVariant()},
         {kFile, at(2024, 6, 2), QVariant(), QVariant()},
@@ -345,13 +344,7 @@ TEST_F(LedgerDatabase, BalancesOfEveryAccountEqualEachAccountsOwn)
         {"H1", at(2024, 6, 30, 23, 59, 59), QVariant(), 0.15},
         {"H1", at(2024, 7, 1, 0, 0, 0), 0.05, QVariant()},
         {"   999", at(2024, 6, 1), 12.34, QVariant()},
-    };
-    int seq = 0;
-    for (const Row& r : rows)
-        db::exec(read, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, CR_AMOUNT, LTYPE) "
-                       "VALUES (?, ?, ?, ?, ?, 'MR')",
-                 {++seq, r.account, r.at, r.debit, r.credit});
-    read.commit();
+    });
 
     // In account order, blanks before digits; the account in no table only once it has rows.
     const std::vector<AccountBalance> june = {{kFile, 10015}, {noRows, 0}, {"   999", -1234}, {"H1", 15}, {"H2", 0}};
