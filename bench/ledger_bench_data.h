@@ -1,11 +1,13 @@
 #pragma once
 // The generated ledger the balance benchmarks run on: 1,000,000 LEDGER rows
-// over 10,000 files and two years, made once and kept in a cached database
-// file (in --data=DIR, else $QUILLMAR_BENCH_DATA, else /tmp/quillmar-bench).
+// over 10,000 files and two years, the files' TFILE rows and a few holding
+// accounts, made once and kept in a cached database file (in --data=DIR,
+// else $QUILLMAR_BENCH_DATA, else /tmp/quillmar-bench).
 #include "platform/db/firebird.h"
 #include "platform/db/schema.h"
 #include "platform/text/format.h"
 #include "platform/text/money.h"
+#include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@ namespace qm::bench {
 
 inline constexpr int kFiles = 10000;
 inline constexpr int kLedgerRows = 1000000;
+inline constexpr int kHoldingAccounts = 10;
 inline const QDate kLedgerFirstDay(2023, 1, 1);
 inline const QDate kLedgerLastDay(2024, 12, 31);
 
@@ -75,11 +78,27 @@ inline void fillLedger(db::Transaction& tx)
     tx.commit();
 }
 
+// The names the balance reports join: every file (one in ten archived) and
+// the holding accounts.
+inline void fillAccounts(db::Transaction& tx)
+{
+    db::Statement file(tx, QStringLiteral("INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME, STATUS, DATE_OPENED) "
+                                          "VALUES (?, ?, ?, ?)"));
+    for (int i = 0; i < kFiles; ++i)
+        file.execute({benchFileNumber(i), QStringLiteral("Client %1").arg(i + 1),
+                      i % 10 == 9 ? QStringLiteral("Archived") : QStringLiteral("Open"),
+                      QDateTime(kLedgerFirstDay, QTime(0, 0))});
+    db::Statement holding(tx, QStringLiteral("INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES (?, ?)"));
+    for (int i = 1; i <= kHoldingAccounts; ++i)
+        holding.execute({QStringLiteral("H%1").arg(i), QStringLiteral("Holding %1").arg(i)});
+    tx.commit();
+}
+
 // The cached ledger database, made on first use (about a minute).
 inline QString ledgerDatabase(const QString& dataDir)
 {
     QDir().mkpath(dataDir);
-    const QString path = QDir(dataDir).filePath(QStringLiteral("ledger-1m-v1.fdb"));
+    const QString path = QDir(dataDir).filePath(QStringLiteral("ledger-1m-v2.fdb"));
     if (QFileInfo::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".partial");
@@ -93,6 +112,7 @@ inline QString ledgerDatabase(const QString& dataDir)
     {
         db::Transaction tx(conn, db::TxKind::Snapshot);
         fillLedger(tx);
+        fillAccounts(tx);
         // Fresh index statistics for the optimiser.
         for (const char* index : {"LEDGER_FILE_DATE", "LEDGER_LDATETIME", "UQ_LEDGER_SEQNO"})
             db::exec(tx, QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(index)));
@@ -111,15 +131,18 @@ inline db::ConnectionPtr attach(const QString& path)
 }
 
 // The main() of a benchmark over the generated ledger: takes --data=DIR,
-// makes (or reuses) the ledger database and stores its path in `database`.
-inline int runLedgerBenchmarks(int argc, char** argv, QString& database)
+// makes (or reuses) the ledger database and stores its path in `database`;
+// prints the ratios of `pairs` last.
+inline int runLedgerBenchmarks(int argc, char** argv, QString& database,
+                               std::vector<RatioReporter::Pair> pairs = {})
 {
     const QString dir = takeDataDir(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     database = ledgerDatabase(dir);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter(std::move(pairs));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

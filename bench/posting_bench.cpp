@@ -7,6 +7,7 @@
 // through to the disk, as in the office.
 #include "ledger_bench_data.h"
 #include "quiet_prompter.h"
+#include "ratio_reporter.h"
 #include "platform/seams/prompter.h"
 #include "engine/journal_posting.h"
 #include "engine/posting_transaction.h"
@@ -36,6 +37,20 @@ struct FreshOffice {
         o.version = QStringLiteral(QUILLMAR_VERSION);
         conn = db::createOfficeDatabase(o);
     }
+    // Both sides of the comparison wait for the disk at every commit.
+    bool forcedWrites()
+    {
+        db::Transaction tx(conn, db::TxKind::ReadOnly);
+        return db::queryValue(tx, QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt() == 1;
+    }
+    // Pages written so far: with forced writes each one waits for the disk.
+    qint64 pageWrites()
+    {
+        db::Transaction tx(conn, db::TxKind::ReadOnly);
+        return db::queryValue(tx, QStringLiteral("SELECT I.MON$PAGE_WRITES FROM MON$DATABASE D "
+                                                 "JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID"))
+            .toLongLong();
+    }
 };
 
 const QString kFile = QStringLiteral("       123");
@@ -43,11 +58,16 @@ const QString kFile = QStringLiteral("       123");
 void BM_Receipt_FullPath(benchmark::State& state)
 {
     FreshOffice office;
+    if (!office.forcedWrites()) {
+        state.SkipWithError("forced writes are off");
+        return;
+    }
     bench::QuietPrompter prompter;
     ScopedPrompter scope(&prompter);
     db::Transaction tx(office.conn, db::TxKind::Snapshot);
     PostingTexts texts = ReceiptPosting::texts();
     texts.posted.clear();
+    const qint64 writesBefore = office.pageWrites();
     for (auto _ : state) {
         ReceiptPosting r;
         r.fileNumber = kFile;
@@ -64,6 +84,8 @@ void BM_Receipt_FullPath(benchmark::State& state)
             return;
         }
     }
+    state.counters["page_writes"] = benchmark::Counter(static_cast<double>(office.pageWrites() - writesBefore),
+                                                       benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("postings");
 }
@@ -85,6 +107,7 @@ void BM_Journal_FullPath(benchmark::State& state)
         r.amount = 1e9;
         PostingTransaction(tx, ReceiptPosting::texts()).run([&](PostingContext& c) { r.write(c); });
     }
+    const qint64 writesBefore = office.pageWrites();
     for (auto _ : state) {
         JournalPosting j;
         j.fromAccount = QStringLiteral("123");
@@ -101,6 +124,8 @@ void BM_Journal_FullPath(benchmark::State& state)
             return;
         }
     }
+    state.counters["page_writes"] = benchmark::Counter(static_cast<double>(office.pageWrites() - writesBefore),
+                                                       benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("postings");
 }
@@ -110,6 +135,10 @@ BENCHMARK(BM_Journal_FullPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Receipt_BareStatements(benchmark::State& state)
 {
     FreshOffice office;
+    if (!office.forcedWrites()) {
+        state.SkipWithError("forced writes are off");
+        return;
+    }
     db::Transaction tx(office.conn, db::TxKind::Snapshot);
     tx.start();
     db::Statement counter(tx, QStringLiteral("UPDATE CONTROL SET LASTRECEIPTNO = COALESCE(LASTRECEIPTNO, 0) + 1, "
@@ -125,6 +154,7 @@ void BM_Receipt_BareStatements(benchmark::State& state)
                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     db::Statement xref(tx, QStringLiteral("INSERT INTO TXREF (TRUSTSEQ, LREF) VALUES (?, ?)"));
     const QString f = QStringLiteral("F");
+    const qint64 writesBefore = office.pageWrites();
     for (auto _ : state) {
         const QDateTime now = QDateTime::currentDateTime();
         tx.start();
@@ -142,6 +172,8 @@ void BM_Receipt_BareStatements(benchmark::State& state)
         xref.execute({s, QStringLiteral("MR") + no});
         tx.commit(); // the prepared statements belong to the attachment and run in the next transaction
     }
+    state.counters["page_writes"] = benchmark::Counter(static_cast<double>(office.pageWrites() - writesBefore),
+                                                       benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("postings");
 }
@@ -156,7 +188,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter(
+        std::vector<bench::RatioReporter::Pair>{{"BM_Receipt_FullPath", "BM_Receipt_BareStatements"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -11,8 +11,12 @@
 // what it committed; the totals are printed last, as
 //   total postings=... receipts=... payments=... journals=... ledger-rows=...
 //         rolled-back=... refused=... lock-failures=... net-cents=...
+//   net posted $...
+//   rate postings-per-second=... seconds=...
 // where net-cents is what the committed postings added to the sum of all
-// balances (receipts less payments; journals add nothing).
+// balances (receipts less payments; journals add nothing) and the rate is
+// the committed postings over the time from the first worker's start to the
+// last one's end.
 //
 // A worker that dies (a signal, or a non-zero exit) is reported as soon as it
 // ends; the others are then stopped, since they may wait on what it held, and
@@ -42,6 +46,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -358,6 +363,8 @@ int runParent(const Options& o)
             if (p->state() != QProcess::NotRunning)
                 p->kill();
     };
+    QElapsedTimer clock;
+    clock.start();
     Tally total;
     int failed = 0;
     for (int w = 1; w <= o.workers; ++w) {
@@ -421,7 +428,10 @@ int runParent(const Options& o)
         return timedOut && failed == 0 ? 3 : 2;
     }
     std::printf("total %s\n", qPrintable(total.line()));
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     std::printf("net posted %s\n", qPrintable(text::formatMoney(text::fromCents(total.netCents))));
+    std::printf("rate postings-per-second=%.1f seconds=%.2f\n",
+                static_cast<double>(total.receipts + total.payments + total.journals) / seconds, seconds);
     std::fflush(stdout);
     return failed ? 2 : 0;
 }

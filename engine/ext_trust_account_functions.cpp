@@ -323,6 +323,26 @@ qint64 LowestBalanceCentsFrom(db::Transaction& tx, const QString& fileNumber, co
     return lowestBalanceCentsFrom(endOfDay, later, undated);
 }
 
+std::vector<AccountBalance> BalancesAtEndOfCents(db::Transaction& tx, const QDate& day)
+{
+    // The plan keeps the optimiser from walking LEDGER in account order
+    // through an index, which jumps between data pages for every row: one
+    // natural scan and a sort of the scanned rows is several times faster.
+    db::Statement st(
+        tx, QStringLiteral("SELECT ACCOUNT, SUM(CR), SUM(DB) FROM ("
+                           "SELECT FILENUMBER AS ACCOUNT, SUM(ROUND(CR_AMOUNT * 100, 0)) AS CR, "
+                           "SUM(ROUND(DB_AMOUNT * 100, 0)) AS DB FROM LEDGER WHERE LDATETIME < ? "
+                           "GROUP BY FILENUMBER PLAN SORT (LEDGER NATURAL) "
+                           "UNION ALL SELECT FILENUMBER, 0, 0 FROM TFILE "
+                           "UNION ALL SELECT ACCOUNTNUMBER, 0, 0 FROM HLDACC) "
+                           "GROUP BY ACCOUNT ORDER BY ACCOUNT"));
+    st.execute({endOfDayBound(day)});
+    std::vector<AccountBalance> balances;
+    while (st.next())
+        balances.push_back({st.value(0).toString(), wholeCents(st.value(1)) - wholeCents(st.value(2))});
+    return balances;
+}
+
 qint64 AverageDailyBalanceCents(db::Transaction& tx, const QString& fileNumber, const QDate& first,
                                 const QDate& last)
 {

@@ -165,6 +165,20 @@ double FileBalanceAtEndOf(db::Transaction& tx, const QString& fileNumber, const 
 // lowestBalanceCentsFrom with one ordered query.
 qint64 LowestBalanceCentsFrom(db::Transaction& tx, const QString& fileNumber, const QDate& day);
 
+// One account's balance in cents.
+struct AccountBalance {
+    QString account; // as stored (file number padded, holding account unpadded)
+    qint64 cents = 0;
+    bool operator==(const AccountBalance&) const = default;
+};
+
+// The balance at the end of `day` of every account, in account order: every
+// file and holding account (0 without rows) and any other account with rows
+// stamped before the end of the day. One pass over the ledger, summed per account before anything is
+// joined to it, so an all-file run costs about one scan of LEDGER rather
+// than one query per file.
+std::vector<AccountBalance> BalancesAtEndOfCents(db::Transaction& tx, const QDate& day);
+
 // Mean of the end-of-day balances over first..last, from one ordered query.
 // Throws std::invalid_argument when first is after last.
 qint64 AverageDailyBalanceCents(db::Transaction& tx, const QString& fileNumber, const QDate& first,

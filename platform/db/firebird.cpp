@@ -142,6 +142,8 @@ std::string buildDpb(const ConnectParams& p)
 
 } // namespace
 
+Connection::Connection(const ConnectParams& p) : m_params(p) {}
+
 Connection::~Connection()
 {
     try {
@@ -199,6 +201,11 @@ void Connection::detach()
 {
     if (m_handle == 0)
         return;
+    dropStatementCache();
+    {
+        std::lock_guard lock(m_cacheMutex);
+        ++m_attachSerial;
+    }
     ISC_STATUS_ARRAY status;
     isc_detach_database(status, &m_handle);
     m_handle = 0;
@@ -314,74 +321,205 @@ struct Sqlda {
     const XSQLVAR& var(int i) const { return da->sqlvar[i]; }
 };
 
-Statement::Statement(Transaction& tx, const QString& sql) : m_tx(tx), m_sql(sql)
+// A statement prepared on the attachment, with its described parameters and
+// result columns. Owned by one Statement at a time, or idle in the cache.
+struct PreparedStatement {
+    QString sql;
+    unsigned int handle = 0;
+    Sqlda in{10};
+    Sqlda out{20};
+    // Each parameter's type and length as described: execute() overwrites
+    // them with the type of the value bound, and the next run starts afresh.
+    std::vector<std::pair<ISC_SHORT, ISC_SHORT>> described;
+    QStringList names;
+    QStringList sources; // TABLE.COLUMN a result column comes from, empty for an expression
+    int stmtType = 0;
+    bool isSelect = false;
+    quint64 attachSerial = 0;
+    quint64 cacheSerial = 0;
+    quint64 lastUse = 0;
+
+    PreparedStatement(Transaction& tx, const QString& text);
+    // Frees the server's statement; `attachmentAlive` false means the handle
+    // died with its attachment and must not be touched.
+    void release(bool attachmentAlive) noexcept;
+    // Statements worth keeping: plain DML and queries, never DDL or
+    // transaction control.
+    bool cacheable() const
+    {
+        return stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd ||
+               stmtType == isc_info_sql_stmt_insert || stmtType == isc_info_sql_stmt_update ||
+               stmtType == isc_info_sql_stmt_delete || stmtType == isc_info_sql_stmt_exec_procedure;
+    }
+};
+
+PreparedStatement::PreparedStatement(Transaction& tx, const QString& text) : sql(text)
 {
-    tx.start();
     ISC_STATUS_ARRAY status;
-    isc_dsql_allocate_statement(status, tx.connection().handle(), &m_handle);
+    isc_dsql_allocate_statement(status, tx.connection().handle(), &handle);
     check(status);
-    m_out = std::make_unique<Sqlda>(20);
-    const QByteArray text = sql.toUtf8();
+    const QByteArray utf8 = text.toUtf8();
     const unsigned short dialect = static_cast<unsigned short>(tx.connection().dialect());
-    isc_dsql_prepare(status, tx.handle(), &m_handle, 0, text.constData(), dialect, m_out->da);
+    isc_dsql_prepare(status, tx.handle(), &handle, 0, utf8.constData(), dialect, out.da);
     if (status[0] == 1 && status[1] != 0) {
-        ISC_STATUS_ARRAY st2;
-        isc_dsql_free_statement(st2, &m_handle, DSQL_drop);
+        release(true);
         throwStatus(status);
     }
-    if (m_out->da->sqld > m_out->da->sqln) {
-        const int n = m_out->da->sqld;
-        m_out->resize(n);
-        isc_dsql_describe(status, &m_handle, 1, m_out->da);
+    try {
+        if (out.da->sqld > out.da->sqln) {
+            out.resize(out.da->sqld);
+            isc_dsql_describe(status, &handle, 1, out.da);
+            check(status);
+        }
+        char item = isc_info_sql_stmt_type;
+        char buf[16];
+        isc_dsql_sql_info(status, &handle, 1, &item, sizeof buf, buf);
         check(status);
-    }
-    // Statement type.
-    char item = isc_info_sql_stmt_type;
-    char buf[16];
-    isc_dsql_sql_info(status, &m_handle, 1, &item, sizeof buf, buf);
-    check(status);
-    if (buf[0] == isc_info_sql_stmt_type) {
-        const short len = static_cast<short>(isc_vax_integer(buf + 1, 2));
-        m_stmtType = static_cast<int>(isc_vax_integer(buf + 3, len));
-    }
-    m_isSelect = m_stmtType == isc_info_sql_stmt_select || m_stmtType == isc_info_sql_stmt_select_for_upd;
+        if (buf[0] == isc_info_sql_stmt_type) {
+            const short len = static_cast<short>(isc_vax_integer(buf + 1, 2));
+            stmtType = static_cast<int>(isc_vax_integer(buf + 3, len));
+        }
+        isSelect = stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd;
 
-    // Output buffers.
-    const int n = m_out->count();
-    m_out->buffers.resize(static_cast<size_t>(n));
-    m_out->inds.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        XSQLVAR& v = m_out->var(i);
-        int size = v.sqllen;
-        if ((v.sqltype & ~1) == SQL_VARYING)
-            size += 2;
-        m_out->buffers[static_cast<size_t>(i)].assign(static_cast<size_t>(size) + 8, 0);
-        v.sqldata = m_out->buffers[static_cast<size_t>(i)].data();
-        v.sqlind = &m_out->inds[static_cast<size_t>(i)];
-        m_names << QString::fromUtf8(v.aliasname, v.aliasname_length).toUpper();
-        m_sources << (v.relname_length > 0 && v.sqlname_length > 0
-                          ? QString::fromUtf8(v.relname, v.relname_length).trimmed().toUpper() + QLatin1Char('.') +
-                                QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed().toUpper()
-                          : QString());
-    }
+        const int n = out.count();
+        out.buffers.resize(static_cast<size_t>(n));
+        out.inds.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            XSQLVAR& v = out.var(i);
+            int size = v.sqllen;
+            if ((v.sqltype & ~1) == SQL_VARYING)
+                size += 2;
+            out.buffers[static_cast<size_t>(i)].assign(static_cast<size_t>(size) + 8, 0);
+            v.sqldata = out.buffers[static_cast<size_t>(i)].data();
+            v.sqlind = &out.inds[static_cast<size_t>(i)];
+            names << QString::fromUtf8(v.aliasname, v.aliasname_length).toUpper();
+            sources << (v.relname_length > 0 && v.sqlname_length > 0
+                            ? QString::fromUtf8(v.relname, v.relname_length).trimmed().toUpper() + QLatin1Char('.') +
+                                  QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed().toUpper()
+                            : QString());
+        }
 
-    // Input description.
-    m_in = std::make_unique<Sqlda>(10);
-    isc_dsql_describe_bind(status, &m_handle, 1, m_in->da);
-    check(status);
-    if (m_in->da->sqld > m_in->da->sqln) {
-        const int k = m_in->da->sqld;
-        m_in->resize(k);
-        isc_dsql_describe_bind(status, &m_handle, 1, m_in->da);
+        isc_dsql_describe_bind(status, &handle, 1, in.da);
         check(status);
+        if (in.da->sqld > in.da->sqln) {
+            in.resize(in.da->sqld);
+            isc_dsql_describe_bind(status, &handle, 1, in.da);
+            check(status);
+        }
+        for (int i = 0; i < in.count(); ++i)
+            described.emplace_back(in.var(i).sqltype, in.var(i).sqllen);
+    } catch (...) {
+        release(true);
+        throw;
     }
+}
+
+void PreparedStatement::release(bool attachmentAlive) noexcept
+{
+    if (handle != 0 && attachmentAlive) {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &handle, DSQL_drop);
+    }
+    handle = 0;
+}
+
+// ---------------------------------------------------------------- statement cache
+
+namespace {
+// Enough for every statement of the postings, the ledger functions and a
+// window's lookups; beyond it the least recently used is freed.
+constexpr size_t kCachedStatements = 64;
+} // namespace
+
+std::unique_ptr<PreparedStatement> Connection::checkOut(Transaction& tx, const QString& sql)
+{
+    {
+        std::lock_guard lock(m_cacheMutex);
+        const auto it = m_idle.find(sql);
+        if (it != m_idle.end()) {
+            std::unique_ptr<PreparedStatement> p = std::move(it->second);
+            m_idle.erase(it);
+            return p;
+        }
+    }
+    auto p = std::make_unique<PreparedStatement>(tx, sql);
+    std::lock_guard lock(m_cacheMutex);
+    p->attachSerial = m_attachSerial;
+    p->cacheSerial = m_cacheSerial;
+    return p;
+}
+
+void Connection::checkIn(std::unique_ptr<PreparedStatement> p) noexcept
+{
+    if (!p)
+        return;
+    std::unique_ptr<PreparedStatement> evicted;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        const bool alive = m_handle != 0 && p->attachSerial == m_attachSerial;
+        if (!alive) {
+            p->release(false);
+            return;
+        }
+        if (p->cacheSerial != m_cacheSerial || !p->cacheable() || m_idle.count(p->sql) != 0) {
+            p->release(true);
+            return;
+        }
+        p->lastUse = ++m_uses;
+        if (m_idle.size() >= kCachedStatements) {
+            auto oldest = m_idle.begin();
+            for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
+                if (it->second->lastUse < oldest->second->lastUse)
+                    oldest = it;
+            evicted = std::move(oldest->second);
+            m_idle.erase(oldest);
+        }
+        QString key = p->sql;
+        m_idle.emplace(std::move(key), std::move(p));
+    }
+    if (evicted)
+        evicted->release(true);
+}
+
+void Connection::dropStatementCache() noexcept
+{
+    std::unordered_map<QString, std::unique_ptr<PreparedStatement>, QStringHash> idle;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        idle.swap(m_idle);
+        ++m_cacheSerial;
+    }
+    for (auto& entry : idle)
+        entry.second->release(m_handle != 0);
+}
+
+int Connection::cachedStatementCount() const
+{
+    std::lock_guard lock(m_cacheMutex);
+    return static_cast<int>(m_idle.size());
+}
+
+// ---------------------------------------------------------------- statement
+
+Statement::Statement(Transaction& tx, const QString& sql) : m_tx(tx), m_conn(tx.connectionPtr())
+{
+    tx.start();
+    m_prep = m_conn->checkOut(tx, sql);
 }
 
 Statement::~Statement()
 {
-    ISC_STATUS_ARRAY status;
-    if (m_handle)
-        isc_dsql_free_statement(status, &m_handle, DSQL_drop);
+    if (m_open) {
+        // A cursor that will not close (its transaction already ended) may
+        // leave the statement unfit to run again: free it rather than keep it.
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &m_prep->handle, DSQL_close);
+        if (status[0] == 1 && status[1] != 0) {
+            m_prep->release(m_conn->connected());
+            return;
+        }
+    }
+    m_conn->checkIn(std::move(m_prep));
 }
 
 QString Statement::explainedPlan() const
@@ -390,8 +528,7 @@ QString Statement::explainedPlan() const
     // A plan that does not fit comes back truncated, and is then no plan at all.
     std::vector<char> buf(32767);
     ISC_STATUS_ARRAY status;
-    unsigned int handle = m_handle;
-    isc_dsql_sql_info(status, &handle, 1, &item, static_cast<short>(buf.size()), buf.data());
+    isc_dsql_sql_info(status, &m_prep->handle, 1, &item, static_cast<short>(buf.size()), buf.data());
     check(status);
     if (buf[0] != isc_info_sql_explain_plan)
         return {};
@@ -399,7 +536,9 @@ QString Statement::explainedPlan() const
     return QString::fromUtf8(buf.data() + 3, len);
 }
 
-int Statement::paramCount() const { return m_in->count(); }
+bool Statement::isSelect() const { return m_prep->isSelect; }
+
+int Statement::paramCount() const { return m_prep->in.count(); }
 
 namespace {
 
@@ -472,16 +611,18 @@ BlobCounts blobCounts() { return BlobCounts{g_blobsRead.load(), g_blobsWritten.l
 void Statement::execute(const QVariantList& params)
 {
     close();
-    const int n = m_in->count();
+    const int n = m_prep->in.count();
     if (params.size() != n)
         throw DbError(QStringLiteral("The statement expects %1 parameters, %2 were given").arg(n).arg(params.size()));
-    m_in->buffers.assign(static_cast<size_t>(n), {});
-    m_in->inds.assign(static_cast<size_t>(n), 0);
+    m_prep->in.buffers.assign(static_cast<size_t>(n), {});
+    m_prep->in.inds.assign(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
-        XSQLVAR& v = m_in->var(i);
+        XSQLVAR& v = m_prep->in.var(i);
+        v.sqltype = m_prep->described[static_cast<size_t>(i)].first;
+        v.sqllen = m_prep->described[static_cast<size_t>(i)].second;
         const QVariant& value = params[i];
-        auto& buf = m_in->buffers[static_cast<size_t>(i)];
-        short& ind = m_in->inds[static_cast<size_t>(i)];
+        auto& buf = m_prep->in.buffers[static_cast<size_t>(i)];
+        short& ind = m_prep->in.inds[static_cast<size_t>(i)];
         const int described = v.sqltype & ~1;
         v.sqlind = &ind;
         v.sqlscale = 0;
@@ -545,16 +686,18 @@ void Statement::execute(const QVariantList& params)
     ISC_STATUS_ARRAY status;
     const unsigned short dialect = static_cast<unsigned short>(m_tx.connection().dialect());
     m_tx.start();
-    if (m_isSelect) {
-        isc_dsql_execute(status, m_tx.handle(), &m_handle, dialect, n ? m_in->da : nullptr);
+    if (m_prep->stmtType == isc_info_sql_stmt_ddl)
+        m_conn->dropStatementCache();
+    if (m_prep->isSelect) {
+        isc_dsql_execute(status, m_tx.handle(), &m_prep->handle, dialect, n ? m_prep->in.da : nullptr);
         check(status);
         m_open = true;
-    } else if (m_out->count() > 0) {
-        isc_dsql_execute2(status, m_tx.handle(), &m_handle, dialect, n ? m_in->da : nullptr, m_out->da);
+    } else if (m_prep->out.count() > 0) {
+        isc_dsql_execute2(status, m_tx.handle(), &m_prep->handle, dialect, n ? m_prep->in.da : nullptr, m_prep->out.da);
         check(status);
         m_haveSingleton = true;
     } else {
-        isc_dsql_execute(status, m_tx.handle(), &m_handle, dialect, n ? m_in->da : nullptr);
+        isc_dsql_execute(status, m_tx.handle(), &m_prep->handle, dialect, n ? m_prep->in.da : nullptr);
         check(status);
     }
 }
@@ -568,7 +711,7 @@ bool Statement::next()
     if (!m_open)
         return false;
     ISC_STATUS_ARRAY status;
-    const ISC_STATUS rc = isc_dsql_fetch(status, &m_handle, 1, m_out->da);
+    const ISC_STATUS rc = isc_dsql_fetch(status, &m_prep->handle, 1, m_prep->out.da);
     if (rc == 100) {
         close();
         return false;
@@ -583,18 +726,18 @@ void Statement::close()
     if (!m_open)
         return;
     ISC_STATUS_ARRAY status;
-    isc_dsql_free_statement(status, &m_handle, DSQL_close);
+    isc_dsql_free_statement(status, &m_prep->handle, DSQL_close);
     m_open = false;
 }
 
-int Statement::columnCount() const { return m_out->count(); }
-QString Statement::columnName(int i) const { return m_names.value(i); }
-QString Statement::columnSource(int i) const { return m_sources.value(i); }
-int Statement::columnIndex(const QString& name) const { return static_cast<int>(m_names.indexOf(name.toUpper())); }
+int Statement::columnCount() const { return m_prep->out.count(); }
+QString Statement::columnName(int i) const { return m_prep->names.value(i); }
+QString Statement::columnSource(int i) const { return m_prep->sources.value(i); }
+int Statement::columnIndex(const QString& name) const { return static_cast<int>(m_prep->names.indexOf(name.toUpper())); }
 
 QVariant Statement::value(int i) const
 {
-    if (i < 0 || i >= m_out->count())
+    if (i < 0 || i >= m_prep->out.count())
         throw DbError(QStringLiteral("No column %1 in the result").arg(i));
     return readColumn(i);
 }
@@ -610,14 +753,14 @@ QVariant Statement::value(const QString& name) const
 QVariantList Statement::row() const
 {
     QVariantList r;
-    for (int i = 0; i < m_out->count(); ++i)
+    for (int i = 0; i < m_prep->out.count(); ++i)
         r << readColumn(i);
     return r;
 }
 
 QVariant Statement::readColumn(int i) const
 {
-    const XSQLVAR& v = m_out->var(i);
+    const XSQLVAR& v = m_prep->out.var(i);
     if ((v.sqltype & 1) && *v.sqlind < 0)
         return QVariant();
     const char* d = v.sqldata;
@@ -705,7 +848,7 @@ int Statement::rowsAffected()
     ISC_STATUS_ARRAY status;
     char item = isc_info_sql_records;
     char buf[64];
-    isc_dsql_sql_info(status, &m_handle, 1, &item, sizeof buf, buf);
+    isc_dsql_sql_info(status, &m_prep->handle, 1, &item, sizeof buf, buf);
     check(status);
     if (buf[0] != isc_info_sql_records)
         return 0;

@@ -3,6 +3,7 @@
 // Every value crosses as a bound parameter; no SQL text is built from data.
 
 #include <QByteArray>
+#include <QHash>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,9 @@
 #include <QVariantList>
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace qm::db {
@@ -52,6 +55,9 @@ struct ConnectParams {
     QString charset = QStringLiteral("UTF8");
 };
 
+class Transaction;
+struct PreparedStatement;
+
 class Connection {
 public:
     ~Connection();
@@ -68,10 +74,30 @@ public:
     int dialect() const { return m_params.dialect; }
     const ConnectParams& params() const { return m_params; }
 
+    // Prepared statements are kept per attachment, keyed by their SQL text:
+    // a posting runs the same few statements every time, and preparing one
+    // costs about as much as running it. A statement is checked out while a
+    // Statement uses it; a second user of the same text meanwhile (a nested
+    // query, another transaction) gets a fresh one. The cache is dropped when
+    // the attachment closes and before any DDL runs on it (a prepared
+    // statement keeps the tables it reads in use).
+    std::unique_ptr<PreparedStatement> checkOut(Transaction& tx, const QString& sql);
+    void checkIn(std::unique_ptr<PreparedStatement> prepared) noexcept;
+    void dropStatementCache() noexcept;
+    int cachedStatementCount() const;
+
 private:
-    explicit Connection(const ConnectParams& p) : m_params(p) {}
+    explicit Connection(const ConnectParams& p);
+    struct QStringHash {
+        size_t operator()(const QString& s) const noexcept { return qHash(s); }
+    };
     ConnectParams m_params;
     unsigned int m_handle = 0;
+    mutable std::mutex m_cacheMutex;
+    std::unordered_map<QString, std::unique_ptr<PreparedStatement>, QStringHash> m_idle;
+    quint64 m_attachSerial = 0; // a new attachment invalidates every handle of the last one
+    quint64 m_cacheSerial = 0;  // a dropped cache refuses statements checked out before
+    quint64 m_uses = 0;
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
 
@@ -109,11 +135,10 @@ private:
     unsigned int m_handle = 0;
 };
 
-struct Sqlda;
-
 class Statement {
 public:
-    // Prepares the statement; the transaction is started if it is not active.
+    // Takes the prepared statement from the attachment's cache, or prepares
+    // it; the transaction is started if it is not active.
     Statement(Transaction& tx, const QString& sql);
     ~Statement();
     Statement(const Statement&) = delete;
@@ -133,7 +158,7 @@ public:
     QVariantList row() const;
     int rowsAffected();
     void close();
-    bool isSelect() const { return m_isSelect; }
+    bool isSelect() const;
     // The engine's detailed access plan ("-> Table "X" as ... Full Scan"),
     // which names every table the statement reads, through views and derived
     // tables too. Empty when the engine gives none.
@@ -142,16 +167,10 @@ public:
 private:
     QVariant readColumn(int i) const;
     Transaction& m_tx;
-    QString m_sql;
-    unsigned int m_handle = 0;
-    std::unique_ptr<Sqlda> m_in;
-    std::unique_ptr<Sqlda> m_out;
-    bool m_isSelect = false;
+    ConnectionPtr m_conn;
+    std::unique_ptr<PreparedStatement> m_prep;
     bool m_open = false;
     bool m_haveSingleton = false;
-    int m_stmtType = 0;
-    QStringList m_names;
-    QStringList m_sources;
 };
 
 // How many blob values this process has read and written, for tests and

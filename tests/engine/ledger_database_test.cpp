@@ -46,6 +46,23 @@ protected:
         read.commit();
     }
 
+    // A LEDGER row written straight, NULL amounts and all.
+    struct Row {
+        QString account;
+        QVariant at;
+        QVariant debit;
+        QVariant credit;
+    };
+    void insertRows(std::initializer_list<Row> rows)
+    {
+        int seq = 0;
+        for (const Row& r : rows)
+            db::exec(read, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, CR_AMOUNT, LTYPE) "
+                           "VALUES (?, ?, ?, ?, ?, 'MR')",
+                     {++seq, r.account, r.at, r.debit, r.credit});
+        read.commit();
+    }
+
     template <typename Posting>
     PostingOutcome post(Posting& p)
     {
@@ -263,13 +280,7 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
 {
     // A fixture with NULL amounts, a row with both amounts, rows on the day
     // boundaries, an undated row, the same number unpadded and a holding account.
-    struct Fixture {
-        QString account;
-        QVariant at;
-        QVariant debit;
-        QVariant credit;
-    };
-    const Fixture fixture[] = {
+    insertRows({
         {kFile, at(2024, 2, 28, 10), QVariant(), 1000.00},
         {kFile, at(2024, 2, 29, 23, 59, 59), 0.29, QVariant()},
         {kFile, at(2024, 3, 1, 0, 0, 0), QVariant(), 0.07},
@@ -279,13 +290,7 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
         {kFile, at(2024, 3, 5, 23, 59, 59), 2000.00, QVariant()},
         {"123", at(2024, 3, 2), QVariant(), 77.00},
         {"H1", at(2024, 3, 2), QVariant(), 12.34},
-    };
-    int seq = 0;
-    for (const Fixture& f : fixture)
-        db::exec(read, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, CR_AMOUNT, LTYPE) "
-                       "VALUES (?, ?, ?, ?, ?, 'MR')",
-                 {++seq, f.account, f.at, f.debit, f.credit});
-    read.commit();
+    });
 
     // The same rows in memory, read back.
     auto rowsOf = [&](const QString& account) {
@@ -354,4 +359,41 @@ TEST_F(LedgerDatabase, RulesReadControlFromTheDatabase)
     EXPECT_FALSE(CheckOverdraw(read, kFile, QDate(2024, 7, 1), 100.01).proceed);
     EXPECT_EQ(prompter.texts(),
               QStringList{"WARNING! This transaction will overdraw the trust account by:          -$0.01, cannot allow!"});
+}
+
+TEST_F(LedgerDatabase, BalancesOfEveryAccountEqualEachAccountsOwn)
+{
+    // Files and holding accounts with and without rows, rows on both sides of
+    // midnight, NULL amounts, an undated row and an account in no table.
+    const QString noRows = QStringLiteral("       456");
+    db::exec(read, "INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME) VALUES (?, 'Smith')", {kFile});
+    db::exec(read, "INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME) VALUES (?, 'Jones')", {noRows});
+    db::exec(read, "INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES ('H1', 'Fees')");
+    db::exec(read, "INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES ('H2', 'Interest')");
+    insertRows({
+        {kFile, at(2024, 6, 30, 23, 59, 59), QVariant(), 100.00},
+        {kFile, at(2024, 7, 1, 0, 0, 0), 30.00, QVariant()},
+        {kFile, at(2024, 6, 2), QVariant(), QVariant()},
+        {kFile, at(2024, 6, 3), 0.10, 0.25},
+        {kFile, QVariant(), QVariant(), 5.00},
+        {"H1", at(2024, 6, 30, 23, 59, 59), QVariant(), 0.15},
+        {"H1", at(2024, 7, 1, 0, 0, 0), 0.05, QVariant()},
+        {"   999", at(2024, 6, 1), 12.34, QVariant()},
+    });
+
+    // In account order, blanks before digits; the account in no table only once it has rows.
+    const std::vector<AccountBalance> june = {{kFile, 10015}, {noRows, 0}, {"   999", -1234}, {"H1", 15}, {"H2", 0}};
+    const std::vector<AccountBalance> july = {{kFile, 7015}, {noRows, 0}, {"   999", -1234}, {"H1", 10}, {"H2", 0}};
+    const std::pair<QDate, std::vector<AccountBalance>> cases[] = {
+        {QDate(2024, 5, 31), {{kFile, 0}, {noRows, 0}, {"H1", 0}, {"H2", 0}}},
+        {QDate(2024, 6, 30), june},
+        {QDate(2024, 7, 1), july},
+    };
+    for (const auto& [day, expected] : cases) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        const std::vector<AccountBalance> all = BalancesAtEndOfCents(read, day);
+        EXPECT_EQ(all, expected);
+        for (const AccountBalance& b : all)
+            EXPECT_EQ(b.cents, FileBalanceAtEndOfCents(read, b.account, day)) << b.account.toStdString();
+    }
 }

@@ -337,3 +337,66 @@ TEST(Script, SplitsOnTerminatorsOutsideQuotesAndComments)
     EXPECT_EQ(parts[1], "INSERT INTO A VALUES ('a;b')");
     EXPECT_EQ(parts[2], "CREATE PROCEDURE P AS BEGIN EXIT; END");
 }
+
+TEST(PreparedStatements, AreReusedAcrossTransactionsAndWhileInUse)
+{
+    test::TempDatabase db;
+    auto conn = db.conn();
+    Transaction a(conn, TxKind::ReadCommitted);
+    Transaction b(conn, TxKind::Snapshot);
+    const QString insert = "INSERT INTO TFILE (FILENUMBER, NOOFCLIENTS, STATUS) VALUES (?, ?, ?)";
+    const int before = conn->cachedStatementCount();
+    // The same text with values of other types, and NULLs, each time.
+    exec(a, insert, {"         1", 2.5, "Open"});
+    exec(a, insert, {"         2", QVariant(), QString()});
+    exec(a, insert, {"         3", 4, "Closed"});
+    EXPECT_EQ(conn->cachedStatementCount(), before + 1);
+    a.commit();
+    const QString select = "SELECT FILENUMBER, NOOFCLIENTS, STATUS FROM TFILE ORDER BY FILENUMBER";
+    const QList<QVariantList> expected = {
+        {"         1", 2.5, "Open"}, {"         2", QVariant(), QVariant()}, {"         3", 4.0, "Closed"}};
+    EXPECT_EQ(queryRows(b, select), expected);
+
+    // Run again in another transaction while its first use still has its cursor open.
+    Statement outer(a, select);
+    outer.execute();
+    ASSERT_TRUE(outer.next());
+    EXPECT_EQ(queryRows(b, select), expected);
+    EXPECT_EQ(queryRows(a, select), expected);
+    QList<QVariantList> rest;
+    while (outer.next())
+        rest << outer.row();
+    EXPECT_EQ(rest, expected.mid(1));
+
+    // A cursor left open when its transaction ends spoils nothing for the next user.
+    {
+        Statement open(a, select);
+        open.execute();
+        ASSERT_TRUE(open.next());
+        a.commit();
+    }
+    EXPECT_EQ(queryRows(a, select), expected);
+    EXPECT_EQ(queryRows(b, select), expected);
+}
+
+TEST(PreparedStatements, AreDroppedBeforeDdlAndWhenTheAttachmentCloses)
+{
+    test::TempDatabase db;
+    auto conn = db.conn();
+    Transaction tx(conn, TxKind::ReadCommitted);
+    runScript(tx, "CREATE TABLE SCRATCH (X INTEGER)");
+    exec(tx, "INSERT INTO SCRATCH (X) VALUES (?)", {1});
+    EXPECT_EQ(queryValue(tx, "SELECT X FROM SCRATCH").toInt(), 1);
+    tx.commit();
+    EXPECT_GT(conn->cachedStatementCount(), 0);
+    // The prepared statements would keep the table in use.
+    EXPECT_NO_THROW(runScript(tx, "DROP TABLE SCRATCH"));
+    EXPECT_THROW(queryValue(tx, "SELECT X FROM SCRATCH"), DbError);
+    tx.rollback();
+
+    EXPECT_EQ(queryValue(tx, "SELECT COUNT(*) FROM CONTROL").toInt(), 1);
+    tx.commit();
+    EXPECT_GT(conn->cachedStatementCount(), 0);
+    conn->detach();
+    EXPECT_EQ(conn->cachedStatementCount(), 0);
+}
