@@ -28,7 +28,9 @@ void BM_FileBalance(benchmark::State& state)
 }
 BENCHMARK(BM_FileBalance)->Unit(benchmark::kMicrosecond);
 
-void BM_FileBalanceAtEndOf(benchmark::State& state)
+// A balance of a random file at the end of a random day of the ledger.
+template <qint64 (*balanceAt)(db::Transaction&, const QString&, const QDate&)>
+void balanceOnADay(benchmark::State& state)
 {
     auto conn = bench::attach(g_database);
     db::Transaction tx(conn, db::TxKind::ReadOnly);
@@ -37,33 +39,19 @@ void BM_FileBalanceAtEndOf(benchmark::State& state)
     qint64 sum = 0;
     for (auto _ : state) {
         const QDate day = bench::kLedgerFirstDay.addDays(rng.bounded(days + 1));
-        sum += trust::FileBalanceAtEndOfCents(tx, bench::benchFileNumber(static_cast<int>(rng.bounded(bench::kFiles))),
-                                              day);
+        sum += balanceAt(tx, bench::benchFileNumber(static_cast<int>(rng.bounded(bench::kFiles))), day);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("balances");
 }
+
+void BM_FileBalanceAtEndOf(benchmark::State& state) { balanceOnADay<trust::FileBalanceAtEndOfCents>(state); }
 BENCHMARK(BM_FileBalanceAtEndOf)->Unit(benchmark::kMicrosecond);
 
 // The lowest balance from a day on reads the file's later rows in one
 // ordered query; against BM_FileBalanceAtEndOf it should cost a small factor.
-void BM_LowestBalanceFrom(benchmark::State& state)
-{
-    auto conn = bench::attach(g_database);
-    db::Transaction tx(conn, db::TxKind::ReadOnly);
-    QRandomGenerator rng(2);
-    const int days = static_cast<int>(bench::kLedgerFirstDay.daysTo(bench::kLedgerLastDay));
-    qint64 sum = 0;
-    for (auto _ : state) {
-        const QDate day = bench::kLedgerFirstDay.addDays(rng.bounded(days + 1));
-        sum += trust::LowestBalanceCentsFrom(tx, bench::benchFileNumber(static_cast<int>(rng.bounded(bench::kFiles))),
-                                             day);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel("balances");
-}
+void BM_LowestBalanceFrom(benchmark::State& state) { balanceOnADay<trust::LowestBalanceCentsFrom>(state); }
 BENCHMARK(BM_LowestBalanceFrom)->Unit(benchmark::kMicrosecond);
 
 } // namespace

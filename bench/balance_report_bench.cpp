@@ -7,7 +7,7 @@
 // Options: --data=DIR for the cached ledger (default /tmp/quillmar-bench).
 #include "ledger_bench_data.h"
 #include "platform/report/report_runner.h"
-#include "trust/ext_trust_account_functions.h"
+#include "engine/ext_trust_account_functions.h"
 
 #include <benchmark/benchmark.h>
 
