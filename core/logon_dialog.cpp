@@ -1,6 +1,6 @@
 #include "core/logon_dialog.h"
 
-#include "platform/security/password.h"
+#include "engine/user_logon.h"
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 
@@ -98,56 +98,25 @@ void TDlg_Logon::verify()
     Prompter& prompter = Prompter::instance();
     const QString name = edUsername->text();
     edResult->clear();
-    QString stored;
-    bool found = false;
-    try {
-        m_tx.refresh();
-        const auto rows = db::queryRows(m_tx, QStringLiteral("SELECT USERCOUNT, UPASSWORD FROM LUSER WHERE USERNAME = ?"),
-                                        {name});
-        if (!rows.isEmpty()) {
-            found = true;
-            m_userCount = rows.first().value(0).toInt();
-            stored = rows.first().value(1).toString();
-        }
-    } catch (const db::DbError& e) {
-        m_tx.rollback();
-        prompter.error(e.text());
+    const LogonResult logon = logOnUser(m_tx, name, edPassword->text(), Clock::instance().now());
+    switch (logon.decision.kind) {
+    case Decision::Kind::Done:
+        break;
+    case Decision::Kind::Failed:
+        prompter.error(logon.decision.text);
         reject();
         return;
-    }
-    if (!found) {
-        const Btn b = prompter.message(QStringLiteral("User: ") + name.trimmed() +
-                                           QStringLiteral(" does not exist, contact your System Administrator!"),
-                                       MsgType::Warning, BtnOk | BtnCancel);
-        if (b == BtnCancel)
-            reject();
-        return;
-    }
-    const QString typed = edPassword->text();
-    if (!security::verifyPassword(typed, stored)) {
-        const Btn b = prompter.message(QStringLiteral("Password Incorrect!"), MsgType::Warning, BtnOk | BtnCancel);
-        if (b == BtnCancel)
-            reject();
-        return;
-    }
-    // Stamp the logon, and replace a password still stored in the clear by
-    // its hash; committed at once so the user row is not left locked.
-    try {
-        if (security::isPasswordHash(stored)) {
-            db::exec(m_tx, QStringLiteral("UPDATE LUSER SET DATETIMELASTLOGGEDON = ? WHERE USERCOUNT = ?"),
-                     {Clock::instance().now(), m_userCount});
+    default:
+        if (logon.mayTryAgain) {
+            if (prompter.message(logon.decision.text, MsgType::Warning, BtnOk | BtnCancel) == BtnCancel)
+                reject();
         } else {
-            db::exec(m_tx,
-                     QStringLiteral("UPDATE LUSER SET DATETIMELASTLOGGEDON = ?, UPASSWORD = ? WHERE USERCOUNT = ?"),
-                     {Clock::instance().now(), security::hashPassword(typed), m_userCount});
+            prompter.warning(logon.decision.text);
+            reject();
         }
-        m_tx.commit();
-    } catch (const db::DbError&) {
-        m_tx.rollback();
-        prompter.warning(QStringLiteral("User: ") + name.trimmed() + QStringLiteral(" is locked by another workstation!"));
-        reject();
         return;
     }
+    m_userCount = logon.userCount;
     edResult->setText(QStringLiteral("PASS"));
     if (CheckBox1->isChecked()) {
         m_changeMode = true;
@@ -167,27 +136,18 @@ void TDlg_Logon::verify()
 
 void TDlg_Logon::changePassword()
 {
-    Prompter& prompter = Prompter::instance();
-    if (edNewPassword->text() != edPassword->text()) {
-        prompter.warning(QStringLiteral("Retype passwords!"));
+    const Decision changed =
+        changeUserPassword(m_tx, m_userCount, edNewPassword->text(), edPassword->text(), Clock::instance().now());
+    m_done = changed.isDone();
+    if (m_done)
+        return;
+    // Both a mismatch and a failed write are warnings here; only the mismatch
+    // asks for the two entries again.
+    Prompter::instance().warning(changed.text);
+    if (changed.kind == Decision::Kind::Refused) {
         edNewPassword->clear();
         edPassword->clear();
-        m_done = false;
         edNewPassword->setFocus();
-        return;
-    }
-    try {
-        m_tx.refresh();
-        const int n = db::exec(m_tx, QStringLiteral("UPDATE LUSER SET UPASSWORD = ?, DATETIMELASTPASSWORDCHG = ? WHERE USERCOUNT = ?"),
-                               {security::hashPassword(edPassword->text()), Clock::instance().now(), m_userCount});
-        if (n != 1)
-            throw db::DbError(QStringLiteral("The user row was not found"));
-        m_tx.commit();
-        m_done = true;
-    } catch (const std::exception&) {
-        m_tx.rollbackQuietly();
-        m_done = false;
-        prompter.warning(QStringLiteral("The password could not be changed, please try again!"));
     }
 }
 
