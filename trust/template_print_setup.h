@@ -3,6 +3,7 @@
 // workstation, and the services they print through.
 #include "platform/office/office_service.h"
 #include "platform/print/print_job_sink.h"
+#include "engine/cheque_receipt_printing.h"
 #include "engine/template_fill_result.h"
 
 #include <QString>
@@ -10,18 +11,6 @@
 #include <functional>
 
 namespace qm::trust {
-
-// One document's printer and template choice: CONTROL's columns of the cheque
-// (CHEQUEPRINTER, CHEQUEPRTTEXT, CHEQUETEMPLATETEXT, CHEQUEPRTLASERINK,
-// CHEQUETEMPLATELASERINK) or of the receipt, and the workstation's printer.
-struct TemplatePrintSetup {
-    QString workstationPrinter;  // ChequePrinter / ReceiptPrinter of this workstation
-    QString officePrinter;       // CONTROL's CHEQUEPRINTER / RECEIPTPRINTER
-    QString textFlag;            // "T": the text template is used
-    QString textTemplate;
-    QString laserFlag;           // "T": the Word template is used
-    QString laserTemplate;
-};
 
 struct TemplatePrintServices {
     print::PrintJobSink& sink;        // raw jobs of text templates

@@ -19,6 +19,7 @@
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 #include "trust/cheque_print.h"
+#include "engine/cheque_receipt_printing.h"
 #include "engine/ext_trust_account_functions.h"
 #include "trust/file_window.h"
 #include "trust/hold_acc_list_dialog.h"
@@ -167,7 +168,16 @@ private:
     bool m_on = false;
 };
 
-QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+// The current row of a data set by column name; empty when none is current.
+QVariantMap currentRowOf(const db::DataSet& ds)
+{
+    QVariantMap row;
+    if (!ds.isOpen() || ds.currentRow() < 0)
+        return row;
+    for (const QString& name : ds.fieldNames())
+        row.insert(name, ds.value(name));
+    return row;
+}
 
 } // namespace
 
@@ -830,13 +840,6 @@ void TrustPage::btn_ChequeNewClick()
 
 void TrustPage::btn_ChequeCancelClick() { paymentIdle(); }
 
-bool TrustPage::paymentRefExists(const QString& storedRef) const
-{
-    // Read committed: what every workstation has committed.
-    return db::queryValue(*dm->defaultTx, QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF = ?"), {storedRef})
-               .toInt() > 0;
-}
-
 void TrustPage::btn_ChequeSaveClick()
 {
     if (m_paymentState != EntryState::Entering || !writable() || m_busy)
@@ -873,12 +876,9 @@ void TrustPage::btn_ChequeSaveClick()
         p.amount = amount;
 
         const auto kind = p.isCheque() ? PaymentNumberDialog::Kind::Cheque : PaymentNumberDialog::Kind::Other;
-        PaymentNumberDialog numberBox(kind, [this](const QString& ref) { return paymentRefExists(ref); });
+        PaymentNumberDialog numberBox(kind, *dm->defaultTx);
         const QString proposal =
-            kind == PaymentNumberDialog::Kind::Cheque
-                ? PaymentNumberDialog::chequeProposal(db::readControlRow(*dm->defaultTx).value(
-                      QStringLiteral("LASTCHEQUENUMBER")))
-                : QString();
+            kind == PaymentNumberDialog::Kind::Cheque ? nextChequeNumberProposal(*dm->defaultTx) : QString();
         const std::optional<QString> number = numberBox.ask(proposal);
         if (!number) {
             if (kind == PaymentNumberDialog::Kind::Other)
@@ -1080,36 +1080,15 @@ void TrustPage::btn_PrintReceiptClick()
     try {
         if (!commitBankedEdit())
             return;
-        const DataSet* r = dm->tbl_Receipt;
-        if (!r->isOpen() || r->currentRow() < 0) {
-            prompter.warning(QStringLiteral("There is no receipt to print!"));
+        const QVariantMap row = currentRowOf(*dm->tbl_Receipt);
+        if (const Decision may = mayPrintReceipt(row); !may.isDone()) {
+            prompter.warning(may.text);
             return;
         }
         const QVariantMap control = db::readControlRow(*dm->defaultTx);
-        auto c = [&control](const char* column) { return textOf(control.value(QLatin1String(column))); };
-        const TemplatePrintSetup setup{globals::ReceiptPrinter, c("RECEIPTPRINTER"), c("RECEIPTPRTTEXT"),
-                                       c("RECEIPTTEMPLATETEXT"), c("RECEIPTPRTLASERINK"),
-                                       c("RECEIPTTEMPLATELASERINK")};
-        ControlValues values;
-        for (auto it = control.constBegin(); it != control.constEnd(); ++it)
-            values.insert(it.key().toUpper(), textOf(it.value()));
-
-        ReceiptValues v;
-        v.amount = r->asDouble(QStringLiteral("AMOUNT"));
-        v.receiptDate = r->asDateTime(QStringLiteral("RDATETIME"));
-        v.receiptType = r->asString(QStringLiteral("RTYPE"));
-        v.bsb = r->asString(QStringLiteral("BSB"));
-        v.vorp = r->asString(QStringLiteral("VORP"));
-        v.drawer = r->asString(QStringLiteral("DRAWER"));
-        v.receiptNumber = r->asString(QStringLiteral("RECEIPTNO"));
-        v.paidBy = r->asString(QStringLiteral("PAIDBY"));
-        v.particulars = r->asString(QStringLiteral("PARTICULARS"));
-        v.bankName = r->asString(QStringLiteral("BANKNAME"));
-        v.branchName = r->asString(QStringLiteral("BRANCHNAME"));
-        v.fileNumber = r->asString(QStringLiteral("FILENUMBER"));
-        v.filePrefix = window().fileData()->asString(QStringLiteral("FILEPREFIX"));
-        v.reference = fileReference();
-        printReceipt(setup, v, values, programPrintServices());
+        printReceipt(receiptPrintSetup(control, globals::ReceiptPrinter),
+                     receiptValuesOf(row, window().fileData()->asString(QStringLiteral("FILEPREFIX")), fileReference()),
+                     controlValuesOf(control), programPrintServices());
     } catch (const std::exception& e) {
         prompter.error(db::errorText(e));
     }
@@ -1118,59 +1097,30 @@ void TrustPage::btn_PrintReceiptClick()
 void TrustPage::btn_PrintPaymentClick()
 {
     Prompter& prompter = Prompter::instance();
-    if (globals::DisableChequePrinting) {
-        prompter.warning(chequesDisabledText());
-        return;
-    }
     try {
-        const DataSet* p = dm->tbl_Cheque;
-        if (!p->isOpen() || p->currentRow() < 0) {
-            prompter.warning(QStringLiteral("There is no payment to print!"));
+        const QVariantMap row = currentRowOf(*dm->tbl_Cheque);
+        Decision may = mayPrintCheque(row, globals::DisableChequePrinting);
+        if (may.kind == Decision::Kind::Ask) {
+            if (!prompter.confirm(may.text))
+                return;
+            may = mayPrintCheque(row, globals::DisableChequePrinting, true);
+        }
+        if (!may.isDone()) {
+            prompter.warning(may.text);
             return;
         }
-        if (p->asString(QStringLiteral("CTYPE")).trimmed() != QLatin1String("Cheque")) {
-            prompter.warning(QStringLiteral("Only a payment of type Cheque can be printed as a cheque!"));
-            return;
-        }
-        if (p->asFlag(QStringLiteral("CANCELLED"))) {
-            prompter.warning(QStringLiteral("This cheque has been cancelled and cannot be printed!"));
-            return;
-        }
-        const QString ref = p->asString(QStringLiteral("REF"));
-        if (!p->isNull(QStringLiteral("DATEPRINTED")) &&
-            !prompter.confirm(QStringLiteral("Cheque ") + ref.trimmed() + QStringLiteral(" was printed on ") +
-                              text::formatShortDate(p->asDateTime(QStringLiteral("DATEPRINTED")).date()) +
-                              QStringLiteral(", print it again?")))
-            return;
-
-        const QVariantMap control = db::readControlRow(*dm->defaultTx);
-        auto c = [&control](const char* column) { return textOf(control.value(QLatin1String(column))); };
-        const TemplatePrintSetup setup{globals::ChequePrinter, c("CHEQUEPRINTER"), c("CHEQUEPRTTEXT"),
-                                       c("CHEQUETEMPLATETEXT"), c("CHEQUEPRTLASERINK"),
-                                       c("CHEQUETEMPLATELASERINK")};
         const QDateTime now = Clock::instance().now();
-        ChequeValues v;
-        v.amount = p->asDouble(QStringLiteral("AMOUNT"));
-        v.fileNumber = p->asString(QStringLiteral("FILENUMBER"));
-        v.filePrefix = window().fileData()->asString(QStringLiteral("FILEPREFIX"));
-        v.clientName = fileReference();
-        v.chequeNumber = ref;
-        v.payee = p->asString(QStringLiteral("PAYEE"));
-        v.description = p->asString(QStringLiteral("DESCRIPTION"));
-        v.datePrinted = now.date();
-        v.shortDateFormat = text::shortDateFormat();
-        if (printCheque(setup, v, programPrintServices()) != PrintOutcome::Printed)
+        const ChequeValues v =
+            chequeValuesOf(row, window().fileData()->asString(QStringLiteral("FILEPREFIX")), fileReference(),
+                           now.date(), text::shortDateFormat());
+        const QVariantMap control = db::readControlRow(*dm->defaultTx);
+        if (printCheque(chequePrintSetup(control, globals::ChequePrinter), v, programPrintServices()) !=
+            PrintOutcome::Printed)
             return;
-
-        // The cheque's print date, in a short transaction of its own.
-        db::Transaction stamp(dm->dbQuillMar, db::TxKind::ReadCommitted);
-        try {
-            db::exec(stamp, QStringLiteral("UPDATE CHEQUE SET DATEPRINTED = ? WHERE REF = ?"), {now, ref});
-            stamp.commit();
-        } catch (const std::exception& e) {
-            stamp.rollback();
-            prompter.error(QStringLiteral("The cheque has been printed, but its print date could not be saved: ") +
-                           db::errorText(e));
+        const Decision stamped = stampChequePrinted(Session{dm->dbQuillMar, globals::CurrentUser, CurrentFileNo},
+                                                    v.chequeNumber, now);
+        if (!stamped.isDone()) {
+            prompter.error(stamped.text);
             return;
         }
         reloadAfterPosting(dm->tbl_Cheque);

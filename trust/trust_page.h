@@ -228,7 +228,6 @@ private:
 
     PostingTransaction& prepare(PostingTransaction& t, int attempts, int waitMs, const QDate& day);
     void searchAccount(bool holdingAccount, QLineEdit* target);
-    bool paymentRefExists(const QString& storedRef) const;
     QString fileReference() const;
     void presentReport(Tfrm_Report* report);
 

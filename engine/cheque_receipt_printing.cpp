@@ -1,0 +1,124 @@
+#include "engine/cheque_receipt_printing.h"
+
+#include "engine/money.h"
+#include "engine/trust_entry_checks.h"
+#include "platform/db/firebird.h"
+#include "platform/text/dates.h"
+
+namespace qm::trust {
+
+namespace {
+
+QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString column(const QVariantMap& row, const char* name) { return textOf(row.value(QLatin1String(name))); }
+
+TemplatePrintSetup setupOf(const QVariantMap& control, const QString& workstationPrinter, const char* printer,
+                           const char* textFlag, const char* textTemplate, const char* laserFlag,
+                           const char* laserTemplate)
+{
+    return {workstationPrinter,
+            column(control, printer),
+            column(control, textFlag),
+            column(control, textTemplate),
+            column(control, laserFlag),
+            column(control, laserTemplate)};
+}
+
+} // namespace
+
+TemplatePrintSetup chequePrintSetup(const QVariantMap& control, const QString& workstationPrinter)
+{
+    return setupOf(control, workstationPrinter, "CHEQUEPRINTER", "CHEQUEPRTTEXT", "CHEQUETEMPLATETEXT",
+                   "CHEQUEPRTLASERINK", "CHEQUETEMPLATELASERINK");
+}
+
+TemplatePrintSetup receiptPrintSetup(const QVariantMap& control, const QString& workstationPrinter)
+{
+    return setupOf(control, workstationPrinter, "RECEIPTPRINTER", "RECEIPTPRTTEXT", "RECEIPTTEMPLATETEXT",
+                   "RECEIPTPRTLASERINK", "RECEIPTTEMPLATELASERINK");
+}
+
+ControlValues controlValuesOf(const QVariantMap& control)
+{
+    ControlValues values;
+    for (auto it = control.constBegin(); it != control.constEnd(); ++it)
+        values.insert(it.key().toUpper(), textOf(it.value()));
+    return values;
+}
+
+Decision mayPrintCheque(const QVariantMap& row, bool chequePrintingDisabled, bool reprintConfirmed)
+{
+    if (chequePrintingDisabled)
+        return Decision::refused(chequesDisabledText());
+    if (row.isEmpty())
+        return Decision::refused(QStringLiteral("There is no payment to print!"));
+    if (column(row, "CTYPE").trimmed() != QLatin1String("Cheque"))
+        return Decision::refused(QStringLiteral("Only a payment of type Cheque can be printed as a cheque!"));
+    if (column(row, "CANCELLED").trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0)
+        return Decision::refused(QStringLiteral("This cheque has been cancelled and cannot be printed!"));
+    const QVariant printed = row.value(QStringLiteral("DATEPRINTED"));
+    if (printed.isValid() && !printed.isNull() && !reprintConfirmed)
+        return Decision::ask(QStringLiteral("Cheque ") + column(row, "REF").trimmed() +
+                             QStringLiteral(" was printed on ") + text::formatShortDate(printed.toDateTime().date()) +
+                             QStringLiteral(", print it again?"));
+    return Decision::done();
+}
+
+Decision mayPrintReceipt(const QVariantMap& row)
+{
+    if (row.isEmpty())
+        return Decision::refused(QStringLiteral("There is no receipt to print!"));
+    return Decision::done();
+}
+
+ChequeValues chequeValuesOf(const QVariantMap& row, const QString& filePrefix, const QString& reference,
+                            const QDate& printedAt, const QString& shortDateFormat)
+{
+    ChequeValues v;
+    v.amount = Money::fromVariant(row.value(QStringLiteral("AMOUNT"))).toDouble();
+    v.fileNumber = column(row, "FILENUMBER");
+    v.filePrefix = filePrefix;
+    v.clientName = reference;
+    v.chequeNumber = column(row, "REF");
+    v.payee = column(row, "PAYEE");
+    v.description = column(row, "DESCRIPTION");
+    v.datePrinted = printedAt;
+    v.shortDateFormat = shortDateFormat;
+    return v;
+}
+
+ReceiptValues receiptValuesOf(const QVariantMap& row, const QString& filePrefix, const QString& reference)
+{
+    ReceiptValues v;
+    v.amount = Money::fromVariant(row.value(QStringLiteral("AMOUNT"))).toDouble();
+    v.receiptDate = row.value(QStringLiteral("RDATETIME")).toDateTime();
+    v.receiptType = column(row, "RTYPE");
+    v.bsb = column(row, "BSB");
+    v.vorp = column(row, "VORP");
+    v.drawer = column(row, "DRAWER");
+    v.receiptNumber = column(row, "RECEIPTNO");
+    v.paidBy = column(row, "PAIDBY");
+    v.particulars = column(row, "PARTICULARS");
+    v.bankName = column(row, "BANKNAME");
+    v.branchName = column(row, "BRANCHNAME");
+    v.fileNumber = column(row, "FILENUMBER");
+    v.filePrefix = filePrefix;
+    v.reference = reference;
+    return v;
+}
+
+Decision stampChequePrinted(const Session& session, const QString& ref, const QDateTime& printedAt)
+{
+    db::Transaction stamp(session.connection, db::TxKind::ReadCommitted);
+    try {
+        db::exec(stamp, QStringLiteral("UPDATE CHEQUE SET DATEPRINTED = ? WHERE REF = ?"), {printedAt, ref});
+        stamp.commit();
+    } catch (const std::exception& e) {
+        stamp.rollbackQuietly();
+        return Decision::failed(QStringLiteral("The cheque has been printed, but its print date could not be saved: ") +
+                                db::errorText(e));
+    }
+    return Decision::done();
+}
+
+} // namespace qm::trust

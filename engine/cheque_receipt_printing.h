@@ -1,0 +1,56 @@
+#pragma once
+// The rules around printing a payment as a cheque and a receipt: whether the
+// current payment may be printed, the date it was printed, and the values
+// and printer choice a print is made of, built from the stored row and
+// CONTROL. The windows show the decisions and hand the values to the print.
+#include "engine/cheque_template_fill.h"
+#include "engine/decision.h"
+#include "engine/receipt_template_fill.h"
+#include "engine/session.h"
+
+#include <QDateTime>
+#include <QVariantMap>
+
+namespace qm::trust {
+
+// One document's printer and template choice: CONTROL's columns of the cheque
+// (CHEQUEPRINTER, CHEQUEPRTTEXT, CHEQUETEMPLATETEXT, CHEQUEPRTLASERINK,
+// CHEQUETEMPLATELASERINK) or of the receipt, and the workstation's printer.
+struct TemplatePrintSetup {
+    QString workstationPrinter;  // ChequePrinter / ReceiptPrinter of this workstation
+    QString officePrinter;       // CONTROL's CHEQUEPRINTER / RECEIPTPRINTER
+    QString textFlag;            // "T": the text template is used
+    QString textTemplate;
+    QString laserFlag;           // "T": the Word template is used
+    QString laserTemplate;
+};
+
+// `control` is the CONTROL row by column name (db::readControlRow).
+TemplatePrintSetup chequePrintSetup(const QVariantMap& control, const QString& workstationPrinter);
+TemplatePrintSetup receiptPrintSetup(const QVariantMap& control, const QString& workstationPrinter);
+// CONTROL's columns as text by upper-case name, for the Word receipt's "Company..." fields.
+ControlValues controlValuesOf(const QVariantMap& control);
+
+// Whether the payment `row` (CHEQUE columns by name; empty when no payment is
+// current) may be printed as a cheque: refused at a workstation that may not
+// write cheques, without a payment, for a type other than "Cheque" and for a
+// cancelled cheque; a cheque printed before needs a Yes to print it again
+// (`reprintConfirmed` once the user said Yes).
+Decision mayPrintCheque(const QVariantMap& row, bool chequePrintingDisabled, bool reprintConfirmed = false);
+// Refused when no receipt is current.
+Decision mayPrintReceipt(const QVariantMap& row);
+
+// The values of a cheque from its CHEQUE row: `filePrefix` and `reference`
+// (the file's clients) are the file window's, `printedAt` the day it is printed.
+ChequeValues chequeValuesOf(const QVariantMap& row, const QString& filePrefix, const QString& reference,
+                            const QDate& printedAt, const QString& shortDateFormat);
+// The values of a receipt from its RECEIPT row.
+ReceiptValues receiptValuesOf(const QVariantMap& row, const QString& filePrefix, const QString& reference);
+
+// Stores `printedAt` as DATEPRINTED of the cheque whose REF is `ref`, in a
+// short transaction of its own on the session's connection, so a print is
+// never undone by a later rollback of the window's work. Failed (nothing
+// stored) with the text to show when the row could not be written.
+Decision stampChequePrinted(const Session& session, const QString& ref, const QDateTime& printedAt);
+
+} // namespace qm::trust

@@ -1,0 +1,70 @@
+#include "engine/payment_number.h"
+
+#include "platform/db/control_lock.h"
+#include "platform/text/format.h"
+
+#include <optional>
+
+namespace qm::trust {
+
+namespace {
+
+// A cheque number: digits only, read as a whole number above zero.
+std::optional<int> chequeNumberOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    for (const QChar c : t)
+        if (!c.isDigit() || c.unicode() > 127)
+            return std::nullopt;
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (!ok || n <= 0)
+        return std::nullopt;
+    return n;
+}
+
+QString numberText(int n) { return text::Format(QStringLiteral("%6.6d"), {n}); }
+
+} // namespace
+
+QString nextChequeNumberProposal(db::Transaction& tx)
+{
+    const QVariant last = db::readControlRow(tx).value(QStringLiteral("LASTCHEQUENUMBER"));
+    return numberText(last.isNull() ? 1 : last.toInt() + 1);
+}
+
+QString storedPaymentRef(PaymentNumberKind kind, const QString& accepted)
+{
+    if (kind == PaymentNumberKind::Cheque) {
+        if (const std::optional<int> n = chequeNumberOf(accepted))
+            return numberText(*n);
+    }
+    return accepted.trimmed();
+}
+
+bool paymentRefExists(db::Transaction& tx, const QString& storedRef)
+{
+    return db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF = ?"), {storedRef}).toInt() > 0;
+}
+
+Decision checkPaymentNumber(db::Transaction& tx, PaymentNumberKind kind, const QString& answer)
+{
+    const bool cheque = kind == PaymentNumberKind::Cheque;
+    const QString t = answer.trimmed();
+    if (t.isEmpty())
+        return Decision::refused(cheque ? QStringLiteral("Cheque Number entered is invalid")
+                                        : QStringLiteral("Payment Number entered is invalid"));
+    if (t.size() > kMaxPaymentNumberLength)
+        return Decision::refused(cheque ? QStringLiteral("Cheque Number must not exceed 10 characters")
+                                        : QStringLiteral("Payment Number must not exceed 10 characters"));
+    if (cheque && !chequeNumberOf(t))
+        return Decision::refused(QStringLiteral("Cheque Number must be a whole number greater than zero"));
+    if (paymentRefExists(tx, storedPaymentRef(kind, t)))
+        return Decision::refused(cheque ? QStringLiteral("This Cheque Number already exists, please enter another!")
+                                        : QStringLiteral("This Payment Number already exists, please enter another!"));
+    return Decision::done();
+}
+
+} // namespace qm::trust
