@@ -75,7 +75,7 @@ ChequeValues chequeValuesOf(const QVariantMap& row, const QString& filePrefix, c
                             const QDate& printedAt, const QString& shortDateFormat)
 {
     ChequeValues v;
-    v.amount = Money::fromVariant(row.value(QStringLiteral("AMOUNT"))).toDouble();
+    v.amount = Money::fromVariant(row.value(QStringLiteral("AMOUNT")));
     v.fileNumber = column(row, "FILENUMBER");
     v.filePrefix = filePrefix;
     v.clientName = reference;
@@ -90,7 +90,7 @@ ChequeValues chequeValuesOf(const QVariantMap& row, const QString& filePrefix, c
 ReceiptValues receiptValuesOf(const QVariantMap& row, const QString& filePrefix, const QString& reference)
 {
     ReceiptValues v;
-    v.amount = Money::fromVariant(row.value(QStringLiteral("AMOUNT"))).toDouble();
+    v.amount = Money::fromVariant(row.value(QStringLiteral("AMOUNT")));
     v.receiptDate = row.value(QStringLiteral("RDATETIME")).toDateTime();
     v.receiptType = column(row, "RTYPE");
     v.bsb = column(row, "BSB");

@@ -40,8 +40,8 @@ Derived derive(const ChequeValues& v)
     d.holding = text::isHoldingAccount(v.fileNumber);
     d.reference = d.holding ? QStringLiteral("Holding Account") : v.clientName;
     d.prefix = d.holding ? QStringLiteral(" ") : v.filePrefix;
-    d.words = AmountInWords(v.amount);
-    const AmountParts parts = splitAmount(v.amount);
+    d.words = AmountInWords(v.amount.toDouble());
+    const AmountParts parts = splitAmount(v.amount.toDouble());
     if (!parts.negative)
         d.boxes = ChequeDigitWords(parts.dollars, parts.cents);
     d.centsBox = (*ChequeDigitWords(0, parts.cents))[7];
@@ -84,7 +84,7 @@ TextFillResult FillChequeText(const QByteArray& templateBytes, const ChequeValue
         }
     }
     if (!d.boxes && std::any_of(std::begin(kFigureBoxes), std::end(kFigureBoxes), [&](const char* p) { return t.contains(p); })) {
-        r.refusal = figureBoxesMessage(v.amount);
+        r.refusal = figureBoxesMessage(v.amount.toDouble());
         return r;
     }
 
@@ -95,7 +95,7 @@ TextFillResult FillChequeText(const QByteArray& templateBytes, const ChequeValue
     t.fill("(FilePrefix)", d.prefix);
     t.fill("(FileNumber)", fmt("%-10.10s", v.fileNumber));
     t.fill("(ChequeNumber)", fmt("%-10.10s", v.chequeNumber));
-    t.fill("(LedgerAllocation)", text::formatNumber(v.amount, 15, true));
+    t.fill("(LedgerAllocation)", text::formatNumber(v.amount.toDouble(), 15, true));
     t.fill("(Payee)", fmt("%-50.50s", v.payee));
     t.fill("(Description)", fmt("%-50.50s", v.description));
     static const char* const boxes[8] = {"(Millions)", "(HThousands)", "(TenThousands)", "(Thousands)",
@@ -148,7 +148,7 @@ FieldFillResult ChequeFieldValues(const QStringList& fieldTexts, const ChequeVal
         for (const TemplateFieldName& n : names)
             for (size_t i = 0; i < 7; ++i)
                 if (n.name == QLatin1String(kBoxNames[i])) {
-                    r.refusal = figureBoxesMessage(v.amount);
+                    r.refusal = figureBoxesMessage(v.amount.toDouble());
                     return r;
                 }
 
@@ -174,7 +174,7 @@ FieldFillResult ChequeFieldValues(const QStringList& fieldTexts, const ChequeVal
         } else if (name == QLatin1String("AmountIntWords2")) {
             value = n.width ? left(line2, *n.width) : line2;
         } else if (name == QLatin1String("LedgerAllocation")) {
-            value = text::formatNumber(v.amount, 15, true);
+            value = text::formatNumber(v.amount.toDouble(), 15, true);
         } else {
             for (size_t i = 0; i < 8; ++i)
                 if (name == QLatin1String(kBoxNames[i]))

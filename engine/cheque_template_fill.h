@@ -1,6 +1,7 @@
 #pragma once
 // The values of a cheque's template: the placeholders of a text template and
 // the fields of a Word template. Pure functions over the cheque's values.
+#include "engine/money.h"
 #include "engine/template_fill_result.h"
 
 #include <QDate>
@@ -10,7 +11,7 @@
 namespace qm::trust {
 
 struct ChequeValues {
-    double amount = 0;
+    Money amount;
     QString fileNumber;   // the file number as stored, or a holding account ("H...")
     QString filePrefix;
     QString clientName;   // the reference: the file's client
@@ -25,7 +26,7 @@ struct ChequeValues {
     static ChequeValues testValues(const QDate& today, bool wordTemplate);
 };
 
-inline constexpr double kTestPrintAmount = 9999999.99;
+inline constexpr Money kTestPrintAmount = Money::cents(999999999);
 
 // Fills the placeholders of a cheque text template, in this order, each at its
 // first occurrence in the template's own text:

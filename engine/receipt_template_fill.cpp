@@ -22,7 +22,7 @@ QString chopEnd(QString s)
 }
 } // namespace
 
-QString ReceiptValues::amountWords() const { return AmountInWords(amountForWords.value_or(amount)); }
+QString ReceiptValues::amountWords() const { return AmountInWords(amountForWords.value_or(amount).toDouble()); }
 
 QString ReceiptValues::vorpText() const
 {
@@ -61,7 +61,7 @@ TextFillResult FillReceiptText(const QByteArray& templateBytes, const ReceiptVal
     t.fill("(FilePrefix)", fmt("%5s", v.filePrefix.trimmed()));
     t.fill("(FileNumber)", fmt("%-10.10s", v.fileNumber.trimmed()));
     t.fill("(ReceiptNumber)", fmt("%10.10s", v.receiptNumber));
-    t.fill("(ReceiptAmount)", text::formatMoney(v.amount, 15, true));
+    t.fill("(ReceiptAmount)", v.amount.format(15, true));
     t.fill("(ReceivedFrom)", fmt("%-40.40s", v.paidBy));
     t.fill("(Particulars)", fmt("%-40.40s", v.particulars));
     r.text = t.text();
@@ -89,7 +89,7 @@ QString ReceiptFieldValue(const QString& fieldName, const ReceiptValues& v, cons
     else if (name == QLatin1String("RECEIPTDATE"))
         value = v.receiptDate.toString(kDate);
     else if (name == QLatin1String("RECEIPTAMOUNT"))
-        value = text::formatMoney(v.amount, 15);
+        value = v.amount.format(15);
     else if (name == QLatin1String("DRAWER"))
         value = v.drawer;
     else if (name == QLatin1String("RECEIVEDFROM"))

@@ -1,6 +1,7 @@
 #pragma once
 // The values of a receipt's template: the placeholders of a text template and
 // the fields of a Word template. Pure functions over the receipt's values.
+#include "engine/money.h"
 #include "engine/template_fill_result.h"
 
 #include <QDateTime>
@@ -13,7 +14,7 @@
 namespace qm::trust {
 
 struct ReceiptValues {
-    double amount = 0;        // AMOUNT
+    Money amount;             // AMOUNT
     QDateTime receiptDate;    // RDATETIME
     QString receiptType;      // RTYPE
     QString bsb;              // BSB
@@ -31,7 +32,7 @@ struct ReceiptValues {
     QString reference;        // the caller's reference text
     // The amount whose words are printed; the receipt's amount when not set
     // (a test print shows the words of the test amount).
-    std::optional<double> amountForWords;
+    std::optional<Money> amountForWords;
 
     QString amountWords() const;
     // "Purchaser", "Vendor", or "Holding Account" for a holding account's receipt, else empty.

@@ -108,7 +108,7 @@ TEST_F(PrintRows, ValuesFromTheRowAndControl)
 {
     addPayment("000042", "Cheque", "F", QVariant());
     const ChequeValues c = chequeValuesOf(payment("000042"), "ABC", "Jones & Jones", kPrinted.date(), "dd-MM-yyyy");
-    EXPECT_DOUBLE_EQ(c.amount, 1234.05);
+    EXPECT_EQ(c.amount, Money::cents(123405));
     EXPECT_EQ(c.fileNumber, kFile);
     EXPECT_EQ(c.filePrefix, "ABC");
     EXPECT_EQ(c.clientName, "Jones & Jones");
@@ -124,7 +124,7 @@ TEST_F(PrintRows, ValuesFromTheRowAndControl)
         {kFile, kPrinted});
     const ReceiptValues r =
         receiptValuesOf(row("SELECT * FROM RECEIPT WHERE RECEIPTNO = '7'"), "ABC", "Jones & Jones");
-    EXPECT_DOUBLE_EQ(r.amount, -20.5);
+    EXPECT_EQ(r.amount, Money::cents(-2050));
     EXPECT_EQ(r.receiptDate, kPrinted);
     EXPECT_EQ(QStringList({r.receiptType, r.bsb, r.vorp, r.drawer, r.receiptNumber, r.paidBy, r.particulars,
                            r.bankName, r.branchName, r.fileNumber, r.filePrefix, r.reference}),

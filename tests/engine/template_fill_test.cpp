@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace qm;
 using namespace qm::trust;
 
 namespace {
@@ -17,7 +18,7 @@ QByteArray rjust(const QByteArray& s, int n) { return sp(n - static_cast<int>(s.
 ChequeValues sampleCheque()
 {
     ChequeValues v;
-    v.amount = 1234.05;
+    v.amount = Money::cents(123405);
     v.fileNumber = QStringLiteral("    123456");
     v.filePrefix = QStringLiteral("ABC");
     v.clientName = QStringLiteral("Jones");
@@ -31,7 +32,7 @@ ChequeValues sampleCheque()
 ReceiptValues sampleReceipt()
 {
     ReceiptValues r;
-    r.amount = 1234.5;
+    r.amount = Money::cents(123450);
     r.receiptDate = QDateTime(QDate(2024, 3, 5), QTime(14, 30));
     r.receiptType = QStringLiteral("Cheque");
     r.bsb = QStringLiteral("062-000");
@@ -112,7 +113,7 @@ TEST(ChequeTextFill, RefusesWhatCannotBePrintedWhole)
 
     // Ten million does not fit the figure boxes; a template without them prints it.
     ChequeValues big = test;
-    big.amount = 10000000;
+    big.amount = Money::cents(1000000000);
     r = FillChequeText(" (Millions) (Units) (Cents)", big);
     EXPECT_EQ(r.refusal, QStringLiteral("The amount $10,000,000.00 cannot be printed in the figure boxes of the cheque, "
                                         "which hold amounts from $0.00 to $9,999,999.99."));
@@ -176,14 +177,14 @@ TEST(ChequeWordFields, RefusalsAndTheSecondLineOfWords)
                                         "Widen them in the template, then print again."));
     // A short amount needs no second line; its second field is blank.
     ChequeValues small = v;
-    small.amount = 5;
+    small.amount = Money::cents(500);
     EXPECT_EQ(ChequeFieldValues({"(AmountIntWords:60)", "(AmountIntWords2:60)"}, small).values[1], QString(60, QLatin1Char(' ')));
 
     r = ChequeFieldValues({"(Payee)", "(Payee:ten)"}, v);
     EXPECT_EQ(r.refusal, QStringLiteral("The field (Payee:ten) of the cheque template has a width that is not a whole number. "
                                         "Correct the template, then print again."));
     ChequeValues big = v;
-    big.amount = 12000000;
+    big.amount = Money::cents(1200000000);
     EXPECT_FALSE(ChequeFieldValues({"(Payee)", "(Thousands:5)"}, big).ok());
     EXPECT_TRUE(ChequeFieldValues({"(Payee)", "(Cents)"}, big).ok());
 }

@@ -209,11 +209,11 @@ TEST_F(TemplatePrintTest, WordChequeMessages)
 TEST_F(TemplatePrintTest, ReceiptSequences)
 {
     ReceiptValues receipt;
-    receipt.amount = 250;
+    receipt.amount = Money::cents(25000);
     receipt.receiptNumber = QStringLiteral("000042");
     receipt.fileNumber = QStringLiteral("H5");
     receipt.reference = kTestReceiptReference;
-    receipt.amountForWords = 250;
+    receipt.amountForWords = Money::cents(25000);
 
     const struct {
         TemplatePrintSetup setup;
