@@ -26,6 +26,13 @@ TemplatePrintSetup setupOf(const QVariantMap& control, const QString& workstatio
 
 } // namespace
 
+QString choosePrinter(const QString& workstationPrinter, const QString& officePrinter)
+{
+    if (!workstationPrinter.trimmed().isEmpty())
+        return workstationPrinter;
+    return officePrinter.trimmed().isEmpty() ? QString() : officePrinter;
+}
+
 TemplatePrintSetup chequePrintSetup(const QVariantMap& control, const QString& workstationPrinter)
 {
     return setupOf(control, workstationPrinter, "CHEQUEPRINTER", "CHEQUEPRTTEXT", "CHEQUETEMPLATETEXT",

@@ -25,6 +25,10 @@ struct TemplatePrintSetup {
     QString laserTemplate;
 };
 
+// The workstation's printer when it holds more than blanks, else the office's;
+// empty when neither names one.
+QString choosePrinter(const QString& workstationPrinter, const QString& officePrinter);
+
 // `control` is the CONTROL row by column name (db::readControlRow).
 TemplatePrintSetup chequePrintSetup(const QVariantMap& control, const QString& workstationPrinter);
 TemplatePrintSetup receiptPrintSetup(const QVariantMap& control, const QString& workstationPrinter);

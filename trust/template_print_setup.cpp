@@ -8,13 +8,6 @@
 
 namespace qm::trust {
 
-QString choosePrinter(const QString& workstationPrinter, const QString& officePrinter)
-{
-    if (!workstationPrinter.trimmed().isEmpty())
-        return workstationPrinter;
-    return officePrinter.trimmed().isEmpty() ? QString() : officePrinter;
-}
-
 std::optional<QByteArray> readTextTemplate(const QString& storedPath, const TemplatePrintServices& services,
                                            const TextTemplateMessages& messages)
 {

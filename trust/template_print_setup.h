@@ -25,9 +25,6 @@ enum class PrintOutcome {
     Declined,  // the user said the stationery was not ready
 };
 
-// The workstation's printer when it holds more than blanks, else the office's.
-QString choosePrinter(const QString& workstationPrinter, const QString& officePrinter);
-
 // Reads up to 2048 bytes of a text template; the messages name the document.
 struct TextTemplateMessages {
     QString cannotName;

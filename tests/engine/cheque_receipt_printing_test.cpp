@@ -143,6 +143,12 @@ TEST_F(PrintRows, ValuesFromTheRowAndControl)
     EXPECT_EQ(QStringList({receipt.workstationPrinter, receipt.officePrinter, receipt.textFlag, receipt.textTemplate,
                            receipt.laserFlag, receipt.laserTemplate}),
               QStringList({"", "Front", "", "", "T", "R.dot"}));
+    const struct {
+        QString workstation, office, chosen;
+    } printers[] = {{"Desk", "Office", "Desk"}, {"", "Front", "Front"}, {"  ", "Front", "Front"}, {" ", " ", ""}};
+    for (const auto& p : printers)
+        EXPECT_EQ(choosePrinter(p.workstation, p.office), p.chosen) << p.workstation.toStdString();
+
     const ControlValues values = controlValuesOf(ctl);
     EXPECT_EQ(values.value("COMPANYNAME"), "Law & Co");
     EXPECT_TRUE(values.contains("RECEIPTPRINTER"));
