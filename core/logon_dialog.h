@@ -1,6 +1,6 @@
 #pragma once
-// "User Logon": checks a user's name and password against LUSER, and
-// changes the password when asked.
+// "User Logon": gathers a user's name and password, or the new password,
+// and shows what the engine's logon and password change decided.
 #include "platform/db/firebird.h"
 
 #include <QDialog>
