@@ -4,6 +4,7 @@
 #include "engine/trust_entry_checks.h"
 #include "platform/db/firebird.h"
 #include "platform/text/dates.h"
+#include "platform/text/format.h"
 
 namespace qm::trust {
 
@@ -76,6 +77,19 @@ Decision mayPrintReceipt(const QVariantMap& row)
     if (row.isEmpty())
         return Decision::refused(QStringLiteral("There is no receipt to print!"));
     return Decision::done();
+}
+
+QString printReference(db::Transaction& tx, const QString& fileNo, const QString& mainLastName)
+{
+    QStringList names;
+    const auto rows = db::queryRows(tx,
+                                    QStringLiteral("SELECT C.MAILINGNAME FROM VFXREF V JOIN CLIENT C ON C.NUMBER = "
+                                                   "V.CLIENTNO WHERE V.FILENO = ? ORDER BY V.NUMBER"),
+                                    {text::fileNumber(fileNo)});
+    for (const auto& r : rows)
+        if (const QString name = textOf(r.value(0)).trimmed(); !name.isEmpty())
+            names << name;
+    return names.isEmpty() ? mainLastName.trimmed() : names.join(QStringLiteral(" & "));
 }
 
 ChequeValues chequeValuesOf(const QVariantMap& row, const QString& filePrefix, const QString& reference,

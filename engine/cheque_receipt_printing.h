@@ -44,6 +44,11 @@ Decision mayPrintCheque(const QVariantMap& row, bool chequePrintingDisabled, boo
 // Refused when no receipt is current.
 Decision mayPrintReceipt(const QVariantMap& row);
 
+// The reference a cheque or receipt of the file prints: its clients' mailing
+// names (those not blank, in VFXREF order) joined by " & ", else the file's
+// MAINVLASTNAME trimmed.
+QString printReference(db::Transaction& tx, const QString& fileNo, const QString& mainLastName);
+
 // The values of a cheque from its CHEQUE row: `filePrefix` and `reference`
 // (the file's clients) are the file window's, `printedAt` the day it is printed.
 ChequeValues chequeValuesOf(const QVariantMap& row, const QString& filePrefix, const QString& reference,

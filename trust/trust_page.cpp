@@ -1063,15 +1063,9 @@ void TrustPage::btn_PrintVendorLedgerClick()
 
 QString TrustPage::fileReference() const
 {
-    // The file's clients by their mailing names, else the main client's name.
-    QStringList names;
-    for (const LedgerClient& c : readFileClients(*dm->defaultTx, CurrentFileNo))
-        if (!c.mailingName.trimmed().isEmpty())
-            names << c.mailingName.trimmed();
-    if (!names.isEmpty())
-        return names.join(QStringLiteral(" & "));
     const DataSet* file = window().fileData();
-    return file && file->isOpen() ? file->asString(QStringLiteral("MAINVLASTNAME")).trimmed() : QString();
+    return printReference(*dm->defaultTx, CurrentFileNo,
+                          file && file->isOpen() ? file->asString(QStringLiteral("MAINVLASTNAME")) : QString());
 }
 
 void TrustPage::btn_PrintReceiptClick()

@@ -5,6 +5,7 @@
 #include "engine/trust_entry_checks.h"
 #include "platform/db/control_lock.h"
 #include "platform/text/dates.h"
+#include "platform/text/format.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
@@ -152,4 +153,30 @@ TEST_F(PrintRows, ValuesFromTheRowAndControl)
     const ControlValues values = controlValuesOf(ctl);
     EXPECT_EQ(values.value("COMPANYNAME"), "Law & Co");
     EXPECT_TRUE(values.contains("RECEIPTPRINTER"));
+}
+
+TEST_F(PrintRows, ReferenceOfTheFilesClients)
+{
+    run("INSERT INTO CLIENT (NUMBER, LASTNAME, MAILINGNAME) VALUES ('1', 'Jones', ' Mr A Jones ')");
+    run("INSERT INTO CLIENT (NUMBER, LASTNAME, MAILINGNAME) VALUES ('2', 'Smith', 'Ms B Smith')");
+    run("INSERT INTO CLIENT (NUMBER, LASTNAME, MAILINGNAME) VALUES ('3', 'Brown', '  ')");
+    const struct {
+        QString fileNo;
+        QStringList clients; // linked in this order
+        QString mainLastName, reference;
+    } cases[] = {
+        {"       101", {"2", "1"}, "Smith", "Ms B Smith & Mr A Jones"},
+        {"       102", {"3", "1"}, "Brown", "Mr A Jones"},
+        {"       103", {"3"}, " Brown ", "Brown"},
+        {"       104", {}, "", ""},
+        {"105", {"1"}, "Jones", "Mr A Jones"}, // the file number as typed finds the padded links
+    };
+    for (const auto& c : cases) {
+        int n = 0;
+        for (const QString& client : c.clients)
+            run(QStringLiteral("INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, ?, ?)"),
+                {text::fileNumber(c.fileNo), client, ++n});
+        db::Transaction rd(db.conn(), db::TxKind::ReadCommitted);
+        EXPECT_EQ(printReference(rd, c.fileNo, c.mainLastName), c.reference) << c.fileNo.toStdString();
+    }
 }
