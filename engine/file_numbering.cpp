@@ -1,9 +1,8 @@
 #include "engine/file_numbering.h"
 
 #include "platform/db/control_lock.h"
+#include "platform/db/lock_retry.h"
 #include "platform/text/format.h"
-#include "platform/seams/prompter.h"
-#include "platform/seams/seams.h"
 
 #include <optional>
 
@@ -86,23 +85,17 @@ QString allocateClientNumber(db::Transaction& tx, bool ownTransaction, int attem
     } else {
         // The caller's transaction holds its own work: try the lock in it
         // without starting afresh.
-        for (int attempt = 1; attempt <= attempts && !row; ++attempt) {
-            try {
-                db::Statement st(tx, QStringLiteral("SELECT LASTCLIENTNO FROM CONTROL WITH LOCK"));
-                st.execute();
-                if (!st.next())
-                    throw db::DbError(QStringLiteral("The CONTROL row is missing"));
-                row = QVariantMap{{QStringLiteral("LASTCLIENTNO"), st.value(0)}};
-            } catch (const db::LockConflict&) {
-                if (attempt < attempts && waitMs > 0)
-                    Sleeper::instance().sleep(waitMs);
-            }
-        }
+        db::retryOnLockConflict(attempts, waitMs, [&] {
+            db::Statement st(tx, QStringLiteral("SELECT LASTCLIENTNO FROM CONTROL WITH LOCK"));
+            st.execute();
+            if (!st.next())
+                throw db::DbError(QStringLiteral("The CONTROL row is missing"));
+            row = QVariantMap{{QStringLiteral("LASTCLIENTNO"), st.value(0)}};
+        });
     }
     if (!row) {
         if (ownTransaction)
             tx.rollbackQuietly();
-        Prompter::instance().error(kNewClientLockedText);
         return {};
     }
     try {

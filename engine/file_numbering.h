@@ -45,8 +45,8 @@ inline const QString kNewClientLockedText =
 
 // Raises CONTROL.LASTCLIENTNO by one under the CONTROL lock and returns the
 // new number as plain decimal text (callers format it "%10s"); empty text
-// after showing kNewClientLockedText when the lock could not be had in three
-// tries 500 ms apart. With `ownTransaction` the work runs in a fresh
+// when the lock could not be had in three tries 500 ms apart (the caller
+// tells the user kNewClientLockedText). With `ownTransaction` the work runs in a fresh
 // transaction that is committed here; without it the caller's transaction
 // (already started, holding the caller's work) takes the lock and nothing is
 // committed or rolled back here.

@@ -104,6 +104,6 @@ TEST_F(Numbering, ClientNumbers)
     Transaction holder(other, TxKind::ReadCommitted);
     ASSERT_EQ(queryRows(holder, "SELECT LASTCLIENTNO FROM CONTROL WITH LOCK").size(), 1);
     EXPECT_EQ(allocateClientNumber(tx, true), "");
-    EXPECT_EQ(prompter.texts(), QStringList({"Failed to create a new client, try again in a few seconds!"}));
+    EXPECT_TRUE(prompter.texts().isEmpty()); // the caller tells the user
     EXPECT_EQ(sleeper.waits.size(), 2u);
 }
