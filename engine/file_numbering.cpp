@@ -45,6 +45,35 @@ bool fileNumberExists(db::Transaction& tx, const QString& number)
     return db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM TFILE WHERE FILENUMBER = ?"), {number}).toInt() > 0;
 }
 
+ManualFileNumber checkNewFileNumber(db::Transaction& tx, const QString& typed)
+{
+    ManualFileNumber m = checkManualFileNumber(typed);
+    if (m.valid && fileNumberExists(tx, m.number)) {
+        m.valid = false;
+        m.message = fileExistsMessage(m.number);
+        m.number.clear();
+    }
+    return m;
+}
+
+bool automaticFileNumbering(const QVariantMap& control)
+{
+    return control.value(QStringLiteral("AUTOFILENUMBER")).toString().trimmed().toUpper() == QLatin1String("T");
+}
+
+QString autoFileNumberFailure(const AutoFileNumber& result)
+{
+    switch (result.status) {
+    case AutoFileNumber::Locked:
+        return kNewFileLockedText;
+    case AutoFileNumber::AlreadyExists:
+        return autoFileNumberExistsMessage(result.number);
+    case AutoFileNumber::Allocated:
+        break;
+    }
+    return {};
+}
+
 QString autoFileNumberExistsMessage(const QString& number)
 {
     return QStringLiteral("Auto File Number option failed to create file: [") + number.trimmed() +
