@@ -4,15 +4,9 @@
 // staff member who opens it, and a client reference when the office's
 // settings want one.
 #include "engine/session.h"
-
-#include <QString>
+#include "platform/db/dataset.h"
 
 #include <optional>
-
-namespace qm::db {
-class DataSet;
-class Transaction;
-} // namespace qm::db
 
 namespace qm::trust {
 
