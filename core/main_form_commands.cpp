@@ -153,9 +153,7 @@ void Tfrm_MainForm::NewFile()
         dm->tblControl->open();
     dm->refreshDefault();
     const QVariantMap control = db::readControlRow(*dm->defaultTx);
-    const bool automatic =
-        control.value(QStringLiteral("AUTOFILENUMBER")).toString().trimmed().toUpper() == QLatin1String("T");
-    if (!(automatic ? automaticFileNumber() : manualFileNumber()))
+    if (!(automaticFileNumbering(control) ? automaticFileNumber() : manualFileNumber()))
         return;
     dm->tblFile->close();
     dm->tblFile->open();
@@ -170,14 +168,10 @@ bool Tfrm_MainForm::manualFileNumber()
         QString typed;
         if (!prompter.inputQuery(QStringLiteral("New File"), QStringLiteral("Enter Unique File Number"), typed))
             return false;
-        const ManualFileNumber m = checkManualFileNumber(typed);
+        dm->refreshDefault();
+        const ManualFileNumber m = checkNewFileNumber(*dm->defaultTx, typed);
         if (!m.valid) {
             prompter.error(m.message);
-            continue;
-        }
-        dm->refreshDefault();
-        if (fileNumberExists(*dm->defaultTx, m.number)) {
-            prompter.error(fileExistsMessage(m.number));
             continue;
         }
         SelectedNumber = m.number;
@@ -192,15 +186,9 @@ bool Tfrm_MainForm::automaticFileNumber()
         dm->tblControl->refresh();
     } catch (const std::exception&) {
     }
-    switch (r.status) {
-    case AutoFileNumber::Locked:
-        Prompter::instance().error(kNewFileLockedText);
+    if (const QString failure = autoFileNumberFailure(r); !failure.isEmpty()) {
+        Prompter::instance().error(failure);
         return false;
-    case AutoFileNumber::AlreadyExists:
-        Prompter::instance().error(autoFileNumberExistsMessage(r.number));
-        return false;
-    case AutoFileNumber::Allocated:
-        break;
     }
     SelectedNumber = r.number;
     return true;

@@ -26,8 +26,10 @@ QString NextClientNumber(bool ownTransaction)
         Prompter::instance().error(e.text());
         return {};
     }
-    if (number.isEmpty())
+    if (number.isEmpty()) {
+        Prompter::instance().error(kNewClientLockedText);
         return {};
+    }
     globals::NewClientNumber = text::clientNumber(number);
     if (ownTransaction && dm->tblControl && dm->tblControl->isOpen()) {
         try {

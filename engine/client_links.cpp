@@ -1,6 +1,7 @@
 #include "engine/client_links.h"
 
 #include "platform/db/dataset.h"
+#include "platform/text/format.h"
 
 namespace qm::trust {
 
@@ -12,6 +13,22 @@ const QString kNumber = QStringLiteral("NUMBER");
 bool sameClient(const QVariant& stored, const QString& clientNo)
 {
     return stored.toString().trimmed() == clientNo.trimmed();
+}
+
+QVariant nullIfEmpty(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+// Sets a column only when its value changes; NULL and "" are the same.
+bool setChanged(db::DataSet& row, const QString& column, const QVariant& value)
+{
+    const QVariant old = row.value(column);
+    const bool oldNull = old.isNull() || (old.typeId() == QMetaType::QString && old.toString().isEmpty());
+    const bool newNull = value.isNull();
+    if (oldNull && newNull)
+        return false;
+    if (!oldNull && !newNull && old.toString() == value.toString())
+        return false;
+    row.setValue(column, value);
+    return true;
 }
 
 } // namespace
@@ -30,6 +47,65 @@ FileClientSummary readFileClientSummary(db::Transaction& tx, const QString& file
     if (!client.isEmpty())
         s.mainLastName = client.first().value(0).toString();
     return s;
+}
+
+bool storeFileClientSummary(db::DataSet& file, const FileClientSummary& summary)
+{
+    bool changed = setChanged(file, QStringLiteral("MAINVCLIENT"), nullIfEmpty(summary.mainClient));
+    changed = setChanged(file, QStringLiteral("MAINVLASTNAME"), nullIfEmpty(summary.mainLastName)) || changed;
+    const QString count = QStringLiteral("NOOFCLIENTS");
+    if (file.isNull(count) || file.asInt(count) != summary.count) {
+        file.setValue(count, summary.count);
+        changed = true;
+    }
+    return changed;
+}
+
+ClientAddressDefaults readClientAddressDefaults(db::Transaction& tx)
+{
+    const auto rows = db::queryRows(tx, QStringLiteral("SELECT COUNTRYDEFAULT, STATEDEFAULT FROM CONTROL"));
+    const QVariantList r = rows.value(0);
+    return ClientAddressDefaults{r.value(0).toString(), r.value(1).toString()};
+}
+
+void insertNewClient(db::Transaction& tx, const QString& clientNo)
+{
+    const ClientAddressDefaults defaults = readClientAddressDefaults(tx);
+    // Cut to the columns' widths: COUNTRY holds 50, FWDCOUNTRY 40.
+    db::exec(tx,
+             QStringLiteral("INSERT INTO CLIENT (NUMBER, CTYPE, COUNTRY, FWDCOUNTRY, STATE, FWDSTATE) "
+                            "VALUES (?, 0, ?, ?, ?, ?)"),
+             {clientNo, nullIfEmpty(defaults.country.left(50)), nullIfEmpty(defaults.country.left(40)),
+              nullIfEmpty(defaults.state.left(30)), nullIfEmpty(defaults.state.left(30))});
+}
+
+ClientToLink lockClientToLink(db::Transaction& tx, const QString& chosen)
+{
+    ClientToLink r;
+    QString number;
+    for (const QString& candidate : {chosen, text::clientNumber(chosen)}) {
+        if (!db::queryRows(tx, QStringLiteral("SELECT NUMBER FROM CLIENT WHERE NUMBER = ?"), {candidate}).isEmpty()) {
+            number = candidate;
+            break;
+        }
+    }
+    if (number.isEmpty())
+        return r;
+    try {
+        db::queryRows(tx, QStringLiteral("SELECT NUMBER FROM CLIENT WHERE NUMBER = ? WITH LOCK"), {number});
+    } catch (const db::LockConflict&) {
+        r.decision = Decision::refused(kClientBeingModifiedText);
+        return r;
+    }
+    r.number = number;
+    return r;
+}
+
+int linkClientAsLast(db::DataSet& links, db::Transaction& tx, const QString& fileNo, const QString& clientNo)
+{
+    links.isOpen() ? links.refresh() : links.open();
+    renumberClientLinks(links);
+    return appendClientLink(tx, fileNo, clientNo);
 }
 
 int appendClientLink(db::Transaction& tx, const QString& fileNo, const QString& clientNo)
@@ -69,6 +145,14 @@ void renumberClientLinks(db::DataSet& links)
         links.setValue(kNumber, r + 1);
         links.post();
     }
+}
+
+bool removeClientFromFile(db::DataSet& links, int index, const QString& clientNo)
+{
+    links.isOpen() ? links.refresh() : links.open(); // row keys valid in the writing transaction
+    const bool removed = removeClientLink(links, index, clientNo);
+    renumberClientLinks(links);
+    return removed;
 }
 
 } // namespace qm::trust

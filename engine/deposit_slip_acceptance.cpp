@@ -1,6 +1,7 @@
 #include "engine/deposit_slip_acceptance.h"
 
 #include "platform/db/control_lock.h"
+#include "platform/db/lock_retry.h"
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 
@@ -36,8 +37,10 @@ int raiseSlipNumber(const db::ConnectionPtr& conn, int attempts, int waitMs)
 bool markBanked(const db::ConnectionPtr& conn, const QString& receiptNo, int attempts, int waitMs)
 {
     db::Transaction tx(conn, db::TxKind::ReadCommitted);
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        try {
+    bool isBanked = false;
+    try {
+        const bool done = db::retryOnLockConflict(attempts, waitMs, [&] {
+            tx.rollback();
             tx.start();
             db::exec(tx,
                      QStringLiteral("UPDATE RECEIPT SET BANKED = 'T' WHERE RECEIPTNO = ? "
@@ -45,21 +48,19 @@ bool markBanked(const db::ConnectionPtr& conn, const QString& receiptNo, int att
                      {receiptNo});
             // A receipt deleted since the slip was shown is not banked, however
             // quietly the update went through.
-            const bool isBanked =
+            isBanked =
                 db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM RECEIPT WHERE RECEIPTNO = ? AND BANKED = 'T'"),
                                {receiptNo})
                     .toInt() > 0;
             tx.commit();
-            return isBanked;
-        } catch (const db::DbError& e) {
+        });
+        if (!done)
             tx.rollback();
-            if (!e.isLockConflict())
-                return false;
-            if (attempt < attempts && waitMs > 0)
-                Sleeper::instance().sleep(waitMs);
-        }
+        return done && isBanked;
+    } catch (const db::DbError&) {
+        tx.rollback();
+        return false;
     }
-    return false;
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "engine/file_numbering.h"
 
 #include "platform/db/control_lock.h"
+#include "platform/db/lock_retry.h"
 #include "platform/text/format.h"
-#include "platform/seams/prompter.h"
-#include "platform/seams/seams.h"
 
 #include <optional>
 
@@ -46,6 +45,35 @@ bool fileNumberExists(db::Transaction& tx, const QString& number)
     return db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM TFILE WHERE FILENUMBER = ?"), {number}).toInt() > 0;
 }
 
+ManualFileNumber checkNewFileNumber(db::Transaction& tx, const QString& typed)
+{
+    ManualFileNumber m = checkManualFileNumber(typed);
+    if (m.valid && fileNumberExists(tx, m.number)) {
+        m.valid = false;
+        m.message = fileExistsMessage(m.number);
+        m.number.clear();
+    }
+    return m;
+}
+
+bool automaticFileNumbering(const QVariantMap& control)
+{
+    return control.value(QStringLiteral("AUTOFILENUMBER")).toString().trimmed().toUpper() == QLatin1String("T");
+}
+
+QString autoFileNumberFailure(const AutoFileNumber& result)
+{
+    switch (result.status) {
+    case AutoFileNumber::Locked:
+        return kNewFileLockedText;
+    case AutoFileNumber::AlreadyExists:
+        return autoFileNumberExistsMessage(result.number);
+    case AutoFileNumber::Allocated:
+        break;
+    }
+    return {};
+}
+
 QString autoFileNumberExistsMessage(const QString& number)
 {
     return QStringLiteral("Auto File Number option failed to create file: [") + number.trimmed() +
@@ -86,23 +114,17 @@ QString allocateClientNumber(db::Transaction& tx, bool ownTransaction, int attem
     } else {
         // The caller's transaction holds its own work: try the lock in it
         // without starting afresh.
-        for (int attempt = 1; attempt <= attempts && !row; ++attempt) {
-            try {
-                db::Statement st(tx, QStringLiteral("SELECT LASTCLIENTNO FROM CONTROL WITH LOCK"));
-                st.execute();
-                if (!st.next())
-                    throw db::DbError(QStringLiteral("The CONTROL row is missing"));
-                row = QVariantMap{{QStringLiteral("LASTCLIENTNO"), st.value(0)}};
-            } catch (const db::LockConflict&) {
-                if (attempt < attempts && waitMs > 0)
-                    Sleeper::instance().sleep(waitMs);
-            }
-        }
+        db::retryOnLockConflict(attempts, waitMs, [&] {
+            db::Statement st(tx, QStringLiteral("SELECT LASTCLIENTNO FROM CONTROL WITH LOCK"));
+            st.execute();
+            if (!st.next())
+                throw db::DbError(QStringLiteral("The CONTROL row is missing"));
+            row = QVariantMap{{QStringLiteral("LASTCLIENTNO"), st.value(0)}};
+        });
     }
     if (!row) {
         if (ownTransaction)
             tx.rollbackQuietly();
-        Prompter::instance().error(kNewClientLockedText);
         return {};
     }
     try {

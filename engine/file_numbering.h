@@ -6,6 +6,7 @@
 #include "platform/db/firebird.h"
 
 #include <QString>
+#include <QVariantMap>
 
 namespace qm {
 
@@ -23,6 +24,14 @@ QString fileExistsMessage(const QString& number); // "File Number: <n> already e
 // Whether TFILE holds the number (as stored).
 bool fileNumberExists(db::Transaction& tx, const QString& number);
 
+// A typed number for a new file: checkManualFileNumber, then refused with
+// fileExistsMessage when TFILE (as `tx` sees it) holds it already.
+ManualFileNumber checkNewFileNumber(db::Transaction& tx, const QString& typed);
+
+// Whether the office numbers new files itself (CONTROL.AUTOFILENUMBER "T",
+// blanks and case aside), from the CONTROL row as read.
+bool automaticFileNumbering(const QVariantMap& control);
+
 struct AutoFileNumber {
     enum Status { Allocated, Locked, AlreadyExists };
     Status status = Locked;
@@ -39,14 +48,17 @@ QString autoFileNumberExistsMessage(const QString& number);
 // When it does, rolls back (the counter is not raised). Lock failure: rolled
 // back, Locked. Other database errors propagate (rolled back).
 AutoFileNumber allocateFileNumber(db::Transaction& tx, int attempts = 3, int waitMs = 500);
+// What to tell the user when no number was allocated: kNewFileLockedText or
+// autoFileNumberExistsMessage; empty when it was.
+QString autoFileNumberFailure(const AutoFileNumber& result);
 
 inline const QString kNewClientLockedText =
     QStringLiteral("Failed to create a new client, try again in a few seconds!");
 
 // Raises CONTROL.LASTCLIENTNO by one under the CONTROL lock and returns the
 // new number as plain decimal text (callers format it "%10s"); empty text
-// after showing kNewClientLockedText when the lock could not be had in three
-// tries 500 ms apart. With `ownTransaction` the work runs in a fresh
+// when the lock could not be had in three tries 500 ms apart (the caller
+// tells the user kNewClientLockedText). With `ownTransaction` the work runs in a fresh
 // transaction that is committed here; without it the caller's transaction
 // (already started, holding the caller's work) takes the lock and nothing is
 // committed or rolled back here.

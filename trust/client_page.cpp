@@ -41,6 +41,7 @@
 namespace qm::trust {
 
 using db::DataSet;
+using db::editing;
 using transaction::CurrentClientNo;
 using transaction::CurrentFileNo;
 using transaction::CurrentSideA;
@@ -48,33 +49,14 @@ using transaction::CurrentSideA;
 namespace {
 
 const QString kPageName = QStringLiteral("clients");
-const QString kBeingModified = QStringLiteral("This Vendor is being modified by another user, try again later!");
 const QString kNumber = QStringLiteral("NUMBER");
 const QString kCType = QStringLiteral("CTYPE");
-
-bool editing(const DataSet* ds)
-{
-    return ds && (ds->state() == DataSet::State::Edit || ds->state() == DataSet::State::Insert);
-}
 
 bool hasRow(const DataSet* ds) { return ds && ds->isOpen() && ds->currentRow() >= 0; }
 
 QVariant nullIfEmpty(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
 QString clientKey(const QString& number) { return text::clientNumber(number); }
-
-// The office's defaults for a new client's address.
-struct AddressDefaults {
-    QString country;
-    QString state;
-};
-
-AddressDefaults readAddressDefaults(db::Transaction& tx)
-{
-    const auto rows = db::queryRows(tx, QStringLiteral("SELECT COUNTRYDEFAULT, STATEDEFAULT FROM CONTROL"));
-    const QVariantList r = rows.value(0);
-    return AddressDefaults{r.value(0).toString(), r.value(1).toString()};
-}
 
 // Current and forwarding columns of the address and contact boxes.
 const QHash<QString, QString>& forwardColumns()
@@ -397,7 +379,7 @@ QString ClientPage::shownColumn(const QString& current) const
     return columnFor(current, contactColumn ? m_contactForward : m_addressForward);
 }
 
-void ClientPage::reportBeingModified() { Prompter::instance().showMessage(kBeingModified); }
+void ClientPage::reportBeingModified() { Prompter::instance().showMessage(kClientBeingModifiedText); }
 
 // ---------------------------------------------------------------- state of the page
 
@@ -462,21 +444,7 @@ void ClientPage::updateFileSummary()
         if (!editing(file))
             return;
     }
-    const FileClientSummary s = readFileClientSummary(*dm->defaultTx, CurrentFileNo);
-    auto set = [file](const QString& column, const QVariant& value) {
-        const QVariant old = file->value(column);
-        const bool oldNull = old.isNull() || (old.typeId() == QMetaType::QString && old.toString().isEmpty());
-        const bool newNull = value.isNull();
-        if (oldNull && newNull)
-            return;
-        if (!oldNull && !newNull && old.toString() == value.toString())
-            return;
-        file->setValue(column, value);
-    };
-    set(QStringLiteral("MAINVCLIENT"), nullIfEmpty(s.mainClient));
-    set(QStringLiteral("MAINVLASTNAME"), nullIfEmpty(s.mainLastName));
-    if (file->isNull(QStringLiteral("NOOFCLIENTS")) || file->asInt(QStringLiteral("NOOFCLIENTS")) != s.count)
-        file->setValue(QStringLiteral("NOOFCLIENTS"), s.count);
+    storeFileClientSummary(*file, readFileClientSummary(*dm->defaultTx, CurrentFileNo));
 }
 
 // Starts editing the shown client: its row is locked now, or the user is
@@ -722,10 +690,7 @@ void ClientPage::closed()
 // Links the client as the file's last client, commits, and shows it for editing.
 void ClientPage::linkAsLast(db::Transaction& tx, const QString& number)
 {
-    DataSet* links = dm->tblVFXref;
-    links->isOpen() ? links->refresh() : links->open();
-    renumberClientLinks(*links); // so that the new link is the last
-    appendClientLink(tx, CurrentFileNo, number);
+    linkClientAsLast(*dm->tblVFXref, tx, CurrentFileNo, number);
     CurrentClientNo = number;
 
     updateFileSummary();
@@ -753,12 +718,7 @@ void ClientPage::btn_VendorNewClick()
         CurrentClientNo = number;
 
         db::Transaction& tx = *dm->defaultTx;
-        const AddressDefaults defaults = readAddressDefaults(tx);
-        db::exec(tx,
-                 QStringLiteral("INSERT INTO CLIENT (NUMBER, CTYPE, COUNTRY, FWDCOUNTRY, STATE, FWDSTATE) "
-                                "VALUES (?, 0, ?, ?, ?, ?)"),
-                 {number, nullIfEmpty(defaults.country.left(50)), nullIfEmpty(defaults.country.left(40)),
-                  nullIfEmpty(defaults.state.left(30)), nullIfEmpty(defaults.state.left(30))});
+        insertNewClient(tx, number);
         linkAsLast(tx, number);
     } catch (const db::DbError& e) {
         Prompter::instance().error(e.text());
@@ -784,27 +744,16 @@ void ClientPage::btn_VendorLinkClick()
     try {
         postClient();
         db::Transaction& tx = *dm->defaultTx;
-        QString number;
-        for (const QString& candidate : {chosen, clientKey(chosen)}) {
-            if (!db::queryRows(tx, QStringLiteral("SELECT NUMBER FROM CLIENT WHERE NUMBER = ?"), {candidate})
-                     .isEmpty()) {
-                number = candidate;
-                break;
-            }
+        const ClientToLink client = lockClientToLink(tx, chosen);
+        if (client.decision.kind == Decision::Kind::Refused) {
+            Prompter::instance().showMessage(client.decision.text);
+            return;
         }
-        if (number.isEmpty()) {
+        if (client.number.isEmpty()) {
             commitPageWork(); // no such client: nothing linked
             return;
         }
-        // The client's row is held while it is linked: a client another
-        // workstation is changing is not linked.
-        try {
-            db::queryRows(tx, QStringLiteral("SELECT NUMBER FROM CLIENT WHERE NUMBER = ? WITH LOCK"), {number});
-        } catch (const db::LockConflict&) {
-            reportBeingModified();
-            return;
-        }
-        linkAsLast(tx, number);
+        linkAsLast(tx, client.number);
     } catch (const db::DbError& e) {
         Prompter::instance().error(e.text());
     }
@@ -827,10 +776,7 @@ void ClientPage::btn_VendorRemoveClick()
     const int index = std::max(tabVClient->currentIndex(), 0);
     try {
         postClient();
-        DataSet* links = dm->tblVFXref;
-        links->isOpen() ? links->refresh() : links->open(); // row keys valid in this transaction
-        const bool removed = removeClientLink(*links, index, numbers.value(index));
-        renumberClientLinks(*links);
+        const bool removed = removeClientFromFile(*dm->tblVFXref, index, numbers.value(index));
 
         updateFileSummary();
         commitPageWork();
@@ -1008,7 +954,7 @@ void ClientPage::dbed_VSuburbExit()
                 setClientValue(shownColumn(QStringLiteral("POSTCODE")), nullIfEmpty(postcode));
                 if (!state.isEmpty())
                     setClientValue(shownColumn(QStringLiteral("STATE")), state);
-                const AddressDefaults defaults = readAddressDefaults(*dm->defaultTx);
+                const ClientAddressDefaults defaults = readClientAddressDefaults(*dm->defaultTx);
                 (defaults.country.isEmpty() ? static_cast<QWidget*>(dbed_VCountry) : dbed_VPhoneWork)->setFocus();
             }
         } catch (const db::DbError& e) {

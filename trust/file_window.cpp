@@ -1,6 +1,8 @@
 #include "trust/file_window.h"
 
+#include "engine/client_links.h"
 #include "engine/ext_trust_account_functions.h"
+#include "engine/new_file.h"
 
 #include "core/data_module.h"
 #include "core/globals.h"
@@ -37,6 +39,7 @@
 namespace qm::trust {
 
 using db::DataSet;
+using db::editing;
 using transaction::CurrentFileNo;
 
 QPointer<Tfrm_Transaction> Tfrm_Transaction::s_current;
@@ -45,11 +48,6 @@ namespace {
 
 const QString kArchived = QStringLiteral("Archived");
 const QString kClosed = QStringLiteral("Closed");
-
-bool editing(const DataSet* ds)
-{
-    return ds && (ds->state() == DataSet::State::Edit || ds->state() == DataSet::State::Insert);
-}
 
 // Lets the window paint between the steps of its build; the user's input
 // waits (FileWindowBusy keeps a second build out in any case).
@@ -401,9 +399,7 @@ void Tfrm_Transaction::openExisting()
     reloadClientLinks();
     m_mainClientFound = false;
     if (m_clientNumbers.isEmpty()) {
-        m_file->setValue(QStringLiteral("MAINVCLIENT"), QVariant());
-        m_file->setValue(QStringLiteral("MAINVLASTNAME"), QVariant());
-        m_file->setValue(QStringLiteral("NOOFCLIENTS"), 0);
+        storeFileClientSummary(*m_file, FileClientSummary{});
         MainClientNo.clear();
         CurrentClientNo.clear();
         return;
@@ -421,38 +417,29 @@ bool Tfrm_Transaction::createNew()
 {
     using namespace transaction;
     Prompter& prompter = Prompter::instance();
-    m_file->append();
-    m_file->setValue(QStringLiteral("TRANCODE"), QStringLiteral("TR"));
-    m_file->setValue(QStringLiteral("TRANDESCRIPTION"), QStringLiteral("Trust Account"));
-    m_file->setValue(QStringLiteral("FILENUMBER"), CurrentFileNo);
-    m_file->setValue(QStringLiteral("STATUS"), QStringLiteral("Open"));
-    m_file->setValue(QStringLiteral("DATE_OPENED"), QDateTime(Clock::instance().now().date(), QTime(0, 0)));
-    CurrentTranDescription = QStringLiteral("Trust Account");
+    appendNewFileRow(*m_file, CurrentFileNo, Session{dm->dbQuillMar, globals::CurrentUser, CurrentFileNo});
+    CurrentTranDescription = kNewFileTranDescription;
     MainClientNo.clear();
     CurrentClientNo.clear();
     dm->tbl_FileTran->open();
     reloadClientLinks();
 
     if (globals::PrefixCompulsory) {
-        const QString label =
-            m_prefixLabel.trimmed().isEmpty() ? QStringLiteral("Compulsory Prefix") : m_prefixLabel;
+        const PrefixQuestion question = compulsoryPrefixQuestion(m_prefixLabel);
         QString prefix;
-        while (prefix.isEmpty()) {
-            QString typed;
-            if (!prompter.inputQuery(QStringLiteral("Enter ") + label, label, typed))
-                typed.clear(); // Cancel asks again
-            prefix = typed;
+        while (!prefixAccepted(prefix)) {
+            if (!prompter.inputQuery(question.caption, question.prompt, prefix))
+                prefix.clear(); // Cancel asks again
         }
         m_file->setValue(QStringLiteral("FILEPREFIX"), prefix);
     }
 
-    m_file->setValue(QStringLiteral("OPENEDBY"), globals::CurrentUser);
     QString lastName, initials;
     if (!findUser(lastName, initials))
         return false;
     m_file->setValue(QStringLiteral("STAFF"), lastName);
 
-    if (globals::ExtRefCompulsory || m_billingFlag == QLatin1String("C")) {
+    if (needsClientReference(globals::ExtRefCompulsory, m_billingFlag)) {
         m_file->setValue(QStringLiteral("CONTACTINITIALS"), initials);
         TDlg_ClientReference dialog(m_file, this);
         if (prompter.execDialog(dialog) != QDialog::Accepted)
@@ -465,17 +452,13 @@ bool Tfrm_Transaction::createNew()
 
 bool Tfrm_Transaction::findUser(QString& lastName, QString& contactInitials)
 {
-    const auto rows = db::queryRows(*m_lockTx,
-                                    QStringLiteral("SELECT LASTNAME, CONTACTINITIALS FROM LUSER WHERE USERNAME = ?"),
-                                    {globals::CurrentUser});
-    if (rows.isEmpty()) {
-        Prompter::instance().warning(QStringLiteral("User: ") + globals::CurrentUser.trimmed() +
-                                     QStringLiteral(", the logged on user not found on database, contact your "
-                                                    "System Administrator!"));
+    const auto staff = findFileStaff(*m_lockTx, globals::CurrentUser);
+    if (!staff) {
+        Prompter::instance().warning(loggedOnUserMissingText(globals::CurrentUser));
         return false;
     }
-    lastName = rows.first().value(0).toString();
-    contactInitials = rows.first().value(1).toString();
+    lastName = staff->lastName;
+    contactInitials = staff->initials;
     return true;
 }
 
@@ -860,24 +843,7 @@ void Tfrm_Transaction::recomputeMainClient()
 {
     // Read in the default transaction, which also sees links the pages have
     // not committed yet.
-    const auto links = db::queryRows(*dm->defaultTx,
-                                     QStringLiteral("SELECT CLIENTNO FROM VFXREF WHERE FILENO = ? ORDER BY NUMBER"),
-                                     {CurrentFileNo});
-    if (links.isEmpty()) {
-        m_file->setValue(QStringLiteral("MAINVCLIENT"), QVariant());
-        m_file->setValue(QStringLiteral("MAINVLASTNAME"), QVariant());
-        m_file->setValue(QStringLiteral("NOOFCLIENTS"), 0);
-        return;
-    }
-    const QString first = links.first().value(0).toString();
-    const auto client = db::queryRows(*dm->defaultTx, QStringLiteral("SELECT LASTNAME FROM CLIENT WHERE NUMBER = ?"),
-                                      {first});
-    if (client.isEmpty())
-        return;
-    m_file->setValue(QStringLiteral("MAINVLASTNAME"), client.first().value(0));
-    if (m_file->asString(QStringLiteral("MAINVCLIENT")) != first)
-        m_file->setValue(QStringLiteral("MAINVCLIENT"), first);
-    m_file->setValue(QStringLiteral("NOOFCLIENTS"), static_cast<int>(links.size()));
+    storeFileClientSummary(*m_file, readFileClientSummary(*dm->defaultTx, CurrentFileNo));
 }
 
 void Tfrm_Transaction::releaseDataSets()

@@ -62,12 +62,6 @@ namespace {
 const QStringList kTypes = {QStringLiteral("Cheque"), QStringLiteral("Cash"), QStringLiteral("EFT"),
                             QStringLiteral("Credit Card")};
 
-
-bool editing(const DataSet* ds)
-{
-    return ds && (ds->state() == DataSet::State::Edit || ds->state() == DataSet::State::Insert);
-}
-
 // Raises a flag for the life of a scope (a save or commit running now).
 struct FlagWhile {
     explicit FlagWhile(bool& f) : flag(f) { flag = true; }

@@ -1,6 +1,6 @@
 #include "platform/db/control_lock.h"
 
-#include "platform/seams/seams.h"
+#include "platform/db/lock_retry.h"
 
 namespace qm::db {
 
@@ -17,28 +17,25 @@ QVariantMap rowOf(Statement& st)
 std::optional<QVariantMap> editControlRow(Transaction& tx, int attempts, int waitMs,
                                           const std::function<void(int)>& wait)
 {
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        tx.rollback();
-        tx.start();
-        try {
+    std::optional<QVariantMap> row;
+    const bool locked = retryOnLockConflict(
+        attempts, waitMs,
+        [&] {
+            tx.rollback();
+            tx.start();
             Statement st(tx, QStringLiteral("SELECT * FROM CONTROL WITH LOCK"));
             st.execute();
             if (!st.next())
                 throw DbError(QStringLiteral("The CONTROL row is missing"));
-            QVariantMap row = rowOf(st);
+            row = rowOf(st);
             st.close();
-            return row;
-        } catch (const LockConflict&) {
-            tx.rollback();
-            if (attempt < attempts && waitMs > 0) {
-                if (wait)
-                    wait(waitMs);
-                else
-                    Sleeper::instance().sleep(waitMs);
-            }
-        }
+        },
+        wait);
+    if (!locked) {
+        tx.rollback();
+        return std::nullopt;
     }
-    return std::nullopt;
+    return row;
 }
 
 QVariantMap readControlRow(Transaction& tx)

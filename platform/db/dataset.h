@@ -318,6 +318,13 @@ private:
     std::vector<Hook> m_afterPost;
 };
 
+// Whether the set holds a row being changed (edit or insert) that a post
+// would write; false for none.
+inline bool editing(const DataSet* ds)
+{
+    return ds && (ds->state() == DataSet::State::Edit || ds->state() == DataSet::State::Insert);
+}
+
 } // namespace qm::db
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(qm::db::DataSet::LocateOptions)

@@ -512,6 +512,9 @@ TEST_F(FileWindowTest, CloseRecomputesTheMainClientColumns)
         {"clients added", {}, {kClientB, kClientA}, kClientB, "Brown", 2},
         {"clients removed", {kClientA}, {}, QVariant(), QVariant(), 0},
         {"first client changed", {kClientA, kClientB}, {kClientB}, kClientB, "Brown", 1},
+        // The link still names the file's client and counts; no other client's
+        // name stays behind.
+        {"first client's row missing", {kClientA}, {kClientC, kClientA}, kClientC, QVariant(), 2},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -63,6 +63,7 @@ TEST_F(Numbering, AutomaticFileNumbers)
     EXPECT_EQ(r.status, AutoFileNumber::Allocated);
     EXPECT_EQ(r.number, "         1");
     EXPECT_EQ(control("LASTFILENO").toInt(), 1);
+    EXPECT_EQ(autoFileNumberFailure(r), "");
 
     // The next number is taken already: nothing is raised.
     sql("UPDATE CONTROL SET LASTFILENO = 99");
@@ -75,6 +76,7 @@ TEST_F(Numbering, AutomaticFileNumbers)
               "Options | System Controls and try again");
     EXPECT_EQ(control("LASTFILENO").toInt(), 99);
     EXPECT_FALSE(tx.active());
+    EXPECT_EQ(autoFileNumberFailure(r), autoFileNumberExistsMessage(r.number));
 
     // Another workstation holds CONTROL: three tries, 500 ms apart.
     auto other = db.attachAnother();
@@ -82,6 +84,7 @@ TEST_F(Numbering, AutomaticFileNumbers)
     ASSERT_EQ(queryRows(holder, "SELECT LASTFILENO FROM CONTROL WITH LOCK").size(), 1);
     r = allocateFileNumber(tx);
     EXPECT_EQ(r.status, AutoFileNumber::Locked);
+    EXPECT_EQ(autoFileNumberFailure(r), "Failed to create a new file, try again in a few seconds!");
     EXPECT_EQ(sleeper.waits, std::vector<int>({500, 500}));
     holder.rollback();
     EXPECT_EQ(control("LASTFILENO").toInt(), 99);
@@ -104,6 +107,32 @@ TEST_F(Numbering, ClientNumbers)
     Transaction holder(other, TxKind::ReadCommitted);
     ASSERT_EQ(queryRows(holder, "SELECT LASTCLIENTNO FROM CONTROL WITH LOCK").size(), 1);
     EXPECT_EQ(allocateClientNumber(tx, true), "");
-    EXPECT_EQ(prompter.texts(), QStringList({"Failed to create a new client, try again in a few seconds!"}));
+    EXPECT_TRUE(prompter.texts().isEmpty()); // the caller tells the user
     EXPECT_EQ(sleeper.waits.size(), 2u);
+}
+
+TEST_F(Numbering, NewFileNumbersAndTheOfficesChoice)
+{
+    sql("INSERT INTO TFILE (FILENUMBER) VALUES ('        42')");
+    const struct {
+        QString typed, number, message; // number empty: refused with message
+    } cases[] = {
+        {"43", "        43", ""},
+        {" 42", "", "File Number: 42 already exists"},
+        {"4x", "", "File Number: 4x is not numeric"},
+    };
+    for (const auto& c : cases) {
+        const ManualFileNumber m = checkNewFileNumber(tx, c.typed);
+        EXPECT_EQ(m.valid, !c.number.isEmpty()) << c.typed.toStdString();
+        EXPECT_EQ(m.number, c.number) << c.typed.toStdString();
+        EXPECT_EQ(m.message, c.message) << c.typed.toStdString();
+    }
+    tx.rollback();
+
+    const struct {
+        QVariant flag;
+        bool automatic;
+    } flags[] = {{"T", true}, {" t ", true}, {"F", false}, {QVariant(), false}, {"TRUE", false}};
+    for (const auto& f : flags)
+        EXPECT_EQ(automaticFileNumbering({{"AUTOFILENUMBER", f.flag}}), f.automatic) << f.flag.toString().toStdString();
 }
