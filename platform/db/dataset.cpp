@@ -903,8 +903,13 @@ void DataSet::fetchWindow(int row) const
     const int n = static_cast<int>(m_rows.size());
     const int from = row / kWindow * kWindow;
     const int to = std::min(n, from + kWindow);
-    if (!m_tableKeyset && !m_query.paged.isEmpty())
-        keyRows(from, to);
+    if (!m_tableKeyset && !m_query.paged.isEmpty()) {
+        // A query read in windows reads the rows about this one with their
+        // keys: a jump (a located row) costs no more than a screenful or two.
+        constexpr int kPagedWindow = 64;
+        const int start = std::clamp(row - kPagedWindow / 2, from, std::max(from, to - kPagedWindow));
+        keyRows(start, std::min(to, start + kPagedWindow));
+    }
     QHash<QByteArray, int> wanted;
     QVariantList params;
     for (int r = from; r < to; ++r)
@@ -965,7 +970,7 @@ void DataSet::fetchWindow(int row) const
         }
     }
     for (int r = from; r < to; ++r)
-        if (!m_rows[r].loaded && m_rows[r].dbKey.isEmpty()) { // nothing to read it by
+        if (!m_rows[r].loaded && m_rows[r].keyed && m_rows[r].dbKey.isEmpty()) { // nothing to read it by
             m_rows[r].values = blank;
             m_rows[r].loaded = true;
         }
@@ -1075,7 +1080,7 @@ int DataSet::placeOf(const QVariantList& order) const
     QVariantList beforeParams, afterParams;
     const QString before = orderBound(false, order, beforeParams);
     const QString after = orderBound(true, order, afterParams);
-    for (int limit = 256;; limit *= 4) {
+    for (int limit = 64;; limit *= 8) {
         const bool whole = limit >= n;
         const int b = countUpTo(before, beforeParams, whole ? 0 : limit);
         if (whole || b < limit)
@@ -1111,8 +1116,9 @@ void DataSet::keyRows(int from, int to) const
     }
 }
 
-// Reads `count` keys after the bound, skipping `skip` rows, into the rows
-// from `first` onwards (backwards: in the reverse order, from `first` down).
+// Reads `count` rows after the bound, skipping `skip` rows, keys and values,
+// into the rows from `first` onwards (backwards: in the reverse order, from
+// `first` down).
 void DataSet::readKeys(int first, int count, bool backwards, const QString& bound, const QVariantList& boundParams,
                        int skip) const
 {
@@ -1121,12 +1127,14 @@ void DataSet::readKeys(int first, int count, bool backwards, const QString& boun
         columns << expr;
         items << expr + (descending != backwards ? QStringLiteral(" DESC") : QString());
     }
+    // The rows come with their keys: one statement a window.
     Statement st(*m_tx, QStringLiteral("SELECT ") + m_query.dbKey + QStringLiteral(", ") +
-                            columns.join(QStringLiteral(", ")) + m_query.keysFrom + pagedWhere(bound) +
-                            QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", ")) +
+                            columns.join(QStringLiteral(", ")) + QStringLiteral(", ") + m_query.select + m_query.from +
+                            pagedWhere(bound) + QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", ")) +
                             QStringLiteral(" ROWS %1 TO %2").arg(skip + 1).arg(skip + count));
     st.execute(m_params + boundParams);
     const int step = backwards ? -1 : 1;
+    const int valuesFrom = 1 + static_cast<int>(columns.size());
     int r = first;
     for (int done = 0; done < count; ++done, r += step) {
         Row& row = m_rows[r];
@@ -1138,6 +1146,12 @@ void DataSet::readKeys(int first, int count, bool backwards, const QString& boun
         row.dbKey = st.value(0).toByteArray();
         for (int k = 0; k < columns.size(); ++k)
             row.order << st.value(k + 1);
+        row.values.clear();
+        for (int f = 0; f < m_fields.size(); ++f)
+            row.values << st.value(valuesFrom + f);
+        if (!row.loaded)
+            ++m_loadedRows;
+        row.loaded = true;
     }
     m_rowOfDbKey.clear();
 }
