@@ -835,7 +835,7 @@ void DataSet::load()
 
     // The current row of a query read in windows is found again by its key.
     QVariantList pagedCurrent;
-    if (!query.paged.isEmpty() && !m_query.paged.isEmpty() && m_cur >= 0 && m_cur < m_rows.size())
+    if (!query.paged.isEmpty() && query.paged == m_query.paged && m_cur >= 0 && m_cur < m_rows.size())
         pagedCurrent = m_rows[m_cur].order;
 
     emit aboutToReload();

@@ -9,7 +9,13 @@
 // themselves are fetched by DB_KEY in windows as they are reached and dropped
 // again past a bound, and blob columns are read when a value is first asked
 // for. No cursor is held open between calls, so a commit of the transaction
-// leaves the set usable. Other SQL data sets read their whole result.
+// leaves the set usable. A query of the plain form (SELECT ... FROM ...
+// WHERE ... ORDER BY ...) is a keyset of its first table's DB_KEYs; when its
+// order is that table's key and its keys need no other table, opening only
+// counts its rows, each window's rows are read with their keys onwards (or
+// back) from the nearest row known, or by place from the nearer end, and a
+// located row is put in its place by counting at the server. Other SQL data
+// sets read their whole result.
 //
 // A table data set reads "SELECT <every column> FROM <table>" restricted by
 // structured conditions (column, operator, bound value; AND of groups, each
