@@ -406,6 +406,19 @@ void addSmiths(Transaction& tx, int withBlank, int without)
     exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith' WHERE NUMBER = ?", {clientNumber(without)});
 }
 
+// Files "         1" .. "       900", each of the client of its number, every
+// third one closed; returns the select of their numbers and clients' names.
+QString addFilesOfClients(Transaction& tx)
+{
+    addClients(tx, 900);
+    exec(tx,
+         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 900) DO BEGIN "
+         "INSERT INTO TFILE (FILENUMBER, MAINVCLIENT, STATUS) VALUES (LPAD(:I, 10), LPAD(:I, 10), "
+         "IIF(MOD(:I, 3) = 0, 'Closed', 'Open')); I = I + 1; END END");
+    return "SELECT TFILE.FILENUMBER, CLIENT.LASTNAME AS NAME FROM TFILE "
+           "LEFT JOIN CLIENT ON TFILE.MAINVCLIENT = CLIENT.NUMBER";
+}
+
 } // namespace
 
 TEST(DataSetKeyset, RowsBeyondTheFirstWindowReadInEitherDirection)
@@ -568,13 +581,7 @@ TEST(DataSetKeyset, QueriesAreReadByTheirFirstTablesKeys)
 {
     test::TempDatabase db;
     Transaction tx(db.conn(), TxKind::ReadCommitted);
-    addClients(tx, 900);
-    exec(tx,
-         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 900) DO BEGIN "
-         "INSERT INTO TFILE (FILENUMBER, MAINVCLIENT, STATUS) VALUES (LPAD(:I, 10), LPAD(:I, 10), "
-         "IIF(MOD(:I, 3) = 0, 'Closed', 'Open')); I = I + 1; END END");
-    const QString select = "SELECT TFILE.FILENUMBER, CLIENT.LASTNAME AS NAME FROM TFILE "
-                           "LEFT JOIN CLIENT ON TFILE.MAINVCLIENT = CLIENT.NUMBER";
+    const QString select = addFilesOfClients(tx);
     DataSet ds(tx);
     ds.setSql(select + " WHERE TFILE.STATUS <> ? ORDER BY TFILE.FILENUMBER DESC", {"Closed"});
     ds.open();
@@ -644,13 +651,7 @@ TEST(DataSetKeyset, AQueryOrderedByItsKeyIsCountedAndReadInWindowsFromWherePosit
 {
     test::TempDatabase db;
     Transaction tx(db.conn(), TxKind::ReadCommitted);
-    addClients(tx, 900);
-    exec(tx,
-         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 900) DO BEGIN "
-         "INSERT INTO TFILE (FILENUMBER, MAINVCLIENT, STATUS) VALUES (LPAD(:I, 10), LPAD(:I, 10), "
-         "IIF(MOD(:I, 3) = 0, 'Closed', 'Open')); I = I + 1; END END");
-    const QString select = "SELECT TFILE.FILENUMBER, CLIENT.LASTNAME AS NAME FROM TFILE "
-                           "LEFT JOIN CLIENT ON TFILE.MAINVCLIENT = CLIENT.NUMBER WHERE TFILE.STATUS <> ? ";
+    const QString select = addFilesOfClients(tx) + " WHERE TFILE.STATUS <> ? ";
     const struct {
         QString order;
         int located;  // the file located before any row is read
