@@ -904,11 +904,13 @@ void DataSet::fetchWindow(int row) const
     const int from = row / kWindow * kWindow;
     const int to = std::min(n, from + kWindow);
     if (!m_tableKeyset && !m_query.paged.isEmpty()) {
-        // A query read in windows reads the rows about this one with their
-        // keys: a jump (a located row) costs no more than a screenful or two.
-        constexpr int kPagedWindow = 64;
-        const int start = std::clamp(row - kPagedWindow / 2, from, std::max(from, to - kPagedWindow));
-        keyRows(start, std::min(to, start + kPagedWindow));
+        // A query read in windows reads rows with their keys: reading on from
+        // a row known takes the whole window, a jump (a located row, the
+        // first showing) no more than a screenful or two about the row.
+        constexpr int kJump = 64;
+        const bool onwards = (row > 0 && m_rows[row - 1].keyed) || (row + 1 < n && m_rows[row + 1].keyed);
+        const int start = onwards ? from : std::clamp(row - kJump / 2, from, std::max(from, to - kJump));
+        keyRows(start, onwards ? to : std::min(to, start + kJump));
     }
     QHash<QByteArray, int> wanted;
     QVariantList params;
