@@ -119,7 +119,7 @@ void fill(db::Transaction& tx, const Office& o)
 QString officeDatabase(const QString& dir, const Office& o, const QString& adminPassword)
 {
     QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(QStringLiteral("office-%1-v3.fdb").arg(QLatin1String(o.name)));
+    const QString path = QDir(dir).filePath(QStringLiteral("office-%1-v4.fdb").arg(QLatin1String(o.name)));
     if (QFileInfo::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".partial");

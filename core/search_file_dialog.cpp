@@ -214,6 +214,9 @@ void TDlg_SearchFile::FormActivate()
     WaitCursor wait;
     try {
         q->close();
+        // The list comes newest first from the server: the grid's sort is
+        // put back once the rows are there, so that it need not sort them.
+        dxDBGrid1->setSortKeys({});
         if (listsOpenFiles())
             q->setSql(kSelect + kOpenWhere, {kArchived, kClosed});
         else

@@ -420,7 +420,46 @@ QString DataSet::keysFrom(const QueryKeyset& q) const
     return from;
 }
 
-bool DataSet::loadQueryKeys(const QueryKeyset& q, QList<Row>& rows, QStringList& fields, QStringList& sources,
+// Whether a query's keys can be read in windows: its order is the first
+// table's key (unique and never null, so the rows after a row are those
+// beyond its values) and its keys need no other table (no row comes twice).
+bool DataSet::pagedOrder(QueryKeyset& q) const
+{
+    q.paged.clear();
+    q.keysFrom = keysFrom(q);
+    static const QRegularExpression single(
+        QStringLiteral("^\\s*FROM\\s+([A-Z][A-Z0-9_$]*)(?:\\s+(?:AS\\s+)?([A-Z][A-Z0-9_$]*))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = single.match(q.keysFrom);
+    if (!m.hasMatch() || q.order.isEmpty())
+        return false;
+    const QString alias = q.dbKey.left(q.dbKey.size() - 11); // "<alias>.RDB$DB_KEY"
+    const QStringList key = tableKey(*m_tx, m.captured(1).toUpper());
+    QStringList seen;
+    for (const QString& part : q.order.mid(9).split(QLatin1Char(','))) {
+        QStringList words = part.trimmed().toUpper().split(QRegularExpression(QStringLiteral("\\s+")));
+        bool descending = false;
+        if (words.size() == 2 && (words[1] == QLatin1String("DESC") || words[1] == QLatin1String("ASC"))) {
+            descending = words[1] == QLatin1String("DESC");
+            words.removeLast();
+        }
+        QString column = words.value(0);
+        if (column.contains(QLatin1Char('.'))) {
+            if (column.section(QLatin1Char('.'), 0, 0) != alias)
+                return false;
+            column = column.section(QLatin1Char('.'), 1);
+        }
+        if (words.size() != 1 || !key.contains(column) || seen.contains(column))
+            return false;
+        seen << column;
+        q.paged.append({alias + QLatin1Char('.') + column, descending});
+    }
+    if (seen.size() != key.size())
+        q.paged.clear();
+    return !q.paged.isEmpty();
+}
+
+bool DataSet::loadQueryKeys(QueryKeyset& q, QList<Row>& rows, QStringList& fields, QStringList& sources,
                             int& dbKeyField) const
 {
     // False when a row of the first table comes more than once (one file with
@@ -447,6 +486,22 @@ bool DataSet::loadQueryKeys(const QueryKeyset& q, QList<Row>& rows, QStringList&
         sources << st.columnSource(i);
     }
     dbKeyField = static_cast<int>(fields.indexOf(QStringLiteral("DB_KEY")));
+    // Keys read in windows: opening only counts them.
+    if (pagedOrder(q)) {
+        try {
+            const int n = queryValue(*m_tx,
+                                     QStringLiteral("SELECT COUNT(*)") + q.keysFrom +
+                                         (q.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.where),
+                                     m_params)
+                              .toInt();
+            Row unread;
+            unread.keyed = false;
+            rows.fill(unread, n);
+            return true;
+        } catch (const DbError&) {
+            q.paged.clear(); // a condition naming the select list: read the keys whole
+        }
+    }
     static const QRegularExpression byPosition(QStringLiteral("(^|[\\s,])\\d+\\b"));
     if (!byPosition.match(q.order.mid(9)).hasMatch()) {
         std::unique_ptr<Statement> keysOnly;
@@ -778,6 +833,11 @@ void DataSet::load()
         found = 0;
     }
 
+    // The current row of a query read in windows is found again by its key.
+    QVariantList pagedCurrent;
+    if (!query.paged.isEmpty() && query.paged == m_query.paged && m_cur >= 0 && m_cur < m_rows.size())
+        pagedCurrent = m_rows[m_cur].order;
+
     emit aboutToReload();
     m_keysPending = lazy;
     m_pendingCurrent.clear();
@@ -797,6 +857,19 @@ void DataSet::load()
     m_changed.clear();
     m_cur = found;
     m_bof = m_eof = found < 0;
+    if (!pagedCurrent.isEmpty() && !m_rows.isEmpty()) {
+        QStringList same;
+        for (const auto& o : std::as_const(m_query.paged))
+            same << o.first + QStringLiteral(" = ?");
+        const auto now = queryRows(*m_tx,
+                                   QStringLiteral("SELECT ") + m_query.dbKey + m_query.keysFrom +
+                                       pagedWhere(same.join(QStringLiteral(" AND "))),
+                                   m_params + pagedCurrent);
+        if (!now.isEmpty()) {
+            m_cur = std::clamp(placeOf(pagedCurrent), 0, static_cast<int>(m_rows.size()) - 1);
+            placeRow(m_cur, now.first().value(0).toByteArray(), pagedCurrent);
+        }
+    }
     if (m_state == State::Inactive)
         m_state = State::Browse;
     emit reloaded();
@@ -830,6 +903,15 @@ void DataSet::fetchWindow(int row) const
     const int n = static_cast<int>(m_rows.size());
     const int from = row / kWindow * kWindow;
     const int to = std::min(n, from + kWindow);
+    if (!m_tableKeyset && !m_query.paged.isEmpty()) {
+        // A query read in windows reads rows with their keys: reading on from
+        // a row known takes the whole window, a jump (a located row, the
+        // first showing) no more than a screenful or two about the row.
+        constexpr int kJump = 64;
+        const bool onwards = (row > 0 && m_rows[row - 1].keyed) || (row + 1 < n && m_rows[row + 1].keyed);
+        const int start = onwards ? from : std::clamp(row - kJump / 2, from, std::max(from, to - kJump));
+        keyRows(start, onwards ? to : std::min(to, start + kJump));
+    }
     QHash<QByteArray, int> wanted;
     QVariantList params;
     for (int r = from; r < to; ++r)
@@ -847,9 +929,24 @@ void DataSet::fetchWindow(int row) const
         const QString marks = QStringList(params.size(), QStringLiteral("?")).join(QLatin1Char(','));
         QString sql;
         QVariantList all;
+        int first = from, last = to - 1;
+        while (first <= last && m_rows[first].order.isEmpty())
+            ++first;
+        while (last >= first && m_rows[last].order.isEmpty())
+            --last;
         if (m_tableKeyset) {
             sql = QStringLiteral("SELECT RDB$DB_KEY, %1 FROM %2 WHERE RDB$DB_KEY IN (%3)")
                       .arg(cols.join(QStringLiteral(", ")), keysetTable(), marks);
+        } else if (!m_query.paged.isEmpty() && first <= last) {
+            // The window's rows lie between its first and last keys: the
+            // server reads that stretch of the key's index.
+            QVariantList bounds;
+            const QString lower = orderBound(true, m_rows[first].order, bounds, true);
+            const QString upTo = orderBound(false, m_rows[last].order, bounds, true);
+            sql = QStringLiteral("SELECT ") + m_query.dbKey + QStringLiteral(", ") + m_query.select + m_query.from +
+                  pagedWhere(QLatin1Char('(') + lower + QStringLiteral(") AND (") + upTo + QLatin1Char(')'));
+            all = m_params;
+            params = bounds;
         } else {
             sql = QStringLiteral("SELECT ") + m_query.dbKey + QStringLiteral(", ") + m_query.select + m_query.from +
                   QStringLiteral(" WHERE ") +
@@ -875,7 +972,7 @@ void DataSet::fetchWindow(int row) const
         }
     }
     for (int r = from; r < to; ++r)
-        if (!m_rows[r].loaded && m_rows[r].dbKey.isEmpty()) { // nothing to read it by
+        if (!m_rows[r].loaded && m_rows[r].keyed && m_rows[r].dbKey.isEmpty()) { // nothing to read it by
             m_rows[r].values = blank;
             m_rows[r].loaded = true;
         }
@@ -932,6 +1029,183 @@ int DataSet::rowOfDbKey(const QByteArray& key) const
             if (!m_rows[r].dbKey.isEmpty())
                 m_rowOfDbKey.insert(m_rows[r].dbKey, r);
     return m_rowOfDbKey.value(key, -1);
+}
+
+// The WHERE of a query read in windows, with one more condition.
+QString DataSet::pagedWhere(const QString& extra) const
+{
+    QStringList parts;
+    if (!m_query.where.isEmpty())
+        parts << QLatin1Char('(') + m_query.where + QLatin1Char(')');
+    if (!extra.isEmpty())
+        parts << QLatin1Char('(') + extra + QLatin1Char(')');
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+// The rows after (or before) the row with these order values, in the set's
+// order; inclusive: that row too.
+QString DataSet::orderBound(bool after, const QVariantList& order, QVariantList& params, bool inclusive) const
+{
+    QStringList alternatives;
+    for (int i = 0; i < m_query.paged.size(); ++i) {
+        QStringList parts;
+        for (int j = 0; j < i; ++j) {
+            parts << m_query.paged[j].first + QStringLiteral(" = ?");
+            params << order.value(j);
+        }
+        const bool at = inclusive && i == m_query.paged.size() - 1; // the row itself too
+        parts << m_query.paged[i].first + (after != m_query.paged[i].second ? QStringLiteral(" >") : QStringLiteral(" <")) +
+                     (at ? QStringLiteral("= ?") : QStringLiteral(" ?"));
+        params << order.value(i);
+        alternatives << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    }
+    return alternatives.join(QStringLiteral(" OR "));
+}
+
+// The number of the set's rows meeting the condition, counting no further
+// than `limit` (0: all of them).
+int DataSet::countUpTo(const QString& condition, const QVariantList& params, int limit) const
+{
+    const QString first = limit > 0 ? QStringLiteral("FIRST %1 ").arg(limit) : QString();
+    return queryValue(*m_tx,
+                      QStringLiteral("SELECT COUNT(*) FROM (SELECT ") + first + QStringLiteral("1 AS ONE") +
+                          m_query.keysFrom + pagedWhere(condition) + QLatin1Char(')'),
+                      m_params + params)
+        .toInt();
+}
+
+// A row's place in a query read in windows: the rows before it, counted from
+// the nearer end of the set so that a row near either end costs little.
+int DataSet::placeOf(const QVariantList& order) const
+{
+    const int n = static_cast<int>(m_rows.size());
+    QVariantList beforeParams, afterParams;
+    const QString before = orderBound(false, order, beforeParams);
+    const QString after = orderBound(true, order, afterParams);
+    for (int limit = 64;; limit *= 8) {
+        const bool whole = limit >= n;
+        const int b = countUpTo(before, beforeParams, whole ? 0 : limit);
+        if (whole || b < limit)
+            return b;
+        const int a = countUpTo(after, afterParams, limit);
+        if (a < limit)
+            return n - 1 - a;
+    }
+}
+
+// Reads the keys of the rows [from, to) of a query read in windows: onwards
+// from the known row before a run of unknown ones, back from the known row
+// after it, else by its place counted from the nearer end.
+void DataSet::keyRows(int from, int to) const
+{
+    const int n = static_cast<int>(m_rows.size());
+    for (int r = from; r < to; ++r) {
+        if (m_rows[r].keyed)
+            continue;
+        int end = r;
+        while (end < to && !m_rows[end].keyed)
+            ++end;
+        QVariantList params;
+        if (r > 0 && !m_rows[r - 1].order.isEmpty())
+            readKeys(r, end - r, false, orderBound(true, m_rows[r - 1].order, params), params, 0);
+        else if (end < n && !m_rows[end].order.isEmpty())
+            readKeys(end - 1, end - r, true, orderBound(false, m_rows[end].order, params), params, 0);
+        else if (r <= n - end)
+            readKeys(r, end - r, false, {}, {}, r);
+        else
+            readKeys(end - 1, end - r, true, {}, {}, n - end);
+        r = end - 1;
+    }
+}
+
+// Reads `count` rows after the bound, skipping `skip` rows, keys and values,
+// into the rows from `first` onwards (backwards: in the reverse order, from
+// `first` down).
+void DataSet::readKeys(int first, int count, bool backwards, const QString& bound, const QVariantList& boundParams,
+                       int skip) const
+{
+    QStringList columns, items;
+    for (const auto& [expr, descending] : m_query.paged) {
+        columns << expr;
+        items << expr + (descending != backwards ? QStringLiteral(" DESC") : QString());
+    }
+    // The rows come with their keys: one statement a window.
+    Statement st(*m_tx, QStringLiteral("SELECT ") + m_query.dbKey + QStringLiteral(", ") +
+                            columns.join(QStringLiteral(", ")) + QStringLiteral(", ") + m_query.select + m_query.from +
+                            pagedWhere(bound) + QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", ")) +
+                            QStringLiteral(" ROWS %1 TO %2").arg(skip + 1).arg(skip + count));
+    st.execute(m_params + boundParams);
+    const int step = backwards ? -1 : 1;
+    const int valuesFrom = 1 + static_cast<int>(columns.size());
+    int r = first;
+    for (int done = 0; done < count; ++done, r += step) {
+        Row& row = m_rows[r];
+        row.keyed = true;
+        row.order.clear();
+        row.dbKey.clear(); // a row gone since the count: nothing to read it by
+        if (!st.next())
+            continue;
+        row.dbKey = st.value(0).toByteArray();
+        for (int k = 0; k < columns.size(); ++k)
+            row.order << st.value(k + 1);
+        row.values.clear();
+        for (int f = 0; f < m_fields.size(); ++f)
+            row.values << st.value(valuesFrom + f);
+        if (!row.loaded)
+            ++m_loadedRows;
+        row.loaded = true;
+    }
+    m_rowOfDbKey.clear();
+}
+
+// Puts a row found at the server in its place of a query read in windows.
+void DataSet::placeRow(int row, const QByteArray& dbKey, const QVariantList& order) const
+{
+    Row& target = m_rows[row];
+    if (target.keyed && target.dbKey == dbKey)
+        return;
+    if (target.loaded && m_loadedRows > 0)
+        --m_loadedRows;
+    target = Row{};
+    target.dbKey = dbKey;
+    target.order = order;
+    m_rowOfDbKey.clear();
+}
+
+// Locates in a query read in windows: the matching rows in the set's order
+// at the server, the first that matches as locate() compares put in its place.
+bool DataSet::locatePaged(const QStringList& exprs, const QString& conditions, const QVariantList& params,
+                          const QList<int>& fields, const QVariantList& values, LocateOptions options)
+{
+    const int n = recordCount();
+    QStringList columns, items;
+    for (const auto& [expr, descending] : m_query.paged) {
+        columns << expr;
+        items << expr + (descending ? QStringLiteral(" DESC") : QString());
+    }
+    Statement st(*m_tx, QStringLiteral("SELECT ") + m_query.dbKey + QStringLiteral(", ") +
+                            (columns + exprs).join(QStringLiteral(", ")) + m_query.from + pagedWhere(conditions) +
+                            QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", ")));
+    st.execute(params);
+    while (n > 0 && st.next()) {
+        bool all = true;
+        for (int i = 0; i < fields.size() && all; ++i)
+            all = locateMatches(st.value(1 + static_cast<int>(columns.size()) + i), values[i], options);
+        if (!all)
+            continue;
+        const QByteArray key = st.value(0).toByteArray();
+        int row = rowOfDbKey(key);
+        if (row < 0) {
+            QVariantList order;
+            for (int k = 0; k < columns.size(); ++k)
+                order << st.value(k + 1);
+            row = std::clamp(placeOf(order), 0, n - 1);
+            placeRow(row, key, order);
+        }
+        setCurrent(row, false, false);
+        return true;
+    }
+    return false;
 }
 
 void DataSet::open()
@@ -1118,6 +1392,16 @@ bool DataSet::locateInQuery(const QList<int>& fields, const QVariantList& values
             params << (ci ? want.toString().toUpper() : want.toString());
         } else {
             return scanFor(fields, values, options);
+        }
+    }
+    if (!m_query.paged.isEmpty()) {
+        QStringList exprs;
+        for (const int f : fields)
+            exprs << sourceOf(f);
+        try {
+            return locatePaged(exprs, conditions.join(QStringLiteral(" AND ")), params, fields, values, options);
+        } catch (const DbError&) {
+            return scanFor(fields, values, options); // a value the server cannot compare
         }
     }
     QList<int> candidates;
@@ -1510,7 +1794,7 @@ void DataSet::insert()
     const int pos = std::max(m_cur, 0);
     emit rowAboutToBeInserted(pos);
     const QVariantList blank(m_fields.size());
-    m_rows.insert(pos, Row{{}, {}, blank, true});
+    m_rows.insert(pos, Row{{}, {}, blank, true, true, {}});
     m_rowOfDbKey.clear();
     m_buffer = blank;
     m_changed.clear();
@@ -1529,7 +1813,7 @@ void DataSet::append()
     const int pos = recordCount();
     emit rowAboutToBeInserted(pos);
     const QVariantList blank(m_fields.size());
-    m_rows.append(Row{{}, {}, blank, true});
+    m_rows.append(Row{{}, {}, blank, true, true, {}});
     m_buffer = blank;
     m_changed.clear();
     m_state = State::Insert;

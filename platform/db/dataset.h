@@ -9,7 +9,13 @@
 // themselves are fetched by DB_KEY in windows as they are reached and dropped
 // again past a bound, and blob columns are read when a value is first asked
 // for. No cursor is held open between calls, so a commit of the transaction
-// leaves the set usable. Other SQL data sets read their whole result.
+// leaves the set usable. A query of the plain form (SELECT ... FROM ...
+// WHERE ... ORDER BY ...) is a keyset of its first table's DB_KEYs; when its
+// order is that table's key and its keys need no other table, opening only
+// counts its rows, each window's rows are read with their keys onwards (or
+// back) from the nearest row known, or by place from the nearer end, and a
+// located row is put in its place by counting at the server. Other SQL data
+// sets read their whole result.
 //
 // A table data set reads "SELECT <every column> FROM <table>" restricted by
 // structured conditions (column, operator, bound value; AND of groups, each
@@ -215,6 +221,8 @@ private:
         QVariantList key;    // the key columns' values as read with the keyset
         QVariantList values; // empty until fetched
         bool loaded = false;
+        bool keyed = true;   // false while a query's window of keys is not read
+        QVariantList order;  // the order columns' values of a query's row read in windows
     };
     // How a query written in code is read as a keyset: its keys in its order
     // from its first table's RDB$DB_KEY, its rows by those keys.
@@ -225,14 +233,30 @@ private:
         QString order;  // " ORDER BY ..." as written, or empty
         QString dbKey;  // "<first table or its alias>.RDB$DB_KEY"
         QHash<QString, QString> aliases; // table -> how the SQL names it
+        // When the order is the first table's key and the keys need no other
+        // table: its columns as the SQL names them (descending ones true).
+        // The keys are then counted at opening and read in windows.
+        QList<QPair<QString, bool>> paged;
+        QString keysFrom;
     };
     void loadMeta();
     QString keysetTable() const;
     bool splitQuery(QueryKeyset& into) const;
     QString keysFrom(const QueryKeyset& q) const;
-    bool loadQueryKeys(const QueryKeyset& q, QList<Row>& rows, QStringList& fields, QStringList& sources,
+    bool loadQueryKeys(QueryKeyset& q, QList<Row>& rows, QStringList& fields, QStringList& sources,
                        int& dbKeyField) const;
     QString sourceOf(int field) const;
+    bool pagedOrder(QueryKeyset& q) const;
+    QString pagedWhere(const QString& extra) const;
+    QString orderBound(bool after, const QVariantList& order, QVariantList& params, bool inclusive = false) const;
+    int countUpTo(const QString& condition, const QVariantList& params, int limit) const;
+    int placeOf(const QVariantList& order) const;
+    void keyRows(int from, int to) const;
+    void readKeys(int first, int count, bool backwards, const QString& bound, const QVariantList& boundParams,
+                  int skip) const;
+    void placeRow(int row, const QByteArray& dbKey, const QVariantList& order) const;
+    bool locatePaged(const QStringList& exprs, const QString& conditions, const QVariantList& params,
+                     const QList<int>& fields, const QVariantList& values, LocateOptions options);
     bool locateInQuery(const QList<int>& fields, const QVariantList& values, LocateOptions options);
     bool scanFor(const QList<int>& fields, const QVariantList& values, LocateOptions options);
     QList<int> rowsOfKeys(const QString& sql, const QVariantList& params) const;

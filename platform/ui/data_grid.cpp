@@ -138,7 +138,13 @@ void DataGrid::setDataSetModel(DataSetModel* model)
     if (db::DataSet* ds = dataSet()) {
         // Connected after the model's own handlers, so the rows are there.
         m_dsConnections << connect(ds, &db::DataSet::currentChanged, this, [this] { selectDataSetRow(); });
-        m_dsConnections << connect(ds, &db::DataSet::reloaded, this, [this] { selectDataSetRow(); });
+        m_dsConnections << connect(ds, &db::DataSet::reloaded, this, [this] {
+            // Another query may bring another order: the grid sorts again
+            // when the data set's order no longer is the grid's.
+            if (!m_sort.isEmpty() && (m_proxy->sortColumn() < 0) != sortedByDataSet())
+                applySort();
+            selectDataSetRow();
+        });
         // Another query may bring another order.
         m_dsConnections << connect(ds, &db::DataSet::aboutToReload, this,
                                    [proxy] { proxy->decided = -1; });
@@ -301,6 +307,11 @@ void DataGrid::applySort()
     if (m_sort.isEmpty()) {
         proxy->sort(-1);
         horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    } else if (sortedByDataSet()) {
+        // The rows come in this order already: sorting them again here
+        // costs a comparison of every row at every reload.
+        proxy->sort(-1);
+        horizontalHeader()->setSortIndicator(m_sort.first().column, m_sort.first().order);
     } else {
         proxy->invalidate();
         proxy->sort(0, Qt::AscendingOrder); // the keys carry their own directions

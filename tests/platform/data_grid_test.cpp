@@ -112,3 +112,24 @@ TEST_F(ClientGrid, LayoutSkipsUnknownColumnsAndKeepsFixedWidths)
     EXPECT_EQ(other.columnWidth(0), 60);
     EXPECT_EQ(other.sortKeys(), QList<ui::SortKey>({{1, Qt::DescendingOrder}}));
 }
+
+TEST_F(ClientGrid, ASortTheDataSetHasIsLeftToItAndTakenBackWhenItsOrderChanges)
+{
+    const auto numberDown = QList<ui::SortKey>({{0, Qt::DescendingOrder}});
+    const QStringList down({"4", "3", "2", "1"});
+    const struct {
+        QString order; // of the data set, read again
+        bool reopen;   // else a refresh
+    } steps[] = {{"NUMBER DESC", true}, {"NUMBER", true}, {"NUMBER DESC", false}, {"LASTNAME", false}};
+    for (const auto& s : steps) {
+        if (s.reopen)
+            ds.close();
+        ds.setOrder(s.order);
+        ds.refresh();
+        EXPECT_EQ(numbersShown(), down) << s.order.toStdString(); // before the sort is set again
+        grid.setSortKeys(numberDown); // left to the data set when it has this order
+        EXPECT_EQ(numbersShown(), down) << s.order.toStdString();
+        EXPECT_EQ(grid.horizontalHeader()->sortIndicatorSection(), 0);
+        EXPECT_EQ(grid.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+}

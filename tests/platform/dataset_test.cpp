@@ -406,6 +406,19 @@ void addSmiths(Transaction& tx, int withBlank, int without)
     exec(tx, "UPDATE CLIENT SET LASTNAME = 'Smith' WHERE NUMBER = ?", {clientNumber(without)});
 }
 
+// Files "         1" .. "       900", each of the client of its number, every
+// third one closed; returns the select of their numbers and clients' names.
+QString addFilesOfClients(Transaction& tx)
+{
+    addClients(tx, 900);
+    exec(tx,
+         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 900) DO BEGIN "
+         "INSERT INTO TFILE (FILENUMBER, MAINVCLIENT, STATUS) VALUES (LPAD(:I, 10), LPAD(:I, 10), "
+         "IIF(MOD(:I, 3) = 0, 'Closed', 'Open')); I = I + 1; END END");
+    return "SELECT TFILE.FILENUMBER, CLIENT.LASTNAME AS NAME FROM TFILE "
+           "LEFT JOIN CLIENT ON TFILE.MAINVCLIENT = CLIENT.NUMBER";
+}
+
 } // namespace
 
 TEST(DataSetKeyset, RowsBeyondTheFirstWindowReadInEitherDirection)
@@ -568,13 +581,7 @@ TEST(DataSetKeyset, QueriesAreReadByTheirFirstTablesKeys)
 {
     test::TempDatabase db;
     Transaction tx(db.conn(), TxKind::ReadCommitted);
-    addClients(tx, 900);
-    exec(tx,
-         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 900) DO BEGIN "
-         "INSERT INTO TFILE (FILENUMBER, MAINVCLIENT, STATUS) VALUES (LPAD(:I, 10), LPAD(:I, 10), "
-         "IIF(MOD(:I, 3) = 0, 'Closed', 'Open')); I = I + 1; END END");
-    const QString select = "SELECT TFILE.FILENUMBER, CLIENT.LASTNAME AS NAME FROM TFILE "
-                           "LEFT JOIN CLIENT ON TFILE.MAINVCLIENT = CLIENT.NUMBER";
+    const QString select = addFilesOfClients(tx);
     DataSet ds(tx);
     ds.setSql(select + " WHERE TFILE.STATUS <> ? ORDER BY TFILE.FILENUMBER DESC", {"Closed"});
     ds.open();
@@ -637,5 +644,69 @@ TEST(DataSetKeyset, LocateBeforeTheKeysAreReadCountsThePlaceAtTheServer)
         EXPECT_EQ(ds.recordCount(), 700);
         EXPECT_EQ(ds.currentRow(), c.row);
         EXPECT_EQ(ds.asString(c.column), c.value);
+    }
+}
+
+TEST(DataSetKeyset, AQueryOrderedByItsKeyIsCountedAndReadInWindowsFromWherePositioned)
+{
+    test::TempDatabase db;
+    Transaction tx(db.conn(), TxKind::ReadCommitted);
+    const QString select = addFilesOfClients(tx) + " WHERE TFILE.STATUS <> ? ";
+    const struct {
+        QString order;
+        int located;  // the file located before any row is read
+        int row;      // its place
+        int inserted; // a file that comes first, added by another workstation
+    } cases[] = {
+        {"ORDER BY TFILE.FILENUMBER DESC", 2, 598, 950},
+        {"ORDER BY TFILE.FILENUMBER DESC", 893, 4, 950},
+        {"ORDER BY TFILE.FILENUMBER", 893, 595, 0},
+        {"ORDER BY FILENUMBER ASC", 400, 266, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order.toStdString() + " " + std::to_string(c.located));
+        QList<int> open; // the files listed, in the set's order
+        for (int i = 1; i <= 900; ++i)
+            if (i % 3 != 0)
+                open << i;
+        if (c.order.contains("DESC"))
+            std::reverse(open.begin(), open.end());
+        auto expect = [&](DataSet& ds, int row) {
+            EXPECT_EQ(ds.valueAt(row, "FILENUMBER").toString(), clientNumber(open.at(row))) << row;
+            EXPECT_EQ(ds.valueAt(row, "NAME").toString(), QString("Name%1").arg(open.at(row))) << row;
+        };
+        DataSet ds(tx);
+        ds.setSql(select + c.order, {"Closed"});
+        ds.open();
+        ASSERT_EQ(ds.recordCount(), 600);
+        // Placed by counting at the server, then its neighbours on either side.
+        ASSERT_TRUE(ds.locate("FILENUMBER", clientNumber(c.located)));
+        EXPECT_EQ(ds.currentRow(), c.row);
+        EXPECT_EQ(ds.asString("NAME"), QString("Name%1").arg(c.located));
+        for (int row : {c.row - 1, c.row + 1, c.row - 40, c.row + 40})
+            if (row >= 0 && row < 600)
+                expect(ds, row);
+        // Every row, from the far end backwards, then far apart and back.
+        ds.close();
+        ds.open();
+        for (int row = 599; row >= 0; --row)
+            expect(ds, row);
+        ds.close();
+        ds.open();
+        for (int row : {599, 3, 300, 0, 450, 299, 598})
+            expect(ds, row);
+        // A refresh finds the current row again by its key, after a file
+        // committed elsewhere came before it.
+        ASSERT_TRUE(ds.locate("FILENUMBER", clientNumber(c.located)));
+        Workstation other(db.attachAnother());
+        addFile(*other.tx, clientNumber(c.inserted), "New");
+        other.tx->commit();
+        ds.refresh();
+        EXPECT_EQ(ds.recordCount(), 601);
+        EXPECT_EQ(ds.currentRow(), c.row + 1);
+        EXPECT_EQ(ds.asString("FILENUMBER"), clientNumber(c.located));
+        EXPECT_EQ(ds.valueAt(0, "FILENUMBER").toString(), clientNumber(c.inserted));
+        exec(*other.tx, "DELETE FROM TFILE WHERE FILENUMBER = ?", {clientNumber(c.inserted)});
+        other.tx->commit();
     }
 }
