@@ -182,8 +182,8 @@ int runWorker(const Options& o)
                                   text::fileNumber("4"), text::fileNumber("5"), text::fileNumber("6"),
                                   QStringLiteral("H1"),  QStringLiteral("H2")};
     auto anyAccount = [&]() { return accounts[static_cast<int>(rng.bounded(static_cast<quint32>(accounts.size())))]; };
-    // Amounts in whole cents: postings refuse anything else.
-    auto anyAmount = [&](int maxCents) { return text::fromCents(rng.bounded(1, maxCents)); };
+    // Amounts in whole cents, as the windows hand them over.
+    auto anyAmount = [&](int maxCents) { return Money::cents(rng.bounded(1, maxCents)); };
 
     Tally tally;
     int eftNo = 0;
@@ -215,8 +215,8 @@ int runWorker(const Options& o)
             r.type = QStringList{"Cheque", "Cash", "EFT"}[static_cast<int>(rng.bounded(3))];
             r.payer = QStringLiteral("Payer %1").arg(o.worker);
             r.purpose = QStringLiteral("Stress receipt");
-            r.amount = anyAmount(200000) * (rng.bounded(10) == 0 ? -1 : 1);
-            cents = text::toCents(r.amount);
+            r.amount = rng.bounded(10) == 0 ? -anyAmount(200000) : anyAmount(200000);
+            cents = r.amount.inCents();
             t = std::make_unique<PostingTransaction>(tx, ReceiptPosting::texts());
             t->lockAttempts(ReceiptPosting::kLockAttempts, ReceiptPosting::kLockWaitMs);
             write = [&](PostingContext& c) { r.write(c); };
@@ -231,8 +231,8 @@ int runWorker(const Options& o)
             p.payee = QStringLiteral("Payee %1").arg(o.worker);
             p.description = QStringLiteral("Stress payment");
             p.amount = anyAmount(50000);
-            cents = -text::toCents(p.amount);
-            const OverdrawDecision d = CheckOverdraw(read, p.fileNumber, today, p.amount);
+            cents = -p.amount.inCents();
+            const OverdrawDecision d = CheckOverdraw(read, p.fileNumber, today, p.amount.toDouble());
             read.commit();
             if (!d.proceed) {
                 ++tally.refused;
@@ -258,7 +258,7 @@ int runWorker(const Options& o)
             j.description = QStringLiteral("Stress journal");
             j.amount = anyAmount(50000);
             rows = 2;
-            const OverdrawDecision d = CheckOverdraw(read, j.fromAccount, today, j.amount);
+            const OverdrawDecision d = CheckOverdraw(read, j.fromAccount, today, j.amount.toDouble());
             read.commit();
             if (!d.proceed) {
                 ++tally.refused;
@@ -307,6 +307,7 @@ int runWorker(const Options& o)
             ++tally.rolledBack;
             break;
         case PostingOutcome::Refused:
+        case PostingOutcome::Asked: // a deeper overdraft: a workstation without a screen says No
             ++tally.refused;
             break;
         case PostingOutcome::LockUnavailable:
