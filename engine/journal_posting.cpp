@@ -18,8 +18,9 @@ void JournalPosting::write(PostingContext& ctx)
     const QString jnl = kJournalType + journalNo;
     const QString insert = QStringLiteral("INSERT INTO GENJNL (FILENUMBER, VORP, GDATETIME, GUSER, DESCRIPTION, "
                                           "DB_AMOUNT, CR_AMOUNT, JOURNALNO) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    db::exec(ctx.tx(), insert, {from, QStringLiteral(""), postedAt, user, description, amount.toVariant(), QVariant(), jnl});
-    db::exec(ctx.tx(), insert, {to, QStringLiteral(""), postedAt, user, description, QVariant(), amount.toVariant(), jnl});
+    const QVariant stored = amount.toVariant();
+    db::exec(ctx.tx(), insert, {from, QStringLiteral(""), postedAt, user, description, stored, QVariant(), jnl});
+    db::exec(ctx.tx(), insert, {to, QStringLiteral(""), postedAt, user, description, QVariant(), stored, jnl});
 
     const SidedAmount debit = sideOf(kJournalType, amount.toDouble(), JournalLeg::From);
     debitSeqNo = ctx.postLedger({from, user, QStringLiteral(""), journalNo, QStringLiteral("File: ") + to.trimmed(),

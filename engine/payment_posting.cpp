@@ -30,7 +30,8 @@ void PaymentPosting::write(PostingContext& ctx)
              QStringLiteral("INSERT INTO CHEQUE (DATETIME, FILENUMBER, REF, VORP, PAYEE, DESCRIPTION, CTYPE, CLEAR, "
                             "CLEAREDATBANK, CANCEL, CANCELLED, ACCEPT, CEXTERNAL, EXTERNALORIGIN, AMOUNT) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {postedAt, fileNumber, ref, QStringLiteral(""), payee, description, type, f, f, f, f, f, f, f, amount.toVariant()});
+             {postedAt, fileNumber, ref, QStringLiteral(""), payee, description, type, f, f, f, f, f, f, f,
+              amount.toVariant()});
     const SidedAmount side = sideOf(kPaymentType, amount.toDouble());
     seqNo = ctx.postLedger({fileNumber, user, QStringLiteral(""), ref, payee, description, kPaymentType, side.amount,
                             side.drCr, postedAt},

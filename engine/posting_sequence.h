@@ -35,6 +35,18 @@ struct PostingSteps {
     PostingTexts texts;   // the posting transaction's messages
     int lockAttempts = 3; // attempts at the CONTROL lock and the wait after each failed one
     int lockWaitMs = 500;
+
+    // The posting's own messages and lock timing (ReceiptPosting, PaymentPosting, JournalPosting).
+    template <typename Posting>
+    static PostingSteps of(const QDate& day)
+    {
+        PostingSteps s;
+        s.day = day;
+        s.texts = Posting::texts();
+        s.lockAttempts = Posting::kLockAttempts;
+        s.lockWaitMs = Posting::kLockWaitMs;
+        return s;
+    }
 };
 
 class PostingSequence {

@@ -761,17 +761,13 @@ void TrustPage::btn_ReceiptSaveClick()
                                  ed_ReceiptPayee->text(),        ed_ReceiptDrawer->text(),
                                  ed_ReceiptParticulars->text(),  ed_ReceiptBankName->text(),
                                  ed_ReceiptBranchName->text(),   EnteredAmount::of(ced_ReceiptAmount->value())};
-        PostingSteps steps;
-        steps.day = dte_ReceiptDate->date();
+        PostingSteps steps = PostingSteps::of<ReceiptPosting>(dte_ReceiptDate->date());
         steps.refusal = receiptRefusal(entry);
         steps.question = receiptQuestion(ced_ReceiptAmount->displayedAmount(), CurrentFileNo);
         // A negative receipt takes money out of the file like a payment.
         steps.debitAccount = CurrentFileNo;
         if (entry.amount.money.isNegative())
             steps.debit = -entry.amount.money;
-        steps.texts = ReceiptPosting::texts();
-        steps.lockAttempts = ReceiptPosting::kLockAttempts;
-        steps.lockWaitMs = ReceiptPosting::kLockWaitMs;
         PostingSequence sequence(steps);
         if (!settle(sequence, [&] { return sequence.check(*dm->defaultTx); }))
             return;
@@ -869,15 +865,11 @@ void TrustPage::btn_ChequeSaveClick()
     try {
         const QString type = cbo_ChequeType->currentText();
         const EnteredAmount amount = EnteredAmount::of(ced_ChequeAmount->value());
-        PostingSteps steps;
-        steps.day = dte_ChequeDate->date();
+        PostingSteps steps = PostingSteps::of<PaymentPosting>(dte_ChequeDate->date());
         steps.refusal = paymentRefusal(type, ed_ChequePayee->text(), ed_ChequeDescr->text(), amount);
         steps.question = paymentQuestion(ced_ChequeAmount->displayedAmount(), CurrentFileNo);
         steps.debitAccount = CurrentFileNo;
         steps.debit = amount.money;
-        steps.texts = PaymentPosting::texts();
-        steps.lockAttempts = PaymentPosting::kLockAttempts;
-        steps.lockWaitMs = PaymentPosting::kLockWaitMs;
         PostingSequence sequence(steps);
         if (!settle(sequence, [&] { return sequence.check(*dm->defaultTx); }))
             return;
@@ -1009,15 +1001,12 @@ void TrustPage::btn_JournalSaveClick()
         // A holding account ("H...") as typed, any other account as a file number.
         const QString from = text::accountNumber(ed_FromAccount->text());
         const QString to = text::accountNumber(ed_ToAccount->text());
-        PostingSteps steps;
-        steps.day = dte_JournalDate->date();
+        PostingSteps steps = PostingSteps::of<JournalPosting>(dte_JournalDate->date());
         steps.refusal = journalRefusal(ed_FromAccount->text(), ed_ToAccount->text(), ed_JnlDescription->text(), amount);
-        steps.question = journalQuestion(ced_JnlAmount->displayedAmount(), ed_FromAccount->text(), ed_ToAccount->text());
+        steps.question =
+            journalQuestion(ced_JnlAmount->displayedAmount(), ed_FromAccount->text(), ed_ToAccount->text());
         steps.debitAccount = from;
         steps.debit = amount.money;
-        steps.texts = JournalPosting::texts();
-        steps.lockAttempts = JournalPosting::kLockAttempts;
-        steps.lockWaitMs = JournalPosting::kLockWaitMs;
         PostingSequence sequence(steps);
         if (!settle(sequence, [&] { return sequence.check(*dm->defaultTx); }))
             return;

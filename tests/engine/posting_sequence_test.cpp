@@ -17,12 +17,12 @@ namespace {
 
 const QString kFile = QStringLiteral("       123");
 const QDate kDay(2024, 7, 1);
-const QDateTime kAt(kDay, QTime(10, 0, 0));
 
 const QString kQuestion = QStringLiteral("Payment $130.00 From: 123, continue?");
 const QString kLocked = QStringLiteral("Your trying to back post into a locked period!, Your system was last "
                                        "reconciled on: 01/07/2024 you may post to : 02/07/2024 onwards");
-const QString kOverdrawBy = QStringLiteral("WARNING! This transaction will overdraw the trust account by:         -$30.00");
+const QString kOverdrawBy =
+    QStringLiteral("WARNING! This transaction will overdraw the trust account by:         -$30.00");
 const QString kPosted = QStringLiteral("This payment has been posted successfully!");
 
 struct Case {
@@ -69,20 +69,20 @@ TEST(PostingSequence, DecidesEachStepInOrder)
         test::TempDatabase db;
         db::Transaction read{db.conn(), db::TxKind::ReadCommitted};
         db::Transaction posting{db.conn(), db::TxKind::Snapshot};
-        db::exec(read, "UPDATE CONTROL SET LASTSTATEMENTDATE = ?, ALLOWOVERDRAW = ?", {c.lastStatement, c.allowOverdraw});
-        db::exec(read, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) VALUES (1, ?, ?, 100, 'MR')",
+        db::exec(read, "UPDATE CONTROL SET LASTSTATEMENTDATE = ?, ALLOWOVERDRAW = ?",
+                 {c.lastStatement, c.allowOverdraw});
+        db::exec(read,
+                 "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) VALUES (1, ?, ?, 100, 'MR')",
                  {kFile, QDateTime(kDay.addDays(-10), QTime(9, 0))});
         db::exec(read, "UPDATE CONTROL SET LASTTRUSTSEQNO = 1");
         read.commit();
 
-        PaymentPosting p = test::samplePayment(kFile, kAt, c.amount, "EFT", "EFT1");
-        PostingSteps steps;
-        steps.day = kDay;
+        PaymentPosting p = test::samplePayment(kFile, QDateTime(kDay, QTime(10, 0)), c.amount, "EFT", "EFT1");
+        PostingSteps steps = PostingSteps::of<PaymentPosting>(kDay);
         steps.refusal = c.refusal;
         steps.question = kQuestion;
         steps.debitAccount = kFile;
         steps.debit = p.amount;
-        steps.texts = PaymentPosting::texts();
         steps.lockWaitMs = 0;
         PostingSequence sequence(steps);
 
@@ -127,12 +127,10 @@ TEST(PostingSequence, AsksAgainUnderTheLockWhenTheOverdraftGrew)
              {kFile, QDateTime(kDay.addDays(-10), QTime(9, 0))});
     read.commit();
 
-    PaymentPosting p = test::samplePayment(kFile, kAt, 130, "EFT", "EFT1");
-    PostingSteps steps;
-    steps.day = kDay;
+    PaymentPosting p = test::samplePayment(kFile, QDateTime(kDay, QTime(10, 0)), 130, "EFT", "EFT1");
+    PostingSteps steps = PostingSteps::of<PaymentPosting>(kDay);
     steps.debitAccount = kFile;
     steps.debit = p.amount;
-    steps.texts = PaymentPosting::texts();
     PostingSequence sequence(steps);
     ASSERT_EQ(sequence.check(read), Decision::ask(kOverdrawBy + ", continue?"));
     sequence.answer(true);
