@@ -232,15 +232,16 @@ int runWorker(const Options& o)
             p.description = QStringLiteral("Stress payment");
             p.amount = anyAmount(50000);
             cents = -p.amount.inCents();
-            const OverdrawDecision d = CheckOverdraw(read, p.fileNumber, today, p.amount.toDouble());
+            // A workstation without a screen says No to an overdraft.
+            const bool covered = CheckOverdraw(read, p.fileNumber, today, p.amount).isDone();
             read.commit();
-            if (!d.proceed) {
+            if (!covered) {
                 ++tally.refused;
                 continue;
             }
             t = std::make_unique<PostingTransaction>(tx, PaymentPosting::texts());
             t->lockAttempts(PaymentPosting::kLockAttempts, PaymentPosting::kLockWaitMs);
-            t->coverFrom(p.fileNumber, today, p.amount, d);
+            t->coverFrom(p.fileNumber, today, p.amount);
             // The proposed cheque number (the last one + 1), confirmed under the lock.
             write = [&](PostingContext& c) {
                 if (p.isCheque())
@@ -258,15 +259,15 @@ int runWorker(const Options& o)
             j.description = QStringLiteral("Stress journal");
             j.amount = anyAmount(50000);
             rows = 2;
-            const OverdrawDecision d = CheckOverdraw(read, j.fromAccount, today, j.amount.toDouble());
+            const bool covered = CheckOverdraw(read, j.fromAccount, today, j.amount).isDone();
             read.commit();
-            if (!d.proceed) {
+            if (!covered) {
                 ++tally.refused;
                 continue;
             }
             t = std::make_unique<PostingTransaction>(tx, JournalPosting::texts());
             t->lockAttempts(JournalPosting::kLockAttempts, JournalPosting::kLockWaitMs);
-            t->coverFrom(text::accountNumber(j.fromAccount), today, j.amount, d);
+            t->coverFrom(text::accountNumber(j.fromAccount), today, j.amount);
             write = [&](PostingContext& c) { j.write(c); };
             taken = Counter::Journal;
         }

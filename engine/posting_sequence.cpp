@@ -17,9 +17,9 @@ Decision PostingSequence::check(db::Transaction& read)
     for (;;) {
         switch (m_step) {
         case Step::LockedPeriod: {
-            const QVariantMap control = db::readControlRow(read);
-            if (const auto text = lockedPeriodText(m_steps.day, control.value(QStringLiteral("LASTSTATEMENTDATE"))))
-                return stop(Decision::refused(*text));
+            const Decision d = CheckLockedPeriod(read, m_steps.day);
+            if (!d.isDone())
+                return stop(d);
             m_step = Step::Fields;
             break;
         }
@@ -39,16 +39,17 @@ Decision PostingSequence::check(db::Transaction& read)
                 break;
             }
             const QVariantMap control = db::readControlRow(read);
-            const qint64 shortfall = shortfallCents(LowestBalanceCentsFrom(read, m_steps.debitAccount, m_steps.day),
-                                                    m_steps.debit.inCents());
-            if (shortfall == 0) {
-                m_step = Step::Ready;
-                break;
+            const Money balance = Money::cents(LowestBalanceCentsFrom(read, m_steps.debitAccount, m_steps.day));
+            const Decision d = CheckOverdraw(balance, m_steps.debit, control.value(QStringLiteral("ALLOWOVERDRAW")));
+            if (d.kind == Decision::Kind::Refused)
+                return stop(d);
+            if (d.kind == Decision::Kind::Ask) {
+                // What the user is asked to accept; under the lock it may not grow.
+                m_askedShortfall = shortfallCents(balance.inCents(), m_steps.debit.inCents());
+                return d;
             }
-            if (!allowsOverdraw(control.value(QStringLiteral("ALLOWOVERDRAW"))))
-                return stop(Decision::refused(overdrawText(shortfall, false)));
-            m_askedShortfall = shortfall;
-            return Decision::ask(overdrawText(shortfall, true));
+            m_step = Step::Ready;
+            break;
         }
         case Step::Ready:
         case Step::Posting:

@@ -3,7 +3,6 @@
 // memory, and the CONTROL lock held elsewhere.
 #include "platform/db/control_lock.h"
 #include "platform/text/money.h"
-#include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "engine/ext_trust_account_functions.h"
 #include "engine/journal_posting.h"
@@ -37,8 +36,6 @@ protected:
     test::TempDatabase db;
     db::Transaction posting{db.conn(), db::TxKind::Snapshot};
     db::Transaction read{db.conn(), db::TxKind::ReadCommitted};
-    ScriptedPrompter prompter;
-    ScopedPrompter scope{&prompter};
 
     void setControl(const QString& sql, const QVariantList& params = {})
     {
@@ -346,22 +343,21 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
 TEST_F(LedgerDatabase, RulesReadControlFromTheDatabase)
 {
     setControl("UPDATE CONTROL SET LASTSTATEMENTDATE = ?, ALLOWOVERDRAW = 'F'", {at(2024, 6, 30, 17, 5, 0)});
-    EXPECT_FALSE(CheckLockedPeriod(read, QDate(2024, 6, 30)));
-    EXPECT_TRUE(CheckLockedPeriod(read, QDate(2024, 7, 1)));
-    EXPECT_EQ(prompter.texts(), QStringList{"Your trying to back post into a locked period!, Your system was last "
-                                            "reconciled on: 30/06/2024 you may post to : 01/07/2024 onwards"});
+    EXPECT_EQ(CheckLockedPeriod(read, QDate(2024, 6, 30)),
+              Decision::refused("Your trying to back post into a locked period!, Your system was last "
+                                "reconciled on: 30/06/2024 you may post to : 01/07/2024 onwards"));
+    EXPECT_EQ(CheckLockedPeriod(read, QDate(2024, 7, 1)), Decision::done());
 
     db::exec(read, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT) VALUES (1, ?, ?, 100)",
              {kFile, at(2024, 7, 1, 23, 59, 59)});
     db::exec(read, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT) VALUES (2, ?, ?, 100)",
              {kFile, at(2024, 7, 2, 0, 0, 0)});
     read.commit();
-    prompter.clear();
     // The balance at the end of the posting date: the next day's receipt does not count.
-    EXPECT_TRUE(CheckOverdraw(read, kFile, QDate(2024, 7, 1), 100.00).proceed);
-    EXPECT_FALSE(CheckOverdraw(read, kFile, QDate(2024, 7, 1), 100.01).proceed);
-    EXPECT_EQ(prompter.texts(),
-              QStringList{"WARNING! This transaction will overdraw the trust account by:          -$0.01, cannot allow!"});
+    EXPECT_EQ(CheckOverdraw(read, kFile, QDate(2024, 7, 1), Money::cents(10000)), Decision::done());
+    EXPECT_EQ(CheckOverdraw(read, kFile, QDate(2024, 7, 1), Money::cents(10001)),
+              Decision::refused("WARNING! This transaction will overdraw the trust account by:          -$0.01, "
+                                "cannot allow!"));
 }
 
 TEST_F(LedgerDatabase, BalancesOfEveryAccountEqualEachAccountsOwn)
