@@ -65,13 +65,6 @@ qint64 rowCents(const LedgerRow& row)
     return (row.credit ? toCents(*row.credit) : 0) - (row.debit ? toCents(*row.debit) : 0);
 }
 
-void requireWholeCents(double amount)
-{
-    if (!text::isWholeCents(amount))
-        throw std::invalid_argument("The amount " + QString::number(amount, 'g', 17).toStdString() +
-                                    " is not a whole number of cents");
-}
-
 // ---------------------------------------------------------------- balances (pure)
 
 

@@ -99,11 +99,6 @@ LedgerRow ledgerRowOf(const LedgerEntry& e, int seqNo);
 // Credit less debit of one row in cents; a NULL amount counts 0.
 qint64 rowCents(const LedgerRow& row);
 
-// Throws std::invalid_argument for an amount that is not whole cents: a
-// document row and its LEDGER row must hold the same number, and the ledger
-// keeps cents.
-void requireWholeCents(double amount);
-
 // ---------------------------------------------------------------- balances (pure)
 
 // Rows stamped before text::endOfDayBound(day) count in the day's end-of-day balance.

@@ -85,8 +85,9 @@ public:
     PostingTransaction& lockAttempts(int attempts, int waitMs);
     // How to wait (default: the Sleeper seam).
     PostingTransaction& waitWith(std::function<void(int)> wait);
-    // Called with true while the posting works and false before any message
-    // and at the end (a window shows the hourglass cursor with it).
+    // Called with true when the posting starts to work and false when it
+    // stops, before its decision is shown (a window shows the hourglass
+    // cursor with it).
     PostingTransaction& busyWith(std::function<void(bool)> busy);
 
     // Repeat the locked-period rule under the lock for this posting date.
