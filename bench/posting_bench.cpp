@@ -76,7 +76,7 @@ void BM_Receipt_FullPath(benchmark::State& state)
         r.type = QStringLiteral("Cash");
         r.payer = QStringLiteral("Payer");
         r.purpose = QStringLiteral("Purpose");
-        r.amount = 125.5;
+        r.amount = Money::cents(12550);
         PostingTransaction t(tx, texts);
         t.lockedPeriodOn(r.postedAt.date());
         if (t.run([&](PostingContext& c) { r.write(c); }) != PostingOutcome::Posted) {
@@ -104,7 +104,7 @@ void BM_Journal_FullPath(benchmark::State& state)
         ReceiptPosting r;
         r.fileNumber = kFile;
         r.postedAt = QDateTime::currentDateTime();
-        r.amount = 1e9;
+        r.amount = Money::fromDouble(1e9);
         PostingTransaction(tx, ReceiptPosting::texts()).run([&](PostingContext& c) { r.write(c); });
     }
     const qint64 writesBefore = office.pageWrites();
@@ -115,7 +115,7 @@ void BM_Journal_FullPath(benchmark::State& state)
         j.user = QStringLiteral("Bench");
         j.postedAt = QDateTime::currentDateTime();
         j.description = QStringLiteral("Journal");
-        j.amount = 10;
+        j.amount = Money::cents(1000);
         PostingTransaction t(tx, texts);
         // The rules again under the lock.
         t.lockedPeriodOn(j.postedAt.date()).coverFrom(kFile, j.postedAt.date(), j.amount);

@@ -182,8 +182,8 @@ int runWorker(const Options& o)
                                   text::fileNumber("4"), text::fileNumber("5"), text::fileNumber("6"),
                                   QStringLiteral("H1"),  QStringLiteral("H2")};
     auto anyAccount = [&]() { return accounts[static_cast<int>(rng.bounded(static_cast<quint32>(accounts.size())))]; };
-    // Amounts in whole cents: postings refuse anything else.
-    auto anyAmount = [&](int maxCents) { return text::fromCents(rng.bounded(1, maxCents)); };
+    // Amounts in whole cents, as the windows hand them over.
+    auto anyAmount = [&](int maxCents) { return Money::cents(rng.bounded(1, maxCents)); };
 
     Tally tally;
     int eftNo = 0;
@@ -215,8 +215,8 @@ int runWorker(const Options& o)
             r.type = QStringList{"Cheque", "Cash", "EFT"}[static_cast<int>(rng.bounded(3))];
             r.payer = QStringLiteral("Payer %1").arg(o.worker);
             r.purpose = QStringLiteral("Stress receipt");
-            r.amount = anyAmount(200000) * (rng.bounded(10) == 0 ? -1 : 1);
-            cents = text::toCents(r.amount);
+            r.amount = rng.bounded(10) == 0 ? -anyAmount(200000) : anyAmount(200000);
+            cents = r.amount.inCents();
             t = std::make_unique<PostingTransaction>(tx, ReceiptPosting::texts());
             t->lockAttempts(ReceiptPosting::kLockAttempts, ReceiptPosting::kLockWaitMs);
             write = [&](PostingContext& c) { r.write(c); };
@@ -231,16 +231,17 @@ int runWorker(const Options& o)
             p.payee = QStringLiteral("Payee %1").arg(o.worker);
             p.description = QStringLiteral("Stress payment");
             p.amount = anyAmount(50000);
-            cents = -text::toCents(p.amount);
-            const OverdrawDecision d = CheckOverdraw(read, p.fileNumber, today, p.amount);
+            cents = -p.amount.inCents();
+            // A workstation without a screen says No to an overdraft.
+            const bool covered = CheckOverdraw(read, p.fileNumber, today, p.amount).isDone();
             read.commit();
-            if (!d.proceed) {
+            if (!covered) {
                 ++tally.refused;
                 continue;
             }
             t = std::make_unique<PostingTransaction>(tx, PaymentPosting::texts());
             t->lockAttempts(PaymentPosting::kLockAttempts, PaymentPosting::kLockWaitMs);
-            t->coverFrom(p.fileNumber, today, p.amount, d);
+            t->coverFrom(p.fileNumber, today, p.amount);
             // The proposed cheque number (the last one + 1), confirmed under the lock.
             write = [&](PostingContext& c) {
                 if (p.isCheque())
@@ -258,15 +259,15 @@ int runWorker(const Options& o)
             j.description = QStringLiteral("Stress journal");
             j.amount = anyAmount(50000);
             rows = 2;
-            const OverdrawDecision d = CheckOverdraw(read, j.fromAccount, today, j.amount);
+            const bool covered = CheckOverdraw(read, j.fromAccount, today, j.amount).isDone();
             read.commit();
-            if (!d.proceed) {
+            if (!covered) {
                 ++tally.refused;
                 continue;
             }
             t = std::make_unique<PostingTransaction>(tx, JournalPosting::texts());
             t->lockAttempts(JournalPosting::kLockAttempts, JournalPosting::kLockWaitMs);
-            t->coverFrom(text::accountNumber(j.fromAccount), today, j.amount, d);
+            t->coverFrom(text::accountNumber(j.fromAccount), today, j.amount);
             write = [&](PostingContext& c) { j.write(c); };
             taken = Counter::Journal;
         }
@@ -307,6 +308,7 @@ int runWorker(const Options& o)
             ++tally.rolledBack;
             break;
         case PostingOutcome::Refused:
+        case PostingOutcome::Asked: // a deeper overdraft: a workstation without a screen says No
             ++tally.refused;
             break;
         case PostingOutcome::LockUnavailable:

@@ -2,7 +2,6 @@
 
 #include "platform/db/control_lock.h"
 #include "platform/text/money.h"
-#include "platform/seams/prompter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,13 +63,6 @@ LedgerRow ledgerRowOf(const LedgerEntry& e, int seqNo)
 qint64 rowCents(const LedgerRow& row)
 {
     return (row.credit ? toCents(*row.credit) : 0) - (row.debit ? toCents(*row.debit) : 0);
-}
-
-void requireWholeCents(double amount)
-{
-    if (!text::isWholeCents(amount))
-        throw std::invalid_argument("The amount " + QString::number(amount, 'g', 17).toStdString() +
-                                    " is not a whole number of cents");
 }
 
 // ---------------------------------------------------------------- balances (pure)
@@ -399,16 +391,14 @@ std::optional<QString> lockedPeriodText(const QDate& postingDate, const QVariant
            QStringLiteral(" onwards");
 }
 
-bool CheckLockedPeriod(const QDate& postingDate, const QVariant& lastStatementDate)
+Decision CheckLockedPeriod(const QDate& postingDate, const QVariant& lastStatementDate)
 {
-    if (const auto text = lockedPeriodText(postingDate, lastStatementDate)) {
-        Prompter::instance().message(*text, MsgType::Warning, BtnOk);
-        return false;
-    }
-    return true;
+    if (const auto text = lockedPeriodText(postingDate, lastStatementDate))
+        return Decision::refused(*text);
+    return Decision::done();
 }
 
-bool CheckLockedPeriod(db::Transaction& tx, const QDate& postingDate)
+Decision CheckLockedPeriod(db::Transaction& tx, const QDate& postingDate)
 {
     const QVariantMap control = db::readControlRow(tx);
     return CheckLockedPeriod(postingDate, control.value(QStringLiteral("LASTSTATEMENTDATE")));
@@ -428,27 +418,21 @@ QString overdrawText(qint64 shortfall, bool allowOverdraw)
 
 bool allowsOverdraw(const QVariant& allowOverdraw) { return allowOverdraw.toString() == QLatin1String("T"); }
 
-OverdrawDecision CheckOverdraw(double balance, double amount, const QVariant& allowOverdraw)
+Decision CheckOverdraw(Money balance, Money amount, const QVariant& allowOverdraw)
 {
-    const qint64 shortfall = shortfallCents(toCents(balance), toCents(amount));
+    const qint64 shortfall = shortfallCents(balance.inCents(), amount.inCents());
     if (shortfall == 0)
-        return {true, 0};
-    const bool allow = allowsOverdraw(allowOverdraw);
-    Prompter& p = Prompter::instance();
-    if (!allow) {
-        p.message(overdrawText(shortfall, false), MsgType::Warning, BtnOk);
-        return {false, 0};
-    }
-    if (p.message(overdrawText(shortfall, true), MsgType::Warning, BtnYes | BtnNo) == BtnYes)
-        return {true, shortfall};
-    return {false, 0};
+        return Decision::done();
+    if (!allowsOverdraw(allowOverdraw))
+        return Decision::refused(overdrawText(shortfall, false));
+    return Decision::ask(overdrawText(shortfall, true));
 }
 
-OverdrawDecision CheckOverdraw(db::Transaction& tx, const QString& account, const QDate& day, double amount)
+Decision CheckOverdraw(db::Transaction& tx, const QString& account, const QDate& day, Money amount)
 {
     const QVariantMap control = db::readControlRow(tx);
-    const double balance = text::fromCents(LowestBalanceCentsFrom(tx, account, day));
-    return CheckOverdraw(balance, amount, control.value(QStringLiteral("ALLOWOVERDRAW")));
+    return CheckOverdraw(Money::cents(LowestBalanceCentsFrom(tx, account, day)), amount,
+                         control.value(QStringLiteral("ALLOWOVERDRAW")));
 }
 
 } // namespace qm::trust

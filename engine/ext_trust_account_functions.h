@@ -11,6 +11,8 @@
 //
 // Money: amounts are stored as doubles rounded to cents (RoundCents); sums,
 // balances and comparisons are made in integer cents.
+#include "engine/decision.h"
+#include "engine/money.h"
 #include "platform/db/firebird.h"
 
 #include <QDate>
@@ -96,11 +98,6 @@ LedgerRow ledgerRowOf(const LedgerEntry& e, int seqNo);
 
 // Credit less debit of one row in cents; a NULL amount counts 0.
 qint64 rowCents(const LedgerRow& row);
-
-// Throws std::invalid_argument for an amount that is not whole cents: a
-// document row and its LEDGER row must hold the same number, and the ledger
-// keeps cents.
-void requireWholeCents(double amount);
 
 // ---------------------------------------------------------------- balances (pure)
 
@@ -196,10 +193,10 @@ using text::shortDateFormat;
 std::optional<QString> lockedPeriodText(const QDate& postingDate, const QVariant& lastStatementDate);
 
 // Applies the rule with the LASTSTATEMENTDATE given (for example as read under
-// the CONTROL lock): shows the warning and returns false when refused.
-bool CheckLockedPeriod(const QDate& postingDate, const QVariant& lastStatementDate);
+// the CONTROL lock): Refused with the warning, or Done.
+Decision CheckLockedPeriod(const QDate& postingDate, const QVariant& lastStatementDate);
 // Re-reads CONTROL in `tx` first.
-bool CheckLockedPeriod(db::Transaction& tx, const QDate& postingDate);
+Decision CheckLockedPeriod(db::Transaction& tx, const QDate& postingDate);
 
 // What the overdraw rule decided. `acceptedShortfallCents` is the overdraft
 // the user agreed to (0 when the account covers the amount).
@@ -219,12 +216,13 @@ QString overdrawText(qint64 shortfallCents, bool allowOverdraw);
 // True when CONTROL.ALLOWOVERDRAW lets an overdrawing posting through after a question.
 bool allowsOverdraw(const QVariant& allowOverdraw);
 
-// The overdraw rule on a balance and an amount: a warning that stops the
-// posting, or a Yes/No question when `allowOverdraw` is "T".
-OverdrawDecision CheckOverdraw(double balance, double amount, const QVariant& allowOverdraw);
+// The overdraw rule on a balance and an amount: Done when the balance covers
+// it, else Refused with the warning, or Ask (a warning with Yes and No) when
+// `allowOverdraw` is "T"; a No stops the posting.
+Decision CheckOverdraw(Money balance, Money amount, const QVariant& allowOverdraw);
 // With the account's lowest balance from the end of `day` onward (for a
 // posting dated today with nothing after it, its balance at the end of the
 // day) and CONTROL.ALLOWOVERDRAW read in `tx`.
-OverdrawDecision CheckOverdraw(db::Transaction& tx, const QString& account, const QDate& day, double amount);
+Decision CheckOverdraw(db::Transaction& tx, const QString& account, const QDate& day, Money amount);
 
 } // namespace qm::trust

@@ -13,7 +13,7 @@ struct JournalPosting {
     QString user;
     QDateTime postedAt;
     QString description;
-    double amount = 0;       // whole cents, above zero in the windows
+    Money amount;            // whole cents, above zero in the windows
 
     // Filled by write().
     QString journalNo;       // the number as decimal text; GENJNL.JOURNALNO is "MJ" followed by it

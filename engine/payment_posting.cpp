@@ -8,14 +8,13 @@ bool PaymentPosting::isCheque() const { return type.trimmed() == QLatin1String("
 
 PostingTexts PaymentPosting::texts()
 {
-    return {QStringLiteral("Unable to post cheque, try again in a few seconds!"), MsgType::Warning,
+    return {QStringLiteral("Unable to post cheque, try again in a few seconds!"), Decision::Kind::Refused,
             QStringLiteral("This payment failed to post, no files have been updated!"),
             QStringLiteral("This payment has been posted successfully!")};
 }
 
 void PaymentPosting::write(PostingContext& ctx)
 {
-    requireWholeCents(amount);
     if (isCheque()) {
         bool ok = false;
         const int n = number.trimmed().toInt(&ok);
@@ -31,8 +30,9 @@ void PaymentPosting::write(PostingContext& ctx)
              QStringLiteral("INSERT INTO CHEQUE (DATETIME, FILENUMBER, REF, VORP, PAYEE, DESCRIPTION, CTYPE, CLEAR, "
                             "CLEAREDATBANK, CANCEL, CANCELLED, ACCEPT, CEXTERNAL, EXTERNALORIGIN, AMOUNT) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {postedAt, fileNumber, ref, QStringLiteral(""), payee, description, type, f, f, f, f, f, f, f, amount});
-    const SidedAmount side = sideOf(kPaymentType, amount);
+             {postedAt, fileNumber, ref, QStringLiteral(""), payee, description, type, f, f, f, f, f, f, f,
+              amount.toVariant()});
+    const SidedAmount side = sideOf(kPaymentType, amount.toDouble());
     seqNo = ctx.postLedger({fileNumber, user, QStringLiteral(""), ref, payee, description, kPaymentType, side.amount,
                             side.drCr, postedAt},
                            kPaymentType + ref);

@@ -15,7 +15,7 @@ struct PaymentPosting {
     QString number;          // the number accepted in the number dialog
     QString payee;
     QString description;
-    double amount = 0;       // whole cents, above zero in the windows
+    Money amount;            // whole cents, above zero in the windows
 
     // Filled by write().
     QString ref;

@@ -1,7 +1,8 @@
 #include "engine/posting_transaction.h"
 
 #include "platform/db/control_lock.h"
-#include "platform/text/money.h"
+
+#include <algorithm>
 
 namespace qm::trust {
 
@@ -92,10 +93,17 @@ PostingTransaction& PostingTransaction::lockedPeriodOn(const QDate& postingDate)
 }
 
 PostingTransaction& PostingTransaction::coverFrom(const QString& account, std::optional<QDate> balanceDay,
-                                                  double amount, OverdrawDecision decided)
+                                                  Money amount, OverdrawDecision decided)
 {
-    m_covers.push_back({account, balanceDay, amount, decided.proceed ? decided.acceptedShortfallCents : 0});
+    m_covers.push_back({account, balanceDay, amount, decided.proceed ? decided.acceptedShortfallCents : 0, 0});
     return *this;
+}
+
+void PostingTransaction::acceptOverdraw()
+{
+    for (Cover& c : m_covers)
+        if (c.askedShortfall > 0)
+            c.acceptedShortfall = std::max(c.acceptedShortfall, c.askedShortfall);
 }
 
 void PostingTransaction::setBusy(bool on)
@@ -104,91 +112,78 @@ void PostingTransaction::setBusy(bool on)
         m_busy(on);
 }
 
+PostingOutcome PostingTransaction::stop(PostingOutcome outcome, Decision decision)
+{
+    setBusy(false);
+    m_decision = std::move(decision);
+    return outcome;
+}
+
 PostingOutcome PostingTransaction::fail(const QString& why)
 {
     m_failure = why;
     m_tx.rollbackQuietly();
     m_seqNos.clear();
-    setBusy(false);
-    Prompter::instance().message(m_texts.failed, MsgType::Error, BtnOk);
-    return PostingOutcome::Failed;
+    return stop(PostingOutcome::Failed, Decision::failed(m_texts.failed));
 }
 
 PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)>& body)
 {
-    Prompter& prompter = Prompter::instance();
     m_failure.clear();
     m_seqNos.clear();
     m_control.clear();
+    m_decision = {};
+    for (Cover& c : m_covers)
+        c.askedShortfall = 0;
     setBusy(true);
-    for (;;) {
-        // Lock CONTROL: each attempt starts a fresh transaction.
-        std::optional<QVariantMap> control;
-        try {
-            m_tx.commit();
-            control = db::editControlRow(m_tx, m_attempts, m_waitMs, m_wait);
-        } catch (const std::exception& e) {
-            return fail(QString::fromUtf8(e.what()));
-        } catch (...) {
-            return fail(QStringLiteral("Unknown error"));
-        }
-        if (!control) {
-            setBusy(false);
-            prompter.message(m_texts.lockFailed, m_texts.lockFailedType, BtnOk);
-            return PostingOutcome::LockUnavailable;
-        }
 
-        try {
-            // The rules again, on what is true now that no one else can post.
-            if (m_postingDate) {
-                if (const auto text = lockedPeriodText(*m_postingDate, control->value(QStringLiteral("LASTSTATEMENTDATE")))) {
-                    m_tx.rollback();
-                    setBusy(false);
-                    prompter.message(*text, MsgType::Warning, BtnOk);
-                    return PostingOutcome::Refused;
-                }
-            }
-            const bool allow = allowsOverdraw(control->value(QStringLiteral("ALLOWOVERDRAW")));
-            bool startOver = false;
-            for (Cover& c : m_covers) {
-                const qint64 balance = c.day ? LowestBalanceCentsFrom(m_tx, c.account, *c.day)
-                                             : FileBalanceCents(m_tx, c.account);
-                const qint64 shortfall = shortfallCents(balance, text::toCents(c.amount));
-                if (shortfall == 0 || (allow && shortfall <= c.acceptedShortfall))
-                    continue;
-                // Never hold the lock while a question is on the screen.
-                m_tx.rollback();
-                setBusy(false);
-                if (!allow) {
-                    prompter.message(overdrawText(shortfall, false), MsgType::Warning, BtnOk);
-                    return PostingOutcome::Refused;
-                }
-                if (prompter.message(overdrawText(shortfall, true), MsgType::Warning, BtnYes | BtnNo) != BtnYes)
-                    return PostingOutcome::Refused;
-                c.acceptedShortfall = shortfall;
-                startOver = true;
-                break;
-            }
-            if (startOver) {
-                setBusy(true);
-                continue;
-            }
-
-            PostingContext ctx(m_tx, *control);
-            body(ctx);
-            m_tx.commit();
-            m_seqNos = ctx.seqNos();
-            m_control = ctx.control();
-        } catch (const std::exception& e) {
-            return fail(QString::fromUtf8(e.what()));
-        } catch (...) {
-            return fail(QStringLiteral("Unknown error"));
-        }
-        setBusy(false);
-        if (!m_texts.posted.isEmpty())
-            prompter.message(m_texts.posted, MsgType::Information, BtnOk);
-        return PostingOutcome::Posted;
+    // Lock CONTROL: each attempt starts a fresh transaction.
+    std::optional<QVariantMap> control;
+    try {
+        m_tx.commit();
+        control = db::editControlRow(m_tx, m_attempts, m_waitMs, m_wait);
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return fail(QStringLiteral("Unknown error"));
     }
+    if (!control)
+        return stop(PostingOutcome::LockUnavailable, Decision{m_texts.lockFailedKind, m_texts.lockFailed});
+
+    try {
+        // The rules again, on what is true now that no one else can post.
+        if (m_postingDate) {
+            if (const auto text = lockedPeriodText(*m_postingDate, control->value(QStringLiteral("LASTSTATEMENTDATE")))) {
+                m_tx.rollback();
+                return stop(PostingOutcome::Refused, Decision::refused(*text));
+            }
+        }
+        const bool allow = allowsOverdraw(control->value(QStringLiteral("ALLOWOVERDRAW")));
+        for (Cover& c : m_covers) {
+            const qint64 balance = c.day ? LowestBalanceCentsFrom(m_tx, c.account, *c.day)
+                                         : FileBalanceCents(m_tx, c.account);
+            const qint64 shortfall = shortfallCents(balance, c.amount.inCents());
+            if (shortfall == 0 || (allow && shortfall <= c.acceptedShortfall))
+                continue;
+            // Never hold the lock while a question is on the screen.
+            m_tx.rollback();
+            if (!allow)
+                return stop(PostingOutcome::Refused, Decision::refused(overdrawText(shortfall, false)));
+            c.askedShortfall = shortfall;
+            return stop(PostingOutcome::Asked, Decision::ask(overdrawText(shortfall, true)));
+        }
+
+        PostingContext ctx(m_tx, *control);
+        body(ctx);
+        m_tx.commit();
+        m_seqNos = ctx.seqNos();
+        m_control = ctx.control();
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return fail(QStringLiteral("Unknown error"));
+    }
+    return stop(PostingOutcome::Posted, Decision::done(m_texts.posted));
 }
 
 } // namespace qm::trust

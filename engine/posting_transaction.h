@@ -4,16 +4,20 @@
 //   1. end whatever the transaction holds (commit);
 //   2. lock the CONTROL row: up to N attempts, each a fresh NO WAIT
 //      transaction, with a wait after each failed attempt; after the last
-//      one, roll back and show the window's lock warning;
+//      one, roll back: the window's lock text;
 //   3. under the lock, apply the locked-period and overdraw rules again on
 //      the CONTROL row and balances as they are now;
 //   4. run the window's body: take counters, append the document rows, the
 //      LEDGER rows and their TXREF rows (through PostingContext);
-//   5. commit and show the window's information message.
-// Any error in 1-5 rolls everything back and shows the window's "failed to
-// post" text: the database is as it was before.
-#include "platform/seams/prompter.h"
+//   5. commit: the window's information message.
+// Any error in 1-5 rolls everything back: the window's "failed to post"
+// text; the database is as it was before.
+// It shows nothing itself: each run ends with a decision (decision()) that
+// the window shows, and an overdraft the office allows comes back as a
+// question the window asks before it runs the posting again.
+#include "engine/decision.h"
 #include "engine/ext_trust_account_functions.h"
+#include "engine/money.h"
 
 #include <functional>
 #include <optional>
@@ -32,7 +36,7 @@ QString counterColumn(Counter c);
 // A window's messages for its posting.
 struct PostingTexts {
     QString lockFailed;                         // after the last failed attempt at the CONTROL lock
-    MsgType lockFailedType = MsgType::Warning;
+    Decision::Kind lockFailedKind = Decision::Kind::Refused; // a warning, or an error (Failed)
     QString failed;                             // error when anything fails ("... no files have been updated!")
     QString posted;                             // information after the commit; empty: none
 };
@@ -41,7 +45,9 @@ enum class PostingOutcome {
     Posted,          // committed
     LockUnavailable, // CONTROL stayed locked by another workstation; nothing written
     Refused,         // a rule refused the posting under the lock (or the user said No); nothing written
-    Failed           // an error rolled everything back; nothing written
+    Failed,          // an error rolled everything back; nothing written
+    Asked            // the overdraft under the lock needs a Yes (decision() holds the question);
+                     // nothing written, the lock is released
 };
 
 // What the body of a posting works with; valid only while the body runs,
@@ -79,8 +85,9 @@ public:
     PostingTransaction& lockAttempts(int attempts, int waitMs);
     // How to wait (default: the Sleeper seam).
     PostingTransaction& waitWith(std::function<void(int)> wait);
-    // Called with true while the posting works and false before any message
-    // and at the end (a window shows the hourglass cursor with it).
+    // Called with true when the posting starts to work and false when it
+    // stops, before its decision is shown (a window shows the hourglass
+    // cursor with it).
     PostingTransaction& busyWith(std::function<void(bool)> busy);
 
     // Repeat the locked-period rule under the lock for this posting date.
@@ -90,13 +97,19 @@ public:
     // a day, its current balance).
     // `decided` is the answer of the rule before the posting: an overdraft the
     // user already accepted passes again when it has not grown; a new or deeper
-    // one is refused, or asked again (without the lock held) when the office
-    // allows overdrawing, and on Yes the posting starts over.
-    PostingTransaction& coverFrom(const QString& account, std::optional<QDate> balanceDay, double amount,
+    // one is refused, or asked (Asked) when the office allows overdrawing.
+    PostingTransaction& coverFrom(const QString& account, std::optional<QDate> balanceDay, Money amount,
                                   OverdrawDecision decided = {});
+    // The Yes to the question of an Asked run: the overdraft asked about
+    // passes when the posting runs again, unless it has grown since.
+    void acceptOverdraw();
 
     // Runs the posting with `body` under the lock.
     PostingOutcome run(const std::function<void(PostingContext&)>& body);
+    // What the last run() leaves for the window to show: Done with the
+    // information text (empty: none), Refused or Failed with the warning or
+    // error, or Ask with the overdraw question.
+    const Decision& decision() const { return m_decision; }
 
     // After run(): the database error of a failed posting (for a log; the
     // user sees the window's text), the SEQNOs written and the CONTROL row as
@@ -109,10 +122,12 @@ private:
     struct Cover {
         QString account;
         std::optional<QDate> day;
-        double amount = 0;
+        Money amount;
         qint64 acceptedShortfall = 0;
+        qint64 askedShortfall = 0;
     };
     PostingOutcome fail(const QString& why);
+    PostingOutcome stop(PostingOutcome outcome, Decision decision);
     void setBusy(bool on);
 
     db::Transaction& m_tx;
@@ -124,6 +139,7 @@ private:
     std::optional<QDate> m_postingDate;
     std::vector<Cover> m_covers;
     QString m_failure;
+    Decision m_decision;
     std::vector<int> m_seqNos;
     QVariantMap m_control;
 };

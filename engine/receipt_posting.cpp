@@ -4,14 +4,13 @@ namespace qm::trust {
 
 PostingTexts ReceiptPosting::texts()
 {
-    return {QStringLiteral("Unable to post receipt, try again in a few seconds!"), MsgType::Warning,
+    return {QStringLiteral("Unable to post receipt, try again in a few seconds!"), Decision::Kind::Refused,
             QStringLiteral("This receipt failed to post, no files have been updated!"),
             QStringLiteral("This receipt has been posted successfully!")};
 }
 
 void ReceiptPosting::write(PostingContext& ctx)
 {
-    requireWholeCents(amount);
     receiptNo = QString::number(ctx.takeCounter(Counter::Receipt));
     const QString f = QStringLiteral("F");
     db::exec(ctx.tx(),
@@ -20,10 +19,10 @@ void ReceiptPosting::write(PostingContext& ctx)
                             "REXTERNAL, EXTERNALORIGIN, DEPOSITSLIPNO) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
              {QDateTime(postedAt.date(), QTime(0, 0)), receiptNo, fileNumber, QStringLiteral(""), bsb, payer, drawer,
-              purpose, bankName, branchName, type, amount,
+              purpose, bankName, branchName, type, amount.toVariant(),
               type == QLatin1String("EFT") ? QVariant(QStringLiteral("T")) : QVariant(), f, f, f, f, f,
               ctx.control().value(QStringLiteral("DEPOSITSLIPNUMBER"))});
-    const SidedAmount side = sideOf(kReceiptType, amount);
+    const SidedAmount side = sideOf(kReceiptType, amount.toDouble());
     seqNo = ctx.postLedger({fileNumber, user, QStringLiteral(""), receiptNo, payer, purpose, kReceiptType, side.amount,
                             side.drCr, postedAt},
                            kReceiptType + receiptNo);

@@ -17,7 +17,7 @@ struct ReceiptPosting {
     QString purpose;
     QString bankName;
     QString branchName;
-    double amount = 0;       // whole cents; zero and negative amounts are receipts too
+    Money amount;            // whole cents; zero and negative amounts are receipts too
 
     // Filled by write().
     QString receiptNo;

@@ -1,13 +1,19 @@
 #include "engine/trust_entry_checks.h"
 
-#include "platform/text/money.h"
-
 namespace qm::trust {
 
 namespace {
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
-bool aboveZero(double amount) { return text::toCents(amount) > 0; }
-const QString kAmountNotAboveZero = QStringLiteral("You must enter a valid amount greater than zero!");
+
+// Payments and journals take whole cents above zero.
+QString amountRefusal(const EnteredAmount& amount)
+{
+    if (amount.money <= Money())
+        return QStringLiteral("You must enter a valid amount greater than zero!");
+    if (!amount.wholeCents)
+        return amountNotWholeCentsText();
+    return {};
+}
 } // namespace
 
 QString amountNotWholeCentsText()
@@ -31,7 +37,7 @@ QString receiptRefusal(const ReceiptEntry& e)
         if (blank(e.branchName))
             return QStringLiteral("You must enter the name of the Branch you are receiving the funds from!");
     }
-    if (!text::isWholeCents(e.amount))
+    if (!e.amount.wholeCents)
         return amountNotWholeCentsText();
     return {};
 }
@@ -43,7 +49,8 @@ QString chequesDisabledText()
     return QStringLiteral("Sorry, cheque creation and printing has been disabled at your workstation");
 }
 
-QString paymentRefusal(const QString& type, const QString& payee, const QString& description, double amount)
+QString paymentRefusal(const QString& type, const QString& payee, const QString& description,
+                       EnteredAmount amount)
 {
     if (blank(payee))
         return QStringLiteral("You must enter a Payee");
@@ -51,15 +58,11 @@ QString paymentRefusal(const QString& type, const QString& payee, const QString&
         return QStringLiteral("You must enter a Description");
     if (blank(type))
         return paymentTypeMissingText();
-    if (!aboveZero(amount))
-        return kAmountNotAboveZero;
-    if (!text::isWholeCents(amount))
-        return amountNotWholeCentsText();
-    return {};
+    return amountRefusal(amount);
 }
 
 QString journalRefusal(const QString& fromAccount, const QString& toAccount, const QString& description,
-                       double amount)
+                       EnteredAmount amount)
 {
     if (blank(fromAccount))
         return QStringLiteral("You must enter a valid (From Account) !");
@@ -67,11 +70,7 @@ QString journalRefusal(const QString& fromAccount, const QString& toAccount, con
         return QStringLiteral("You must enter a valid (To Account) !");
     if (blank(description))
         return QStringLiteral("You must enter a description) !");
-    if (!aboveZero(amount))
-        return kAmountNotAboveZero;
-    if (!text::isWholeCents(amount))
-        return amountNotWholeCentsText();
-    return {};
+    return amountRefusal(amount);
 }
 
 QString receiptQuestion(const QString& amountShown, const QString& fileNo)

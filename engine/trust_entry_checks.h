@@ -3,9 +3,21 @@
 // journals: pure functions of what the user entered, in the order the pages
 // apply them. Each check returns the refusal text of the first field that
 // fails, or an empty text when the entries may be posted.
+#include "engine/money.h"
+
 #include <QString>
 
 namespace qm::trust {
+
+// An amount as the money field holds it: its value in cents, and whether it
+// was typed in whole cents (a third decimal is refused, after the other
+// amount rules).
+struct EnteredAmount {
+    Money money;
+    bool wholeCents = true;
+
+    static EnteredAmount of(double typed) { return {Money::fromDouble(typed), text::isWholeCents(typed)}; }
+};
 
 // The Receipts page's fields as typed.
 struct ReceiptEntry {
@@ -16,7 +28,7 @@ struct ReceiptEntry {
     QString purpose;
     QString bankName;
     QString branchName;
-    double amount = 0;
+    EnteredAmount amount;
 };
 
 // Type, received-from and purpose must not be blank; a receipt whose type is
@@ -29,12 +41,13 @@ QString amountNotWholeCentsText();
 
 // Payee, description and type must not be blank and the amount must be above
 // zero and whole cents.
-QString paymentRefusal(const QString& type, const QString& payee, const QString& description, double amount);
+QString paymentRefusal(const QString& type, const QString& payee, const QString& description,
+                       EnteredAmount amount);
 
 // From and To accounts and the description must not be blank and the amount
 // must be above zero and whole cents; From and To may be the same account.
 QString journalRefusal(const QString& fromAccount, const QString& toAccount, const QString& description,
-                       double amount);
+                       EnteredAmount amount);
 
 // The refusal of Add on the Payments page when no type is chosen (also a
 // Save check).

@@ -643,11 +643,40 @@ QDateTime TrustPage::postingDateTime(const QDateEdit* date, const QTimeEdit* tim
     return QDateTime(date->date(), QTime(t.hour(), t.minute(), t.second()));
 }
 
-PostingTransaction& TrustPage::prepare(PostingTransaction& t, int attempts, int waitMs, const QDate& day)
+bool TrustPage::settle(PostingSequence& sequence, const std::function<Decision()>& next)
+{
+    Prompter& prompter = Prompter::instance();
+    for (;;) {
+        const Decision d = next();
+        switch (d.kind) {
+        case Decision::Kind::Ask:
+            // The window's own question is a confirmation; the overdraw question a warning.
+            sequence.answer(sequence.step() == PostingSequence::Step::Confirmation
+                                ? prompter.confirm(d.text)
+                                : prompter.message(d.text, MsgType::Warning, BtnYes | BtnNo) == BtnYes);
+            continue;
+        case Decision::Kind::Done:
+            if (!d.text.isEmpty())
+                prompter.information(d.text);
+            return true;
+        case Decision::Kind::Refused:
+            if (!d.text.isEmpty())
+                prompter.warning(d.text);
+            return false;
+        case Decision::Kind::Failed:
+            prompter.error(d.text);
+            return false;
+        }
+    }
+}
+
+void TrustPage::post(PostingSequence& sequence, const std::function<void(PostingContext&)>& body)
 {
     auto cursor = std::make_shared<BusyCursor>();
-    t.lockAttempts(attempts, waitMs).lockedPeriodOn(day).busyWith([cursor](bool on) { cursor->set(on); });
-    return t;
+    settle(sequence, [&] {
+        return sequence.post(*dm->dbtr_QuillMar, body, [cursor](bool on) { cursor->set(on); });
+    });
+    m_lastPosting = sequence.outcome();
 }
 
 bool TrustPage::commitBankedEdit()
@@ -731,25 +760,20 @@ void TrustPage::btn_ReceiptSaveClick()
         return;
     const FlagWhile reset(m_busy);
     m_lastPosting.reset();
-    Prompter& prompter = Prompter::instance();
     try {
-        const QDate day = dte_ReceiptDate->date();
-        if (!CheckLockedPeriod(*dm->defaultTx, day))
-            return;
-        ReceiptEntry entry{cbo_ReceiptType->currentText(), ed_ReceiptBsb->text(),        ed_ReceiptPayee->text(),
-                           ed_ReceiptDrawer->text(),       ed_ReceiptParticulars->text(), ed_ReceiptBankName->text(),
-                           ed_ReceiptBranchName->text(),   ced_ReceiptAmount->value()};
-        if (const QString why = receiptRefusal(entry); !why.isEmpty()) {
-            prompter.warning(why);
-            return;
-        }
-        if (!prompter.confirm(receiptQuestion(ced_ReceiptAmount->displayedAmount(), CurrentFileNo)))
-            return;
+        const ReceiptEntry entry{cbo_ReceiptType->currentText(), ed_ReceiptBsb->text(),
+                                 ed_ReceiptPayee->text(),        ed_ReceiptDrawer->text(),
+                                 ed_ReceiptParticulars->text(),  ed_ReceiptBankName->text(),
+                                 ed_ReceiptBranchName->text(),   EnteredAmount::of(ced_ReceiptAmount->value())};
+        PostingSteps steps = PostingSteps::of<ReceiptPosting>(dte_ReceiptDate->date());
+        steps.refusal = receiptRefusal(entry);
+        steps.question = receiptQuestion(ced_ReceiptAmount->displayedAmount(), CurrentFileNo);
         // A negative receipt takes money out of the file like a payment.
-        const double debit = entry.amount < 0 ? -entry.amount : 0.0;
-        const OverdrawDecision decided =
-            debit > 0 ? CheckOverdraw(*dm->defaultTx, CurrentFileNo, day, debit) : OverdrawDecision{};
-        if (!decided.proceed)
+        steps.debitAccount = CurrentFileNo;
+        if (entry.amount.money.isNegative())
+            steps.debit = -entry.amount.money;
+        PostingSequence sequence(steps);
+        if (!settle(sequence, [&] { return sequence.check(*dm->defaultTx); }))
             return;
         if (!commitBankedEdit())
             return;
@@ -765,21 +789,15 @@ void TrustPage::btn_ReceiptSaveClick()
         r.purpose = entry.purpose;
         r.bankName = entry.bankName;
         r.branchName = entry.branchName;
-        r.amount = entry.amount;
-
-        PostingTransaction t(*dm->dbtr_QuillMar, ReceiptPosting::texts());
-        prepare(t, ReceiptPosting::kLockAttempts, ReceiptPosting::kLockWaitMs, day);
-        if (debit > 0)
-            t.coverFrom(CurrentFileNo, day, debit, decided);
-        const PostingOutcome outcome = t.run([&](PostingContext& c) { r.write(c); });
-        m_lastPosting = outcome;
-        if (outcome == PostingOutcome::Posted)
+        r.amount = entry.amount.money;
+        post(sequence, [&](PostingContext& c) { r.write(c); });
+        if (m_lastPosting == PostingOutcome::Posted)
             reloadAfterPosting(dm->tbl_Receipt);
-        if (outcome == PostingOutcome::Posted || outcome == PostingOutcome::Failed)
+        if (m_lastPosting == PostingOutcome::Posted || m_lastPosting == PostingOutcome::Failed)
             receiptIdle();
     } catch (const std::exception&) {
         // Nothing was written: the posting itself reports its own failures.
-        prompter.error(ReceiptPosting::texts().failed);
+        Prompter::instance().error(ReceiptPosting::texts().failed);
     }
 }
 
@@ -841,22 +859,16 @@ void TrustPage::btn_ChequeSaveClick()
     const FlagWhile reset(m_busy);
     m_lastPosting.reset();
     Prompter& prompter = Prompter::instance();
-    const QString failed = PaymentPosting::texts().failed;
     try {
-        const QDate day = dte_ChequeDate->date();
-        if (!CheckLockedPeriod(*dm->defaultTx, day))
-            return;
         const QString type = cbo_ChequeType->currentText();
-        const double amount = ced_ChequeAmount->value();
-        if (const QString why = paymentRefusal(type, ed_ChequePayee->text(), ed_ChequeDescr->text(), amount);
-            !why.isEmpty()) {
-            prompter.warning(why);
-            return;
-        }
-        if (!prompter.confirm(paymentQuestion(ced_ChequeAmount->displayedAmount(), CurrentFileNo)))
-            return;
-        const OverdrawDecision decided = CheckOverdraw(*dm->defaultTx, CurrentFileNo, day, amount);
-        if (!decided.proceed)
+        const EnteredAmount amount = EnteredAmount::of(ced_ChequeAmount->value());
+        PostingSteps steps = PostingSteps::of<PaymentPosting>(dte_ChequeDate->date());
+        steps.refusal = paymentRefusal(type, ed_ChequePayee->text(), ed_ChequeDescr->text(), amount);
+        steps.question = paymentQuestion(ced_ChequeAmount->displayedAmount(), CurrentFileNo);
+        steps.debitAccount = CurrentFileNo;
+        steps.debit = amount.money;
+        PostingSequence sequence(steps);
+        if (!settle(sequence, [&] { return sequence.check(*dm->defaultTx); }))
             return;
         if (!dm->tbl_Cheque->isOpen())
             dm->tbl_Cheque->open();
@@ -867,7 +879,7 @@ void TrustPage::btn_ChequeSaveClick()
         p.type = type;
         p.payee = ed_ChequePayee->text();
         p.description = ed_ChequeDescr->text();
-        p.amount = amount;
+        p.amount = amount.money;
 
         const auto kind = p.isCheque() ? PaymentNumberDialog::Kind::Cheque : PaymentNumberDialog::Kind::Other;
         PaymentNumberDialog numberBox(kind, *dm->defaultTx);
@@ -881,18 +893,13 @@ void TrustPage::btn_ChequeSaveClick()
         }
         p.number = *number;
         p.postedAt = postingDateTime(dte_ChequeDate, tme_ChequeTime);
-
-        PostingTransaction t(*dm->dbtr_QuillMar, PaymentPosting::texts());
-        prepare(t, PaymentPosting::kLockAttempts, PaymentPosting::kLockWaitMs, day);
-        t.coverFrom(CurrentFileNo, day, amount, decided);
-        const PostingOutcome outcome = t.run([&](PostingContext& c) { p.write(c); });
-        m_lastPosting = outcome;
-        if (outcome == PostingOutcome::Posted)
+        post(sequence, [&](PostingContext& c) { p.write(c); });
+        if (m_lastPosting == PostingOutcome::Posted)
             reloadAfterPosting(dm->tbl_Cheque);
-        if (outcome == PostingOutcome::Posted || outcome == PostingOutcome::Failed)
+        if (m_lastPosting == PostingOutcome::Posted || m_lastPosting == PostingOutcome::Failed)
             paymentIdle();
     } catch (const std::exception&) {
-        prompter.error(failed);
+        prompter.error(PaymentPosting::texts().failed);
     }
 }
 
@@ -983,26 +990,19 @@ void TrustPage::btn_JournalSaveClick()
         return;
     const FlagWhile reset(m_busy);
     m_lastPosting.reset();
-    Prompter& prompter = Prompter::instance();
     try {
-        const QDate day = dte_JournalDate->date();
-        if (!CheckLockedPeriod(*dm->defaultTx, day))
-            return;
-        const double amount = ced_JnlAmount->value();
-        if (const QString why =
-                journalRefusal(ed_FromAccount->text(), ed_ToAccount->text(), ed_JnlDescription->text(), amount);
-            !why.isEmpty()) {
-            prompter.warning(why);
-            return;
-        }
-        if (!prompter.confirm(
-                journalQuestion(ced_JnlAmount->displayedAmount(), ed_FromAccount->text(), ed_ToAccount->text())))
-            return;
+        const EnteredAmount amount = EnteredAmount::of(ced_JnlAmount->value());
         // A holding account ("H...") as typed, any other account as a file number.
         const QString from = text::accountNumber(ed_FromAccount->text());
         const QString to = text::accountNumber(ed_ToAccount->text());
-        const OverdrawDecision decided = CheckOverdraw(*dm->defaultTx, from, day, amount);
-        if (!decided.proceed)
+        PostingSteps steps = PostingSteps::of<JournalPosting>(dte_JournalDate->date());
+        steps.refusal = journalRefusal(ed_FromAccount->text(), ed_ToAccount->text(), ed_JnlDescription->text(), amount);
+        steps.question =
+            journalQuestion(ced_JnlAmount->displayedAmount(), ed_FromAccount->text(), ed_ToAccount->text());
+        steps.debitAccount = from;
+        steps.debit = amount.money;
+        PostingSequence sequence(steps);
+        if (!settle(sequence, [&] { return sequence.check(*dm->defaultTx); }))
             return;
 
         JournalPosting j;
@@ -1011,19 +1011,14 @@ void TrustPage::btn_JournalSaveClick()
         j.user = globals::CurrentUser;
         j.postedAt = postingDateTime(dte_JournalDate, tme_JournalTime);
         j.description = ed_JnlDescription->text();
-        j.amount = amount;
-
-        PostingTransaction t(*dm->dbtr_QuillMar, JournalPosting::texts());
-        prepare(t, JournalPosting::kLockAttempts, JournalPosting::kLockWaitMs, day);
-        t.coverFrom(from, day, amount, decided);
-        const PostingOutcome outcome = t.run([&](PostingContext& c) { j.write(c); });
-        m_lastPosting = outcome;
-        if (outcome == PostingOutcome::Posted)
+        j.amount = amount.money;
+        post(sequence, [&](PostingContext& c) { j.write(c); });
+        if (m_lastPosting == PostingOutcome::Posted)
             reloadAfterPosting(dm->qry_Journal);
-        if (outcome == PostingOutcome::Posted || outcome == PostingOutcome::Failed)
+        if (m_lastPosting == PostingOutcome::Posted || m_lastPosting == PostingOutcome::Failed)
             journalIdle();
     } catch (const std::exception&) {
-        prompter.error(JournalPosting::texts().failed);
+        Prompter::instance().error(JournalPosting::texts().failed);
     }
 }
 

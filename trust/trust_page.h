@@ -8,7 +8,7 @@
 // by registerTrustWindows(). The grids show the data module's data sets
 // (qry_Ledger, tbl_Receipt, tbl_Cheque, qry_Journal) in the explicit
 // transaction dbtr_QuillMar, which is also the transaction of every posting
-// (PostingTransaction); the file's own lock lives in the window's own
+// (PostingSequence); the file's own lock lives in the window's own
 // transaction and is never touched here.
 //
 // Each of the Receipts, Payments and Journals pages is idle (grid and Add
@@ -23,7 +23,7 @@
 // is posted and committed when the user leaves the receipts grid
 // (dxDBGrid8Exit), when another page is shown and before every posting.
 #include "trust/file_window_pages.h"
-#include "engine/posting_transaction.h"
+#include "engine/posting_sequence.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -226,7 +226,11 @@ private:
     void loadJournals();
     void reloadAfterPosting(db::DataSet* dataSet);
 
-    PostingTransaction& prepare(PostingTransaction& t, int attempts, int waitMs, const QDate& day);
+    // Shows what `next` decides, asks its questions and hands the answers
+    // to `sequence`, until it is done (true) or stops (false).
+    bool settle(PostingSequence& sequence, const std::function<Decision()>& next);
+    // The posting transaction of `sequence` with the hourglass, shown and answered.
+    void post(PostingSequence& sequence, const std::function<void(PostingContext&)>& body);
     void searchAccount(bool holdingAccount, QLineEdit* target);
     QString fileReference() const;
     void presentReport(Tfrm_Report* report);

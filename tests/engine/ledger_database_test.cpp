@@ -3,7 +3,6 @@
 // memory, and the CONTROL lock held elsewhere.
 #include "platform/db/control_lock.h"
 #include "platform/text/money.h"
-#include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "engine/ext_trust_account_functions.h"
 #include "engine/journal_posting.h"
@@ -37,8 +36,6 @@ protected:
     test::TempDatabase db;
     db::Transaction posting{db.conn(), db::TxKind::Snapshot};
     db::Transaction read{db.conn(), db::TxKind::ReadCommitted};
-    ScriptedPrompter prompter;
-    ScopedPrompter scope{&prompter};
 
     void setControl(const QString& sql, const QVariantList& params = {})
     {
@@ -69,9 +66,12 @@ protected:
         PostingTransaction t(posting, Posting::texts());
         t.lockAttempts(Posting::kLockAttempts, Posting::kLockWaitMs).waitWith([](int) {});
         const PostingOutcome o = t.run([&](PostingContext& c) { p.write(c); });
+        if (!t.decision().text.isEmpty())
+            shown << t.decision().text;
         read.commit(); // the next read sees the posting
         return o;
     }
+    QStringList shown; // what the postings left for the window to show
 };
 
 } // namespace
@@ -90,11 +90,11 @@ TEST_F(LedgerDatabase, ReceiptWritesExactlyItsRows)
     r.purpose = "Deposit on sale";
     r.bankName = "Commonwealth";
     r.branchName = "Sydney";
-    r.amount = -250;
+    r.amount = Money::cents(-25000);
     ASSERT_EQ(post(r), PostingOutcome::Posted);
     EXPECT_EQ(r.receiptNo, "42");
     EXPECT_EQ(r.seqNo, 100);
-    EXPECT_EQ(prompter.texts(), QStringList{"This receipt has been posted successfully!"});
+    EXPECT_EQ(shown, QStringList{"This receipt has been posted successfully!"});
 
     EXPECT_EQ(onlyRow(read, "SELECT LASTRECEIPTNO, LASTTRUSTSEQNO, EASYSETUPCOMPLETE, DEPOSITSLIPNUMBER FROM CONTROL"),
               (QVariantList{42, 100, 2, 7}));
@@ -114,22 +114,22 @@ TEST_F(LedgerDatabase, ReceiptWritesExactlyItsRows)
 
 TEST_F(LedgerDatabase, DocumentAndLedgerRowsHoldTheSameWholeCents)
 {
-    // An amount with a third decimal would be kept as typed in the document
-    // row and rounded in the ledger: it is refused and nothing is written.
+    // An amount reaches a posting as whole cents (a stored or typed double is
+    // rounded once, on the way in), so the document row and the ledger row
+    // can never differ by a fraction of a cent.
     struct Case {
         QString type;
-        double amount;
-        PostingOutcome outcome;
+        double entered;
+        double stored;
         QVariant banked;
     };
-    const Case cases[] = {{"EFT", 100.01, PostingOutcome::Posted, "T"},
-                          {"Cash", 0.0, PostingOutcome::Posted, QVariant()},
-                          {"EFT", 100.004, PostingOutcome::Failed, {}},
-                          {"EFT ", 0.125, PostingOutcome::Failed, {}},
-                          {"Cash", -1234.565, PostingOutcome::Failed, {}}};
+    const Case cases[] = {{"EFT", 100.01, 100.01, "T"},
+                          {"Cash", 0.0, 0.0, QVariant()},
+                          {"EFT", 100.004, 100.00, "T"},
+                          {"EFT ", 0.125, 0.13, QVariant()}};
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.amount);
+        SCOPED_TRACE(c.entered);
         ReceiptPosting r;
         r.fileNumber = kFile;
         r.user = "Administrator";
@@ -137,18 +137,13 @@ TEST_F(LedgerDatabase, DocumentAndLedgerRowsHoldTheSameWholeCents)
         r.type = c.type;
         r.payer = "Payer";
         r.purpose = "Purpose";
-        r.amount = c.amount;
-        ASSERT_EQ(post(r), c.outcome);
-        if (c.outcome != PostingOutcome::Posted) {
-            EXPECT_EQ(db::queryValue(read, "SELECT COUNT(*) FROM RECEIPT").toInt(), n);
-            EXPECT_EQ(db::queryValue(read, "SELECT COUNT(*) FROM LEDGER").toInt(), n);
-            continue;
-        }
+        r.amount = Money::fromDouble(c.entered);
+        ASSERT_EQ(post(r), PostingOutcome::Posted);
         ++n;
         EXPECT_EQ(onlyRow(read, "SELECT AMOUNT, BANKED FROM RECEIPT WHERE RECEIPTNO = ?", {r.receiptNo}),
-                  (QVariantList{c.amount, c.banked}));
+                  (QVariantList{c.stored, c.banked}));
         EXPECT_EQ(onlyRow(read, "SELECT CR_AMOUNT, DB_AMOUNT FROM LEDGER WHERE SEQNO = ?", {r.seqNo}),
-                  (QVariantList{c.amount, QVariant()}));
+                  (QVariantList{c.stored, QVariant()}));
         EXPECT_EQ(r.seqNo, n);
     }
     // A payment and a journal are held to the same.
@@ -159,16 +154,21 @@ TEST_F(LedgerDatabase, DocumentAndLedgerRowsHoldTheSameWholeCents)
     p.payee = "Payee";
     p.description = "Settlement";
     p.postedAt = at(2024, 7, 2);
-    p.amount = 1234.565;
-    EXPECT_EQ(post(p), PostingOutcome::Failed);
+    p.amount = Money::fromDouble(1234.565);
+    ASSERT_EQ(post(p), PostingOutcome::Posted);
+    EXPECT_EQ(onlyRow(read, "SELECT C.AMOUNT, L.DB_AMOUNT FROM CHEQUE C JOIN LEDGER L ON L.REF = C.REF"),
+              (QVariantList{1234.57, 1234.57}));
     JournalPosting j;
     j.fromAccount = "H1";
     j.toAccount = "H2";
     j.description = "Transfer";
     j.postedAt = at(2024, 7, 2);
-    j.amount = 0.001;
-    EXPECT_EQ(post(j), PostingOutcome::Failed);
-    EXPECT_EQ(db::queryValue(read, "SELECT COUNT(*) FROM LEDGER").toInt(), n);
+    j.amount = Money::fromDouble(0.001);
+    ASSERT_EQ(post(j), PostingOutcome::Posted);
+    EXPECT_EQ(db::queryRows(read, "SELECT G.DB_AMOUNT, G.CR_AMOUNT, L.DB_AMOUNT, L.CR_AMOUNT FROM GENJNL G "
+                                  "JOIN LEDGER L ON L.JNL = G.JOURNALNO AND L.FILENUMBER = G.FILENUMBER "
+                                  "ORDER BY L.SEQNO"),
+              (QList<QVariantList>{{0.0, QVariant(), 0.0, QVariant()}, {QVariant(), 0.0, QVariant(), 0.0}}));
 }
 
 TEST_F(LedgerDatabase, ChequePaymentSetsTheConfirmedNumber)
@@ -182,7 +182,7 @@ TEST_F(LedgerDatabase, ChequePaymentSetsTheConfirmedNumber)
     p.number = "130";
     p.payee = "Land Registry";
     p.description = "Search fees";
-    p.amount = 42.56;
+    p.amount = Money::fromDouble(42.56);
     ASSERT_EQ(post(p), PostingOutcome::Posted);
     EXPECT_EQ(p.ref, "000130");
     EXPECT_EQ(onlyRow(read, "SELECT LASTCHEQUENUMBER, LASTTRUSTSEQNO, EASYSETUPCOMPLETE FROM CONTROL"),
@@ -210,7 +210,7 @@ TEST_F(LedgerDatabase, OtherPaymentTypesTakeNoCounter)
     p.number = " EFT1 ";
     p.payee = "Vendor";
     p.description = "Settlement";
-    p.amount = 10;
+    p.amount = Money::cents(1000);
     ASSERT_EQ(post(p), PostingOutcome::Posted);
     EXPECT_EQ(onlyRow(read, "SELECT LASTCHEQUENUMBER, LASTTRUSTSEQNO, EASYSETUPCOMPLETE FROM CONTROL"),
               (QVariantList{123, 1, 0}));
@@ -221,7 +221,7 @@ TEST_F(LedgerDatabase, OtherPaymentTypesTakeNoCounter)
     p.type = "Cheque";
     p.number = "12A";
     EXPECT_EQ(post(p), PostingOutcome::Failed);
-    EXPECT_EQ(prompter.lastText(), "This payment failed to post, no files have been updated!");
+    EXPECT_EQ(shown.last(), "This payment failed to post, no files have been updated!");
     EXPECT_EQ(db::queryValue(read, "SELECT COUNT(*) FROM CHEQUE").toInt(), 1);
 }
 
@@ -234,12 +234,12 @@ TEST_F(LedgerDatabase, JournalWritesTwoRowsOfEachKind)
     j.user = "Administrator";
     j.postedAt = at(2024, 7, 4, 16, 45, 0);
     j.description = "Transfer to holding";
-    j.amount = 75.5;
+    j.amount = Money::fromDouble(75.5);
     ASSERT_EQ(post(j), PostingOutcome::Posted);
     EXPECT_EQ(j.journalNo, "9");
     EXPECT_EQ(j.debitSeqNo, 21);
     EXPECT_EQ(j.creditSeqNo, 22);
-    EXPECT_EQ(prompter.texts(), QStringList{"This journal has been posted successfully!"});
+    EXPECT_EQ(shown, QStringList{"This journal has been posted successfully!"});
     EXPECT_EQ(onlyRow(read, "SELECT LASTJOURNALNO, LASTTRUSTSEQNO, EASYSETUPCOMPLETE FROM CONTROL"),
               (QVariantList{9, 22, 2}));
     const auto genjnl = db::queryRows(read, "SELECT FILENUMBER, VORP, JOURNALNO, GDATETIME, GUSER, DESCRIPTION, "
@@ -343,22 +343,21 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
 TEST_F(LedgerDatabase, RulesReadControlFromTheDatabase)
 {
     setControl("UPDATE CONTROL SET LASTSTATEMENTDATE = ?, ALLOWOVERDRAW = 'F'", {at(2024, 6, 30, 17, 5, 0)});
-    EXPECT_FALSE(CheckLockedPeriod(read, QDate(2024, 6, 30)));
-    EXPECT_TRUE(CheckLockedPeriod(read, QDate(2024, 7, 1)));
-    EXPECT_EQ(prompter.texts(), QStringList{"Your trying to back post into a locked period!, Your system was last "
-                                            "reconciled on: 30/06/2024 you may post to : 01/07/2024 onwards"});
+    EXPECT_EQ(CheckLockedPeriod(read, QDate(2024, 6, 30)),
+              Decision::refused("Your trying to back post into a locked period!, Your system was last "
+                                "reconciled on: 30/06/2024 you may post to : 01/07/2024 onwards"));
+    EXPECT_EQ(CheckLockedPeriod(read, QDate(2024, 7, 1)), Decision::done());
 
     db::exec(read, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT) VALUES (1, ?, ?, 100)",
              {kFile, at(2024, 7, 1, 23, 59, 59)});
     db::exec(read, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT) VALUES (2, ?, ?, 100)",
              {kFile, at(2024, 7, 2, 0, 0, 0)});
     read.commit();
-    prompter.clear();
     // The balance at the end of the posting date: the next day's receipt does not count.
-    EXPECT_TRUE(CheckOverdraw(read, kFile, QDate(2024, 7, 1), 100.00).proceed);
-    EXPECT_FALSE(CheckOverdraw(read, kFile, QDate(2024, 7, 1), 100.01).proceed);
-    EXPECT_EQ(prompter.texts(),
-              QStringList{"WARNING! This transaction will overdraw the trust account by:          -$0.01, cannot allow!"});
+    EXPECT_EQ(CheckOverdraw(read, kFile, QDate(2024, 7, 1), Money::cents(10000)), Decision::done());
+    EXPECT_EQ(CheckOverdraw(read, kFile, QDate(2024, 7, 1), Money::cents(10001)),
+              Decision::refused("WARNING! This transaction will overdraw the trust account by:          -$0.01, "
+                                "cannot allow!"));
 }
 
 TEST_F(LedgerDatabase, BalancesOfEveryAccountEqualEachAccountsOwn)

@@ -3,7 +3,6 @@
 // and the overdraw rules.
 #include "platform/text/format.h"
 #include "platform/text/money.h"
-#include "support/scripted_prompter.h"
 #include "engine/ext_trust_account_functions.h"
 
 #include <QRandomGenerator>
@@ -271,14 +270,9 @@ TEST(LockedPeriod, RefusedOnAndBeforeTheLastStatementDate)
     EXPECT_FALSE(lockedPeriodText(QDate(1900, 1, 1), QVariant()));
     EXPECT_FALSE(lockedPeriodText(QDate(2024, 6, 30), QVariant(QMetaType(QMetaType::QDateTime))));
 
-    ScriptedPrompter p;
-    ScopedPrompter scope(&p);
-    EXPECT_FALSE(CheckLockedPeriod(QDate(2024, 6, 30), lastStatement));
-    EXPECT_TRUE(CheckLockedPeriod(QDate(2024, 7, 1), lastStatement));
-    ASSERT_EQ(p.prompts.size(), 1u);
-    EXPECT_EQ(p.prompts[0].text, text);
-    EXPECT_EQ(p.prompts[0].type, MsgType::Warning);
-    EXPECT_EQ(p.prompts[0].buttons, Buttons(BtnOk));
+    // A refusal is a warning with OK for the window to show.
+    EXPECT_EQ(CheckLockedPeriod(QDate(2024, 6, 30), lastStatement), Decision::refused(text));
+    EXPECT_EQ(CheckLockedPeriod(QDate(2024, 7, 1), lastStatement), Decision::done());
 }
 
 TEST(Overdraw, ExactlyZeroPassesOneCentOverIsRefusedOrAsked)
@@ -290,38 +284,19 @@ TEST(Overdraw, ExactlyZeroPassesOneCentOverIsRefusedOrAsked)
     EXPECT_EQ(shortfallCents(10000, 10000), 0);
     EXPECT_EQ(shortfallCents(10000, 10001), 1);
 
+    // Refused: a warning with OK; Ask: a warning with Yes and No, where No stops.
     struct Case {
         const char* name;
-        double amount;
+        qint64 amountCents;
         QVariant allow;
-        std::optional<Btn> answer;
-        bool proceed;
-        qint64 accepted;
-        QString text; // empty: no prompt
+        Decision decision;
     };
     const Case cases[] = {
-        {"exactly zero left", 100.00, QVariant(), {}, true, 0, {}},
-        {"one cent over", 100.01, QVariant(), {}, false, 0, refused},
-        {"one cent over, F", 100.01, QVariant("F"), {}, false, 0, refused},
-        {"one cent over, T, Yes", 100.01, QVariant("T"), BtnYes, true, 1, asked},
-        {"one cent over, T, No", 100.01, QVariant("T"), BtnNo, false, 0, asked},
+        {"exactly zero left", 10000, QVariant(), Decision::done()},
+        {"one cent over", 10001, QVariant(), Decision::refused(refused)},
+        {"one cent over, F", 10001, QVariant("F"), Decision::refused(refused)},
+        {"one cent over, T", 10001, QVariant("T"), Decision::ask(asked)},
     };
-    for (const Case& c : cases) {
-        ScriptedPrompter p;
-        ScopedPrompter scope(&p);
-        if (c.answer)
-            p.answer(*c.answer);
-        const OverdrawDecision d = CheckOverdraw(100.00, c.amount, c.allow);
-        EXPECT_EQ(d.proceed, c.proceed) << c.name;
-        EXPECT_EQ(d.acceptedShortfallCents, c.accepted) << c.name;
-        if (c.text.isEmpty()) {
-            EXPECT_TRUE(p.prompts.empty()) << c.name;
-            continue;
-        }
-        ASSERT_EQ(p.prompts.size(), 1u) << c.name;
-        EXPECT_EQ(p.prompts[0].text, c.text) << c.name;
-        EXPECT_EQ(p.prompts[0].type, MsgType::Warning) << c.name;
-        EXPECT_EQ(p.prompts[0].buttons, c.answer ? Buttons(BtnYes | BtnNo) : Buttons(BtnOk)) << c.name;
-        EXPECT_TRUE(p.unexpected.isEmpty()) << c.name;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckOverdraw(Money::cents(10000), Money::cents(c.amountCents), c.allow), c.decision) << c.name;
 }

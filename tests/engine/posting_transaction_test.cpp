@@ -3,7 +3,6 @@
 // failures that leave the database exactly as it was.
 #include "platform/db/control_lock.h"
 #include "platform/db/schema.h"
-#include "support/scripted_prompter.h"
 #include "support/sample_postings.h"
 #include "support/temp_database.h"
 #include "engine/ext_trust_account_functions.h"
@@ -38,7 +37,7 @@ JournalPosting journal(double amount)
     j.user = "Administrator";
     j.postedAt = kAt;
     j.description = "Journal";
-    j.amount = amount;
+    j.amount = Money::fromDouble(amount);
     return j;
 }
 
@@ -49,8 +48,6 @@ protected:
     db::ConnectionPtr otherConn = db.attachAnother();
     db::Transaction theirs{otherConn, db::TxKind::Snapshot}; // another workstation
     db::Transaction read{db.conn(), db::TxKind::ReadCommitted};
-    ScriptedPrompter prompter;
-    ScopedPrompter scope{&prompter};
     std::vector<int> waits;
 
     PostingTransaction transaction(const PostingTexts& texts, int waitMs = 500)
@@ -70,10 +67,7 @@ protected:
     void theyPost(Posting p)
     {
         PostingTransaction t(theirs, Posting::texts());
-        ScriptedPrompter quiet; // their messages are not ours
-        Prompter::install(&quiet);
         const PostingOutcome o = t.run([&](PostingContext& c) { p.write(c); });
-        Prompter::install(&prompter);
         ASSERT_EQ(o, PostingOutcome::Posted) << t.failure().toStdString();
     }
 
@@ -110,29 +104,26 @@ TEST_F(PostingTransactionTest, GivesUpAfterThreeAttemptsWhileControlIsLocked)
         PostingTexts texts;
         int waitMs;
         std::function<void(PostingContext&)> body;
-        MsgType type;
+        Decision::Kind kind;
     };
     ReceiptPosting r = receipt(10);
     PaymentPosting eft = payment(10);
     JournalPosting j = journal(10);
     const Case cases[] = {
-        {"receipt", ReceiptPosting::texts(), 500, [&](PostingContext& c) { r.write(c); }, MsgType::Warning},
+        {"receipt", ReceiptPosting::texts(), 500, [&](PostingContext& c) { r.write(c); }, Decision::Kind::Refused},
         // A payment that takes no counter still waits for the lock, not for PostLedgerEntry to fail.
-        {"EFT payment", PaymentPosting::texts(), 1, [&](PostingContext& c) { eft.write(c); }, MsgType::Warning},
-        {"journal", JournalPosting::texts(), 500, [&](PostingContext& c) { j.write(c); }, MsgType::Error},
+        {"EFT payment", PaymentPosting::texts(), 1, [&](PostingContext& c) { eft.write(c); }, Decision::Kind::Refused},
+        {"journal", JournalPosting::texts(), 500, [&](PostingContext& c) { j.write(c); }, Decision::Kind::Failed},
     };
     for (const Case& c : cases) {
         waits.clear();
-        prompter.clear();
         bool ran = false;
         auto t = transaction(c.texts, c.waitMs);
         EXPECT_EQ(t.run([&](PostingContext& ctx) { ran = true; c.body(ctx); }), PostingOutcome::LockUnavailable)
             << c.name;
         EXPECT_FALSE(ran) << c.name;
         EXPECT_EQ(waits, (std::vector<int>{c.waitMs, c.waitMs})) << c.name; // three attempts
-        ASSERT_EQ(prompter.prompts.size(), 1u) << c.name;
-        EXPECT_EQ(prompter.prompts[0].text, c.texts.lockFailed) << c.name;
-        EXPECT_EQ(prompter.prompts[0].type, c.type) << c.name;
+        EXPECT_EQ(t.decision(), (Decision{c.kind, c.texts.lockFailed})) << c.name;
         EXPECT_FALSE(mine.active()) << c.name;
     }
     EXPECT_EQ(JournalPosting::texts().lockFailed, "This journal failed to post, no files have been updated!");
@@ -157,7 +148,7 @@ TEST_F(PostingTransactionTest, EachAttemptIsAFreshTransaction)
     EXPECT_EQ(waits, std::vector<int>{500});
     EXPECT_EQ(mineR.receiptNo, "2");
     EXPECT_EQ(mineR.seqNo, 2);
-    EXPECT_EQ(prompter.texts(), QStringList{"This receipt has been posted successfully!"});
+    EXPECT_EQ(t.decision(), Decision::done("This receipt has been posted successfully!"));
 }
 
 TEST_F(PostingTransactionTest, AnotherWorkstationWaitsForTheFirstsCommit)
@@ -226,14 +217,11 @@ TEST_F(PostingTransactionTest, AFailureAfterTheCountersLeavesEverythingUnchanged
          }},
     };
     for (const Case& c : cases) {
-        prompter.clear();
         auto t = transaction(c.texts);
         EXPECT_EQ(t.run(c.body), PostingOutcome::Failed) << c.name;
         EXPECT_FALSE(t.failure().isEmpty()) << c.name;
         EXPECT_TRUE(t.seqNos().empty()) << c.name;
-        ASSERT_EQ(prompter.prompts.size(), 1u) << c.name;
-        EXPECT_EQ(prompter.prompts[0].text, c.texts.failed) << c.name;
-        EXPECT_EQ(prompter.prompts[0].type, MsgType::Error) << c.name;
+        EXPECT_EQ(t.decision(), Decision::failed(c.texts.failed)) << c.name;
         EXPECT_EQ(everything(), before) << c.name;
     }
     // And the next posting takes the very numbers the failed ones gave back.
@@ -248,7 +236,7 @@ TEST_F(PostingTransactionTest, LockedPeriodIsCheckedAgainUnderTheLock)
 {
     // Checked before the transaction: nothing is locked yet.
     read.commit();
-    ASSERT_TRUE(CheckLockedPeriod(read, kDay));
+    ASSERT_FALSE(lockedPeriodText(kDay, db::readControlRow(read).value("LASTSTATEMENTDATE")));
     // Meanwhile another workstation accepts a reconciliation dated the posting day.
     db::exec(theirs, "UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(kDay, QTime(18, 0))});
     theirs.commit();
@@ -258,12 +246,11 @@ TEST_F(PostingTransactionTest, LockedPeriodIsCheckedAgainUnderTheLock)
     auto t = transaction(ReceiptPosting::texts());
     t.lockedPeriodOn(kDay);
     EXPECT_EQ(t.run([&](PostingContext& c) { r.write(c); }), PostingOutcome::Refused);
-    EXPECT_EQ(prompter.texts(), QStringList{"Your trying to back post into a locked period!, Your system was last "
-                                            "reconciled on: 01/07/2024 you may post to : 02/07/2024 onwards"});
+    EXPECT_EQ(t.decision(), Decision::refused("Your trying to back post into a locked period!, Your system was last "
+                                              "reconciled on: 01/07/2024 you may post to : 02/07/2024 onwards"));
     EXPECT_EQ(everything(), before);
     EXPECT_FALSE(mine.active());
 
-    prompter.clear();
     r.postedAt = r.postedAt.addDays(1);
     auto next = transaction(ReceiptPosting::texts());
     next.lockedPeriodOn(kDay.addDays(1));
@@ -275,9 +262,8 @@ TEST_F(PostingTransactionTest, OverdrawIsCheckedAgainUnderTheLock)
     theyPost(receipt(100));
     // The payment passes the rule before the transaction ...
     read.commit();
-    const OverdrawDecision decided = CheckOverdraw(read, kFile, kDay, 80);
-    ASSERT_TRUE(decided.proceed);
-    ASSERT_TRUE(prompter.prompts.empty());
+    ASSERT_EQ(shortfallCents(LowestBalanceCentsFrom(read, kFile, kDay), 8000), 0);
+    const OverdrawDecision decided;
     // ... then the other workstation pays 50 out of the same file.
     theyPost(payment(50, "EFT", "EFT9"));
     const auto before = everything();
@@ -285,7 +271,7 @@ TEST_F(PostingTransactionTest, OverdrawIsCheckedAgainUnderTheLock)
     struct Case {
         const char* name;
         QString allow;
-        std::optional<Btn> answer;
+        std::optional<bool> yes; // the answer to the question; none: no question
         OverdrawDecision decided;
         PostingOutcome outcome;
         QStringList texts;
@@ -295,24 +281,29 @@ TEST_F(PostingTransactionTest, OverdrawIsCheckedAgainUnderTheLock)
     const QString posted = "This payment has been posted successfully!";
     const Case cases[] = {
         {"not allowed", "F", {}, decided, PostingOutcome::Refused, {refused}},
-        {"allowed, No", "T", BtnNo, decided, PostingOutcome::Refused, {asked}},
-        {"allowed, already accepted a smaller overdraft", "T", BtnNo, {true, 2999}, PostingOutcome::Refused, {asked}},
-        {"allowed, Yes", "T", BtnYes, decided, PostingOutcome::Posted, {asked, posted}},
+        {"allowed, No", "T", false, decided, PostingOutcome::Asked, {asked}},
+        {"allowed, already accepted a smaller overdraft", "T", false, {true, 2999}, PostingOutcome::Asked, {asked}},
+        {"allowed, Yes", "T", true, decided, PostingOutcome::Posted, {asked, posted}},
     };
     int n = 0;
     for (const Case& c : cases) {
         db::exec(read, "UPDATE CONTROL SET ALLOWOVERDRAW = ?", {c.allow});
         read.commit();
-        prompter.clear();
-        if (c.answer)
-            prompter.answer(*c.answer);
         PaymentPosting p = payment(80, "EFT", QStringLiteral("EFT-%1").arg(++n));
         auto t = transaction(PaymentPosting::texts(), 1);
-        t.coverFrom(kFile, kDay, 80, c.decided);
-        EXPECT_EQ(t.run([&](PostingContext& ctx) { p.write(ctx); }), c.outcome) << c.name;
-        EXPECT_EQ(prompter.texts(), c.texts) << c.name;
-        EXPECT_TRUE(prompter.unexpected.isEmpty()) << c.name;
-        if (c.outcome == PostingOutcome::Refused) {
+        t.coverFrom(kFile, kDay, Money::cents(8000), c.decided);
+        const auto body = [&](PostingContext& ctx) { p.write(ctx); };
+        PostingOutcome outcome = t.run(body);
+        QStringList texts{t.decision().text};
+        EXPECT_EQ(outcome == PostingOutcome::Asked, c.yes.has_value()) << c.name;
+        if (outcome == PostingOutcome::Asked && c.yes.value_or(false)) {
+            t.acceptOverdraw();
+            outcome = t.run(body);
+            texts << t.decision().text;
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+        EXPECT_EQ(texts, c.texts) << c.name;
+        if (c.outcome != PostingOutcome::Posted) {
             auto now = everything();
             now[0][0][7] = before[0][0][7]; // ALLOWOVERDRAW was changed by the test itself
             EXPECT_EQ(now, before) << c.name;
@@ -322,10 +313,9 @@ TEST_F(PostingTransactionTest, OverdrawIsCheckedAgainUnderTheLock)
     EXPECT_EQ(FileBalanceCents(read, kFile), -3000);
 
     // An overdraft the user accepted before the lock, unchanged under it, is not asked again.
-    prompter.clear();
     PaymentPosting again = payment(10, "EFT", "EFT-again");
     auto t = transaction(PaymentPosting::texts(), 1);
-    t.coverFrom(kFile, kDay, 10, {true, 4000});
+    t.coverFrom(kFile, kDay, Money::cents(1000), {true, 4000});
     EXPECT_EQ(t.run([&](PostingContext& ctx) { again.write(ctx); }), PostingOutcome::Posted);
-    EXPECT_EQ(prompter.texts(), QStringList{"This payment has been posted successfully!"});
+    EXPECT_EQ(t.decision(), Decision::done("This payment has been posted successfully!"));
 }

@@ -11,7 +11,7 @@ trust::ReceiptPosting sampleReceipt(const QString& fileNumber, const QDateTime& 
     r.type = "Cash";
     r.payer = "Payer";
     r.purpose = "Purpose";
-    r.amount = amount;
+    r.amount = Money::fromDouble(amount);
     return r;
 }
 
@@ -26,7 +26,7 @@ trust::PaymentPosting samplePayment(const QString& fileNumber, const QDateTime& 
     p.number = number;
     p.payee = "Payee";
     p.description = "Description";
-    p.amount = amount;
+    p.amount = Money::fromDouble(amount);
     return p;
 }
 

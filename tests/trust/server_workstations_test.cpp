@@ -3,7 +3,6 @@
 // the posting transaction in turn and against each other's CONTROL lock, and
 // every number stays gapless. Runs on the private server of the test run.
 #include "platform/db/control_lock.h"
-#include "support/scripted_prompter.h"
 #include "support/sample_postings.h"
 #include "support/temp_database.h"
 #include "support/test_servers.h"
@@ -51,8 +50,11 @@ struct Workstation {
             if (onWait)
                 onWait(waits);
         });
-        return t.run([&](PostingContext& c) { p.write(c); });
+        const PostingOutcome o = t.run([&](PostingContext& c) { p.write(c); });
+        decision = t.decision();
+        return o;
     }
+    Decision decision; // of the last posting, for the window to show
 };
 
 class ServerWorkstations : public ::testing::Test {
@@ -79,8 +81,6 @@ protected:
 
     std::unique_ptr<test::TempDatabase> db;
     std::unique_ptr<Workstation> front, back;
-    ScriptedPrompter prompter;
-    ScopedPrompter scope{&prompter};
 };
 
 QList<QVariantList> oneTo(int n)
@@ -113,9 +113,8 @@ TEST_F(ServerWorkstations, PostAgainstEachOthersControlLockWithGaplessNumbers)
     db::Transaction holder(back->conn, db::TxKind::Snapshot);
     ASSERT_TRUE(db::editControlRow(holder, 1, 0));
     ReceiptPosting refused = receipt(5);
-    prompter.clear();
     EXPECT_EQ(front->post(refused), PostingOutcome::LockUnavailable);
-    EXPECT_EQ(prompter.texts().value(0), ReceiptPosting::texts().lockFailed);
+    EXPECT_EQ(front->decision, Decision::refused(ReceiptPosting::texts().lockFailed));
 
     // The back office lets go and posts a cheque of its own while the front
     // waits; the front's next attempt is a fresh transaction and follows it.
