@@ -2,7 +2,6 @@
 
 #include "platform/db/control_lock.h"
 #include "platform/db/lock_retry.h"
-#include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 
 #include <QFileInfo>
@@ -69,16 +68,12 @@ DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const std
                                         int attempts, int waitMs)
 {
     DepositSlipAcceptance r;
-    Prompter& prompter = Prompter::instance();
-    if (prompter.message(kAcceptDepositSlipQuestion, MsgType::Confirmation, BtnYes | BtnNo) != BtnYes)
-        return r;
     r.accepted = true;
-    if (!slipReceipts) {
-        // Raising the number for a slip nobody saw would skip a slip number
-        // at the bank and leave its receipts waiting for a later slip anyway.
-        prompter.message(kNoSlipNothingAccepted, MsgType::Confirmation, BtnOk);
+    // Raising the number for a slip nobody saw would skip a slip number at
+    // the bank and leave its receipts waiting for a later slip anyway.
+    if (!slipReceipts)
         return r;
-    }
+    r.slipShown = true;
 
     r.newSlipNumber = raiseSlipNumber(conn, attempts, waitMs);
     r.numberRaised = r.newSlipNumber > 0;
@@ -90,8 +85,14 @@ DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const std
                 r.failed << no;
         }
     }
-    prompter.message(r.succeeded() ? kDepositsAccepted : kDepositsFailed, MsgType::Confirmation, BtnOk);
     return r;
+}
+
+QString DepositSlipAcceptance::message() const
+{
+    if (!slipShown)
+        return kNoSlipNothingAccepted;
+    return succeeded() ? kDepositsAccepted : kDepositsFailed;
 }
 
 } // namespace qm::trust

@@ -19,27 +19,31 @@ inline const QString kNoSlipNothingAccepted = QStringLiteral(
 
 struct DepositSlipAcceptance {
     bool accepted = false;      // the user answered Yes
+    bool slipShown = false;     // the slip's report was shown, so there was something to accept
     bool numberRaised = false;  // CONTROL.DEPOSITSLIPNUMBER was raised
     int newSlipNumber = 0;
     QStringList marked;         // receipts set to BANKED "T" now
     QStringList failed;         // receipts that stayed unbanked (locked elsewhere)
     bool succeeded() const { return accepted && numberRaised && failed.isEmpty(); }
+    // What the window tells the user afterwards.
+    QString message() const;
 };
 
 // True for a report file whose name contains "DepositSlip.rpt".
 bool isDepositSlipReport(const QString& reportPath);
 
-// Asks "Accept all items on the Deposit Slip as Banked?". `slipReceipts` is
-// empty (no value) when the slip's report failed and nothing was shown: a Yes
-// then raises nothing, marks nothing and says so. On Yes to a shown slip: takes the
+// Called once the user answered Yes to kAcceptDepositSlipQuestion (the
+// window asks). `slipReceipts` is empty (no value) when the slip's report
+// failed and nothing was shown: nothing is raised or marked, and the message
+// says so. For a shown slip: takes the
 // CONTROL row lock (up to `attempts` tries, `waitMs` apart), reads
 // DEPOSITSLIPNUMBER under it and stores it plus one; then marks BANKED "T"
 // on exactly the receipts of `receiptNumbers` (those the slip showed), each
 // in its own short transaction with the same retries, so that a receipt
 // held by another workstation stays unbanked while the others are marked.
-// When CONTROL cannot be locked, nothing is marked. Ends with "All Deposits
-// have been accepted as Banked" only when every receipt of the slip is now
-// banked, else with the failure text.
+// When CONTROL cannot be locked, nothing is marked. The message is "All
+// Deposits have been accepted as Banked" only when every receipt of the slip
+// is now banked, else the failure text.
 DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const std::optional<QStringList>& slipReceipts,
                                         int attempts = 3, int waitMs = 500);
 

@@ -219,7 +219,12 @@ void Tfrm_Report::closeEvent(QCloseEvent* e)
         m_closing = true;
         if (isDepositSlipReport(m_path)) {
             try {
-                AcceptDepositSlip(m_conn, m_data ? std::optional<QStringList>(m_data->keys) : std::nullopt);
+                Prompter& prompter = Prompter::instance();
+                if (prompter.message(kAcceptDepositSlipQuestion, MsgType::Confirmation, BtnYes | BtnNo) == BtnYes) {
+                    const DepositSlipAcceptance r =
+                        AcceptDepositSlip(m_conn, m_data ? std::optional<QStringList>(m_data->keys) : std::nullopt);
+                    prompter.message(r.message(), MsgType::Confirmation, BtnOk);
+                }
             } catch (const std::exception& ex) {
                 Prompter::instance().error(QString::fromLocal8Bit(ex.what()));
             }
