@@ -33,7 +33,7 @@ void BM_AverageDailyBalance_AllFiles(benchmark::State& state)
     qint64 sum = 0;
     for (auto _ : state) {
         for (int f = 0; f < bench::kFiles; ++f)
-            sum += trust::AverageDailyBalanceCents(tx, bench::benchFileNumber(f), kFirst, kLast);
+            sum += trust::AverageDailyBalanceMoney(tx, bench::benchFileNumber(f), kFirst, kLast).inCents();
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * bench::kFiles);
@@ -50,7 +50,7 @@ void BM_AverageDailyBalance_PerDay(benchmark::State& state)
     const int files = static_cast<int>(state.range(0));
     for (int f = 0; f < files; ++f) {
         const QString file = bench::benchFileNumber(f);
-        if (perDayAverage(tx, file) != trust::AverageDailyBalanceCents(tx, file, kFirst, kLast)) {
+        if (perDayAverage(tx, file) != trust::AverageDailyBalanceMoney(tx, file, kFirst, kLast).inCents()) {
             state.SkipWithError("the two methods disagree");
             return;
         }

@@ -1,6 +1,6 @@
 // The all-account balances on a ledger of 1,000,000 rows over 10,000 files:
 // the "Outstanding Balances", "Overdrawn Accounts" and "Zero Balances"
-// reports through the report engine, and BalancesAtEndOfCents, each against
+// reports through the report engine, and BalancesAtEndOf, each against
 // one plain scan of LEDGER measured in the same run (the practical limit: no
 // balance is stored, so every one of them reads every row once). The totals
 // are checked against the ledger's own sum in whole cents before timing.
@@ -66,7 +66,7 @@ qint64 reportTotalCents(const report::ReportData& data)
 std::vector<trust::AccountBalance> allBalances(const db::ConnectionPtr& conn)
 {
     db::Transaction tx(conn, db::TxKind::ReadOnly);
-    return trust::BalancesAtEndOfCents(tx, kAsAt);
+    return trust::BalancesAtEndOf(tx, kAsAt);
 }
 
 void runReportBenchmark(benchmark::State& state, const QString& file, qint64 expectedTotal, qint64 expectedCount)
@@ -92,7 +92,7 @@ void BM_OutstandingBalances(benchmark::State& state)
     auto conn = bench::attach(g_database);
     qint64 count = 0;
     for (const auto& b : allBalances(conn))
-        count += b.cents != 0;
+        count += !b.balance.isZero();
     runReportBenchmark(state, QStringLiteral("OutsBal.rpt"), ledgerTotalCents(conn), count);
 }
 BENCHMARK(BM_OutstandingBalances)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -102,8 +102,8 @@ void BM_OverdrawnAccounts(benchmark::State& state)
     qint64 total = 0;
     qint64 count = 0;
     for (const auto& b : allBalances(bench::attach(g_database)))
-        if (b.cents < 0) {
-            total += b.cents;
+        if (b.balance.isNegative()) {
+            total += b.balance.inCents();
             ++count;
         }
     runReportBenchmark(state, QStringLiteral("OverDrawn.rpt"), total, count);
@@ -121,7 +121,7 @@ void BM_ZeroBalances(benchmark::State& state)
     }
     qint64 count = 0;
     for (const auto& b : allBalances(conn))
-        count += b.cents == 0 && !b.account.startsWith(QLatin1Char('H')) && !archived.contains(b.account);
+        count += b.balance.isZero() && !b.account.startsWith(QLatin1Char('H')) && !archived.contains(b.account);
     // The report has no amount column: its total row sums nothing.
     runReportBenchmark(state, QStringLiteral("ZeroBal.rpt"), 0, count);
 }
@@ -132,7 +132,7 @@ void BM_BalancesAtEndOf(benchmark::State& state)
     auto conn = bench::attach(g_database);
     qint64 sum = 0;
     for (const auto& b : allBalances(conn))
-        sum += b.cents;
+        sum += b.balance.inCents();
     if (sum != ledgerTotalCents(conn)) {
         state.SkipWithError("the balances do not add up to the ledger's total");
         return;

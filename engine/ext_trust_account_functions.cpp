@@ -9,13 +9,11 @@
 
 namespace qm::trust {
 
-using text::toCents;
-
 // ---------------------------------------------------------------- entry types
 
 bool isJournalType(const QString& ltype) { return ltype == kJournalType || ltype == kRunJournalType; }
 
-SidedAmount sideOf(const QString& ltype, double amount, JournalLeg leg)
+SidedAmount sideOf(const QString& ltype, Money amount, JournalLeg leg)
 {
     // The side a non-negative amount takes; a negative amount takes the other.
     QString natural;
@@ -27,7 +25,7 @@ SidedAmount sideOf(const QString& ltype, double amount, JournalLeg leg)
         natural = leg == JournalLeg::From ? kDebit : kCredit;
     else
         throw std::invalid_argument("Unknown ledger entry type: " + ltype.toStdString());
-    if (amount >= 0)
+    if (!amount.isNegative())
         return {natural, amount};
     return {natural == kCredit ? kDebit : kCredit, -amount};
 }
@@ -52,7 +50,7 @@ LedgerRow ledgerRowOf(const LedgerEntry& e, int seqNo)
     r.ltype = e.ltype;
     if (isJournalType(e.ltype))
         r.jnl = e.ltype + e.ref;
-    const double amount = text::RoundCents(e.amount);
+    const double amount = e.amount.toDouble();
     if (e.drCr == kCredit)
         r.credit = amount;
     else
@@ -60,29 +58,29 @@ LedgerRow ledgerRowOf(const LedgerEntry& e, int seqNo)
     return r;
 }
 
-qint64 rowCents(const LedgerRow& row)
+Money rowAmount(const LedgerRow& row)
 {
-    return (row.credit ? toCents(*row.credit) : 0) - (row.debit ? toCents(*row.debit) : 0);
+    return (row.credit ? Money::fromDouble(*row.credit) : Money()) - (row.debit ? Money::fromDouble(*row.debit) : Money());
 }
 
 // ---------------------------------------------------------------- balances (pure)
 
 
-qint64 balanceCents(const std::vector<LedgerRow>& rows)
+Money balanceOf(const std::vector<LedgerRow>& rows)
 {
-    qint64 sum = 0;
+    Money sum;
     for (const LedgerRow& r : rows)
-        sum += rowCents(r);
+        sum += rowAmount(r);
     return sum;
 }
 
-qint64 balanceCentsAtEndOf(const std::vector<LedgerRow>& rows, const QDate& day)
+Money balanceAtEndOf(const std::vector<LedgerRow>& rows, const QDate& day)
 {
     const QDateTime bound = endOfDayBound(day);
-    qint64 sum = 0;
+    Money sum;
     for (const LedgerRow& r : rows)
         if (r.at.isValid() && r.at < bound)
-            sum += rowCents(r);
+            sum += rowAmount(r);
     return sum;
 }
 
@@ -96,15 +94,15 @@ void requirePeriod(const QDate& first, const QDate& last)
         throw std::invalid_argument("The first day of an average daily balance is after its last day");
 }
 
-// Mean of a total over whole days, in cents, with money rounding.
-qint64 meanCents(qint64 totalCentDays, qint64 days)
+// Mean of a total of cent-days over whole days, with money rounding.
+Money mean(qint64 totalCentDays, qint64 days)
 {
-    return toCents(static_cast<double>(totalCentDays) / static_cast<double>(days) / 100.0);
+    return Money::fromDouble(static_cast<double>(totalCentDays) / static_cast<double>(days) / 100.0);
 }
 
 } // namespace
 
-qint64 averageDailyBalanceCents(const std::vector<CentMovement>& ordered, const QDate& first, const QDate& last)
+Money averageDailyBalance(const std::vector<Movement>& ordered, const QDate& first, const QDate& last)
 {
     requirePeriod(first, last);
     const QDateTime start(first, QTime(0, 0));
@@ -113,7 +111,7 @@ qint64 averageDailyBalanceCents(const std::vector<CentMovement>& ordered, const 
     qint64 total = 0;        // sum of the end-of-day balances of the days before `day`
     QDate day = first;
     QDateTime previous;
-    for (const CentMovement& m : ordered) {
+    for (const Movement& m : ordered) {
         if (m.at.isValid() && previous.isValid() && m.at < previous)
             throw std::invalid_argument("The movements of an average daily balance are not in date-time order");
         if (!m.at.isValid() && previous.isValid() && previous >= start)
@@ -121,7 +119,7 @@ qint64 averageDailyBalanceCents(const std::vector<CentMovement>& ordered, const 
         if (m.at.isValid())
             previous = m.at;
         if (!m.at.isValid() || m.at < start) {
-            balance += m.cents; // opening balance
+            balance += m.amount.inCents(); // opening balance
             continue;
         }
         if (m.at >= bound)
@@ -132,67 +130,65 @@ qint64 averageDailyBalanceCents(const std::vector<CentMovement>& ordered, const 
             total += balance * day.daysTo(d);
             day = d;
         }
-        balance += m.cents;
+        balance += m.amount.inCents();
     }
     total += balance * (day.daysTo(last) + 1);
-    return meanCents(total, first.daysTo(last) + 1);
+    return mean(total, first.daysTo(last) + 1);
 }
 
-qint64 averageDailyBalanceCents(const std::vector<LedgerRow>& rows, const QDate& first, const QDate& last)
+Money averageDailyBalance(const std::vector<LedgerRow>& rows, const QDate& first, const QDate& last)
 {
     requirePeriod(first, last);
-    std::vector<CentMovement> moves;
+    std::vector<Movement> moves;
     moves.reserve(rows.size() + 1);
     const QDateTime start(first, QTime(0, 0));
-    qint64 opening = 0;
+    Money opening;
     for (const LedgerRow& r : rows) {
         if (!r.at.isValid())
             continue; // counts in no end-of-day balance
         if (r.at < start)
-            opening += rowCents(r);
+            opening += rowAmount(r);
         else
-            moves.push_back({r.at, rowCents(r)});
+            moves.push_back({r.at, rowAmount(r)});
     }
-    std::stable_sort(moves.begin(), moves.end(),
-                     [](const CentMovement& a, const CentMovement& b) { return a.at < b.at; });
-    moves.insert(moves.begin(), CentMovement{QDateTime(), opening});
-    return averageDailyBalanceCents(moves, first, last);
+    std::stable_sort(moves.begin(), moves.end(), [](const Movement& a, const Movement& b) { return a.at < b.at; });
+    moves.insert(moves.begin(), Movement{QDateTime(), opening});
+    return averageDailyBalance(moves, first, last);
 }
 
-qint64 lowestBalanceCentsFrom(qint64 endOfDay, const std::vector<CentMovement>& later, qint64 undated)
+Money lowestBalanceFrom(Money endOfDay, const std::vector<Movement>& later, Money undated)
 {
-    qint64 balance = endOfDay;
-    qint64 lowest = balance;
+    Money balance = endOfDay;
+    Money lowest = balance;
     QDateTime previous;
-    for (const CentMovement& m : later) {
+    for (const Movement& m : later) {
         if (previous.isValid() && m.at < previous)
             throw std::invalid_argument("The movements after a day are not in date-time order");
         // A new day: the balance so far was the end-of-day balance of the one before.
         if (!previous.isValid() || m.at.date() != previous.date())
             lowest = std::min(lowest, balance);
         previous = m.at;
-        balance += m.cents;
+        balance += m.amount;
     }
     lowest = std::min(lowest, balance);
     return std::min(lowest, balance + undated);
 }
 
-qint64 lowestBalanceCentsFrom(const std::vector<LedgerRow>& rows, const QDate& day)
+Money lowestBalanceFrom(const std::vector<LedgerRow>& rows, const QDate& day)
 {
     const QDateTime bound = endOfDayBound(day);
-    qint64 endOfDay = 0, undated = 0;
-    std::vector<CentMovement> later;
+    Money endOfDay, undated;
+    std::vector<Movement> later;
     for (const LedgerRow& r : rows) {
         if (!r.at.isValid())
-            undated += rowCents(r);
+            undated += rowAmount(r);
         else if (r.at < bound)
-            endOfDay += rowCents(r);
+            endOfDay += rowAmount(r);
         else
-            later.push_back({r.at, rowCents(r)});
+            later.push_back({r.at, rowAmount(r)});
     }
-    std::stable_sort(later.begin(), later.end(),
-                     [](const CentMovement& a, const CentMovement& b) { return a.at < b.at; });
-    return lowestBalanceCentsFrom(endOfDay, later, undated);
+    std::stable_sort(later.begin(), later.end(), [](const Movement& a, const Movement& b) { return a.at < b.at; });
+    return lowestBalanceFrom(endOfDay, later, undated);
 }
 
 // ---------------------------------------------------------------- database adapters
@@ -206,11 +202,11 @@ QVariant nullable(const QString& s) { return s.isNull() ? QVariant() : QVariant(
 // in a double (the ledger stores amounts already rounded to cents, and a sum
 // of whole numbers is exact far beyond any trust account). This only turns
 // them into integers; NULL (no rows) is 0.
-qint64 wholeCents(const QVariant& v)
+Money wholeCents(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
-        return 0;
-    return static_cast<qint64>(std::llround(v.toDouble()));
+        return {};
+    return Money::cents(static_cast<qint64>(std::llround(v.toDouble())));
 }
 
 } // namespace
@@ -237,7 +233,7 @@ int PostLedgerEntry(db::Transaction& tx, const LedgerEntry& entry)
 
 int PostLedgerEntry(db::Transaction& tx, const QString& fileNumber, const QString& user, const QString& vorp,
                     const QString& ref, const QString& payee, const QString& details, const QString& ltype,
-                    double amount, const QString& drCr, const QDateTime& postedAt)
+                    Money amount, const QString& drCr, const QDateTime& postedAt)
 {
     return PostLedgerEntry(tx, LedgerEntry{fileNumber, user, vorp, ref, payee, details, ltype, amount, drCr, postedAt});
 }
@@ -247,41 +243,41 @@ void AddTrustXref(db::Transaction& tx, const QString& lref, int trustSeq)
     db::exec(tx, QStringLiteral("INSERT INTO TXREF (TRUSTSEQ, LREF) VALUES (?, ?)"), {trustSeq, lref});
 }
 
-qint64 FileBalanceCents(db::Transaction& tx, const QString& fileNumber)
+Money FileBalanceMoney(db::Transaction& tx, const QString& fileNumber)
 {
     db::Statement st(tx, QStringLiteral("SELECT SUM(ROUND(CR_AMOUNT * 100, 0)), SUM(ROUND(DB_AMOUNT * 100, 0)) "
                                         "FROM LEDGER WHERE FILENUMBER = ?"));
     st.execute({fileNumber});
     if (!st.next())
-        return 0;
-    const qint64 cents = wholeCents(st.value(0)) - wholeCents(st.value(1));
+        return {};
+    const Money balance = wholeCents(st.value(0)) - wholeCents(st.value(1));
     st.close();
-    return cents;
+    return balance;
 }
 
 double FileBalance(db::Transaction& tx, const QString& fileNumber)
 {
-    return text::fromCents(FileBalanceCents(tx, fileNumber));
+    return FileBalanceMoney(tx, fileNumber).toDouble();
 }
 
-qint64 FileBalanceAtEndOfCents(db::Transaction& tx, const QString& fileNumber, const QDate& day)
+Money FileBalanceAtEndOfMoney(db::Transaction& tx, const QString& fileNumber, const QDate& day)
 {
     db::Statement st(tx, QStringLiteral("SELECT SUM(ROUND(CR_AMOUNT * 100, 0)), SUM(ROUND(DB_AMOUNT * 100, 0)) "
                                         "FROM LEDGER WHERE FILENUMBER = ? AND LDATETIME < ?"));
     st.execute({fileNumber, endOfDayBound(day)});
     if (!st.next())
-        return 0;
-    const qint64 cents = wholeCents(st.value(0)) - wholeCents(st.value(1));
+        return {};
+    const Money balance = wholeCents(st.value(0)) - wholeCents(st.value(1));
     st.close();
-    return cents;
+    return balance;
 }
 
 double FileBalanceAtEndOf(db::Transaction& tx, const QString& fileNumber, const QDate& day)
 {
-    return text::fromCents(FileBalanceAtEndOfCents(tx, fileNumber, day));
+    return FileBalanceAtEndOfMoney(tx, fileNumber, day).toDouble();
 }
 
-qint64 LowestBalanceCentsFrom(db::Transaction& tx, const QString& fileNumber, const QDate& day)
+Money LowestBalanceFrom(db::Transaction& tx, const QString& fileNumber, const QDate& day)
 {
     // One query: the balance at the end of the day (kind 0), the rows without
     // a date-time (kind 1), then the later rows in date-time order (kind 2).
@@ -297,25 +293,25 @@ qint64 LowestBalanceCentsFrom(db::Transaction& tx, const QString& fileNumber, co
                            "ORDER BY 1, 2"));
     const QDateTime bound = endOfDayBound(day);
     st.execute({fileNumber, bound, fileNumber, fileNumber, bound});
-    qint64 endOfDay = 0, undated = 0;
-    std::vector<CentMovement> later;
+    Money endOfDay, undated;
+    std::vector<Movement> later;
     while (st.next()) {
-        const qint64 cents = wholeCents(st.value(2)) - wholeCents(st.value(3));
+        const Money movement = wholeCents(st.value(2)) - wholeCents(st.value(3));
         switch (st.value(0).toInt()) {
         case 0:
-            endOfDay = cents;
+            endOfDay = movement;
             break;
         case 1:
-            undated = cents;
+            undated = movement;
             break;
         default:
-            later.push_back({st.value(1).toDateTime(), cents});
+            later.push_back({st.value(1).toDateTime(), movement});
         }
     }
-    return lowestBalanceCentsFrom(endOfDay, later, undated);
+    return lowestBalanceFrom(endOfDay, later, undated);
 }
 
-std::vector<AccountBalance> BalancesAtEndOfCents(db::Transaction& tx, const QDate& day)
+std::vector<AccountBalance> BalancesAtEndOf(db::Transaction& tx, const QDate& day)
 {
     // The plan keeps the optimiser from walking LEDGER in account order
     // through an index, which jumps between data pages for every row: one
@@ -335,8 +331,8 @@ std::vector<AccountBalance> BalancesAtEndOfCents(db::Transaction& tx, const QDat
     return balances;
 }
 
-qint64 AverageDailyBalanceCents(db::Transaction& tx, const QString& fileNumber, const QDate& first,
-                                const QDate& last)
+Money AverageDailyBalanceMoney(db::Transaction& tx, const QString& fileNumber, const QDate& first,
+                               const QDate& last)
 {
     requirePeriod(first, last);
     // One query: the opening balance before the first day (the row without a
@@ -350,17 +346,17 @@ qint64 AverageDailyBalanceCents(db::Transaction& tx, const QString& fileNumber, 
                            "ORDER BY 1 NULLS FIRST"));
     const QDateTime start(first, QTime(0, 0));
     st.execute({fileNumber, start, fileNumber, start, endOfDayBound(last)});
-    std::vector<CentMovement> moves;
+    std::vector<Movement> moves;
     while (st.next()) {
         const QVariant at = st.value(0);
         moves.push_back({at.isNull() ? QDateTime() : at.toDateTime(), wholeCents(st.value(1)) - wholeCents(st.value(2))});
     }
-    return averageDailyBalanceCents(moves, first, last);
+    return averageDailyBalance(moves, first, last);
 }
 
 double AverageDailyBalance(db::Transaction& tx, const QString& fileNumber, const QDate& first, const QDate& last)
 {
-    return text::fromCents(AverageDailyBalanceCents(tx, fileNumber, first, last));
+    return AverageDailyBalanceMoney(tx, fileNumber, first, last).toDouble();
 }
 
 // ---------------------------------------------------------------- posting rules
@@ -404,15 +400,14 @@ Decision CheckLockedPeriod(db::Transaction& tx, const QDate& postingDate)
     return CheckLockedPeriod(postingDate, control.value(QStringLiteral("LASTSTATEMENTDATE")));
 }
 
-qint64 shortfallCents(qint64 balanceCents, qint64 amountCents)
+Money shortfallOf(Money balance, Money amount)
 {
-    return std::max<qint64>(0, amountCents - balanceCents);
+    return std::max(Money(), amount - balance);
 }
 
-QString overdrawText(qint64 shortfall, bool allowOverdraw)
+QString overdrawText(Money shortfall, bool allowOverdraw)
 {
-    return QStringLiteral("WARNING! This transaction will overdraw the trust account by: ") +
-           text::formatMoney(text::fromCents(-shortfall), 15) +
+    return QStringLiteral("WARNING! This transaction will overdraw the trust account by: ") + (-shortfall).format(15) +
            (allowOverdraw ? QStringLiteral(", continue?") : QStringLiteral(", cannot allow!"));
 }
 
@@ -420,8 +415,8 @@ bool allowsOverdraw(const QVariant& allowOverdraw) { return allowOverdraw.toStri
 
 Decision CheckOverdraw(Money balance, Money amount, const QVariant& allowOverdraw)
 {
-    const qint64 shortfall = shortfallCents(balance.inCents(), amount.inCents());
-    if (shortfall == 0)
+    const Money shortfall = shortfallOf(balance, amount);
+    if (shortfall.isZero())
         return Decision::done();
     if (!allowsOverdraw(allowOverdraw))
         return Decision::refused(overdrawText(shortfall, false));
@@ -431,7 +426,7 @@ Decision CheckOverdraw(Money balance, Money amount, const QVariant& allowOverdra
 Decision CheckOverdraw(db::Transaction& tx, const QString& account, const QDate& day, Money amount)
 {
     const QVariantMap control = db::readControlRow(tx);
-    return CheckOverdraw(Money::cents(LowestBalanceCentsFrom(tx, account, day)), amount,
+    return CheckOverdraw(LowestBalanceFrom(tx, account, day), amount,
                          control.value(QStringLiteral("ALLOWOVERDRAW")));
 }
 

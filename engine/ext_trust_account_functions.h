@@ -10,7 +10,7 @@
 // a database error: the caller's posting transaction does that.
 //
 // Money: amounts are stored as doubles rounded to cents (RoundCents); sums,
-// balances and comparisons are made in integer cents.
+// balances and comparisons are made in whole cents (Money).
 #include "engine/decision.h"
 #include "engine/money.h"
 #include "platform/db/firebird.h"
@@ -44,7 +44,7 @@ enum class JournalLeg { From, To };
 // The side ("C" or "D") and the non-negative amount of a LEDGER row.
 struct SidedAmount {
     QString drCr;
-    double amount = 0;
+    Money amount;
     bool operator==(const SidedAmount&) const = default;
 };
 
@@ -54,7 +54,7 @@ struct SidedAmount {
 //   "CX": credit (a negative amount takes the other side);
 //   "MJ"/"AJ": `leg` From is a debit, To a credit (a negative amount swaps them).
 // Throws std::invalid_argument for any other type.
-SidedAmount sideOf(const QString& ltype, double amount, JournalLeg leg = JournalLeg::From);
+SidedAmount sideOf(const QString& ltype, Money amount, JournalLeg leg = JournalLeg::From);
 
 // True when the entry type's LEDGER rows carry JNL (type followed by REF).
 bool isJournalType(const QString& ltype);
@@ -70,7 +70,7 @@ struct LedgerEntry {
     QString payee;
     QString details;
     QString ltype;
-    double amount = 0;    // the amount of the side below
+    Money amount;         // the amount of the side below
     QString drCr;         // "C" credit; anything else debit
     QDateTime postedAt;   // the posting date-time as entered
 };
@@ -96,47 +96,47 @@ struct LedgerRow {
 // for journal types, the time to the whole second.
 LedgerRow ledgerRowOf(const LedgerEntry& e, int seqNo);
 
-// Credit less debit of one row in cents; a NULL amount counts 0.
-qint64 rowCents(const LedgerRow& row);
+// Credit less debit of one row; a NULL amount counts 0.
+Money rowAmount(const LedgerRow& row);
 
 // ---------------------------------------------------------------- balances (pure)
 
 // Rows stamped before text::endOfDayBound(day) count in the day's end-of-day balance.
 using text::endOfDayBound;
 
-// Balance of rows (all of one account) in cents: credits less debits.
-qint64 balanceCents(const std::vector<LedgerRow>& rows);
+// Balance of rows (all of one account): credits less debits.
+Money balanceOf(const std::vector<LedgerRow>& rows);
 // Balance at the end of `day`: rows stamped before day+1 00:00:00 (a row
 // without a date-time counts in no end-of-day balance).
-qint64 balanceCentsAtEndOf(const std::vector<LedgerRow>& rows, const QDate& day);
+Money balanceAtEndOf(const std::vector<LedgerRow>& rows, const QDate& day);
 
 // Mean of the end-of-day balances over the days first..last (both included),
-// in cents, rounded half away from zero. `rows` are one account's rows in
+// rounded half away from zero to cents. `rows` are one account's rows in
 // order of date-time (they are sorted first when they are not). Computed as
 // the opening balance before `first` plus, for each day with movements, the
 // end-of-day balance times the number of days it lasts.
 // Throws std::invalid_argument when first is after last (or either is invalid).
-qint64 averageDailyBalanceCents(const std::vector<LedgerRow>& rows, const QDate& first, const QDate& last);
+Money averageDailyBalance(const std::vector<LedgerRow>& rows, const QDate& first, const QDate& last);
 
-// One movement in whole cents for the average daily balance: an invalid
-// `at` marks the opening balance (everything before the first day).
-struct CentMovement {
+// One movement for the average daily balance: an invalid `at` marks the
+// opening balance (everything before the first day).
+struct Movement {
     QDateTime at;
-    qint64 cents = 0;
+    Money amount;
 };
 // The same mean from an opening-first list of movements ordered by date-time.
-qint64 averageDailyBalanceCents(const std::vector<CentMovement>& ordered, const QDate& first, const QDate& last);
+Money averageDailyBalance(const std::vector<Movement>& ordered, const QDate& first, const QDate& last);
 
 // The lowest balance an account has from the end of `day` onward: its
 // end-of-day balance on `day` and on every later day with movements, and its
 // current balance (which also counts rows without a date-time). A debit dated
 // `day` must be covered by all of them, or it overdraws a later balance.
-qint64 lowestBalanceCentsFrom(const std::vector<LedgerRow>& rows, const QDate& day);
+Money lowestBalanceFrom(const std::vector<LedgerRow>& rows, const QDate& day);
 // The same in one ordered pass: `endOfDay` is the balance at the end of the
 // day, `later` the movements stamped after it in date-time order, `undated`
 // the sum of the rows without a date-time.
 // Throws std::invalid_argument when `later` is out of order.
-qint64 lowestBalanceCentsFrom(qint64 endOfDay, const std::vector<CentMovement>& later, qint64 undated);
+Money lowestBalanceFrom(Money endOfDay, const std::vector<Movement>& later, Money undated);
 
 // ---------------------------------------------------------------- database adapters
 
@@ -146,26 +146,28 @@ qint64 lowestBalanceCentsFrom(qint64 endOfDay, const std::vector<CentMovement>& 
 int PostLedgerEntry(db::Transaction& tx, const LedgerEntry& entry);
 int PostLedgerEntry(db::Transaction& tx, const QString& fileNumber, const QString& user, const QString& vorp,
                     const QString& ref, const QString& payee, const QString& details, const QString& ltype,
-                    double amount, const QString& drCr, const QDateTime& postedAt);
+                    Money amount, const QString& drCr, const QDateTime& postedAt);
 
 // Appends one TXREF row (LREF, TRUSTSEQ).
 void AddTrustXref(db::Transaction& tx, const QString& lref, int trustSeq);
 
 // The account's current balance (0 for an account without rows).
-qint64 FileBalanceCents(db::Transaction& tx, const QString& fileNumber);
+Money FileBalanceMoney(db::Transaction& tx, const QString& fileNumber);
+// The same as a double, for the windows.
 double FileBalance(db::Transaction& tx, const QString& fileNumber);
 
 // The account's balance at the end of `day` (rows stamped before day+1 00:00:00).
-qint64 FileBalanceAtEndOfCents(db::Transaction& tx, const QString& fileNumber, const QDate& day);
+Money FileBalanceAtEndOfMoney(db::Transaction& tx, const QString& fileNumber, const QDate& day);
+// The same as a double, for the windows.
 double FileBalanceAtEndOf(db::Transaction& tx, const QString& fileNumber, const QDate& day);
 
-// lowestBalanceCentsFrom with one ordered query.
-qint64 LowestBalanceCentsFrom(db::Transaction& tx, const QString& fileNumber, const QDate& day);
+// lowestBalanceFrom with one ordered query.
+Money LowestBalanceFrom(db::Transaction& tx, const QString& fileNumber, const QDate& day);
 
-// One account's balance in cents.
+// One account's balance.
 struct AccountBalance {
     QString account; // as stored (file number padded, holding account unpadded)
-    qint64 cents = 0;
+    Money balance;
     bool operator==(const AccountBalance&) const = default;
 };
 
@@ -174,12 +176,13 @@ struct AccountBalance {
 // stamped before the end of the day. One pass over the ledger, summed per account before anything is
 // joined to it, so an all-file run costs about one scan of LEDGER rather
 // than one query per file.
-std::vector<AccountBalance> BalancesAtEndOfCents(db::Transaction& tx, const QDate& day);
+std::vector<AccountBalance> BalancesAtEndOf(db::Transaction& tx, const QDate& day);
 
 // Mean of the end-of-day balances over first..last, from one ordered query.
 // Throws std::invalid_argument when first is after last.
-qint64 AverageDailyBalanceCents(db::Transaction& tx, const QString& fileNumber, const QDate& first,
-                                const QDate& last);
+Money AverageDailyBalanceMoney(db::Transaction& tx, const QString& fileNumber, const QDate& first,
+                               const QDate& last);
+// The same as a double, for the windows.
 double AverageDailyBalance(db::Transaction& tx, const QString& fileNumber, const QDate& first, const QDate& last);
 
 // ---------------------------------------------------------------- posting rules
@@ -198,20 +201,20 @@ Decision CheckLockedPeriod(const QDate& postingDate, const QVariant& lastStateme
 // Re-reads CONTROL in `tx` first.
 Decision CheckLockedPeriod(db::Transaction& tx, const QDate& postingDate);
 
-// What the overdraw rule decided. `acceptedShortfallCents` is the overdraft
-// the user agreed to (0 when the account covers the amount).
+// What the overdraw rule decided. `acceptedShortfall` is the overdraft the
+// user agreed to (0 when the account covers the amount).
 struct OverdrawDecision {
     bool proceed = true;
-    qint64 acceptedShortfallCents = 0;
+    Money acceptedShortfall;
 };
 
-// Shortfall of a debit against a balance, in cents (0 when covered; exactly
-// zero left is covered).
-qint64 shortfallCents(qint64 balanceCents, qint64 amountCents);
+// Shortfall of a debit against a balance (0 when covered; exactly zero left
+// is covered).
+Money shortfallOf(Money balance, Money amount);
 
 // The overdraw text for a shortfall, with ", continue?" when the office allows
 // overdrawing, else ", cannot allow!".
-QString overdrawText(qint64 shortfallCents, bool allowOverdraw);
+QString overdrawText(Money shortfall, bool allowOverdraw);
 
 // True when CONTROL.ALLOWOVERDRAW lets an overdrawing posting through after a question.
 bool allowsOverdraw(const QVariant& allowOverdraw);

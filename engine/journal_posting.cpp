@@ -22,11 +22,11 @@ void JournalPosting::write(PostingContext& ctx)
     db::exec(ctx.tx(), insert, {from, QStringLiteral(""), postedAt, user, description, stored, QVariant(), jnl});
     db::exec(ctx.tx(), insert, {to, QStringLiteral(""), postedAt, user, description, QVariant(), stored, jnl});
 
-    const SidedAmount debit = sideOf(kJournalType, amount.toDouble(), JournalLeg::From);
+    const SidedAmount debit = sideOf(kJournalType, amount, JournalLeg::From);
     debitSeqNo = ctx.postLedger({from, user, QStringLiteral(""), journalNo, QStringLiteral("File: ") + to.trimmed(),
                                  description, kJournalType, debit.amount, debit.drCr, postedAt},
                                 jnl);
-    const SidedAmount credit = sideOf(kJournalType, amount.toDouble(), JournalLeg::To);
+    const SidedAmount credit = sideOf(kJournalType, amount, JournalLeg::To);
     creditSeqNo = ctx.postLedger({to, user, QStringLiteral(""), journalNo, QStringLiteral("File: ") + from.trimmed(),
                                   description, kJournalType, credit.amount, credit.drCr, postedAt},
                                  jnl);

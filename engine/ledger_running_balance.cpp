@@ -15,26 +15,26 @@ std::optional<double> amountOf(const QVariant& v)
 }
 } // namespace
 
-qint64 ledgerMovementCents(const QVariant& credit, const QVariant& debit)
+Money ledgerMovement(const QVariant& credit, const QVariant& debit)
 {
     LedgerRow row;
     row.credit = amountOf(credit);
     row.debit = amountOf(debit);
-    return rowCents(row);
+    return rowAmount(row);
 }
 
-std::vector<qint64> runningBalancesCents(const std::vector<qint64>& movementsInOrder)
+std::vector<Money> runningBalances(const std::vector<Money>& movementsInOrder)
 {
-    std::vector<qint64> out;
+    std::vector<Money> out;
     out.reserve(movementsInOrder.size());
-    qint64 balance = 0;
-    for (qint64 m : movementsInOrder) {
+    Money balance;
+    for (Money m : movementsInOrder) {
         balance += m;
         out.push_back(balance);
     }
     return out;
 }
 
-QString ledgerBalanceText(qint64 cents) { return text::Format(QStringLiteral("%12.2m"), {text::fromCents(cents)}); }
+QString ledgerBalanceText(Money balance) { return text::Format(QStringLiteral("%12.2m"), {balance.toDouble()}); }
 
 } // namespace qm::trust

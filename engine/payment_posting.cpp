@@ -32,7 +32,7 @@ void PaymentPosting::write(PostingContext& ctx)
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
              {postedAt, fileNumber, ref, QStringLiteral(""), payee, description, type, f, f, f, f, f, f, f,
               amount.toVariant()});
-    const SidedAmount side = sideOf(kPaymentType, amount.toDouble());
+    const SidedAmount side = sideOf(kPaymentType, amount);
     seqNo = ctx.postLedger({fileNumber, user, QStringLiteral(""), ref, payee, description, kPaymentType, side.amount,
                             side.drCr, postedAt},
                            kPaymentType + ref);

@@ -34,18 +34,18 @@ Decision PostingSequence::check(db::Transaction& read)
             m_step = Step::Overdraw;
             break;
         case Step::Overdraw: {
-            if (m_steps.debit <= Money() || m_askedShortfall > 0) {
+            if (m_steps.debit <= Money() || m_askedShortfall > Money()) {
                 m_step = Step::Ready;
                 break;
             }
             const QVariantMap control = db::readControlRow(read);
-            const Money balance = Money::cents(LowestBalanceCentsFrom(read, m_steps.debitAccount, m_steps.day));
+            const Money balance = LowestBalanceFrom(read, m_steps.debitAccount, m_steps.day);
             const Decision d = CheckOverdraw(balance, m_steps.debit, control.value(QStringLiteral("ALLOWOVERDRAW")));
             if (d.kind == Decision::Kind::Refused)
                 return stop(d);
             if (d.kind == Decision::Kind::Ask) {
                 // What the user is asked to accept; under the lock it may not grow.
-                m_askedShortfall = shortfallCents(balance.inCents(), m_steps.debit.inCents());
+                m_askedShortfall = shortfallOf(balance, m_steps.debit);
                 return d;
             }
             m_step = Step::Ready;

@@ -94,7 +94,7 @@ private:
     PostingSteps m_steps;
     Step m_step = Step::LockedPeriod;
     bool m_confirmed = false;
-    qint64 m_askedShortfall = 0;
+    Money m_askedShortfall;
     OverdrawDecision m_decided;
     std::optional<PostingTransaction> m_transaction;
     std::optional<PostingOutcome> m_outcome;

@@ -95,14 +95,14 @@ PostingTransaction& PostingTransaction::lockedPeriodOn(const QDate& postingDate)
 PostingTransaction& PostingTransaction::coverFrom(const QString& account, std::optional<QDate> balanceDay,
                                                   Money amount, OverdrawDecision decided)
 {
-    m_covers.push_back({account, balanceDay, amount, decided.proceed ? decided.acceptedShortfallCents : 0, 0});
+    m_covers.push_back({account, balanceDay, amount, decided.proceed ? decided.acceptedShortfall : Money(), Money()});
     return *this;
 }
 
 void PostingTransaction::acceptOverdraw()
 {
     for (Cover& c : m_covers)
-        if (c.askedShortfall > 0)
+        if (c.askedShortfall > Money())
             c.acceptedShortfall = std::max(c.acceptedShortfall, c.askedShortfall);
 }
 
@@ -134,7 +134,7 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
     m_control.clear();
     m_decision = {};
     for (Cover& c : m_covers)
-        c.askedShortfall = 0;
+        c.askedShortfall = Money();
     setBusy(true);
 
     // Lock CONTROL: each attempt starts a fresh transaction.
@@ -160,10 +160,10 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         }
         const bool allow = allowsOverdraw(control->value(QStringLiteral("ALLOWOVERDRAW")));
         for (Cover& c : m_covers) {
-            const qint64 balance = c.day ? LowestBalanceCentsFrom(m_tx, c.account, *c.day)
-                                         : FileBalanceCents(m_tx, c.account);
-            const qint64 shortfall = shortfallCents(balance, c.amount.inCents());
-            if (shortfall == 0 || (allow && shortfall <= c.acceptedShortfall))
+            const Money balance =
+                c.day ? LowestBalanceFrom(m_tx, c.account, *c.day) : FileBalanceMoney(m_tx, c.account);
+            const Money shortfall = shortfallOf(balance, c.amount);
+            if (shortfall.isZero() || (allow && shortfall <= c.acceptedShortfall))
                 continue;
             // Never hold the lock while a question is on the screen.
             m_tx.rollback();

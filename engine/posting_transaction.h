@@ -123,8 +123,8 @@ private:
         QString account;
         std::optional<QDate> day;
         Money amount;
-        qint64 acceptedShortfall = 0;
-        qint64 askedShortfall = 0;
+        Money acceptedShortfall;
+        Money askedShortfall;
     };
     PostingOutcome fail(const QString& why);
     PostingOutcome stop(PostingOutcome outcome, Decision decision);

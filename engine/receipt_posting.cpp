@@ -22,7 +22,7 @@ void ReceiptPosting::write(PostingContext& ctx)
               purpose, bankName, branchName, type, amount.toVariant(),
               type == QLatin1String("EFT") ? QVariant(QStringLiteral("T")) : QVariant(), f, f, f, f, f,
               ctx.control().value(QStringLiteral("DEPOSITSLIPNUMBER"))});
-    const SidedAmount side = sideOf(kReceiptType, amount.toDouble());
+    const SidedAmount side = sideOf(kReceiptType, amount);
     seqNo = ctx.postLedger({fileNumber, user, QStringLiteral(""), receiptNo, payer, purpose, kReceiptType, side.amount,
                             side.drCr, postedAt},
                            kReceiptType + receiptNo);

@@ -34,7 +34,7 @@ void LedgerBalanceModel::setGrid(ui::DataGrid* grid)
 
 void LedgerBalanceModel::compute() const
 {
-    m_balances.assign(static_cast<size_t>(rowCount()), 0);
+    m_balances.assign(static_cast<size_t>(rowCount()), Money());
     const db::DataSet* ds = dataSet();
     if (!ds || rowCount() == 0) {
         m_valid = true;
@@ -51,27 +51,27 @@ void LedgerBalanceModel::compute() const
         for (int r = 0; r < rowCount(); ++r)
             order.push_back(r);
     }
-    std::vector<qint64> movements;
+    std::vector<Money> movements;
     movements.reserve(order.size());
     for (int record : order)
-        movements.push_back(record < 0 ? 0 : ledgerMovementCents(ds->valueAt(record, cr), ds->valueAt(record, dr)));
-    const std::vector<qint64> balances = runningBalancesCents(movements);
+        movements.push_back(record < 0 ? Money() : ledgerMovement(ds->valueAt(record, cr), ds->valueAt(record, dr)));
+    const std::vector<Money> balances = runningBalances(movements);
     for (size_t i = 0; i < order.size(); ++i)
         if (order[i] >= 0 && order[i] < rowCount())
             m_balances[static_cast<size_t>(order[i])] = balances[i];
     m_valid = true;
 }
 
-qint64 LedgerBalanceModel::balanceCents(int record) const
+Money LedgerBalanceModel::balance(int record) const
 {
     if (!m_valid || m_balances.size() != static_cast<size_t>(rowCount()))
         compute();
     if (record < 0 || record >= static_cast<int>(m_balances.size()))
-        return 0;
+        return {};
     return m_balances[static_cast<size_t>(record)];
 }
 
-QString LedgerBalanceModel::balanceText(int record) const { return ledgerBalanceText(balanceCents(record)); }
+QString LedgerBalanceModel::balanceText(int record) const { return ledgerBalanceText(balance(record)); }
 
 QVariant LedgerBalanceModel::data(const QModelIndex& index, int role) const
 {

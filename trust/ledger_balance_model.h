@@ -2,6 +2,7 @@
 // The client ledger's grid model: the LEDGER rows of a data set with a
 // computed "Balance" column, the running balance in the order the grid
 // shows the rows (by date and time unless the user sorts otherwise).
+#include "engine/money.h"
 #include "platform/ui/dataset_model.h"
 
 #include <QPointer>
@@ -25,8 +26,8 @@ public:
     // The grid whose order the balance follows (without one: the data set's order).
     void setGrid(ui::DataGrid* grid);
 
-    // The running balance at a record of the data set, in cents, and as the cell shows it.
-    qint64 balanceCents(int record) const;
+    // The running balance at a record of the data set, and as the cell shows it.
+    Money balance(int record) const;
     QString balanceText(int record) const;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -37,7 +38,7 @@ private:
 
     int m_balanceColumn = -1;
     QPointer<ui::DataGrid> m_grid;
-    mutable std::vector<qint64> m_balances; // by record
+    mutable std::vector<Money> m_balances; // by record
     mutable bool m_valid = false;
 };
 

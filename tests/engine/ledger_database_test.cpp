@@ -267,7 +267,7 @@ TEST_F(LedgerDatabase, PostLedgerEntryFailsWhileAnotherWorkstationHoldsControl)
     auto other = db.attachAnother();
     db::Transaction theirs(other, db::TxKind::Snapshot);
     ASSERT_TRUE(db::editControlRow(theirs, 1, 0));
-    EXPECT_THROW(PostLedgerEntry(posting, kFile, "Administrator", "", "1", "Payer", "Details", "MR", 10, "C",
+    EXPECT_THROW(PostLedgerEntry(posting, kFile, "Administrator", "", "1", "Payer", "Details", "MR", Money::cents(1000), "C",
                                  at(2024, 7, 1)),
                  db::LockConflict);
     posting.rollback();
@@ -309,15 +309,15 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
         return rows;
     };
 
-    EXPECT_EQ(FileBalanceCents(read, kFile), 100000 - 29 + 7 - 25000 + 500 - 200000);
+    EXPECT_EQ(FileBalanceMoney(read, kFile).inCents(), 100000 - 29 + 7 - 25000 + 500 - 200000);
     EXPECT_EQ(FileBalance(read, kFile), -1245.22);
     for (const QString& account : {kFile, QStringLiteral("123"), QStringLiteral("H1"), QStringLiteral("   999")}) {
         const auto rows = rowsOf(account);
-        EXPECT_EQ(FileBalanceCents(read, account), balanceCents(rows)) << account.toStdString();
+        EXPECT_EQ(FileBalanceMoney(read, account), balanceOf(rows)) << account.toStdString();
         for (QDate d(2024, 2, 27); d <= QDate(2024, 3, 7); d = d.addDays(1)) {
-            EXPECT_EQ(FileBalanceAtEndOfCents(read, account, d), balanceCentsAtEndOf(rows, d))
+            EXPECT_EQ(FileBalanceAtEndOfMoney(read, account, d), balanceAtEndOf(rows, d))
                 << account.toStdString() << " " << d.toString().toStdString();
-            EXPECT_EQ(LowestBalanceCentsFrom(read, account, d), lowestBalanceCentsFrom(rows, d))
+            EXPECT_EQ(LowestBalanceFrom(read, account, d), lowestBalanceFrom(rows, d))
                 << account.toStdString() << " " << d.toString().toStdString();
         }
         for (const auto& [first, last] : {std::pair{QDate(2024, 2, 1), QDate(2024, 3, 31)},
@@ -327,15 +327,15 @@ TEST_F(LedgerDatabase, SqlBalancesEqualTheSumsInMemory)
             double perDay = 0;
             for (QDate d = first; d <= last; d = d.addDays(1))
                 perDay += FileBalanceAtEndOf(read, account, d);
-            const qint64 adb = AverageDailyBalanceCents(read, account, first, last);
-            EXPECT_EQ(adb, averageDailyBalanceCents(rows, first, last)) << account.toStdString();
-            EXPECT_EQ(adb, text::toCents(perDay / (first.daysTo(last) + 1))) << account.toStdString();
+            const Money adb = AverageDailyBalanceMoney(read, account, first, last);
+            EXPECT_EQ(adb, averageDailyBalance(rows, first, last)) << account.toStdString();
+            EXPECT_EQ(adb, Money::fromDouble(perDay / (first.daysTo(last) + 1))) << account.toStdString();
         }
     }
-    EXPECT_EQ(FileBalanceAtEndOfCents(read, kFile, QDate(2024, 2, 29)), 100000 - 29);
-    EXPECT_EQ(FileBalanceAtEndOfCents(read, kFile, QDate(2024, 3, 1)), 100000 - 29 + 7);
+    EXPECT_EQ(FileBalanceAtEndOfMoney(read, kFile, QDate(2024, 2, 29)).inCents(), 100000 - 29);
+    EXPECT_EQ(FileBalanceAtEndOfMoney(read, kFile, QDate(2024, 3, 1)).inCents(), 100000 - 29 + 7);
     // From 1 March on, the 5th's payment leaves the lowest balance (the undated receipt comes after).
-    EXPECT_EQ(LowestBalanceCentsFrom(read, kFile, QDate(2024, 3, 1)), 100000 - 29 + 7 - 25000 - 200000);
+    EXPECT_EQ(LowestBalanceFrom(read, kFile, QDate(2024, 3, 1)).inCents(), 100000 - 29 + 7 - 25000 - 200000);
     EXPECT_EQ(AverageDailyBalance(read, "   999", QDate(2024, 1, 1), QDate(2024, 12, 31)), 0.0);
     EXPECT_THROW(AverageDailyBalance(read, kFile, QDate(2024, 3, 2), QDate(2024, 3, 1)), std::invalid_argument);
 }
@@ -381,18 +381,21 @@ TEST_F(LedgerDatabase, BalancesOfEveryAccountEqualEachAccountsOwn)
     });
 
     // In account order, blanks before digits; the account in no table only once it has rows.
-    const std::vector<AccountBalance> june = {{kFile, 10015}, {noRows, 0}, {"   999", -1234}, {"H1", 15}, {"H2", 0}};
-    const std::vector<AccountBalance> july = {{kFile, 7015}, {noRows, 0}, {"   999", -1234}, {"H1", 10}, {"H2", 0}};
+    const auto c = [](qint64 cents) { return Money::cents(cents); };
+    const std::vector<AccountBalance> june = {
+        {kFile, c(10015)}, {noRows, c(0)}, {"   999", c(-1234)}, {"H1", c(15)}, {"H2", c(0)}};
+    const std::vector<AccountBalance> july = {
+        {kFile, c(7015)}, {noRows, c(0)}, {"   999", c(-1234)}, {"H1", c(10)}, {"H2", c(0)}};
     const std::pair<QDate, std::vector<AccountBalance>> cases[] = {
-        {QDate(2024, 5, 31), {{kFile, 0}, {noRows, 0}, {"H1", 0}, {"H2", 0}}},
+        {QDate(2024, 5, 31), {{kFile, c(0)}, {noRows, c(0)}, {"H1", c(0)}, {"H2", c(0)}}},
         {QDate(2024, 6, 30), june},
         {QDate(2024, 7, 1), july},
     };
     for (const auto& [day, expected] : cases) {
         SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
-        const std::vector<AccountBalance> all = BalancesAtEndOfCents(read, day);
+        const std::vector<AccountBalance> all = BalancesAtEndOf(read, day);
         EXPECT_EQ(all, expected);
         for (const AccountBalance& b : all)
-            EXPECT_EQ(b.cents, FileBalanceAtEndOfCents(read, b.account, day)) << b.account.toStdString();
+            EXPECT_EQ(b.balance, FileBalanceAtEndOfMoney(read, b.account, day)) << b.account.toStdString();
     }
 }

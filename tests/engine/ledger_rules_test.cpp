@@ -43,7 +43,7 @@ qint64 perDayAverage(const std::vector<LedgerRow>& rows, const QDate& first, con
     double sum = 0;
     int days = 0;
     for (QDate d = first; d <= last; d = d.addDays(1), ++days)
-        sum += text::fromCents(balanceCentsAtEndOf(rows, d));
+        sum += balanceAtEndOf(rows, d).toDouble();
     return text::toCents(sum / days);
 }
 
@@ -67,11 +67,11 @@ TEST(LedgerSides, EachEntryTypeAndSign)
         {"MJ", -10, JournalLeg::From, "C", 10},
     };
     for (const Case& c : cases) {
-        const SidedAmount s = sideOf(c.ltype, c.amount, c.leg);
+        const SidedAmount s = sideOf(c.ltype, Money::fromDouble(c.amount), c.leg);
         EXPECT_EQ(s.drCr, c.drCr) << c.ltype.toStdString() << " " << c.amount;
-        EXPECT_EQ(s.amount, c.sided) << c.ltype.toStdString() << " " << c.amount;
+        EXPECT_EQ(s.amount, Money::fromDouble(c.sided)) << c.ltype.toStdString() << " " << c.amount;
     }
-    EXPECT_THROW(sideOf("XX", 1), std::invalid_argument);
+    EXPECT_THROW(sideOf("XX", Money::cents(100)), std::invalid_argument);
 }
 
 TEST(LedgerAccounts, JournalAccountsAreNormalised)
@@ -86,7 +86,7 @@ TEST(LedgerAccounts, JournalAccountsAreNormalised)
 
 TEST(LedgerRows, RowOfAnEntryRoundsAndSetsTheJournalReference)
 {
-    LedgerEntry e{"       123", "Admin", "", "57", "Smith", "Deposit", "MR", 100.004, "C", at(2024, 7, 1, 9, 30, 15)};
+    LedgerEntry e{"       123", "Admin", "", "57", "Smith", "Deposit", "MR", Money::fromDouble(100.004), "C", at(2024, 7, 1, 9, 30, 15)};
     e.postedAt = e.postedAt.addMSecs(678);
     LedgerRow r = ledgerRowOf(e, 12);
     EXPECT_EQ(r.seqNo, 12);
@@ -98,7 +98,7 @@ TEST(LedgerRows, RowOfAnEntryRoundsAndSetsTheJournalReference)
 
     e.ltype = "MJ";
     e.drCr = "anything but C";
-    e.amount = 0.125;
+    e.amount = Money::fromDouble(0.125);
     r = ledgerRowOf(e, 13);
     EXPECT_EQ(r.jnl, "MJ57");
     ASSERT_TRUE(r.debit.has_value());
@@ -115,9 +115,9 @@ TEST(LedgerBalances, NullAmountsCountZero)
     LedgerRow neither;
     neither.at = at(2024, 1, 4);
     const std::vector<LedgerRow> rows = {credit(at(2024, 1, 1), 100), neither, debit(at(2024, 1, 2), 30.5), both};
-    EXPECT_EQ(balanceCents(rows), 6940);
-    EXPECT_EQ(balanceCents({}), 0);
-    EXPECT_EQ(balanceCentsAtEndOf({}, QDate(2024, 1, 1)), 0);
+    EXPECT_EQ(balanceOf(rows).inCents(), 6940);
+    EXPECT_EQ(balanceOf({}).inCents(), 0);
+    EXPECT_EQ(balanceAtEndOf({}, QDate(2024, 1, 1)).inCents(), 0);
 }
 
 TEST(LedgerBalances, EndOfDayCountsUpToMidnight)
@@ -125,10 +125,10 @@ TEST(LedgerBalances, EndOfDayCountsUpToMidnight)
     LedgerRow undated = credit(QDateTime(), 1000);
     const std::vector<LedgerRow> rows = {credit(at(2024, 6, 30, 23, 59, 59), 10),
                                          credit(at(2024, 7, 1, 0, 0, 0), 5), undated};
-    EXPECT_EQ(balanceCentsAtEndOf(rows, QDate(2024, 6, 29)), 0);
-    EXPECT_EQ(balanceCentsAtEndOf(rows, QDate(2024, 6, 30)), 1000);
-    EXPECT_EQ(balanceCentsAtEndOf(rows, QDate(2024, 7, 1)), 1500);
-    EXPECT_EQ(balanceCents(rows), 101500); // the undated row counts only in the balance
+    EXPECT_EQ(balanceAtEndOf(rows, QDate(2024, 6, 29)).inCents(), 0);
+    EXPECT_EQ(balanceAtEndOf(rows, QDate(2024, 6, 30)).inCents(), 1000);
+    EXPECT_EQ(balanceAtEndOf(rows, QDate(2024, 7, 1)).inCents(), 1500);
+    EXPECT_EQ(balanceOf(rows).inCents(), 101500); // the undated row counts only in the balance
 }
 
 TEST(AverageDailyBalance, Cases)
@@ -151,22 +151,22 @@ TEST(AverageDailyBalance, Cases)
         {"mid period", {credit(at(2024, 3, 2, 0, 0, 0), 30)}, d1, d3, 2000},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(averageDailyBalanceCents(c.rows, c.first, c.last), c.expected) << c.name;
-        EXPECT_EQ(averageDailyBalanceCents(c.rows, c.first, c.last), perDayAverage(c.rows, c.first, c.last)) << c.name;
+        EXPECT_EQ(averageDailyBalance(c.rows, c.first, c.last).inCents(), c.expected) << c.name;
+        EXPECT_EQ(averageDailyBalance(c.rows, c.first, c.last).inCents(), perDayAverage(c.rows, c.first, c.last)) << c.name;
     }
 }
 
 TEST(AverageDailyBalance, RefusesAPeriodThatEndsBeforeItStarts)
 {
-    EXPECT_THROW(averageDailyBalanceCents(std::vector<LedgerRow>{}, QDate(2024, 3, 2), QDate(2024, 3, 1)),
+    EXPECT_THROW(averageDailyBalance(std::vector<LedgerRow>{}, QDate(2024, 3, 2), QDate(2024, 3, 1)),
                  std::invalid_argument);
-    EXPECT_NO_THROW(averageDailyBalanceCents(std::vector<LedgerRow>{}, QDate(2024, 3, 1), QDate(2024, 3, 1)));
+    EXPECT_NO_THROW(averageDailyBalance(std::vector<LedgerRow>{}, QDate(2024, 3, 1), QDate(2024, 3, 1)));
 }
 
 TEST(AverageDailyBalance, MovementsOutOfOrderAreRefused)
 {
-    const std::vector<CentMovement> moves = {{QDateTime(), 0}, {at(2024, 3, 2), 5}, {at(2024, 3, 1), 5}};
-    EXPECT_THROW(averageDailyBalanceCents(moves, QDate(2024, 3, 1), QDate(2024, 3, 3)), std::invalid_argument);
+    const std::vector<Movement> moves = {{QDateTime(), Money()}, {at(2024, 3, 2), Money::cents(5)}, {at(2024, 3, 1), Money::cents(5)}};
+    EXPECT_THROW(averageDailyBalance(moves, QDate(2024, 3, 1), QDate(2024, 3, 3)), std::invalid_argument);
 }
 
 TEST(AverageDailyBalance, EqualsThePerDayDefinitionOnRandomLedgers)
@@ -189,7 +189,7 @@ TEST(AverageDailyBalance, EqualsThePerDayDefinitionOnRandomLedgers)
         }
         const QDate from = first.addDays(rng.bounded(0, 200));
         const QDate to = from.addDays(rng.bounded(0, 165));
-        EXPECT_EQ(averageDailyBalanceCents(rows, from, to), perDayAverage(rows, from, to)) << "ledger " << ledger;
+        EXPECT_EQ(averageDailyBalance(rows, from, to).inCents(), perDayAverage(rows, from, to)) << "ledger " << ledger;
     }
 }
 
@@ -202,9 +202,9 @@ qint64 perDayLowest(const std::vector<LedgerRow>& rows, const QDate& day)
     for (const LedgerRow& r : rows)
         if (r.at.isValid() && r.at.date() > last)
             last = r.at.date();
-    qint64 lowest = balanceCents(rows);
+    qint64 lowest = balanceOf(rows).inCents();
     for (QDate d = day; d <= last; d = d.addDays(1))
-        lowest = std::min(lowest, balanceCentsAtEndOf(rows, d));
+        lowest = std::min(lowest, balanceAtEndOf(rows, d).inCents());
     return lowest;
 }
 
@@ -233,10 +233,11 @@ TEST(LowestBalance, FromTheEndOfTheDayOnward)
          2500},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(lowestBalanceCentsFrom(c.rows, day), c.lowest) << c.what;
-        EXPECT_EQ(lowestBalanceCentsFrom(c.rows, day), perDayLowest(c.rows, day)) << c.what;
+        EXPECT_EQ(lowestBalanceFrom(c.rows, day).inCents(), c.lowest) << c.what;
+        EXPECT_EQ(lowestBalanceFrom(c.rows, day).inCents(), perDayLowest(c.rows, day)) << c.what;
     }
-    EXPECT_THROW(lowestBalanceCentsFrom(0, {{at(2024, 7, 5), 1}, {at(2024, 7, 4), 1}}, 0), std::invalid_argument);
+    EXPECT_THROW(lowestBalanceFrom(Money(), {{at(2024, 7, 5), Money::cents(1)}, {at(2024, 7, 4), Money::cents(1)}}, Money()),
+                 std::invalid_argument);
 }
 
 TEST(LowestBalance, EqualsThePerDayDefinitionOnRandomLedgers)
@@ -255,7 +256,7 @@ TEST(LowestBalance, EqualsThePerDayDefinitionOnRandomLedgers)
             rows.push_back(rng.bounded(2) == 0 ? debit(when, amount) : credit(when, amount));
         }
         const QDate day = QDate(2024, 7, 1).addDays(rng.bounded(0, 35));
-        EXPECT_EQ(lowestBalanceCentsFrom(rows, day), perDayLowest(rows, day)) << "ledger " << ledger;
+        EXPECT_EQ(lowestBalanceFrom(rows, day).inCents(), perDayLowest(rows, day)) << "ledger " << ledger;
     }
 }
 
@@ -279,10 +280,10 @@ TEST(Overdraw, ExactlyZeroPassesOneCentOverIsRefusedOrAsked)
 {
     const QString refused = "WARNING! This transaction will overdraw the trust account by:          -$0.01, cannot allow!";
     const QString asked = "WARNING! This transaction will overdraw the trust account by:          -$0.01, continue?";
-    EXPECT_EQ(overdrawText(1, false), refused);
-    EXPECT_EQ(overdrawText(1, true), asked);
-    EXPECT_EQ(shortfallCents(10000, 10000), 0);
-    EXPECT_EQ(shortfallCents(10000, 10001), 1);
+    EXPECT_EQ(overdrawText(Money::cents(1), false), refused);
+    EXPECT_EQ(overdrawText(Money::cents(1), true), asked);
+    EXPECT_EQ(shortfallOf(Money::cents(10000), Money::cents(10000)), Money());
+    EXPECT_EQ(shortfallOf(Money::cents(10000), Money::cents(10001)), Money::cents(1));
 
     // Refused: a warning with OK; Ask: a warning with Yes and No, where No stops.
     struct Case {

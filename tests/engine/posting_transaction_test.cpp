@@ -262,7 +262,7 @@ TEST_F(PostingTransactionTest, OverdrawIsCheckedAgainUnderTheLock)
     theyPost(receipt(100));
     // The payment passes the rule before the transaction ...
     read.commit();
-    ASSERT_EQ(shortfallCents(LowestBalanceCentsFrom(read, kFile, kDay), 8000), 0);
+    ASSERT_EQ(shortfallOf(LowestBalanceFrom(read, kFile, kDay), Money::cents(8000)), Money());
     const OverdrawDecision decided;
     // ... then the other workstation pays 50 out of the same file.
     theyPost(payment(50, "EFT", "EFT9"));
@@ -282,7 +282,7 @@ TEST_F(PostingTransactionTest, OverdrawIsCheckedAgainUnderTheLock)
     const Case cases[] = {
         {"not allowed", "F", {}, decided, PostingOutcome::Refused, {refused}},
         {"allowed, No", "T", false, decided, PostingOutcome::Asked, {asked}},
-        {"allowed, already accepted a smaller overdraft", "T", false, {true, 2999}, PostingOutcome::Asked, {asked}},
+        {"allowed, already accepted a smaller overdraft", "T", false, {true, Money::cents(2999)}, PostingOutcome::Asked, {asked}},
         {"allowed, Yes", "T", true, decided, PostingOutcome::Posted, {asked, posted}},
     };
     int n = 0;
@@ -310,12 +310,12 @@ TEST_F(PostingTransactionTest, OverdrawIsCheckedAgainUnderTheLock)
         }
     }
     read.commit();
-    EXPECT_EQ(FileBalanceCents(read, kFile), -3000);
+    EXPECT_EQ(FileBalanceMoney(read, kFile).inCents(), -3000);
 
     // An overdraft the user accepted before the lock, unchanged under it, is not asked again.
     PaymentPosting again = payment(10, "EFT", "EFT-again");
     auto t = transaction(PaymentPosting::texts(), 1);
-    t.coverFrom(kFile, kDay, Money::cents(1000), {true, 4000});
+    t.coverFrom(kFile, kDay, Money::cents(1000), {true, Money::cents(4000)});
     EXPECT_EQ(t.run([&](PostingContext& ctx) { again.write(ctx); }), PostingOutcome::Posted);
     EXPECT_EQ(t.decision(), Decision::done("This payment has been posted successfully!"));
 }

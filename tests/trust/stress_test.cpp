@@ -122,7 +122,7 @@ TEST(Stress, FourProcessesPostingAtOnceKeepTheLedgerWhole)
     // The balances add up to what was committed.
     qint64 sum = 0;
     for (const auto& r : db::queryRows(tx, "SELECT DISTINCT FILENUMBER FROM LEDGER"))
-        sum += trust::FileBalanceCents(tx, r.value(0).toString());
+        sum += trust::FileBalanceMoney(tx, r.value(0).toString()).inCents();
     EXPECT_EQ(sum, field(total, "net-cents"));
 }
 
