@@ -92,9 +92,17 @@ AmountParts splitAmount(double amount)
     return p;
 }
 
-QString AmountInWords(double amount)
+AmountParts splitAmount(Money amount)
 {
-    const AmountParts p = splitAmount(amount);
+    const qint64 cents = amount.inCents();
+    const qint64 whole = cents < 0 ? -cents : cents;
+    return {cents < 0, whole / 100, static_cast<int>(whole % 100)};
+}
+
+namespace {
+
+QString wordsOf(const AmountParts& p)
+{
     const QString dollars = dollarWords(p.dollars);
     QString cents;
     appendGroup(cents, p.cents, false);
@@ -107,6 +115,12 @@ QString AmountInWords(double amount)
         words = cents + QLatin1String("cents");
     return p.negative ? QLatin1String("minus ") + words : words;
 }
+
+} // namespace
+
+QString AmountInWords(Money amount) { return wordsOf(splitAmount(amount)); }
+
+QString AmountInWords(double amount) { return wordsOf(splitAmount(amount)); }
 
 std::pair<QString, QString> splitWordsAt(const QString& words, int width)
 {

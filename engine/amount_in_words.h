@@ -1,6 +1,8 @@
 #pragma once
 // The amount of a cheque or receipt in words ("one hundred and twenty five
 // dollars only"), and how an amount splits into dollars and cents.
+#include "engine/money.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -17,9 +19,13 @@ struct AmountParts {
 // The amount written with up to 15 significant digits (never as an exponent);
 // cents are the first two digits after the point, further digits dropped.
 AmountParts splitAmount(double amount);
+// The same split of whole cents, where nothing is left to cut.
+AmountParts splitAmount(Money amount);
 
 // The words of an amount. Zero gives "dollars only"; a negative amount
-// gives "minus " and the words of its absolute value.
+// gives "minus " and the words of its absolute value. The documents pass
+// Money; the double form splits the amount as written, as above.
+QString AmountInWords(Money amount);
 QString AmountInWords(double amount);
 
 // Words broken at a blank so the first part holds at most `width`

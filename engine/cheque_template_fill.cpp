@@ -40,8 +40,8 @@ Derived derive(const ChequeValues& v)
     d.holding = text::isHoldingAccount(v.fileNumber);
     d.reference = d.holding ? QStringLiteral("Holding Account") : v.clientName;
     d.prefix = d.holding ? QStringLiteral(" ") : v.filePrefix;
-    d.words = AmountInWords(v.amount.toDouble());
-    const AmountParts parts = splitAmount(v.amount.toDouble());
+    d.words = AmountInWords(v.amount);
+    const AmountParts parts = splitAmount(v.amount);
     if (!parts.negative)
         d.boxes = ChequeDigitWords(parts.dollars, parts.cents);
     d.centsBox = (*ChequeDigitWords(0, parts.cents))[7];
@@ -84,7 +84,7 @@ TextFillResult FillChequeText(const QByteArray& templateBytes, const ChequeValue
         }
     }
     if (!d.boxes && std::any_of(std::begin(kFigureBoxes), std::end(kFigureBoxes), [&](const char* p) { return t.contains(p); })) {
-        r.refusal = figureBoxesMessage(v.amount.toDouble());
+        r.refusal = figureBoxesMessage(v.amount);
         return r;
     }
 
@@ -148,7 +148,7 @@ FieldFillResult ChequeFieldValues(const QStringList& fieldTexts, const ChequeVal
         for (const TemplateFieldName& n : names)
             for (size_t i = 0; i < 7; ++i)
                 if (n.name == QLatin1String(kBoxNames[i])) {
-                    r.refusal = figureBoxesMessage(v.amount.toDouble());
+                    r.refusal = figureBoxesMessage(v.amount);
                     return r;
                 }
 

@@ -22,7 +22,7 @@ QString chopEnd(QString s)
 }
 } // namespace
 
-QString ReceiptValues::amountWords() const { return AmountInWords(amountForWords.value_or(amount).toDouble()); }
+QString ReceiptValues::amountWords() const { return AmountInWords(amountForWords.value_or(amount)); }
 
 QString ReceiptValues::vorpText() const
 {

@@ -1,7 +1,5 @@
 #include "engine/template_fill_result.h"
 
-#include "platform/text/money.h"
-
 namespace qm::trust {
 
 QString wordsTooLongMessage(const QString& document, const QString& secondPlace)
@@ -18,11 +16,11 @@ QString wordsTooLongEvenOnTwoLinesMessage(const QString& document)
         .arg(document);
 }
 
-QString figureBoxesMessage(double amount)
+QString figureBoxesMessage(Money amount)
 {
     return QStringLiteral("The amount %1 cannot be printed in the figure boxes of the cheque, "
                           "which hold amounts from $0.00 to $9,999,999.99.")
-        .arg(text::formatMoney(amount));
+        .arg(amount.format());
 }
 
 QString fieldWidthMessage(const QString& document, const QString& fieldText)

@@ -1,6 +1,8 @@
 #pragma once
 // What filling a cheque or receipt template gives: the filled text or the
 // field values, or the reason the document must not be printed.
+#include "engine/money.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,7 +24,7 @@ struct FieldFillResult {
 // Messages of the refusals.
 QString wordsTooLongMessage(const QString& document, const QString& secondPlace);
 QString wordsTooLongEvenOnTwoLinesMessage(const QString& document);
-QString figureBoxesMessage(double amount);
+QString figureBoxesMessage(Money amount);
 QString fieldWidthMessage(const QString& document, const QString& fieldText);
 
 } // namespace qm::trust

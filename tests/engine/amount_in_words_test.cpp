@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace qm::trust;
 
 TEST(AmountInWords, Table)
@@ -62,6 +64,30 @@ TEST(AmountInWords, SplitsDollarsAndCentsWithoutRounding)
         EXPECT_EQ(p.negative, c.negative) << c.amount;
         EXPECT_EQ(p.dollars, c.dollars) << c.amount;
         EXPECT_EQ(p.cents, c.cents) << c.amount;
+    }
+}
+
+// The documents pass whole cents: the same words and split as the amount's double.
+TEST(AmountInWords, WholeCentsAsTheirDouble)
+{
+    const struct {
+        qint64 cents;
+        const char* words;
+    } cases[] = {
+        {12500, "one hundred and twenty five dollars only"},
+        {234560, "two thousand three hundred and forty five dollars and sixty cents"},
+        {5, "five cents"},
+        {0, "dollars only"},
+        {-12550, "minus one hundred and twenty five dollars and fifty cents"},
+        {999999999, "nine million nine hundred and ninety nine thousand nine hundred and ninety nine dollars and ninety nine cents"},
+        {123400000000000, "one thousand two hundred and thirty four billion dollars only"},
+    };
+    for (const auto& c : cases) {
+        const qm::Money m = qm::Money::cents(c.cents);
+        EXPECT_EQ(AmountInWords(m).toStdString(), c.words) << c.cents;
+        EXPECT_EQ(AmountInWords(m), AmountInWords(m.toDouble())) << c.cents;
+        const AmountParts p = splitAmount(m), q = splitAmount(m.toDouble());
+        EXPECT_EQ(std::tie(p.negative, p.dollars, p.cents), std::tie(q.negative, q.dollars, q.cents)) << c.cents;
     }
 }
 
