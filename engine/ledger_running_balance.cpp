@@ -1,26 +1,12 @@
 #include "engine/ledger_running_balance.h"
 
 #include "platform/text/format.h"
-#include "platform/text/money.h"
-#include "engine/ext_trust_account_functions.h"
 
 namespace qm::trust {
 
-namespace {
-std::optional<double> amountOf(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toDouble();
-}
-} // namespace
-
 Money ledgerMovement(const QVariant& credit, const QVariant& debit)
 {
-    LedgerRow row;
-    row.credit = amountOf(credit);
-    row.debit = amountOf(debit);
-    return rowAmount(row);
+    return Money::fromVariant(credit) - Money::fromVariant(debit);
 }
 
 std::vector<Money> runningBalances(const std::vector<Money>& movementsInOrder)

@@ -4,6 +4,7 @@
 #include "platform/text/format.h"
 #include "platform/text/money.h"
 #include "engine/ext_trust_account_functions.h"
+#include "engine/ledger_running_balance.h"
 
 #include <QRandomGenerator>
 
@@ -300,4 +301,29 @@ TEST(Overdraw, ExactlyZeroPassesOneCentOverIsRefusedOrAsked)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckOverdraw(Money::cents(10000), Money::cents(c.amountCents), c.allow), c.decision) << c.name;
+}
+
+TEST(LedgerRunningBalance, MovementsAddUpInTheOrderShown)
+{
+    const QVariant null;
+    const struct {
+        QVariant credit, debit;
+        qint64 movement, balance;
+    } rows[] = {
+        {100.0, null, 10000, 10000},
+        {null, 30.5, -3050, 6950},
+        {null, null, 0, 6950},
+        {0.1, 0.2, -10, 6940},
+        {QVariant(QMetaType(QMetaType::Double)), 0.004, 0, 6940},
+    };
+    std::vector<Money> movements;
+    for (const auto& r : rows) {
+        movements.push_back(ledgerMovement(r.credit, r.debit));
+        EXPECT_EQ(movements.back().inCents(), r.movement);
+    }
+    const std::vector<Money> balances = runningBalances(movements);
+    ASSERT_EQ(balances.size(), std::size(rows));
+    for (size_t i = 0; i < balances.size(); ++i)
+        EXPECT_EQ(balances[i].inCents(), rows[i].balance) << i;
+    EXPECT_EQ(ledgerBalanceText(Money::cents(-123456)), "  -$1,234.56");
 }
