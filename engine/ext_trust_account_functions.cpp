@@ -1,7 +1,6 @@
 #include "engine/ext_trust_account_functions.h"
 
 #include "platform/db/control_lock.h"
-#include "platform/text/money.h"
 
 #include <algorithm>
 #include <cmath>

@@ -92,7 +92,7 @@ struct LedgerRow {
 };
 
 // The row PostLedgerEntry writes for an entry and its sequence number: the
-// amount rounded to cents on the entry's side (the other side NULL), JNL set
+// amount on the entry's side (the other side NULL), JNL set
 // for journal types, the time to the whole second.
 LedgerRow ledgerRowOf(const LedgerEntry& e, int seqNo);
 

@@ -4,7 +4,7 @@
 # be busy with other work; ratios from one run are what to compare):
 #   postings per second: the full posting path against the same statements
 #     bare through the client library (one process, forced writes on);
-#   FileBalance / FileBalanceAtEndOf / LowestBalanceCentsFrom on 1,000,000 ledger rows over 10,000 files;
+#   FileBalance / FileBalanceAtEndOf / LowestBalanceFrom on 1,000,000 ledger rows over 10,000 files;
 #   the outstanding, overdrawn and zero balances reports and the balances of
 #     every account, against one plain SUM scan of the same ledger;
 #   AverageDailyBalance for every file over a year (one query per file)
