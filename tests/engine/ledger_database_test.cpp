@@ -5,6 +5,7 @@
 #include "platform/text/money.h"
 #include "support/temp_database.h"
 #include "engine/ext_trust_account_functions.h"
+#include "support/money_printer.h"
 #include "engine/journal_posting.h"
 #include "engine/payment_posting.h"
 #include "engine/receipt_posting.h"

@@ -4,6 +4,7 @@
 #include "platform/text/format.h"
 #include "platform/text/money.h"
 #include "engine/ext_trust_account_functions.h"
+#include "support/money_printer.h"
 #include "engine/ledger_running_balance.h"
 
 #include <QRandomGenerator>

@@ -6,6 +6,7 @@
 #include "support/sample_postings.h"
 #include "support/temp_database.h"
 #include "engine/ext_trust_account_functions.h"
+#include "support/money_printer.h"
 #include "engine/journal_posting.h"
 #include "engine/payment_posting.h"
 #include "engine/posting_transaction.h"
