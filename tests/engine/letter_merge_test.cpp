@@ -1,0 +1,152 @@
+// A letter merged from a ".docx" template and LVARS rows on a real database:
+// which field each row fills, what the audit shows, and when the letter is
+// refused.
+#include "engine/letter_merge.h"
+#include "platform/db/firebird.h"
+#include "platform/office/word_document.h"
+#include "support/docx_fixture.h"
+#include "support/temp_database.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+using namespace qm::letters;
+using office::WordDocument;
+
+namespace {
+
+const QString kFile = QStringLiteral("        12");
+
+LetterVariableRow client(const char* column, int refNo = 1)
+{
+    return {QString::fromLatin1(column), QStringLiteral("Client"), QStringLiteral("CLIENT"), refNo};
+}
+LetterVariableRow token(int n)
+{
+    return {QStringLiteral("SKIP%1").arg(n), QStringLiteral("DocReg"), QStringLiteral("DOCREG"), 0};
+}
+
+// "Dear [a] [b]|[c]" with a field showing nothing between the first two.
+WordDocument letterTemplate(const QString& first = QStringLiteral("(First)"))
+{
+    using namespace test;
+    const QString body = paragraph(textRun(QStringLiteral("Dear ")) + complexField(QStringLiteral(" A "), first) +
+                                   complexField(QStringLiteral(" EMPTY "), QString()) + textRun(QStringLiteral(" ")) +
+                                   complexField(QStringLiteral(" B "), QStringLiteral("(Second)")) +
+                                   textRun(QStringLiteral("|")) +
+                                   complexField(QStringLiteral(" C "), QStringLiteral("(Third)")));
+    auto doc = WordDocument::fromDocx(makeDocx(body, true));
+    EXPECT_TRUE(doc.has_value());
+    return std::move(*doc);
+}
+
+struct LetterMerge : ::testing::Test {
+    test::TempDatabase db;
+    db::Transaction tx{db.conn(), db::TxKind::ReadCommitted};
+    LetterContext context;
+
+    LetterMerge()
+    {
+        db::exec(tx, "INSERT INTO TFILE (FILENUMBER, STATUS, STAFF) VALUES (?, 'Open', 'MJ')", {kFile});
+        db::exec(tx, "INSERT INTO CLIENT (NUMBER, FIRSTNAME, LASTNAME) VALUES ('         1', 'Ann', 'Adams')");
+        db::exec(tx, "INSERT INTO CLIENT (NUMBER, FIRSTNAME, LASTNAME) VALUES ('         2', 'Bob', 'Brown')");
+        db::exec(tx, "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, '         1', 1)", {kFile});
+        db::exec(tx, "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, '         2', 2)", {kFile});
+        tx.commit();
+        context = readLetterContext(tx, kFile, QStringLiteral("Administrator"), QDate(2024, 3, 5));
+    }
+};
+
+} // namespace
+
+TEST_F(LetterMerge, RowsFillTheFieldsThatShowText)
+{
+    const AuditLine firstOk{"CLIENT", "FIRSTNAME", "Ann", kAuditOk};
+    const struct {
+        const char* what;
+        QString first;  // the first field's text
+        QList<LetterVariableRow> rows;
+        bool vendorPlural;
+        QString text;
+        QList<AuditLine> lines;
+    } cases[] = {
+        {"three values over an empty field",
+         "(First)",
+         {client("FIRSTNAME"), client("LASTNAME", 2), client("FULLNAMES", 0)},
+         false,
+         "Dear Ann Brown|Ann Adams and Bob Brown\n",
+         {firstOk, {"CLIENT", "LASTNAME", "Brown", kAuditOk},
+          {"CLIENT", "FULLNAMES", "Ann Adams and Bob Brown", kAuditOk}}},
+        {"an empty second value removes its field",
+         "(First)",
+         {client("FIRSTNAME"), client("MOBILE"), client("LASTNAME")},
+         false,
+         "Dear Ann |Adams\n",
+         {firstOk, {"CLIENT", "MOBILE", "", kAuditMissingInfo}, {"CLIENT", "LASTNAME", "Adams", kAuditOk}}},
+        {"fewer rows than fields leave the rest",
+         "(First)",
+         {client("FIRSTNAME")},
+         false,
+         "Dear Ann (Second)|(Third)\n",
+         {firstOk}},
+        {"more rows than fields: the extra ones are missing",
+         "(First)",
+         {client("FIRSTNAME"), client("FIRSTNAME", 2), client("LASTNAME"), client("LASTNAME", 2), token(1)},
+         false,
+         "Dear Ann Bob|Adams\n",
+         {firstOk, {"CLIENT", "FIRSTNAME", "Bob", kAuditOk}, {"CLIENT", "LASTNAME", "Adams", kAuditOk},
+          {"CLIENT", "LASTNAME", "Brown", kAuditMissingInfo}, {"DOCREG", "SKIP1", "", kAuditMissingInfo}}},
+        {"grammar tokens, plural", "(I/We)", {token(1)}, true, "Dear We (Second)|(Third)\n",
+         {{"DOCREG", "SKIP1", "We", kAuditOk}}},
+        {"grammar tokens, singular", "(I/We)", {token(1)}, false, "Dear I (Second)|(Third)\n",
+         {{"DOCREG", "SKIP1", "I", kAuditOk}}},
+        {"an unknown token stays and is fine", "(First)", {token(1)}, true, "Dear (First) (Second)|(Third)\n",
+         {{"DOCREG", "SKIP1", "", kAuditOk}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WordDocument doc = letterTemplate(c.first);
+        const LetterMergeResult r = mergeLetter(doc, c.rows, context, c.vendorPlural);
+        EXPECT_TRUE(r.decision.isDone());
+        EXPECT_EQ(doc.plainText(), c.text);
+        EXPECT_EQ(r.lines, c.lines);
+    }
+}
+
+TEST_F(LetterMerge, AColumnNoTableHasIsRefused)
+{
+    for (const LetterVariableRow& bad : {client("NOSUCH"),
+                                         LetterVariableRow{"UPASSWORD", "User", "USER", 0}}) {
+        SCOPED_TRACE(bad.fieldDescription.toStdString());
+        WordDocument doc = letterTemplate();
+        const LetterMergeResult r = mergeLetter(doc, {client("FIRSTNAME"), bad}, context, false);
+        EXPECT_EQ(r.decision, Decision::refused(kLetterWizardText));
+    }
+}
+
+TEST_F(LetterMerge, RowsAreReadInTheirOrder)
+{
+    db::exec(tx, "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
+                 "VALUES (7, 2, 'SKIP1', 'DocReg', 'DOCREG', 0)");
+    db::exec(tx, "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
+                 "VALUES (7, 1, 'FIRSTNAME', 'Client', 'CLIENT', 1)");
+    db::exec(tx, "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
+                 "VALUES (8, 1, 'LASTNAME', 'Client', 'CLIENT', 1)");
+    EXPECT_EQ(readLetterVariableRows(tx, 7), (QList<LetterVariableRow>{client("FIRSTNAME"), token(1)}));
+}
+
+TEST(LetterAudit, TextsAndPlural)
+{
+    const AuditLine ok{"CLIENT", "FIRSTNAME", " Ann ", kAuditOk};
+    const AuditLine missing{"CLIENT", "A_VERY_LONG_FIELD_NAME", "", kAuditMissingInfo};
+    EXPECT_EQ(auditErrorDescription({ok}), "No errors detected");
+    EXPECT_EQ(auditErrorDescription({ok, missing, missing}),
+              "(2) Error/s detected,2 letter field/s are missing information. Discard this letter and enter the "
+              "correct information into the database and try creating the letter again.");
+    EXPECT_EQ(auditGridLine(ok), (QStringList{"CLIENT         ", "FIRSTNAME      ", "Ann", "OK             "}));
+    EXPECT_EQ(auditGridLine(missing), (QStringList{"CLIENT         ", "A_VERY_LONG_FIE", "", "Missing Info   "}));
+    EXPECT_TRUE(letterVendorPlural("Client", 2));
+    EXPECT_FALSE(letterVendorPlural("Client", 1));
+    EXPECT_FALSE(letterVendorPlural("client", 3));
+    EXPECT_FALSE(letterVendorPlural("Sale", 2));
+}
