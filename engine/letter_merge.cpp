@@ -71,6 +71,16 @@ bool letterVendorPlural(const QString& letterGroup, int fileClientCount)
     return letterGroup == QLatin1String("Client") && fileClientCount >= 2;
 }
 
+LetterMergeResult mergeLetterOnFile(db::Transaction& tx, office::WordDocument& document, int letterNumber,
+                                    const QString& letterGroup, const QString& fileNo, const QString& userName,
+                                    const QDate& today)
+{
+    const LetterContext context = readLetterContext(tx, fileNo, userName, today);
+    const int clients = context.file.values.value(QStringLiteral("NOOFCLIENTS")).toInt();
+    return mergeLetter(document, readLetterVariableRows(tx, letterNumber), context,
+                       letterVendorPlural(letterGroup, clients));
+}
+
 int auditErrorCount(const QList<AuditLine>& lines)
 {
     int n = 0;

@@ -64,6 +64,13 @@ LetterMergeResult mergeLetter(office::WordDocument& document, const QList<Letter
 // or more (TFILE.NOOFCLIENTS).
 bool letterVendorPlural(const QString& letterGroup, int fileClientCount);
 
+// The whole merge of a precedent on a file, as the letters page does it: the
+// context read once (today is `today`, the user `userName`), the precedent's
+// rows, and plural words for a "Client" letter on a file of two clients.
+LetterMergeResult mergeLetterOnFile(db::Transaction& tx, office::WordDocument& document, int letterNumber,
+                                    const QString& letterGroup, const QString& fileNo, const QString& userName,
+                                    const QDate& today);
+
 // The letter audit's texts.
 int auditErrorCount(const QList<AuditLine>& lines);
 QString auditErrorDescription(const QList<AuditLine>& lines);

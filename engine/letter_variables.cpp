@@ -117,7 +117,9 @@ bool ResolveGrammarToken(QString& token, bool vendorPlural, bool purchaserPlural
 bool isCredentialColumn(const QString& column)
 {
     const QString c = column.toUpper();
-    return c.contains(QLatin1String("PASSWORD")) || c == QLatin1String("UPASSWORD");
+    // UPASSWORD holds a password hash; a column of that kind added later is
+    // kept out the same way.
+    return c.endsWith(QLatin1String("PASSWORD")) || c.contains(QLatin1String("SECRET"));
 }
 
 std::optional<QString> ResolveLetterVariable(const LetterContext& context, const QString& fieldName,

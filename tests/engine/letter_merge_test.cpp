@@ -47,7 +47,7 @@ struct LetterMerge : ::testing::Test {
 
     LetterMerge()
     {
-        db::exec(tx, "INSERT INTO TFILE (FILENUMBER, STATUS, STAFF) VALUES (?, 'Open', 'MJ')", {kFile});
+        db::exec(tx, "INSERT INTO TFILE (FILENUMBER, STATUS, STAFF, NOOFCLIENTS) VALUES (?, 'Open', 'MJ', 2)", {kFile});
         db::exec(tx, "INSERT INTO CLIENT (NUMBER, FIRSTNAME, LASTNAME) VALUES ('         1', 'Ann', 'Adams')");
         db::exec(tx, "INSERT INTO CLIENT (NUMBER, FIRSTNAME, LASTNAME) VALUES ('         2', 'Bob', 'Brown')");
         db::exec(tx, "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, '         1', 1)", {kFile});
@@ -133,6 +133,24 @@ TEST_F(LetterMerge, RowsAreReadInTheirOrder)
     db::exec(tx, "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
                  "VALUES (8, 1, 'LASTNAME', 'Client', 'CLIENT', 1)");
     EXPECT_EQ(readLetterVariableRows(tx, 7), (QList<LetterVariableRow>{client("FIRSTNAME"), token(1)}));
+}
+
+TEST_F(LetterMerge, AClientLetterOnTwoClientsSpeaksInThePlural)
+{
+    db::exec(tx, "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
+                 "VALUES (7, 1, 'SKIP1', 'DocReg', 'DOCREG', 0)");
+    db::exec(tx, "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
+                 "VALUES (7, 2, 'LASTNAME', 'Client', 'CLIENT', 0)");
+    for (const auto& [group, text] : {std::pair{"Client", "Dear We Adams & Brown|(Third)\n"},
+                                      std::pair{"Sale", "Dear I Adams & Brown|(Third)\n"}}) {
+        SCOPED_TRACE(group);
+        WordDocument doc = letterTemplate(QStringLiteral("(I/We)"));
+        const LetterMergeResult r =
+            mergeLetterOnFile(tx, doc, 7, QString::fromLatin1(group), kFile, "Administrator", QDate(2024, 3, 5));
+        EXPECT_TRUE(r.decision.isDone());
+        EXPECT_EQ(doc.plainText(), QString::fromLatin1(text));
+        EXPECT_EQ(r.lines.size(), 2);
+    }
 }
 
 TEST(LetterAudit, TextsAndPlural)
