@@ -55,6 +55,13 @@ struct LetterMerge : ::testing::Test {
         tx.commit();
         context = readLetterContext(tx, kFile, QStringLiteral("Administrator"), QDate(2024, 3, 5));
     }
+    void addRow(int letter, int number, const LetterVariableRow& row)
+    {
+        db::exec(tx,
+                 "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
+                 "VALUES (?, ?, ?, ?, ?, ?)",
+                 {letter, number, row.fieldDescription, row.tableDesc, row.tableName, row.refNo});
+    }
 };
 
 } // namespace
@@ -126,21 +133,16 @@ TEST_F(LetterMerge, AColumnNoTableHasIsRefused)
 
 TEST_F(LetterMerge, RowsAreReadInTheirOrder)
 {
-    db::exec(tx, "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
-                 "VALUES (7, 2, 'SKIP1', 'DocReg', 'DOCREG', 0)");
-    db::exec(tx, "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
-                 "VALUES (7, 1, 'FIRSTNAME', 'Client', 'CLIENT', 1)");
-    db::exec(tx, "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
-                 "VALUES (8, 1, 'LASTNAME', 'Client', 'CLIENT', 1)");
+    addRow(7, 2, {"SKIP1", "DocReg", "DOCREG", 0});
+    addRow(7, 1, {"FIRSTNAME", "Client", "CLIENT", 1});
+    addRow(8, 1, {"LASTNAME", "Client", "CLIENT", 1});
     EXPECT_EQ(readLetterVariableRows(tx, 7), (QList<LetterVariableRow>{client("FIRSTNAME"), token(1)}));
 }
 
 TEST_F(LetterMerge, AClientLetterOnTwoClientsSpeaksInThePlural)
 {
-    db::exec(tx, "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
-                 "VALUES (7, 1, 'SKIP1', 'DocReg', 'DOCREG', 0)");
-    db::exec(tx, "INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
-                 "VALUES (7, 2, 'LASTNAME', 'Client', 'CLIENT', 0)");
+    addRow(7, 1, {"SKIP1", "DocReg", "DOCREG", 0});
+    addRow(7, 2, {"LASTNAME", "Client", "CLIENT", 0});
     for (const auto& [group, text] : {std::pair{"Client", "Dear We Adams & Brown|(Third)\n"},
                                       std::pair{"Sale", "Dear I Adams & Brown|(Third)\n"}}) {
         SCOPED_TRACE(group);
