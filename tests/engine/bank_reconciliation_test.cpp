@@ -1,7 +1,10 @@
 // The reconciliation figures and tests from cheques, receipts and ledger rows
 // in a real database: the end of the statement date, cancelled, printed-only
-// and external cheques, rows cleared at the bank and NULL flags.
+// and external cheques, rows cleared at the bank and NULL flags; and
+// accepting a reconciliation under the CONTROL lock.
 #include "engine/bank_reconciliation.h"
+#include "engine/reconciliation_acceptance.h"
+#include "platform/db/control_lock.h"
 #include "support/money_printer.h"
 #include "support/temp_database.h"
 
@@ -154,4 +157,132 @@ TEST(BankReconciliationFlags, OnlyTIsSet)
     EXPECT_FALSE(flagSet(NUL));
     EXPECT_FALSE(flagSet(QVariant(QMetaType(QMetaType::QString))));
     EXPECT_FALSE(flagSet(QStringLiteral("t")));
+}
+
+namespace {
+
+class AcceptingReconciliation : public BankReconciliation {
+protected:
+    void SetUp() override
+    {
+        BankReconciliation::SetUp();
+        // Opening balances of 1000.00 each: the cancelled, printed-only and
+        // external cheques of the period fail the cash-book test alone.
+        db::exec(tx, "UPDATE CONTROL SET LASTSTATEMENTDATE = ?, LASTSTATEMENTBALANCE = 1000, CLOSINGCASHBOOKBAL = 1000",
+                 {at(2026, 2, 28, 0, 0, 0)});
+        tx.commit();
+    }
+
+    AcceptRequest request(double actual = 1360.00)
+    {
+        AcceptRequest a;
+        a.input = input(actual, 0.0); // the opening balances come from CONTROL
+        a.lastStatementDateSeen = QDate(2026, 2, 28);
+        a.today = QDate(2026, 4, 2);
+        ReconciliationInput in = a.input;
+        in.openingCashBook = dollars(1000.00);
+        a.finalReportFigures = Reconcile(tx, in).figures;
+        tx.commit();
+        return a;
+    }
+
+    Decision accept(const AcceptRequest& a) { return AcceptReconciliation(tx, a, 1, 0, [](int) {}); }
+
+    QList<QVariantList> rows(const QString& sql)
+    {
+        const auto r = db::queryRows(tx, sql);
+        tx.commit();
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(AcceptingReconciliation, ClearsExactlyThePresentedRowsAndClosesThePeriod)
+{
+    const AcceptRequest a = request();
+    EXPECT_EQ(accept(a), Decision::done(kAccepted));
+    const QVariant stamp = at(2026, 3, 31, 0, 0, 0);
+    // C7, drawn before the period and ticked now, is cleared; the cancelled C4
+    // and C3 of the next day stay as they were.
+    EXPECT_EQ(rows("SELECT REF, STATEMENTDATE FROM CHEQUE WHERE CLEAREDATBANK = 'T' AND REF <> 'C8' ORDER BY REF"),
+              (QList<QVariantList>{{"C1", stamp}, {"C7", stamp}}));
+    EXPECT_EQ(rows("SELECT RECEIPTNO, STATEMENTDATE FROM RECEIPT WHERE CLEAREDATBANK = 'T' AND RECEIPTNO <> '6'"),
+              (QList<QVariantList>{{"1", stamp}}));
+    EXPECT_EQ(rows("SELECT LASTSTATEMENTDATE, LASTSTATEMENTBALANCE, CLOSINGCASHBOOKBAL FROM CONTROL"),
+              (QList<QVariantList>{{stamp, 1360.00, 1353.00}}));
+
+    // The next reconciliation opens with the accepted figures.
+    const ReconciliationStart next = ReadReconciliationStart(tx);
+    tx.commit();
+    EXPECT_FALSE(next.isFirst());
+    EXPECT_EQ(next.lastStatementDate, QDate(2026, 3, 31));
+    EXPECT_EQ(next.openingBank, dollars(1360.00));
+    EXPECT_EQ(next.openingCashBook, dollars(1353.00));
+}
+
+TEST_F(AcceptingReconciliation, RefusalsChangeNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AcceptRequest&)> change;
+        QString want;
+    };
+    const Case cases[] = {
+        {"statement date on the last one", [](AcceptRequest& a) { a.input.statementDate = QDate(2026, 2, 28); },
+         kAcceptDateNotAfterLast},
+        {"statement date after today", [](AcceptRequest& a) { a.today = QDate(2026, 3, 30); }, kAcceptDateInFuture},
+        {"accepted elsewhere meanwhile", [](AcceptRequest& a) { a.lastStatementDateSeen = QDate(2026, 1, 31); },
+         kAcceptedElsewhere},
+        {"statement a cent out", [](AcceptRequest& a) { a.input.actualClosing = dollars(1360.01); }, kAcceptNotBalanced},
+        {"no final report", [](AcceptRequest& a) { a.finalReportFigures.reset(); }, kAcceptFinalReportFirst},
+        {"figures changed since the final report",
+         [](AcceptRequest& a) { a.finalReportFigures->unpresentedCheques += Money::cents(1); }, kAcceptFinalReportFirst},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcceptRequest a = request();
+        c.change(a);
+        EXPECT_EQ(accept(a), Decision::refused(c.want));
+    }
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM CHEQUE WHERE CLEAREDATBANK = 'T'"), (QList<QVariantList>{{1}}));
+    EXPECT_EQ(rows("SELECT LASTSTATEMENTDATE, LASTSTATEMENTBALANCE FROM CONTROL"),
+              (QList<QVariantList>{{at(2026, 2, 28, 0, 0, 0), 1000.00}}));
+}
+
+TEST_F(AcceptingReconciliation, ChequeCancelledElsewhereAfterTheFinalReportIsNotCleared)
+{
+    const AcceptRequest a = request();
+    // The figures are recomputed under the lock: the bank no longer agrees.
+    db::exec(tx, "UPDATE CHEQUE SET CANCELLED = 'T' WHERE REF = 'C1'");
+    tx.commit();
+    EXPECT_EQ(accept(a), Decision::refused(kAcceptNotBalanced));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM CHEQUE WHERE CLEAREDATBANK = 'T'"), (QList<QVariantList>{{1}}));
+}
+
+TEST_F(AcceptingReconciliation, RefusedWhileAnotherWorkstationHoldsControl)
+{
+    const AcceptRequest a = request();
+    auto other = db.attachAnother();
+    db::Transaction theirs(other, db::TxKind::Snapshot);
+    ASSERT_TRUE(db::editControlRow(theirs, 1, 0));
+    EXPECT_EQ(accept(a), Decision::refused(kAcceptLocked));
+    theirs.rollback();
+    EXPECT_EQ(rows("SELECT LASTSTATEMENTBALANCE FROM CONTROL"), (QList<QVariantList>{{1000.00}}));
+}
+
+TEST_F(BankReconciliation, FirstAcceptanceTakesTheTypedOpeningBalances)
+{
+    const ReconciliationStart start = ReadReconciliationStart(tx);
+    tx.commit();
+    ASSERT_TRUE(start.isFirst());
+    AcceptRequest a;
+    a.input = input(1360.00, 1020.00);
+    a.input.lastStatementDate.reset();
+    a.today = QDate(2026, 3, 31);
+    a.finalReportFigures = Reconcile(tx, a.input).figures;
+    tx.commit();
+    EXPECT_EQ(AcceptReconciliation(tx, a, 1, 0, [](int) {}), Decision::done(kAccepted));
+    EXPECT_EQ(db::queryRows(tx, "SELECT LASTSTATEMENTDATE, LASTSTATEMENTBALANCE, CLOSINGCASHBOOKBAL FROM CONTROL"),
+              (QList<QVariantList>{{at(2026, 3, 31, 0, 0, 0), 1360.00, 1353.00}}));
 }
