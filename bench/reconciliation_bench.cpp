@@ -130,8 +130,8 @@ void BM_ImportStatement(benchmark::State& state)
 }
 BENCHMARK(BM_ImportStatement)->Unit(benchmark::kMillisecond);
 
-// The limit: the lines split into fields and each stored as it comes with
-// one bound insert, nothing checked.
+// The limit: the lines split into fields, the date and amount read, and each
+// stored with one bound insert, nothing checked.
 void BM_SplitAndInsert(benchmark::State& state)
 {
     auto conn = bench::attach(g_database);
@@ -142,7 +142,8 @@ void BM_SplitAndInsert(benchmark::State& state)
         const QStringList rows = statementText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (qsizetype i = 1; i < rows.size(); ++i) {
             const QStringList f = rows.at(i).split(QLatin1Char(','));
-            st.execute({f.at(0), f.at(1), f.at(2), f.at(3), f.at(4)});
+            st.execute({f.at(0).toInt(), QDateTime::fromString(f.at(1), QStringLiteral("dd/MM/yyyy")), f.at(2),
+                        f.at(3), f.at(4).toDouble()});
         }
         tx.rollback();
     }

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace qm::trust {
 
 QString autoMatchCompletedText(int count)
@@ -24,6 +26,7 @@ std::vector<StatementMatch> matchByReference(const std::vector<StatementLine>& l
             open.insert(c.ref, &c);
 
     std::vector<StatementMatch> matches;
+    matches.reserve(std::min(lines.size(), cheques.size()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const StatementLine& line = lines[i];
         if (line.amount.isNull())
