@@ -197,6 +197,8 @@ namespace {
 QVariant nullable(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
 QVariant nullable(const QString& s) { return s.isNull() ? QVariant() : QVariant(s); }
 
+} // namespace
+
 // The SUM(ROUND(amount * 100)) columns below are whole numbers of cents held
 // in a double (the ledger stores amounts already rounded to cents, and a sum
 // of whole numbers is exact far beyond any trust account). This only turns
@@ -207,8 +209,6 @@ Money wholeCents(const QVariant& v)
         return {};
     return Money::cents(static_cast<qint64>(std::llround(v.toDouble())));
 }
-
-} // namespace
 
 int PostLedgerEntry(db::Transaction& tx, const LedgerEntry& entry)
 {

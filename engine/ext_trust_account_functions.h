@@ -140,6 +140,9 @@ Money lowestBalanceFrom(Money endOfDay, const std::vector<Movement>& later, Mone
 
 // ---------------------------------------------------------------- database adapters
 
+// A SUM(ROUND(amount * 100, 0)) column as whole cents; NULL (no rows) is 0.
+Money wholeCents(const QVariant& v);
+
 // Appends one LEDGER row and returns its SEQNO: LASTTRUSTSEQNO + 1, stored
 // back in CONTROL by the same statement. The CONTROL row must be free or held
 // by `tx`; a lock held elsewhere raises db::LockConflict (no retries here).

@@ -9,6 +9,9 @@
 #     every account, against one plain SUM scan of the same ledger;
 #   AverageDailyBalance for every file over a year (one query per file)
 #     against the day-by-day method;
+#   the reconciliation figures against the balances of every account, automatic
+#     matching against one pass over both lists, and the statement import
+#     against splitting its lines and inserting them;
 #   the stress run: 8 processes posting at once against one process;
 #   start-up, the file search and a file window on an office of 10,000
 #   files against one of 100 (ratios with their goals).
@@ -24,7 +27,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_BENCH=ON "${launcher[@]}" >/dev/null
 cmake --build build -j "$(nproc)" --target posting_bench balance_bench balance_report_bench \
-  average_daily_balance_bench office_size_bench quillmar-stress
+  average_daily_balance_bench reconciliation_bench office_size_bench quillmar-stress
 
 echo "nproc: $(nproc)"
 data="${QUILLMAR_BENCH_DATA:-/tmp/quillmar-bench}"
@@ -47,6 +50,7 @@ run balance_bench "$@"
 run balance_report_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true "$@"
 run average_daily_balance_bench "$@"
+run reconciliation_bench "$@"
 
 echo
 echo "== office_size_bench (each office in processes of its own; $(nproc) cores)"

@@ -1,0 +1,95 @@
+#include "engine/bank_reconciliation.h"
+
+#include "engine/ext_trust_account_functions.h"
+
+namespace qm::trust {
+
+bool flagSet(const QVariant& flag)
+{
+    return !flag.isNull() && flag.toString() == QLatin1String("T");
+}
+
+Decision Reconciliation::outcome() const
+{
+    if (!statementAgrees)
+        return Decision::refused(kStatementBalanceMismatch);
+    if (!cashBookAgrees)
+        return Decision::refused(kCashBookMismatch);
+    if (!ledgerAgrees)
+        return Decision::refused(kLedgerMismatch);
+    return Decision::done(kReconciledInBalance);
+}
+
+Reconciliation reconcile(const ReconciliationInput& in, const std::vector<ReconChequeRow>& cheques,
+                         const std::vector<ReconReceiptRow>& receipts, Money ledgerBalance)
+{
+    const QDateTime end = endOfDayBound(in.statementDate);
+    const std::optional<QDateTime> start =
+        in.lastStatementDate ? std::optional(endOfDayBound(*in.lastStatementDate)) : std::nullopt;
+    const auto inPeriod = [&](const QDateTime& at) { return !start || at >= *start; };
+
+    ReconciliationFigures f;
+    for (const ReconChequeRow& c : cheques) {
+        if (!c.at.isValid() || c.at >= end || c.clearedAtBank)
+            continue;
+        if (inPeriod(c.at))
+            f.drawnCheques += c.amount;
+        if (c.external || c.cancelled || c.ctype == kPrintedChequeType)
+            continue;
+        (c.clear ? f.presentedCheques : f.unpresentedCheques) += c.amount;
+    }
+    for (const ReconReceiptRow& r : receipts) {
+        if (!r.at.isValid() || r.at >= end || r.clearedAtBank)
+            continue;
+        if (inPeriod(r.at))
+            f.receipts += r.amount;
+        (r.clear ? f.presentedReceipts : f.unpresentedReceipts) += r.amount;
+    }
+    f.closingBalance = in.openingBank - f.presentedCheques + f.presentedReceipts;
+    f.trustBalance = f.closingBalance - f.unpresentedCheques + f.unpresentedReceipts;
+    f.cashBookBalance = in.openingCashBook - f.drawnCheques + f.receipts;
+    f.ledgerBalance = ledgerBalance;
+
+    Reconciliation r;
+    r.figures = f;
+    r.statementAgrees = in.actualClosing == f.closingBalance;
+    r.cashBookAgrees = f.ledgerBalance == f.cashBookBalance;
+    r.ledgerAgrees = f.ledgerBalance == f.trustBalance;
+    return r;
+}
+
+Reconciliation Reconcile(db::Transaction& tx, const ReconciliationInput& in)
+{
+    const QDateTime end = endOfDayBound(in.statementDate);
+
+    std::vector<ReconChequeRow> cheques;
+    {
+        db::Statement st(tx, QStringLiteral("SELECT DATETIME, AMOUNT, CTYPE, CLEAR, CLEAREDATBANK, CANCELLED, CEXTERNAL "
+                                            "FROM CHEQUE WHERE DATETIME < ? "
+                                            "AND (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T')"));
+        st.execute({end});
+        while (st.next())
+            cheques.push_back({st.value(0).toDateTime(), Money::fromVariant(st.value(1)), st.value(2).toString(),
+                               flagSet(st.value(3)), flagSet(st.value(4)), flagSet(st.value(5)),
+                               flagSet(st.value(6))});
+    }
+    std::vector<ReconReceiptRow> receipts;
+    {
+        db::Statement st(tx, QStringLiteral("SELECT RDATETIME, AMOUNT, CLEAR, CLEAREDATBANK FROM RECEIPT "
+                                            "WHERE RDATETIME < ? AND (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T')"));
+        st.execute({end});
+        while (st.next())
+            receipts.push_back({st.value(0).toDateTime(), Money::fromVariant(st.value(1)), flagSet(st.value(2)),
+                                flagSet(st.value(3))});
+    }
+    db::Statement st(tx, QStringLiteral("SELECT SUM(ROUND(CR_AMOUNT * 100, 0)), SUM(ROUND(DB_AMOUNT * 100, 0)) "
+                                        "FROM LEDGER WHERE LDATETIME < ?"));
+    st.execute({end});
+    Money ledger;
+    if (st.next())
+        ledger = wholeCents(st.value(0)) - wholeCents(st.value(1));
+    st.close();
+    return reconcile(in, cheques, receipts, ledger);
+}
+
+} // namespace qm::trust

@@ -1,0 +1,85 @@
+#pragma once
+// Reading a bank's statement file into ESTATEMENT. Banks differ in layout,
+// so the layout is the office's own import specification, a small JSON file
+// the user loads and saves:
+//
+//   {
+//     "delimiter": ",",            one character between fields; fields may be
+//                                  in double quotes ("" is a quote inside)
+//     "headerLines": 1,            lines at the top that are not statement lines
+//     "columns": 5,                every statement line has exactly this many fields
+//     "recNo": 1,                  field numbers from 1; 0 = not in the file,
+//     "date": 2,                   when RECNO is the line's place (1, 2, ...)
+//     "description": 3,            and DESCRIPTION or REF are left empty;
+//     "reference": 4,              date and amount are required
+//     "amount": 5,
+//     "dateFormat": "dd/MM/yyyy",  Qt date (or date-time) format of the date field
+//     "debits": "negative"         "negative": the file shows debits below zero, as
+//                                  ESTATEMENT holds them; "positive": the file shows
+//                                  debits above zero and credits below, so every
+//                                  amount is turned round
+//   }
+//
+// Amounts may carry "$", thousands separators and at most two decimals.
+// Blank lines are skipped. The first bad line stops the import and is named
+// by its line number in the file (counting heading lines).
+#include "engine/money.h"
+#include "platform/db/firebird.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace qm::trust {
+
+struct StatementImportSpec {
+    QChar delimiter = QLatin1Char(',');
+    int headerLines = 0;
+    int columns = 5;
+    int recNo = 1;
+    int date = 2;
+    int description = 3;
+    int reference = 4;
+    int amount = 5;
+    QString dateFormat = QStringLiteral("dd/MM/yyyy");
+    bool debitsPositive = false;
+
+    bool operator==(const StatementImportSpec&) const = default;
+    // What is wrong with the specification itself, or nothing.
+    std::optional<QString> problem() const;
+    QByteArray toJson() const;
+    // A specification from its JSON text; nothing (and `error` set) when the
+    // text is not one.
+    static std::optional<StatementImportSpec> fromJson(const QByteArray& json, QString* error = nullptr);
+};
+
+// One ESTATEMENT row to be.
+struct ImportedStatementLine {
+    int recNo = 0;
+    QDateTime at;
+    QString description;
+    QString ref;
+    Money amount;
+    bool operator==(const ImportedStatementLine&) const = default;
+};
+
+struct StatementParse {
+    std::vector<ImportedStatementLine> lines;
+    int badLine = 0;  // line number in the file of the first bad line; 0 = none
+    QString error;    // what is wrong with it, naming the line
+    bool ok() const { return badLine == 0 && error.isEmpty(); }
+};
+
+// Parses a statement file's text with the specification. Pure.
+StatementParse parseStatement(const QString& text, const StatementImportSpec& spec);
+
+// Reads the file (UTF-8) and parses it; a file that cannot be read is an error.
+StatementParse readStatementFile(const QString& path, const StatementImportSpec& spec);
+
+// Appends the lines to ESTATEMENT (ACCEPT "F") with one bound insert per line
+// in the caller's transaction, so the caller commits all of them or none.
+void ImportStatementLines(db::Transaction& tx, const std::vector<ImportedStatementLine>& lines);
+
+} // namespace qm::trust

@@ -1,0 +1,288 @@
+// The reconciliation figures and tests from cheques, receipts and ledger rows
+// in a real database: the end of the statement date, cancelled, printed-only
+// and external cheques, rows cleared at the bank and NULL flags; and
+// accepting a reconciliation under the CONTROL lock.
+#include "engine/bank_reconciliation.h"
+#include "engine/reconciliation_acceptance.h"
+#include "platform/db/control_lock.h"
+#include "support/money_printer.h"
+#include "support/temp_database.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+using namespace qm::trust;
+
+namespace {
+
+QDateTime at(int y, int m, int d, int hh = 12, int mm = 0, int ss = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(hh, mm, ss));
+}
+
+Money dollars(double d) { return Money::fromDouble(d); }
+
+const QVariant T = QStringLiteral("T");
+const QVariant F = QStringLiteral("F");
+const QVariant NUL;
+
+class BankReconciliation : public ::testing::Test {
+protected:
+    test::TempDatabase db;
+    db::Transaction tx{db.conn(), db::TxKind::ReadCommitted};
+
+    void SetUp() override
+    {
+        // REF, DATETIME, AMOUNT, CTYPE, CLEAR, CLEAREDATBANK, CANCELLED, CEXTERNAL
+        const QVariantList cheques[] = {
+            {"C1", at(2026, 3, 10), 100.00, "Cheque", T, F, F, F},           // presented, drawn
+            {"C2", at(2026, 3, 31, 23, 59, 59), 50.00, "Cheque", F, F, F, F}, // un-presented, drawn
+            {"C3", at(2026, 4, 1, 0, 0, 0), 70.00, "Cheque", T, F, F, F},     // after the statement date
+            {"C4", at(2026, 3, 15), 30.00, "Cheque", T, F, T, F},             // cancelled: drawn only
+            {"C5", at(2026, 3, 16), 20.00, "PCheque", F, F, F, F},            // printed only: drawn only
+            {"C6", at(2026, 3, 17), 10.00, "Cheque", F, F, F, T},             // external: drawn only
+            {"C7", at(2026, 2, 10), 40.00, "Cheque", T, F, F, F},             // before the period, presented now
+            {"C8", at(2026, 3, 5), 99.00, "Cheque", T, T, F, F},              // cleared at the bank before
+            {"C9", at(2026, 3, 20), 5.00, "Cheque", NUL, NUL, NUL, NUL},      // NULL flags count as "F"
+        };
+        for (const auto& c : cheques)
+            db::exec(tx, "INSERT INTO CHEQUE (REF, DATETIME, AMOUNT, CTYPE, CLEAR, CLEAREDATBANK, CANCELLED, CEXTERNAL) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                     c);
+        // RECEIPTNO, RDATETIME, AMOUNT, CLEAR, CLEAREDATBANK, REXTERNAL
+        const QVariantList receipts[] = {
+            {"1", at(2026, 3, 12), 500.00, T, F, F},
+            {"2", at(2026, 3, 31, 23, 59, 59), 25.00, F, F, F},
+            {"3", at(2026, 4, 1, 0, 0, 0), 60.00, T, F, F},
+            {"4", at(2026, 3, 20), 15.00, F, F, T}, // external receipts count like any other
+            {"5", at(2026, 3, 2), 8.00, NUL, NUL, NUL},
+            {"6", at(2026, 3, 3), 77.00, T, T, F},
+        };
+        for (const auto& r : receipts)
+            db::exec(tx, "INSERT INTO RECEIPT (RECEIPTNO, RDATETIME, AMOUNT, CLEAR, CLEAREDATBANK, REXTERNAL) "
+                         "VALUES (?, ?, ?, ?, ?, ?)",
+                     r);
+        // SEQNO, LDATETIME, DB_AMOUNT, CR_AMOUNT
+        const QVariantList ledger[] = {
+            {1, at(2026, 1, 5), NUL, 1000.00},
+            {2, at(2026, 3, 31, 23, 59, 59), NUL, 353.00},
+            {3, at(2026, 4, 1, 0, 0, 0), 999.00, NUL},
+            {4, at(2026, 3, 1), 0.10, 0.10},
+        };
+        for (const auto& l : ledger)
+            db::exec(tx, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, CR_AMOUNT, LTYPE) "
+                         "VALUES (?, '         1', ?, ?, ?, 'MR')",
+                     l);
+        tx.commit();
+    }
+
+    ReconciliationInput input(double actual, double openingCashBook) const
+    {
+        ReconciliationInput in;
+        in.statementDate = QDate(2026, 3, 31);
+        in.lastStatementDate = QDate(2026, 2, 28);
+        in.openingBank = dollars(1000.00);
+        in.openingCashBook = dollars(openingCashBook);
+        in.actualClosing = dollars(actual);
+        return in;
+    }
+};
+
+} // namespace
+
+TEST_F(BankReconciliation, FiguresCountEachRowWhereItBelongs)
+{
+    const Reconciliation r = Reconcile(tx, input(1360.00, 1020.00));
+    ReconciliationFigures want;
+    want.presentedCheques = dollars(140.00);    // C1, C7
+    want.presentedReceipts = dollars(500.00);   // 1
+    want.closingBalance = dollars(1360.00);
+    want.unpresentedCheques = dollars(55.00);   // C2, C9
+    want.unpresentedReceipts = dollars(48.00);  // 2, 4, 5
+    want.trustBalance = dollars(1353.00);
+    want.drawnCheques = dollars(215.00);        // C1, C2, C4, C5, C6, C9
+    want.receipts = dollars(548.00);            // 1, 2, 4, 5
+    want.cashBookBalance = dollars(1353.00);
+    want.ledgerBalance = dollars(1353.00);
+    EXPECT_EQ(r.figures, want);
+    EXPECT_EQ(r.outcome(), Decision::done(kReconciledInBalance));
+    EXPECT_TRUE(r.balanced());
+}
+
+TEST_F(BankReconciliation, TestsInOrderWithTheirMessages)
+{
+    struct Case {
+        const char* name;
+        double actual;
+        double openingCashBook;
+        QVariant extraLedgerDebit; // one more ledger row on the statement date
+        Decision want;
+        bool balanced;
+    };
+    const Case cases[] = {
+        {"all three agree", 1360.00, 1020.00, NUL, Decision::done(kReconciledInBalance), true},
+        {"statement a cent over", 1360.01, 1020.00, NUL, Decision::refused(kStatementBalanceMismatch), false},
+        {"statement a cent under", 1359.99, 1020.00, NUL, Decision::refused(kStatementBalanceMismatch), false},
+        // Cheques cancelled, printed only or external in the period leave the
+        // cash book out while the bank and the ledger agree.
+        {"cash book only", 1360.00, 1000.00, NUL, Decision::refused(kCashBookMismatch), true},
+        {"ledger a cent short", 1360.00, 1019.99, 0.01, Decision::refused(kLedgerMismatch), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.extraLedgerDebit.isNull())
+            db::exec(tx, "INSERT INTO LEDGER (SEQNO, LDATETIME, DB_AMOUNT, LTYPE) VALUES (99, ?, ?, 'MC')",
+                     {at(2026, 3, 31, 23, 59, 59), c.extraLedgerDebit});
+        const Reconciliation r = Reconcile(tx, input(c.actual, c.openingCashBook));
+        tx.rollback();
+        EXPECT_EQ(r.outcome(), c.want);
+        EXPECT_EQ(r.balanced(), c.balanced);
+    }
+}
+
+TEST_F(BankReconciliation, FirstReconciliationReachesBackBeforeEveryRow)
+{
+    ReconciliationInput in = input(1360.00, 1020.00);
+    in.lastStatementDate.reset();
+    const Reconciliation r = Reconcile(tx, in);
+    EXPECT_EQ(r.figures.drawnCheques, dollars(255.00)); // C7 too
+    EXPECT_EQ(r.figures.receipts, dollars(548.00));
+    EXPECT_EQ(r.figures.presentedCheques, dollars(140.00));
+}
+
+TEST(BankReconciliationFlags, OnlyTIsSet)
+{
+    EXPECT_TRUE(flagSet(T));
+    EXPECT_FALSE(flagSet(F));
+    EXPECT_FALSE(flagSet(NUL));
+    EXPECT_FALSE(flagSet(QVariant(QMetaType(QMetaType::QString))));
+    EXPECT_FALSE(flagSet(QStringLiteral("t")));
+}
+
+namespace {
+
+class AcceptingReconciliation : public BankReconciliation {
+protected:
+    void SetUp() override
+    {
+        BankReconciliation::SetUp();
+        // Opening balances of 1000.00 each: the cancelled, printed-only and
+        // external cheques of the period fail the cash-book test alone.
+        db::exec(tx, "UPDATE CONTROL SET LASTSTATEMENTDATE = ?, LASTSTATEMENTBALANCE = 1000, CLOSINGCASHBOOKBAL = 1000",
+                 {at(2026, 2, 28, 0, 0, 0)});
+        tx.commit();
+    }
+
+    AcceptRequest request(double actual = 1360.00)
+    {
+        AcceptRequest a;
+        a.input = input(actual, 0.0); // the opening balances come from CONTROL
+        a.lastStatementDateSeen = QDate(2026, 2, 28);
+        a.today = QDate(2026, 4, 2);
+        ReconciliationInput in = a.input;
+        in.openingCashBook = dollars(1000.00);
+        a.finalReportFigures = Reconcile(tx, in).figures;
+        tx.commit();
+        return a;
+    }
+
+    Decision accept(const AcceptRequest& a) { return AcceptReconciliation(tx, a, 1, 0, [](int) {}); }
+
+    QList<QVariantList> rows(const QString& sql)
+    {
+        const auto r = db::queryRows(tx, sql);
+        tx.commit();
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(AcceptingReconciliation, ClearsExactlyThePresentedRowsAndClosesThePeriod)
+{
+    const AcceptRequest a = request();
+    EXPECT_EQ(accept(a), Decision::done(kAccepted));
+    const QVariant stamp = at(2026, 3, 31, 0, 0, 0);
+    // C7, drawn before the period and ticked now, is cleared; the cancelled C4
+    // and C3 of the next day stay as they were.
+    EXPECT_EQ(rows("SELECT REF, STATEMENTDATE FROM CHEQUE WHERE CLEAREDATBANK = 'T' AND REF <> 'C8' ORDER BY REF"),
+              (QList<QVariantList>{{"C1", stamp}, {"C7", stamp}}));
+    EXPECT_EQ(rows("SELECT RECEIPTNO, STATEMENTDATE FROM RECEIPT WHERE CLEAREDATBANK = 'T' AND RECEIPTNO <> '6'"),
+              (QList<QVariantList>{{"1", stamp}}));
+    EXPECT_EQ(rows("SELECT LASTSTATEMENTDATE, LASTSTATEMENTBALANCE, CLOSINGCASHBOOKBAL FROM CONTROL"),
+              (QList<QVariantList>{{stamp, 1360.00, 1353.00}}));
+
+    // The next reconciliation opens with the accepted figures.
+    const ReconciliationStart next = ReadReconciliationStart(tx);
+    tx.commit();
+    EXPECT_FALSE(next.isFirst());
+    EXPECT_EQ(next.lastStatementDate, QDate(2026, 3, 31));
+    EXPECT_EQ(next.openingBank, dollars(1360.00));
+    EXPECT_EQ(next.openingCashBook, dollars(1353.00));
+}
+
+TEST_F(AcceptingReconciliation, RefusalsChangeNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AcceptRequest&)> change;
+        QString want;
+    };
+    const Case cases[] = {
+        {"statement date on the last one", [](AcceptRequest& a) { a.input.statementDate = QDate(2026, 2, 28); },
+         kAcceptDateNotAfterLast},
+        {"statement date after today", [](AcceptRequest& a) { a.today = QDate(2026, 3, 30); }, kAcceptDateInFuture},
+        {"accepted elsewhere meanwhile", [](AcceptRequest& a) { a.lastStatementDateSeen = QDate(2026, 1, 31); },
+         kAcceptedElsewhere},
+        {"statement a cent out", [](AcceptRequest& a) { a.input.actualClosing = dollars(1360.01); }, kAcceptNotBalanced},
+        {"no final report", [](AcceptRequest& a) { a.finalReportFigures.reset(); }, kAcceptFinalReportFirst},
+        {"figures changed since the final report",
+         [](AcceptRequest& a) { a.finalReportFigures->unpresentedCheques += Money::cents(1); }, kAcceptFinalReportFirst},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AcceptRequest a = request();
+        c.change(a);
+        EXPECT_EQ(accept(a), Decision::refused(c.want));
+    }
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM CHEQUE WHERE CLEAREDATBANK = 'T'"), (QList<QVariantList>{{1}}));
+    EXPECT_EQ(rows("SELECT LASTSTATEMENTDATE, LASTSTATEMENTBALANCE FROM CONTROL"),
+              (QList<QVariantList>{{at(2026, 2, 28, 0, 0, 0), 1000.00}}));
+}
+
+TEST_F(AcceptingReconciliation, ChequeCancelledElsewhereAfterTheFinalReportIsNotCleared)
+{
+    const AcceptRequest a = request();
+    // The figures are recomputed under the lock: the bank no longer agrees.
+    db::exec(tx, "UPDATE CHEQUE SET CANCELLED = 'T' WHERE REF = 'C1'");
+    tx.commit();
+    EXPECT_EQ(accept(a), Decision::refused(kAcceptNotBalanced));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM CHEQUE WHERE CLEAREDATBANK = 'T'"), (QList<QVariantList>{{1}}));
+}
+
+TEST_F(AcceptingReconciliation, RefusedWhileAnotherWorkstationHoldsControl)
+{
+    const AcceptRequest a = request();
+    auto other = db.attachAnother();
+    db::Transaction theirs(other, db::TxKind::Snapshot);
+    ASSERT_TRUE(db::editControlRow(theirs, 1, 0));
+    EXPECT_EQ(accept(a), Decision::refused(kAcceptLocked));
+    theirs.rollback();
+    EXPECT_EQ(rows("SELECT LASTSTATEMENTBALANCE FROM CONTROL"), (QList<QVariantList>{{1000.00}}));
+}
+
+TEST_F(BankReconciliation, FirstAcceptanceTakesTheTypedOpeningBalances)
+{
+    const ReconciliationStart start = ReadReconciliationStart(tx);
+    tx.commit();
+    ASSERT_TRUE(start.isFirst());
+    AcceptRequest a;
+    a.input = input(1360.00, 1020.00);
+    a.input.lastStatementDate.reset();
+    a.today = QDate(2026, 3, 31);
+    a.finalReportFigures = Reconcile(tx, a.input).figures;
+    tx.commit();
+    EXPECT_EQ(AcceptReconciliation(tx, a, 1, 0, [](int) {}), Decision::done(kAccepted));
+    EXPECT_EQ(db::queryRows(tx, "SELECT LASTSTATEMENTDATE, LASTSTATEMENTBALANCE, CLOSINGCASHBOOKBAL FROM CONTROL"),
+              (QList<QVariantList>{{at(2026, 3, 31, 0, 0, 0), 1360.00, 1353.00}}));
+}

@@ -1,0 +1,147 @@
+// Reading statement files with the office's import specification: good
+// files, the first bad line by its number, the specification's own JSON, and
+// the lines stored in ESTATEMENT in one transaction.
+#include "engine/statement_import.h"
+#include "support/money_printer.h"
+#include "support/temp_database.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+using namespace qm::trust;
+
+namespace {
+
+QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
+
+StatementImportSpec withHeading()
+{
+    StatementImportSpec s;
+    s.headerLines = 1;
+    return s;
+}
+
+} // namespace
+
+TEST(StatementImport, GoodFiles)
+{
+    StatementImportSpec positive;
+    positive.delimiter = QLatin1Char(';');
+    positive.columns = 4;
+    positive.recNo = 0;
+    positive.date = 4;
+    positive.description = 0;
+    positive.reference = 1;
+    positive.amount = 2;
+    positive.dateFormat = QStringLiteral("yyyy-MM-dd");
+    positive.debitsPositive = true;
+
+    struct Case {
+        const char* name;
+        StatementImportSpec spec;
+        QString text;
+        std::vector<ImportedStatementLine> want;
+    };
+    const Case cases[] = {
+        {"heading, quotes, CRLF, blank line",
+         withHeading(),
+         "No,Date,Description,Ref,Amount\r\n"
+         "7,02/03/2026,\"Cheque, J Smith\",100123,\"-$1,250.50\"\r\n"
+         "\r\n"
+         "8,03/03/2026,\"Deposit \"\"B\"\"\",,300\r\n",
+         {{7, day(2026, 3, 2), "Cheque, J Smith", "100123", Money::cents(-125050)},
+          {8, day(2026, 3, 3), "Deposit \"B\"", "", Money::cents(30000)}}},
+        {"debits positive, no line numbers, other order",
+         positive,
+         "100124;45.10;x;2026-03-09\n200;-20;y;2026-03-10",
+         {{1, day(2026, 3, 9), "", "100124", Money::cents(-4510)},
+          {2, day(2026, 3, 10), "", "200", Money::cents(2000)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StatementParse p = parseStatement(c.text, c.spec);
+        EXPECT_TRUE(p.ok()) << p.error.toStdString();
+        EXPECT_EQ(p.lines, c.want);
+    }
+}
+
+TEST(StatementImport, FirstBadLineByNumber)
+{
+    const QString good = QStringLiteral("1,02/03/2026,a,100,-1.00\n");
+    struct Case {
+        const char* name;
+        QString text;
+        int badLine;
+        QString error;
+    };
+    const Case cases[] = {
+        {"bad date", "heading\n" + good + "2,31/02/2026,b,101,-2.00\n3,xx,c,102,-3.00\n", 3,
+         "Line 3: \"31/02/2026\" is not a date in the form dd/MM/yyyy."},
+        {"too few columns", "heading\n" + good + good + "3,02/03/2026,c,-3.00\n", 4,
+         "Line 4: 4 columns where the specification has 5."},
+        {"too many columns", "heading\n" + good + "2,02/03/2026,b,101,-2.00,x\n", 3,
+         "Line 3: 6 columns where the specification has 5."},
+        {"bad amount", "heading\n" + good + "2,02/03/2026,b,101,-2.001\n", 3, "Line 3: \"-2.001\" is not an amount."},
+        {"bad line number", "heading\nA,02/03/2026,b,101,-2.00\n", 2, "Line 2: \"A\" is not a line number."},
+        {"open quote", "heading\n" + good + "2,02/03/2026,\"b,101,-2.00\n", 3, "Line 3: a double quote is not closed."},
+        {"reference too long", "heading\n2,02/03/2026,b,123456789012345678901,-2.00\n", 2,
+         "Line 2: the reference \"123456789012345678901\" is longer than 20 characters."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StatementParse p = parseStatement(c.text, withHeading());
+        EXPECT_FALSE(p.ok());
+        EXPECT_EQ(p.badLine, c.badLine);
+        EXPECT_EQ(p.error, c.error);
+        EXPECT_TRUE(p.lines.empty());
+    }
+}
+
+TEST(StatementImport, SpecificationRoundTripAndRefusals)
+{
+    StatementImportSpec s = withHeading();
+    s.delimiter = QLatin1Char('\t');
+    s.debitsPositive = true;
+    EXPECT_EQ(StatementImportSpec::fromJson(s.toJson()), s);
+
+    struct Case {
+        const char* json;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"not json", "This is not an import specification."},
+        {R"({"amount": 0})", "The date and the amount must be in the file."},
+        {R"({"columns": 3})", "Every field number must lie between 0 and the number of columns."},
+        {R"({"delimiter": ";;"})", "The delimiter must be one character other than a double quote."},
+        {R"({"debits": "minus"})", "\"debits\" must be \"negative\" or \"positive\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        QString error;
+        EXPECT_FALSE(StatementImportSpec::fromJson(c.json, &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(StatementImport, FileLinesStoredInEStatement)
+{
+    test::TempDatabase db;
+    const QString path = db.dir() + "/statement.csv";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("No,Date,Description,Ref,Amount\n1,31/03/2026,Cheque,100,-12.34\n2,31/03/2026,Deposit,,56.78\n");
+    f.close();
+
+    const StatementParse p = readStatementFile(path, withHeading());
+    ASSERT_TRUE(p.ok()) << p.error.toStdString();
+    db::Transaction tx(db.conn(), db::TxKind::ReadCommitted);
+    ImportStatementLines(tx, p.lines);
+    tx.commit();
+    EXPECT_EQ(db::queryRows(tx, "SELECT RECNO, SDATETIME, DESCRIPTION, REF, AMOUNT, ACCEPT FROM ESTATEMENT ORDER BY RECNO"),
+              (QList<QVariantList>{{1, day(2026, 3, 31), "Cheque", "100", -12.34, "F"},
+                                   {2, day(2026, 3, 31), "Deposit", QVariant(), 56.78, "F"}}));
+
+    EXPECT_FALSE(readStatementFile(db.dir() + "/missing.csv", withHeading()).ok());
+}
