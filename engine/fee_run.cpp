@@ -2,7 +2,6 @@
 
 #include "engine/ext_trust_account_functions.h"
 
-#include <cmath>
 
 namespace qm::trust {
 
@@ -84,10 +83,9 @@ QHash<QString, Money> CurrentBalances(db::Transaction& tx)
                                         "SUM(ROUND(DB_AMOUNT * 100, 0)) FROM LEDGER GROUP BY FILENUMBER "
                                         "PLAN SORT (LEDGER NATURAL)"));
     st.execute({});
-    auto cents = [](const QVariant& v) { return Money::cents(std::llround(v.isNull() ? 0.0 : v.toDouble())); };
     QHash<QString, Money> balances;
     while (st.next())
-        balances.insert(st.value(0).toString(), cents(st.value(1)) - cents(st.value(2)));
+        balances.insert(st.value(0).toString(), Money::fromCentsVariant(st.value(1)) - Money::fromCentsVariant(st.value(2)));
     return balances;
 }
 

@@ -2,7 +2,6 @@
 
 #include "engine/ext_trust_account_functions.h"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace qm::trust {
@@ -114,12 +113,11 @@ QHash<QString, Money> AverageDailyBalances(db::Transaction& tx, const QDate& fir
                            "ORDER BY 1, 2 NULLS FIRST"));
     const QDateTime start(first, QTime(0, 0));
     st.execute({start, start, endOfDayBound(last)});
-    auto cents = [](const QVariant& v) { return Money::cents(std::llround(v.isNull() ? 0.0 : v.toDouble())); };
     std::vector<AccountMovement> moves;
     while (st.next()) {
         const QVariant at = st.value(1);
         moves.push_back({st.value(0).toString(), at.isNull() ? QDateTime() : at.toDateTime(),
-                         cents(st.value(2)) - cents(st.value(3))});
+                         Money::fromCentsVariant(st.value(2)) - Money::fromCentsVariant(st.value(3))});
     }
     return averageDailyBalances(moves, first, last);
 }
