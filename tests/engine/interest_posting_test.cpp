@@ -4,7 +4,7 @@
 // that takes the run's rows back at once or not at all.
 #include "engine/interest_posting.h"
 #include "support/money_printer.h"
-#include "support/temp_database.h"
+#include "run_posting_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +15,8 @@ namespace {
 
 Money cents(qint64 c) { return Money::cents(c); }
 
-class InterestPosting : public ::testing::Test {
+class InterestPosting : public test::RunPostingDatabase {
 protected:
-    test::TempDatabase db;
-    db::Transaction read{db.conn(), db::TxKind::ReadCommitted};
-    db::Transaction posting{db.conn(), db::TxKind::Snapshot};
-
-    void sql(const QString& s, const QVariantList& p = {})
-    {
-        db::exec(read, s, p);
-        read.commit();
-    }
-    QVariant one(const QString& s, const QVariantList& p = {})
-    {
-        const auto rows = db::queryRows(read, s, p);
-        read.commit();
-        return rows.isEmpty() ? QVariant() : rows.first().value(0);
-    }
     void ledger(int seq, const QString& account, const QDateTime& at, double credit, double debit = 0)
     {
         sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, DB_AMOUNT, LTYPE) VALUES (?, ?, ?, ?, ?, 'MR')",
