@@ -1,9 +1,14 @@
 // Average daily balances for the interest run: every file of a ledger of
 // 1,000,000 rows over a year, from one ordered query per file, against the
-// day-by-day method (one end-of-day balance query per day).
+// day-by-day method (one end-of-day balance query per day); and the interest
+// and fee test runs over every open file, each computed from one pass over
+// the ledger, against one plain ordered scan of the same rows (goal: within
+// 2x of it).
 // Options: --data=DIR for the cached ledger (default /tmp/quillmar-bench).
 #include "ledger_bench_data.h"
 #include "engine/ext_trust_account_functions.h"
+#include "engine/fee_run.h"
+#include "engine/interest_run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +70,73 @@ void BM_AverageDailyBalance_PerDay(benchmark::State& state)
     state.SetLabel("files, one query per day");
 }
 BENCHMARK(BM_AverageDailyBalance_PerDay)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The limit of an interest run: the period's rows read once, in account
+// and date-time order, and summed.
+void BM_OrderedScan(benchmark::State& state)
+{
+    auto conn = bench::attach(g_database);
+    db::Transaction tx(conn, db::TxKind::ReadOnly);
+    for (auto _ : state) {
+        db::Statement st(tx, QStringLiteral("SELECT FILENUMBER, LDATETIME, ROUND(CR_AMOUNT * 100, 0), "
+                                            "ROUND(DB_AMOUNT * 100, 0) FROM LEDGER WHERE LDATETIME >= ? "
+                                            "AND LDATETIME < ? ORDER BY 1, 2"));
+        st.execute({QDateTime(kFirst, QTime(0, 0)), trust::endOfDayBound(kLast)});
+        qint64 sum = 0;
+        while (st.next())
+            sum += Money::fromCentsVariant(st.value(2)).inCents() - Money::fromCentsVariant(st.value(3)).inCents();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetLabel("baseline: one ordered scan");
+}
+BENCHMARK(BM_OrderedScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The interest test run: file selection, every average from one ordered
+// pass, every share. Its averages are first compared with the per-file
+// function on the first 500 files, to the cent.
+void BM_InterestTestRun(benchmark::State& state)
+{
+    auto conn = bench::attach(g_database);
+    db::Transaction tx(conn, db::TxKind::ReadOnly);
+    const QHash<QString, Money> averages = trust::AverageDailyBalances(tx, kFirst, kLast);
+    for (int f = 0; f < 500; ++f) {
+        const QString file = bench::benchFileNumber(f);
+        if (averages.value(file) != trust::AverageDailyBalanceMoney(tx, file, kFirst, kLast)) {
+            state.SkipWithError("the one-pass averages disagree with the per-file function");
+            return;
+        }
+    }
+    const trust::InterestTerms terms{kFirst, kLast, 5, Money::cents(100000), Money::cents(100000000)};
+    for (auto _ : state) {
+        const trust::InterestComputation run = trust::ComputeInterestRun(tx, terms, {});
+        benchmark::DoNotOptimize(run.distributed);
+    }
+    state.SetLabel("interest test run, all open files");
+}
+BENCHMARK(BM_InterestTestRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The fee test run: file selection, every balance from one grouped query,
+// every charge.
+void BM_FeeTestRun(benchmark::State& state)
+{
+    auto conn = bench::attach(g_database);
+    db::Transaction tx(conn, db::TxKind::ReadOnly);
+    const QHash<QString, Money> balances = trust::CurrentBalances(tx);
+    for (int f = 0; f < 500; ++f) {
+        const QString file = bench::benchFileNumber(f);
+        if (balances.value(file) != trust::FileBalanceMoney(tx, file)) {
+            state.SkipWithError("the grouped balances disagree with the per-file function");
+            return;
+        }
+    }
+    const trust::FeeDefinition fee{Money::cents(1000), false, {10, 0, 0}, {QStringLiteral("H1"), {}, {}}};
+    for (auto _ : state) {
+        const trust::FeeComputation run = trust::ComputeFeeRun(tx, fee, {});
+        benchmark::DoNotOptimize(run.feeTotal);
+    }
+    state.SetLabel("fee test run, all open files");
+}
+BENCHMARK(BM_FeeTestRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -199,16 +199,7 @@ QVariant nullable(const QString& s) { return s.isNull() ? QVariant() : QVariant(
 
 } // namespace
 
-// The SUM(ROUND(amount * 100)) columns below are whole numbers of cents held
-// in a double (the ledger stores amounts already rounded to cents, and a sum
-// of whole numbers is exact far beyond any trust account). This only turns
-// them into integers; NULL (no rows) is 0.
-Money wholeCents(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return {};
-    return Money::cents(static_cast<qint64>(std::llround(v.toDouble())));
-}
+Money wholeCents(const QVariant& v) { return Money::fromCentsVariant(v); }
 
 int PostLedgerEntry(db::Transaction& tx, const LedgerEntry& entry)
 {
@@ -249,7 +240,7 @@ Money FileBalanceMoney(db::Transaction& tx, const QString& fileNumber)
     st.execute({fileNumber});
     if (!st.next())
         return {};
-    const Money balance = wholeCents(st.value(0)) - wholeCents(st.value(1));
+    const Money balance = Money::fromCentsVariant(st.value(0)) - Money::fromCentsVariant(st.value(1));
     st.close();
     return balance;
 }
@@ -266,7 +257,7 @@ Money FileBalanceAtEndOfMoney(db::Transaction& tx, const QString& fileNumber, co
     st.execute({fileNumber, endOfDayBound(day)});
     if (!st.next())
         return {};
-    const Money balance = wholeCents(st.value(0)) - wholeCents(st.value(1));
+    const Money balance = Money::fromCentsVariant(st.value(0)) - Money::fromCentsVariant(st.value(1));
     st.close();
     return balance;
 }
@@ -295,7 +286,7 @@ Money LowestBalanceFrom(db::Transaction& tx, const QString& fileNumber, const QD
     Money endOfDay, undated;
     std::vector<Movement> later;
     while (st.next()) {
-        const Money movement = wholeCents(st.value(2)) - wholeCents(st.value(3));
+        const Money movement = Money::fromCentsVariant(st.value(2)) - Money::fromCentsVariant(st.value(3));
         switch (st.value(0).toInt()) {
         case 0:
             endOfDay = movement;
@@ -326,7 +317,7 @@ std::vector<AccountBalance> BalancesAtEndOf(db::Transaction& tx, const QDate& da
     st.execute({endOfDayBound(day)});
     std::vector<AccountBalance> balances;
     while (st.next())
-        balances.push_back({st.value(0).toString(), wholeCents(st.value(1)) - wholeCents(st.value(2))});
+        balances.push_back({st.value(0).toString(), Money::fromCentsVariant(st.value(1)) - Money::fromCentsVariant(st.value(2))});
     return balances;
 }
 
@@ -348,7 +339,7 @@ Money AverageDailyBalanceMoney(db::Transaction& tx, const QString& fileNumber, c
     std::vector<Movement> moves;
     while (st.next()) {
         const QVariant at = st.value(0);
-        moves.push_back({at.isNull() ? QDateTime() : at.toDateTime(), wholeCents(st.value(1)) - wholeCents(st.value(2))});
+        moves.push_back({at.isNull() ? QDateTime() : at.toDateTime(), Money::fromCentsVariant(st.value(1)) - Money::fromCentsVariant(st.value(2))});
     }
     return averageDailyBalance(moves, first, last);
 }

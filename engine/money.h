@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <cmath>
 #include <compare>
 #include <optional>
 
@@ -20,6 +21,12 @@ public:
     static Money fromDouble(double amount) { return Money(text::toCents(amount)); }
     // A database value; NULL counts as nothing.
     static Money fromVariant(const QVariant& v) { return v.isNull() ? Money() : fromDouble(v.toDouble()); }
+    // A number of cents held in a database double (a SUM(ROUND(amount * 100, 0))
+    // column is whole cents, exact far beyond any trust account); NULL is 0.
+    static Money fromCentsVariant(const QVariant& v)
+    {
+        return v.isNull() ? Money() : Money(static_cast<qint64>(std::llround(v.toDouble())));
+    }
     // Text as typed: digits with an optional sign, "$", thousands separators
     // and at most two decimals. Anything else is no amount.
     static std::optional<Money> parse(const QString& typed);

@@ -15,6 +15,10 @@ QString counterColumn(Counter c)
         return QStringLiteral("LASTCHEQUENUMBER");
     case Counter::Journal:
         return QStringLiteral("LASTJOURNALNO");
+    case Counter::InterestRun:
+        return QStringLiteral("INTERESTPOST");
+    case Counter::FeeRun:
+        return QStringLiteral("FEEPOST");
     }
     return {};
 }
@@ -41,6 +45,12 @@ void PostingContext::setCounter(Counter c, int value)
         break;
     case Counter::Journal:
         sql = QStringLiteral("UPDATE CONTROL SET LASTJOURNALNO = ?, EASYSETUPCOMPLETE = 2");
+        break;
+    case Counter::InterestRun:
+        sql = QStringLiteral("UPDATE CONTROL SET INTERESTPOST = ?, EASYSETUPCOMPLETE = 2");
+        break;
+    case Counter::FeeRun:
+        sql = QStringLiteral("UPDATE CONTROL SET FEEPOST = ?, EASYSETUPCOMPLETE = 2");
         break;
     }
     const int rows = db::exec(m_tx, sql, {value});

@@ -29,7 +29,9 @@ namespace qm::trust {
 enum class Counter {
     Receipt, // LASTRECEIPTNO
     Cheque,  // LASTCHEQUENUMBER
-    Journal  // LASTJOURNALNO
+    Journal,     // LASTJOURNALNO
+    InterestRun, // INTERESTPOST
+    FeeRun       // FEEPOST
 };
 QString counterColumn(Counter c);
 

@@ -8,7 +8,8 @@
 #   the outstanding, overdrawn and zero balances reports and the balances of
 #     every account, against one plain SUM scan of the same ledger;
 #   AverageDailyBalance for every file over a year (one query per file)
-#     against the day-by-day method;
+#     against the day-by-day method; the interest and fee test runs over
+#     every open file against one ordered scan of the period's rows (goal 2x);
 #   the reconciliation figures against the balances of every account, automatic
 #     matching against one pass over both lists, and the statement import
 #     against splitting its lines and inserting them;

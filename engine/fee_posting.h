@@ -1,0 +1,49 @@
+#pragma once
+// The live fee run: computed first, outside the lock (see ComputeFeeRun),
+// then posted inside one posting transaction: each charged file debited with
+// its fee and taxes, the fees credited to the collection account under one
+// "AJ" journal and each tax used to its holding account under a journal of
+// its own. Every charged balance is checked again under the lock: a live run
+// never charges a file short of funds. The run row (FEERUN) records the
+// journals and the run number. A reversal deletes the run's rows again in
+// one transaction.
+#include "engine/fee_run.h"
+#include "engine/posting_transaction.h"
+
+namespace qm::trust {
+
+struct FeeRunPosting {
+    QString feeRunName;      // FEERUNNAME
+    QString feeName;         // of the definition
+    QString narration;       // of the definition: the fee rows' details
+    QString feeOffset;       // FEEOFFSETT: collects the fees
+    std::array<QString, kFeeTaxes> taxNarration; // TAXnNARRATION: the tax rows' details
+    QString fileType;        // APPLYTOFILETYPE; empty: all types
+    FeeDefinition fee;
+    QDate dateStamp;         // the date of the run's ledger rows
+    QString user;
+    FeeComputation run;      // computed before the posting
+
+    // Filled by write(): journal numbers as decimal text (empty for a tax not
+    // used) and the run number (FEEPOSTNO).
+    QString feeRefNo;
+    std::array<QString, kFeeTaxes> taxRefNo;
+    int runNo = 0;
+
+    static PostingTexts texts();
+    QDateTime postedAt() const { return QDateTime(dateStamp, QTime(0, 0)); }
+
+    // Takes LASTJOURNALNO (once, and once more per tax used) and FEEPOST,
+    // checks every charged balance again, writes the GENJNL and LEDGER rows
+    // (with their TXREF rows) and the FEERUN row.
+    void write(PostingContext& ctx);
+};
+
+// Posts the run with the locked period checked again under the CONTROL lock.
+Decision PostFeeRun(db::Transaction& tx, FeeRunPosting& posting);
+
+// Reverses the fee run numbered `runNo` in one transaction, as
+// ReverseInterestRun does for interest.
+Decision ReverseFeeRun(db::Transaction& tx, int runNo, bool overdrawAccepted = false);
+
+} // namespace qm::trust

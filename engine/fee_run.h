@@ -1,0 +1,78 @@
+#pragma once
+// The fee run: one fee definition charged to many open files at once, with
+// up to three taxes on top, each credited to a holding account of its own. The
+// computation is pure over the files and their balances in memory; the
+// adapter reads every account's balance in one grouped query.
+#include "engine/decision.h"
+#include "engine/money.h"
+#include "engine/run_files.h"
+#include "platform/db/firebird.h"
+
+#include <QDate>
+#include <QHash>
+#include <QVariant>
+
+#include <array>
+#include <vector>
+
+namespace qm::trust {
+
+inline constexpr int kFeeTaxes = 3;
+
+// A FEE row as the run uses it.
+struct FeeDefinition {
+    Money amount;                                 // FEEAMOUNT, exclusive of taxes
+    bool divide = false;                          // DIVIDEAMT "T": shared equally among the selected files
+    std::array<double, kFeeTaxes> taxPercent{};   // TAXnPERCENT
+    std::array<QString, kFeeTaxes> taxHolding;    // TAXnHOLDING; empty for none
+};
+
+// The checks of a test or live run, in their order, with the locked-period
+// rule on CONTROL.LASTSTATEMENTDATE: the first failure is Refused with its
+// warning, else Done. An invalid date stamp is an empty date edit.
+Decision checkFeeRun(bool feeChosen, const QDate& dateStamp, const QVariant& lastStatementDate,
+                     const FeeDefinition& fee);
+
+// The warning when no open file has the chosen type (`fileType` empty: all types).
+QString noFeeFilesText(const QString& fileType);
+
+// The fee each file is charged before taxes: the amount divided among
+// `fileCount` files and rounded to cents, or the amount itself.
+Money feePerFile(const FeeDefinition& fee, int fileCount);
+
+// Tax n of a fee, rounded to cents: 0 when its percentage is not above 0.
+Money feeTax(Money fee, double percent);
+
+// One file's line of the report.
+struct FeeLine {
+    RunFile file;
+    Money balance;
+    Money fee;                            // charged before taxes; 0 when short of funds
+    std::array<Money, kFeeTaxes> tax{};   // 0 when short of funds
+    Money charge;                         // fee plus taxes, charged or not
+    bool charged = false;                 // false: "Error - Insufficient funds"
+};
+
+struct FeeComputation {
+    std::vector<FeeLine> lines;           // in the order of the files given
+    int charged = 0;
+    int shortOfFunds = 0;
+    Money feeTotal;                       // for FEEOFFSETT
+    std::array<Money, kFeeTaxes> taxTotal{}; // for TAXnHOLDING
+};
+
+// Every file's line from its current balance (`balances` by account; a file
+// without rows has 0). A file whose balance covers its charge exactly is
+// charged; files short of funds still count in the division of a divided fee.
+FeeComputation computeFees(const std::vector<RunFile>& files, const QHash<QString, Money>& balances,
+                           const FeeDefinition& fee);
+
+// ---------------------------------------------------------------- database adapters
+
+// Every account's current balance (all its LEDGER rows) in one grouped query.
+QHash<QString, Money> CurrentBalances(db::Transaction& tx);
+
+// The run's computation over the selected files (see SelectRunFiles).
+FeeComputation ComputeFeeRun(db::Transaction& tx, const FeeDefinition& fee, const QString& fileType);
+
+} // namespace qm::trust

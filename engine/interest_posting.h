@@ -1,0 +1,54 @@
+#pragma once
+// The live interest run: computed first, outside the lock (see
+// ComputeInterestRun), then posted as one "AJ" journal inside one posting
+// transaction: the offset holding account debited with the whole interest,
+// each credited file credited with its share and the remainder credited to
+// the balance holding account, so the debit equals the credits. The run row
+// (INTERESTPAYMENTS) records the journal and the run number. A reversal
+// deletes the run's rows again in one transaction.
+#include "engine/interest_run.h"
+#include "engine/posting_transaction.h"
+
+namespace qm::trust {
+
+struct InterestRunPosting {
+    QString paymentName;     // PAYMENTNAME
+    QString interestName;    // of the definition
+    QString narration;       // of the definition: the ledger rows' details
+    QString holdingOffset;   // HOLDINGOFFSETT: debited with the total
+    QString holdingBalance;  // HOLDINGBALANCE: credited with the remainder
+    QString fileType;        // APPLYTOFILETYPE; empty: all types
+    InterestTerms terms;
+    QDate dateStamp;         // the date of the run's ledger rows
+    QString user;
+    InterestComputation run; // computed before the posting
+
+    // Filled by write().
+    QString journalNo;       // decimal text; GENJNL.JOURNALNO is "AJ" followed by it
+    int runNo = 0;           // INTERESTPOSTNO
+
+    static PostingTexts texts();
+    QDateTime postedAt() const { return QDateTime(dateStamp, QTime(0, 0)); }
+
+    // Takes LASTJOURNALNO and INTERESTPOST, writes the GENJNL and LEDGER rows
+    // (with their TXREF rows) and the INTERESTPAYMENTS row.
+    void write(PostingContext& ctx);
+};
+
+// A remainder below zero (more distributed than there is) refuses the run.
+std::optional<QString> negativeRemainderText(const InterestComputation& run);
+
+// Posts the run: the locked period and the offset account's cover at the
+// Ledger Date Stamp again under the CONTROL lock. `decided` is the answer to
+// an earlier overdraw question.
+Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting, OverdrawDecision decided = {});
+
+// Reverses the run numbered `runNo` in one transaction: its LEDGER and GENJNL
+// rows are deleted and REVERSED set to "T", or nothing changes. Refused when
+// the run is reversed already, when its Ledger Date Stamp is in the locked
+// period, or when taking its credits back would leave an account below zero
+// (asked instead when the office allows overdrawing and `overdrawAccepted`
+// is not yet given).
+Decision ReverseInterestRun(db::Transaction& tx, int runNo, bool overdrawAccepted = false);
+
+} // namespace qm::trust

@@ -1,0 +1,167 @@
+// The live interest run on a real database: one "AJ" journal whose debit
+// equals its credits, the locked period and the offset account's cover
+// re-checked under the lock, nothing written on a failure, and a reversal
+// that takes the run's rows back at once or not at all.
+#include "engine/interest_posting.h"
+#include "support/money_printer.h"
+#include "run_posting_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+using namespace qm::trust;
+
+namespace {
+
+Money cents(qint64 c) { return Money::cents(c); }
+
+class InterestPosting : public test::RunPostingDatabase {
+protected:
+    void ledger(int seq, const QString& account, const QDateTime& at, double credit, double debit = 0)
+    {
+        sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, DB_AMOUNT, LTYPE) VALUES (?, ?, ?, ?, ?, 'MR')",
+            {seq, account, at, credit ? QVariant(credit) : QVariant(), debit ? QVariant(debit) : QVariant()});
+    }
+
+    void SetUp() override
+    {
+        for (const QString f : {"         1", "         2", "         3"})
+            sql("INSERT INTO TFILE (FILENUMBER, STATUS, FILETYPE) VALUES (?, 'Open', 'A')", {f});
+        sql("INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES ('H1', 'Interest received')");
+        sql("INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES ('H2', 'Interest remainder')");
+        sql("UPDATE CONTROL SET LASTTRUSTSEQNO = 10, LASTJOURNALNO = 6, ALLOWOVERDRAW = 'F'");
+        const QDateTime before(QDate(2022, 12, 31), QTime(10, 0));
+        ledger(1, "         1", before, 10000);
+        ledger(2, "         2", before, 20000);
+        ledger(3, "         3", before, 9999.99); // below the minimum
+        ledger(4, "H1", QDateTime(QDate(2023, 2, 1), QTime(9, 0)), 200);
+    }
+
+    InterestRunPosting run(Money total = cents(20000))
+    {
+        InterestRunPosting p;
+        p.paymentName = "Run (1)  January";
+        p.interestName = "January";
+        p.narration = "Interest for January";
+        p.holdingOffset = "H1";
+        p.holdingBalance = "H2";
+        p.terms = {QDate(2023, 1, 1), QDate(2023, 1, 31), 5, cents(1000000), total};
+        p.dateStamp = QDate(2023, 2, 2);
+        p.user = "Administrator";
+        p.run = ComputeInterestRun(read, p.terms, {});
+        read.commit();
+        return p;
+    }
+    int count(const QString& table) { return one("SELECT COUNT(*) FROM " + table).toInt(); }
+};
+
+TEST_F(InterestPosting, DebitEqualsCreditsPlusRemainder)
+{
+    InterestRunPosting p = run();
+    ASSERT_EQ(PostInterestRun(posting, p), Decision::done());
+    EXPECT_EQ(p.journalNo, "7");
+    EXPECT_EQ(p.runNo, 1);
+    // 42.47 and 84.93 credited, 72.60 left for H2.
+    const auto rows = db::queryRows(read, "SELECT FILENUMBER, DB_AMOUNT, CR_AMOUNT, REF, JNL, LDATETIME, DETAILS "
+                                          "FROM LEDGER WHERE LTYPE = 'AJ' ORDER BY SEQNO");
+    ASSERT_EQ(rows.size(), 4);
+    const QString accounts[] = {"H1", "         1", "         2", "H2"};
+    const QVariant debits[] = {200.0, {}, {}, {}};
+    const QVariant credits[] = {{}, 42.47, 84.93, 72.60};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i][0].toString(), accounts[i]);
+        EXPECT_EQ(rows[i][1], debits[i]) << i;
+        EXPECT_EQ(rows[i][2], credits[i]) << i;
+        EXPECT_EQ(rows[i][3].toString(), "7");
+        EXPECT_EQ(rows[i][4].toString(), "AJ7");
+        EXPECT_EQ(rows[i][5].toDateTime(), QDateTime(QDate(2023, 2, 2), QTime(0, 0)));
+        EXPECT_EQ(rows[i][6].toString(), "Interest for January");
+    }
+    EXPECT_EQ(one("SELECT SUM(DB_AMOUNT) - SUM(CR_AMOUNT) FROM GENJNL WHERE JOURNALNO = 'AJ7'").toDouble(), 0.0);
+    EXPECT_EQ(count("GENJNL"), 4);
+    EXPECT_EQ(count("TXREF"), 4);
+    const auto runRow = db::queryRows(read, "SELECT JOURNALNO, INTERESTPOSTNO, RECSAFFECTED, REVERSED, TOTALINTEREST, "
+                                            "HOLDINGOFFSETT, HOLDINGBALANCE, APPLYTOFILETYPE FROM INTERESTPAYMENTS");
+    ASSERT_EQ(runRow.size(), 1);
+    EXPECT_EQ(runRow[0][0].toString(), "7");
+    EXPECT_EQ(runRow[0][1].toInt(), 1);
+    EXPECT_EQ(runRow[0][2].toInt(), 2);
+    EXPECT_EQ(runRow[0][3].toString(), "F");
+    EXPECT_EQ(runRow[0][4].toDouble(), 200.0);
+    EXPECT_TRUE(runRow[0][7].isNull());
+    EXPECT_EQ(one("SELECT INTERESTPOST FROM CONTROL").toInt(), 1);
+    EXPECT_EQ(one("SELECT LASTJOURNALNO FROM CONTROL").toInt(), 7);
+    EXPECT_EQ(one("SELECT EASYSETUPCOMPLETE FROM CONTROL").toInt(), 2);
+}
+
+TEST_F(InterestPosting, LockedPeriodIsCheckedAgainAtThePost)
+{
+    struct Case {
+        QDate reconciled;
+        bool posts;
+    };
+    // The run is computed first; the reconciliation lands between the check and the post.
+    for (const Case c : {Case{QDate(2023, 2, 2), false}, Case{QDate(2023, 2, 1), true}}) {
+        InterestRunPosting p = run();
+        sql("UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(c.reconciled, QTime(17, 0))});
+        const Decision d = PostInterestRun(posting, p);
+        EXPECT_EQ(d.kind, c.posts ? Decision::Kind::Done : Decision::Kind::Refused) << d.text.toStdString();
+        EXPECT_EQ(count("INTERESTPAYMENTS"), c.posts ? 1 : 0);
+    }
+}
+
+TEST_F(InterestPosting, RefusesWhatItCannotPayAndWritesNothingOnAFailure)
+{
+    InterestRunPosting small = run(cents(100)); // less than the shares
+    EXPECT_EQ(PostInterestRun(posting, small).kind, Decision::Kind::Refused);
+
+    InterestRunPosting uncovered = run(cents(30000)); // H1 holds 200.00
+    const Decision d = PostInterestRun(posting, uncovered);
+    EXPECT_EQ(d, Decision::refused(overdrawText(cents(10000), false)));
+
+    InterestRunPosting broken = run();
+    broken.paymentName = QString(81, 'x'); // the run row is the last thing written, and too long
+    EXPECT_EQ(PostInterestRun(posting, broken), Decision::failed(InterestRunPosting::texts().failed));
+    EXPECT_EQ(count("INTERESTPAYMENTS") + count("GENJNL") + count("TXREF"), 0);
+    EXPECT_EQ(count("LEDGER"), 4);
+    EXPECT_EQ(one("SELECT INTERESTPOST FROM CONTROL").toInt(), 0);
+    EXPECT_EQ(one("SELECT LASTJOURNALNO FROM CONTROL").toInt(), 6);
+}
+
+TEST_F(InterestPosting, ReversalTakesTheRunBackOnceAndLeavesOtherJournals)
+{
+    InterestRunPosting p = run();
+    ASSERT_TRUE(PostInterestRun(posting, p).isDone());
+    // A user's journal that happens to carry the same number.
+    sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE, REF, JNL) "
+        "VALUES (100, '         3', '2023-02-03 10:00:00', 5, 'MJ', '7', 'MJ7')");
+    sql("INSERT INTO GENJNL (FILENUMBER, JOURNALNO, CR_AMOUNT) VALUES ('         3', 'MJ7', 5)");
+
+    EXPECT_EQ(ReverseInterestRun(posting, p.runNo), Decision::done("Interest Payment Reversal completed successfully!"));
+    EXPECT_EQ(count("LEDGER"), 5);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'MJ' AND REF = '7'").toInt(), 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM GENJNL WHERE JOURNALNO = 'MJ7'").toInt(), 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM GENJNL WHERE JOURNALNO = 'AJ7'").toInt(), 0);
+    EXPECT_EQ(one("SELECT REVERSED FROM INTERESTPAYMENTS").toString(), "T");
+    EXPECT_EQ(ReverseInterestRun(posting, p.runNo),
+              Decision::refused("The Interest Payments Run has already been reversed!"));
+}
+
+TEST_F(InterestPosting, ReversalRefusedWhenACreditWasPaidOutOrThePeriodIsLocked)
+{
+    InterestRunPosting p = run();
+    ASSERT_TRUE(PostInterestRun(posting, p).isDone());
+    // File 1's whole balance, interest included, paid out since.
+    ledger(200, "         1", QDateTime(QDate(2023, 2, 5), QTime(9, 0)), 0, 10042.47);
+    EXPECT_EQ(ReverseInterestRun(posting, p.runNo), Decision::refused(overdrawText(cents(4247), false)));
+    sql("UPDATE CONTROL SET ALLOWOVERDRAW = 'T'");
+    EXPECT_EQ(ReverseInterestRun(posting, p.runNo), Decision::ask(overdrawText(cents(4247), true)));
+    sql("UPDATE CONTROL SET LASTSTATEMENTDATE = '2023-02-02 17:00:00'");
+    EXPECT_EQ(ReverseInterestRun(posting, p.runNo, true).kind, Decision::Kind::Refused);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'").toInt(), 4);
+    sql("UPDATE CONTROL SET LASTSTATEMENTDATE = NULL");
+    EXPECT_TRUE(ReverseInterestRun(posting, p.runNo, true).isDone());
+    EXPECT_EQ(one("SELECT REVERSED FROM INTERESTPAYMENTS").toString(), "T");
+}
+
+} // namespace
