@@ -116,10 +116,10 @@ void BM_ImportStatement(benchmark::State& state)
 {
     auto conn = bench::attach(g_database);
     db::Transaction tx(conn, db::TxKind::ReadCommitted);
-    trust::StatementImportSpec spec;
-    spec.headerLines = 1;
+    trust::StatementLayout layout;
+    layout.headerLines = 1;
     for (auto _ : state) {
-        const trust::StatementParse p = trust::parseStatement(statementText(), spec);
+        const trust::StatementParse p = trust::parseStatement(statementText(), layout);
         if (!p.ok()) {
             state.SkipWithError(p.error.toStdString().c_str());
             return;

@@ -54,7 +54,7 @@ std::optional<QStringList> splitFields(const QString& line, QChar delimiter)
 
 } // namespace
 
-std::optional<QString> StatementImportSpec::problem() const
+std::optional<QString> StatementLayout::problem() const
 {
     if (delimiter.isNull() || delimiter == QLatin1Char('"'))
         return QStringLiteral("The delimiter must be one character other than a double quote.");
@@ -72,7 +72,7 @@ std::optional<QString> StatementImportSpec::problem() const
     return std::nullopt;
 }
 
-QByteArray StatementImportSpec::toJson() const
+QByteArray StatementLayout::toJson() const
 {
     QJsonObject o;
     o[QStringLiteral("delimiter")] = QString(delimiter);
@@ -88,9 +88,9 @@ QByteArray StatementImportSpec::toJson() const
     return QJsonDocument(o).toJson();
 }
 
-std::optional<StatementImportSpec> StatementImportSpec::fromJson(const QByteArray& json, QString* error)
+std::optional<StatementLayout> StatementLayout::fromJson(const QByteArray& json, QString* error)
 {
-    const auto fail = [&](const QString& text) -> std::optional<StatementImportSpec> {
+    const auto fail = [&](const QString& text) -> std::optional<StatementLayout> {
         if (error)
             *error = text;
         return std::nullopt;
@@ -98,9 +98,9 @@ std::optional<StatementImportSpec> StatementImportSpec::fromJson(const QByteArra
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (!doc.isObject())
-        return fail(QStringLiteral("This is not an import specification."));
+        return fail(QStringLiteral("This is not a statement layout."));
     const QJsonObject o = doc.object();
-    StatementImportSpec s;
+    StatementLayout s;
     const QString delimiter = o.value(QStringLiteral("delimiter")).toString(QStringLiteral(","));
     if (delimiter.size() != 1)
         return fail(QStringLiteral("The delimiter must be one character other than a double quote."));
@@ -122,10 +122,10 @@ std::optional<StatementImportSpec> StatementImportSpec::fromJson(const QByteArra
     return s;
 }
 
-StatementParse parseStatement(const QString& text, const StatementImportSpec& spec)
+StatementParse parseStatement(const QString& text, const StatementLayout& layout)
 {
     StatementParse result;
-    if (const auto p = spec.problem()) {
+    if (const auto p = layout.problem()) {
         result.error = *p;
         return result;
     }
@@ -142,47 +142,47 @@ StatementParse parseStatement(const QString& text, const StatementImportSpec& sp
         QString row = rows.at(i);
         if (row.endsWith(QLatin1Char('\r')))
             row.chop(1);
-        if (lineNo <= spec.headerLines || row.trimmed().isEmpty())
+        if (lineNo <= layout.headerLines || row.trimmed().isEmpty())
             continue;
-        const auto fields = splitFields(row, spec.delimiter);
+        const auto fields = splitFields(row, layout.delimiter);
         if (!fields)
             return bad(lineNo, QStringLiteral("a double quote is not closed."));
-        if (fields->size() != spec.columns)
-            return bad(lineNo, QStringLiteral("%1 columns where the specification has %2.")
+        if (fields->size() != layout.columns)
+            return bad(lineNo, QStringLiteral("%1 columns where the layout has %2.")
                                    .arg(fields->size())
-                                   .arg(spec.columns));
+                                   .arg(layout.columns));
         const auto field = [&](int column) { return column > 0 ? fields->at(column - 1).trimmed() : QString(); };
 
         ImportedStatementLine l;
         ++place;
-        if (spec.recNo > 0) {
+        if (layout.recNo > 0) {
             bool isNumber = false;
-            l.recNo = field(spec.recNo).toInt(&isNumber);
+            l.recNo = field(layout.recNo).toInt(&isNumber);
             if (!isNumber)
-                return bad(lineNo, QStringLiteral("\"%1\" is not a line number.").arg(field(spec.recNo)));
+                return bad(lineNo, QStringLiteral("\"%1\" is not a line number.").arg(field(layout.recNo)));
         } else {
             l.recNo = place;
         }
-        const QString dateText = field(spec.date);
-        l.at = QDateTime::fromString(dateText, spec.dateFormat);
+        const QString dateText = field(layout.date);
+        l.at = QDateTime::fromString(dateText, layout.dateFormat);
         if (!l.at.isValid())
-            return bad(lineNo, QStringLiteral("\"%1\" is not a date in the form %2.").arg(dateText, spec.dateFormat));
-        l.description = field(spec.description).left(kDescriptionWidth);
-        l.ref = field(spec.reference);
+            return bad(lineNo, QStringLiteral("\"%1\" is not a date in the form %2.").arg(dateText, layout.dateFormat));
+        l.description = field(layout.description).left(kDescriptionWidth);
+        l.ref = field(layout.reference);
         if (l.ref.size() > kRefWidth)
             return bad(lineNo, QStringLiteral("the reference \"%1\" is longer than %2 characters.")
                                    .arg(l.ref)
                                    .arg(kRefWidth));
-        const auto amount = Money::parse(field(spec.amount));
+        const auto amount = Money::parse(field(layout.amount));
         if (!amount)
-            return bad(lineNo, QStringLiteral("\"%1\" is not an amount.").arg(field(spec.amount)));
-        l.amount = spec.debitsPositive ? -*amount : *amount;
+            return bad(lineNo, QStringLiteral("\"%1\" is not an amount.").arg(field(layout.amount)));
+        l.amount = layout.debitsPositive ? -*amount : *amount;
         result.lines.push_back(std::move(l));
     }
     return result;
 }
 
-StatementParse readStatementFile(const QString& path, const StatementImportSpec& spec)
+StatementParse readStatementFile(const QString& path, const StatementLayout& layout)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -190,7 +190,7 @@ StatementParse readStatementFile(const QString& path, const StatementImportSpec&
         result.error = QStringLiteral("The statement file \"%1\" cannot be read: %2").arg(path, file.errorString());
         return result;
     }
-    return parseStatement(QString::fromUtf8(file.readAll()), spec);
+    return parseStatement(QString::fromUtf8(file.readAll()), layout);
 }
 
 void ImportStatementLines(db::Transaction& tx, const std::vector<ImportedStatementLine>& lines)

@@ -1,6 +1,6 @@
 #pragma once
 // Reading a bank's statement file into ESTATEMENT. Banks differ in layout,
-// so the layout is the office's own import specification, a small JSON file
+// so each office describes its bank's layout in a small JSON file of its own
 // the user loads and saves:
 //
 //   {
@@ -34,7 +34,7 @@
 
 namespace qm::trust {
 
-struct StatementImportSpec {
+struct StatementLayout {
     QChar delimiter = QLatin1Char(',');
     int headerLines = 0;
     int columns = 5;
@@ -46,13 +46,13 @@ struct StatementImportSpec {
     QString dateFormat = QStringLiteral("dd/MM/yyyy");
     bool debitsPositive = false;
 
-    bool operator==(const StatementImportSpec&) const = default;
-    // What is wrong with the specification itself, or nothing.
+    bool operator==(const StatementLayout&) const = default;
+    // What is wrong with the layout itself, or nothing.
     std::optional<QString> problem() const;
     QByteArray toJson() const;
-    // A specification from its JSON text; nothing (and `error` set) when the
+    // A layout from its JSON text; nothing (and `error` set) when the
     // text is not one.
-    static std::optional<StatementImportSpec> fromJson(const QByteArray& json, QString* error = nullptr);
+    static std::optional<StatementLayout> fromJson(const QByteArray& json, QString* error = nullptr);
 };
 
 // One ESTATEMENT row to be.
@@ -72,11 +72,11 @@ struct StatementParse {
     bool ok() const { return badLine == 0 && error.isEmpty(); }
 };
 
-// Parses a statement file's text with the specification. Pure.
-StatementParse parseStatement(const QString& text, const StatementImportSpec& spec);
+// Parses a statement file's text with the layout. Pure.
+StatementParse parseStatement(const QString& text, const StatementLayout& layout);
 
 // Reads the file (UTF-8) and parses it; a file that cannot be read is an error.
-StatementParse readStatementFile(const QString& path, const StatementImportSpec& spec);
+StatementParse readStatementFile(const QString& path, const StatementLayout& layout);
 
 // Appends the lines to ESTATEMENT (ACCEPT "F") with one bound insert per line
 // in the caller's transaction, so the caller commits all of them or none.

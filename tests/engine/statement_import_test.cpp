@@ -1,5 +1,5 @@
-// Reading statement files with the office's import specification: good
-// files, the first bad line by its number, the specification's own JSON, and
+// Reading statement files with the office's statement layout: good
+// files, the first bad line by its number, the layout's own JSON, and
 // the lines stored in ESTATEMENT in one transaction.
 #include "engine/statement_import.h"
 #include "support/money_printer.h"
@@ -16,9 +16,9 @@ namespace {
 
 QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
 
-StatementImportSpec withHeading()
+StatementLayout withHeading()
 {
-    StatementImportSpec s;
+    StatementLayout s;
     s.headerLines = 1;
     return s;
 }
@@ -27,7 +27,7 @@ StatementImportSpec withHeading()
 
 TEST(StatementImport, GoodFiles)
 {
-    StatementImportSpec positive;
+    StatementLayout positive;
     positive.delimiter = QLatin1Char(';');
     positive.columns = 4;
     positive.recNo = 0;
@@ -40,7 +40,7 @@ TEST(StatementImport, GoodFiles)
 
     struct Case {
         const char* name;
-        StatementImportSpec spec;
+        StatementLayout layout;
         QString text;
         std::vector<ImportedStatementLine> want;
     };
@@ -61,7 +61,7 @@ TEST(StatementImport, GoodFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const StatementParse p = parseStatement(c.text, c.spec);
+        const StatementParse p = parseStatement(c.text, c.layout);
         EXPECT_TRUE(p.ok()) << p.error.toStdString();
         EXPECT_EQ(p.lines, c.want);
     }
@@ -80,9 +80,9 @@ TEST(StatementImport, FirstBadLineByNumber)
         {"bad date", "heading\n" + good + "2,31/02/2026,b,101,-2.00\n3,xx,c,102,-3.00\n", 3,
          "Line 3: \"31/02/2026\" is not a date in the form dd/MM/yyyy."},
         {"too few columns", "heading\n" + good + good + "3,02/03/2026,c,-3.00\n", 4,
-         "Line 4: 4 columns where the specification has 5."},
+         "Line 4: 4 columns where the layout has 5."},
         {"too many columns", "heading\n" + good + "2,02/03/2026,b,101,-2.00,x\n", 3,
-         "Line 3: 6 columns where the specification has 5."},
+         "Line 3: 6 columns where the layout has 5."},
         {"bad amount", "heading\n" + good + "2,02/03/2026,b,101,-2.001\n", 3, "Line 3: \"-2.001\" is not an amount."},
         {"bad line number", "heading\nA,02/03/2026,b,101,-2.00\n", 2, "Line 2: \"A\" is not a line number."},
         {"open quote", "heading\n" + good + "2,02/03/2026,\"b,101,-2.00\n", 3, "Line 3: a double quote is not closed."},
@@ -99,19 +99,19 @@ TEST(StatementImport, FirstBadLineByNumber)
     }
 }
 
-TEST(StatementImport, SpecificationRoundTripAndRefusals)
+TEST(StatementImport, LayoutRoundTripAndRefusals)
 {
-    StatementImportSpec s = withHeading();
+    StatementLayout s = withHeading();
     s.delimiter = QLatin1Char('\t');
     s.debitsPositive = true;
-    EXPECT_EQ(StatementImportSpec::fromJson(s.toJson()), s);
+    EXPECT_EQ(StatementLayout::fromJson(s.toJson()), s);
 
     struct Case {
         const char* json;
         const char* error;
     };
     const Case cases[] = {
-        {"not json", "This is not an import specification."},
+        {"not json", "This is not a statement layout."},
         {R"({"amount": 0})", "The date and the amount must be in the file."},
         {R"({"columns": 3})", "Every field number must lie between 0 and the number of columns."},
         {R"({"delimiter": ";;"})", "The delimiter must be one character other than a double quote."},
@@ -120,7 +120,7 @@ TEST(StatementImport, SpecificationRoundTripAndRefusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
         QString error;
-        EXPECT_FALSE(StatementImportSpec::fromJson(c.json, &error));
+        EXPECT_FALSE(StatementLayout::fromJson(c.json, &error));
         EXPECT_EQ(error, c.error);
     }
 }
