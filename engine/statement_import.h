@@ -1,7 +1,7 @@
 #pragma once
 // Reading a bank's statement file into ESTATEMENT. Banks differ in layout,
-// so each office describes its bank's layout in a small JSON file of its own
-// the user loads and saves:
+// so each office describes its bank's layout in a small JSON file of its own,
+// which the user loads and saves:
 //
 //   {
 //     "delimiter": ",",            one character between fields; fields may be
