@@ -7,6 +7,7 @@
 #include "core/data_module.h"
 #include "core/db_connection_dialog.h"
 #include "engine/file_numbering.h"
+#include "engine/file_queries.h"
 #include "core/next_client_number.h"
 #include "core/globals.h"
 #include "core/ini_settings.h"
@@ -66,20 +67,6 @@ QString lockedText(const QString& number)
 QString notFoundText(const QString& number)
 {
     return QStringLiteral("File: ") + number.trimmed() + QStringLiteral(" was not found?");
-}
-
-// Takes the TFILE row's lock for a moment: fails at once when another
-// workstation has the file open.
-void lockTest(const QString& number)
-{
-    db::Transaction t(dm->dbQuillMar, db::TxKind::ReadCommitted);
-    try {
-        db::queryRows(t, QStringLiteral("SELECT FILENUMBER FROM TFILE WHERE FILENUMBER = ? WITH LOCK"), {number});
-    } catch (...) {
-        t.rollback();
-        throw;
-    }
-    t.rollback();
 }
 
 bool isDailyAgenda(QMdiSubWindow* w)
@@ -272,7 +259,7 @@ void Tfrm_MainForm::openSelectedFile(bool fromSearch)
         }
         if (fromSearch && dm->defaultTx->active())
             dm->defaultTx->commit();
-        lockTest(SelectedNumber);
+        trust::testFileLock(dm->dbQuillMar, SelectedNumber);
     } catch (const db::LockConflict&) {
         if (fromSearch) {
             dm->dbtr_QuillMar->rollbackQuietly();

@@ -3,6 +3,7 @@
 #include "core/main_form.h"
 
 #include "core/access_rights.h"
+#include "engine/office_control.h"
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "core/ini_settings.h"
@@ -470,11 +471,7 @@ void Tfrm_MainForm::afterLogon(bool startupChoices)
             return; // nothing stored: asked again at the next logon
         openRegistered(kSetupAssistant, {});
         try {
-            db::Transaction& tx = *dm->dbtr_QuillMar;
-            if (db::editControlRow(tx)) {
-                db::exec(tx, QStringLiteral("UPDATE CONTROL SET EASYSETUPCOMPLETE = 1"));
-                tx.commit();
-            }
+            trust::markEasySetupAccepted(*dm->dbtr_QuillMar);
             if (dm->tblControl && dm->tblControl->isOpen())
                 dm->tblControl->refresh();
         } catch (const std::exception&) {

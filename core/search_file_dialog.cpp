@@ -2,6 +2,8 @@
 
 #include "core/data_module.h"
 #include "core/globals.h"
+#include "engine/file_queries.h"
+#include "engine/office_control.h"
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_location.h"
@@ -29,15 +31,6 @@ const QString TDlg_SearchFile::kLayoutFile = QStringLiteral("C:\\MyINI.INI");
 
 namespace {
 
-const QString kSelect = QStringLiteral(
-    "SELECT TFILE.FILEPREFIX, TFILE.FILENUMBER, TFILE.REFERENCE, CLIENT.LASTNAME, TFILE.DATE_OPENED, "
-    "TFILE.OPENEDBY, TFILE.STATUS, TFILE.IDENTITYNO FROM TFILE LEFT JOIN CLIENT ON TFILE.MAINVCLIENT = CLIENT.NUMBER");
-const QString kOpenWhere =
-    QStringLiteral(" WHERE TFILE.STATUS <> ? AND TFILE.STATUS <> ? ORDER BY TFILE.FILENUMBER DESC");
-const QString kClosedWhere =
-    QStringLiteral(" WHERE TFILE.STATUS = ? OR TFILE.STATUS = ? ORDER BY TFILE.FILENUMBER DESC");
-const QString kArchived = QStringLiteral("Archived");
-const QString kClosed = QStringLiteral("Closed");
 
 const QString kFileNumberField = QStringLiteral("FileNumber");
 const QString kIdentityField = QStringLiteral("IdentityNo");
@@ -117,7 +110,7 @@ TDlg_SearchFile::TDlg_SearchFile(QWidget* parent)
     // one (the posting transaction is never touched here).
     QString identityName;
     try {
-        identityName = db::queryValue(*dm->defaultTx, QStringLiteral("SELECT IDENTITYNONAME FROM CONTROL")).toString();
+        identityName = trust::readIdentityNoName(*dm->defaultTx);
     } catch (const db::DbError&) {
         identityName.clear(); // no identity column
     }
@@ -217,11 +210,7 @@ void TDlg_SearchFile::FormActivate()
         // The list comes newest first from the server: the grid's sort is
         // put back once the rows are there, so that it need not sort them.
         dxDBGrid1->setSortKeys({});
-        if (listsOpenFiles())
-            q->setSql(kSelect + kOpenWhere, {kArchived, kClosed});
-        else
-            q->setSql(kSelect + kClosedWhere, {kArchived, kClosed});
-        q->open();
+        trust::openTableQuery(*q, trust::fileSearchQuery(listsOpenFiles()));
         dxDBGrid1->setSortKeys(m_layoutSort);
         // The search column first, so that the text put into the edit below
         // searches file numbers.

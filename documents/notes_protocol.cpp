@@ -2,6 +2,7 @@
 
 #include "core/transaction_state.h"
 #include "documents/edit_form.h"
+#include "engine/client_notes.h"
 #include "platform/text/format.h"
 #include "platform/seams/prompter.h"
 
@@ -89,8 +90,7 @@ public:
     {
         try {
             if (m_editor->changedSinceLoad())
-                db::exec(*m_tx, QStringLiteral("UPDATE CLIENT SET NOTES = ? WHERE NUMBER = ?"),
-                         {m_editor->richText(), m_key});
+                trust::storeClientNotes(*m_tx, m_key, m_editor->richText());
             m_tx->commit();
         } catch (const db::DbError& e) {
             Prompter::instance().error(e.text());
@@ -143,15 +143,14 @@ Tfrm_EditForm* openClientNotes(db::ConnectionPtr conn, const QString& clientNo, 
     auto tx = std::make_unique<db::Transaction>(std::move(conn), db::TxKind::ReadCommitted);
     QByteArray notes;
     try {
-        const auto rows =
-            db::queryRows(*tx, QStringLiteral("SELECT NOTES FROM CLIENT WHERE NUMBER = ? WITH LOCK"), {key});
-        if (rows.isEmpty()) {
+        const std::optional<QByteArray> stored = trust::lockClientNotes(*tx, key);
+        if (!stored) {
             tx->rollbackQuietly();
             Prompter::instance().information(QStringLiteral("Could not find Client:") + key +
                                              QStringLiteral(", try Index Rebuild"));
             return nullptr;
         }
-        notes = rows.first().value(0).toByteArray();
+        notes = *stored;
     } catch (const db::LockConflict&) {
         tx->rollbackQuietly();
         Prompter::instance().message(kLocked, MsgType::Warning, BtnNo | BtnOk);

@@ -2,7 +2,9 @@
 
 #include "engine/client_links.h"
 #include "engine/ext_trust_account_functions.h"
+#include "engine/file_queries.h"
 #include "engine/new_file.h"
+#include "engine/office_control.h"
 
 #include "core/data_module.h"
 #include "core/globals.h"
@@ -464,14 +466,10 @@ bool Tfrm_Transaction::findUser(QString& lastName, QString& contactInitials)
 
 void Tfrm_Transaction::readControl()
 {
-    const auto rows = db::queryRows(*m_lockTx,
-                                    QStringLiteral("SELECT PREFIXLABEL, BILLINGFLAG, ADDR1NAME, ADDR2NAME, SUBURBNAME, "
-                                                   "STATENAME, POSTCODENAME, BSBNAME FROM CONTROL"));
-    const QVariantList r = rows.value(0);
-    m_prefixLabel = r.value(0).toString();
-    m_billingFlag = r.value(1).toString();
-    m_captions = AddressCaptions{r.value(2).toString(), r.value(3).toString(), r.value(4).toString(),
-                                 r.value(5).toString(), r.value(6).toString(), r.value(7).toString()};
+    const FileWindowControl c = readFileWindowControl(*m_lockTx);
+    m_prefixLabel = c.prefixLabel;
+    m_billingFlag = c.billingFlag;
+    m_captions = AddressCaptions{c.addr1Name, c.addr2Name, c.suburbName, c.stateName, c.postcodeName, c.bsbName};
 }
 
 void Tfrm_Transaction::fillFileTypes()
@@ -686,10 +684,7 @@ void Tfrm_Transaction::OpenTrustTables()
     }
     DataSet* journal = dm->qry_Journal;
     journal->close();
-    journal->setSql(QStringLiteral("SELECT * FROM GENJNL WHERE FILENUMBER = ?"), {CurrentFileNo});
-    journal->setUpdateTable(QStringLiteral("GENJNL"));
-    journal->setReadOnly(false);
-    journal->open();
+    openTableQuery(*journal, fileJournalsQuery(CurrentFileNo));
 }
 
 void Tfrm_Transaction::FilterFileNotes()

@@ -21,6 +21,7 @@
 #include "trust/cheque_print.h"
 #include "engine/cheque_receipt_printing.h"
 #include "engine/ext_trust_account_functions.h"
+#include "engine/file_queries.h"
 #include "trust/file_window.h"
 #include "trust/hold_acc_list_dialog.h"
 #include "engine/journal_posting.h"
@@ -566,11 +567,8 @@ void TrustPage::loadLedger()
     DataSet* ledger = dm->qry_Ledger;
     ledger->close();
     refreshExplicit();
-    ledger->setSql(QStringLiteral("SELECT * FROM LEDGER WHERE FILENUMBER = ? ORDER BY LDATETIME, SEQNO"),
-                   {CurrentFileNo});
-    ledger->setUpdateTable(QStringLiteral("LEDGER"));
-    ledger->setReadOnly(false); // live, as other windows share it; the grid itself changes nothing
-    ledger->open();
+    // Live, as other windows share it; the grid itself changes nothing.
+    openTableQuery(*ledger, fileLedgerQuery(CurrentFileNo));
 }
 
 void TrustPage::loadJournals()
@@ -578,10 +576,7 @@ void TrustPage::loadJournals()
     DataSet* journal = dm->qry_Journal;
     journal->close();
     refreshExplicit();
-    journal->setSql(QStringLiteral("SELECT * FROM GENJNL WHERE FILENUMBER = ?"), {CurrentFileNo});
-    journal->setUpdateTable(QStringLiteral("GENJNL"));
-    journal->setReadOnly(false);
-    journal->open();
+    openTableQuery(*journal, fileJournalsQuery(CurrentFileNo));
 }
 
 void TrustPage::PageControl3Change(int index)

@@ -1,0 +1,25 @@
+#pragma once
+// Reads and writes of the office's CONTROL row that windows make outside
+// the postings.
+#include "platform/db/firebird.h"
+
+namespace qm::trust {
+
+// CONTROL.IDENTITYNONAME: the caption of the file search's identity column.
+QString readIdentityNoName(db::Transaction& tx);
+
+// CONTROL.EASYSETUPCOMPLETE := 1 (the offer of the setup assistant was
+// accepted), under the CONTROL row lock, committed. False when the row could
+// not be locked; nothing is written then.
+bool markEasySetupAccepted(db::Transaction& tx);
+
+// What the file window shows from CONTROL: the prefix's label, the billing
+// flag and the captions of the address fields.
+struct FileWindowControl {
+    QString prefixLabel;
+    QString billingFlag;
+    QString addr1Name, addr2Name, suburbName, stateName, postcodeName, bsbName;
+};
+FileWindowControl readFileWindowControl(db::Transaction& tx);
+
+} // namespace qm::trust
