@@ -2,6 +2,7 @@
 
 #include "core/main_form.h"
 #include "core/main_status_bar.h"
+#include "core/register_administration_windows.h"
 #include "core/window_registry.h"
 #include "trust/client_page.h"
 #include "trust/file_window.h"
@@ -85,6 +86,8 @@ void registerTrustWindows()
     // The parts of the file window's pages.
     trust::registerClientPage();
     trust::TrustPage::registerPart();
+    // Supervisor options, workstation options and About.
+    registerAdministrationWindows();
 }
 
 } // namespace qm

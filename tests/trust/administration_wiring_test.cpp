@@ -1,0 +1,85 @@
+// The program as started: the supervisor options, the workstation options
+// and About reached from the main window's menu and used once.
+#include "core/data_module.h"
+#include "core/help_about_dialog.h"
+#include "core/supervisor_form.h"
+#include "core/user_options_dialog.h"
+#include "core/window_registry.h"
+#include "support/main_form_fixture.h"
+#include "trust/register_program_windows.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+using namespace qm;
+
+namespace {
+struct AdministrationWiring : test::MainFormFixture {
+    void SetUp() override
+    {
+        test::MainFormFixture::SetUp();
+        registerProgramWindows();
+    }
+    void TearDown() override
+    {
+        WindowRegistry::instance().openFileWindow = {};
+        WindowRegistry::instance().windows.clear();
+        test::MainFormFixture::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(AdministrationWiring, MenuOpensEachWindowModally)
+{
+    writeIni();
+    start();
+    logOn();
+    db.conn()->detach(); // the supervisor options need this workstation alone
+    for (const char* name : {"CompanyDetails1", "FileDeletion1", "UserOptions1", "TB97Maint", "HelpAboutItem"}) {
+        ASSERT_NE(w->command(name), nullptr) << name;
+        EXPECT_TRUE(w->command(name)->isEnabled()) << name;
+    }
+
+    prompter.dialog([](QDialog& d) {
+        auto& f = dynamic_cast<Tfrm_Supervisor&>(d);
+        EXPECT_EQ(f.PageControl1->currentWidget(), f.ts_SystemDirectories);
+        auto* dir = qobject_cast<QLineEdit*>(f.controlField("MAINTEMPLATEDIR"));
+        dir->setText("/srv/office/templates");
+        emit dir->textEdited(dir->text());
+        Tfrm_Supervisor::exitButton(f.ts_SystemDirectories)->click();
+        return d.result();
+    });
+    w->command("SystemDirectories1")->trigger();
+    EXPECT_TRUE(prompter.done());
+    {
+        db::Transaction tx(dm->dbQuillMar, db::TxKind::ReadCommitted);
+        EXPECT_EQ(db::queryValue(tx, "SELECT MAINTEMPLATEDIR FROM CONTROL").toString(), "/srv/office/templates");
+        tx.commit();
+    }
+
+    prompter.dialog([](QDialog& d) {
+        auto& o = dynamic_cast<TDlg_UserOptions&>(d);
+        EXPECT_EQ(o.ts_UserOptions->currentWidget(), o.ts_LocalPrinters);
+        o.se_WordZoomFactor->setValue(90);
+        o.btn_Save->click();
+        o.btn_Cancel->click();
+        return d.result();
+    });
+    w->command("UserOptions1")->trigger();
+    EXPECT_TRUE(prompter.done());
+    EXPECT_TRUE(iniText().contains("WordZoomFactor=90"));
+
+    prompter.dialog([](QDialog& d) {
+        auto& a = dynamic_cast<TDlg_HelpAbout&>(d);
+        EXPECT_FALSE(a.lbVerNum->text().isEmpty());
+        a.btn_Ok->click();
+        return d.result();
+    });
+    w->command("HelpAboutItem")->trigger();
+    EXPECT_TRUE(prompter.done());
+    EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join('|').toStdString();
+}
