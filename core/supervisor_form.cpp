@@ -244,7 +244,8 @@ void Tfrm_Supervisor::buildSystemControlsPage()
     form->addRow(QStringLiteral("Last Receipt Number Printed"),
                  textField(QStringLiteral("LASTRECEIPTNO"), Kind::Integer));
     form->addRow(QStringLiteral("User Id:"), textField(QStringLiteral("USERID")));
-    form->addRow(QStringLiteral("Last Closing Balance"), textField(QStringLiteral("LASTSTATEMENTBALANCE"), Kind::Number));
+    form->addRow(QStringLiteral("Last Closing Balance"),
+                 textField(QStringLiteral("LASTSTATEMENTBALANCE"), Kind::Number));
     form->addRow(QStringLiteral("Identity No Name:"), textField(QStringLiteral("IDENTITYNONAME")));
     cbo_ReconciliationPeriod = new QComboBox(ts_SystemControls);
     cbo_ReconciliationPeriod->setObjectName(QStringLiteral("cbo_ReconciliationPeriod"));
@@ -330,7 +331,8 @@ void Tfrm_Supervisor::buildPrintersPage()
         v->addWidget(box);
     };
     group(QStringLiteral(" Cheque Printing "), QStringLiteral("CHEQUE"), dbcbx_ChequeTxt, dbcbx_ChequeLaser,
-          LMDFileOpenEdit1, 0, LMDFileOpenEdit3, 2, btn_ModifyChequeTemplate, QStringLiteral("btn_ModifyChequeTemplate"));
+          LMDFileOpenEdit1, 0, LMDFileOpenEdit3, 2, btn_ModifyChequeTemplate,
+          QStringLiteral("btn_ModifyChequeTemplate"));
     group(QStringLiteral(" Receipt Printing "), QStringLiteral("RECEIPT"), dbcbx_ReceiptTxt, dbcbx_ReceiptLaser,
           LMDFileOpenEdit2, 1, LMDFileOpenEdit4, 3, btn_ModifyReceiptTemplate,
           QStringLiteral("btn_ModifyReceiptTemplate"));
@@ -745,10 +747,13 @@ void Tfrm_Supervisor::showUser(int userCount)
         if (rows.isEmpty())
             return;
         const QVariantList& r = rows.first();
-        QLineEdit* edits[] = {dbed_UserName, dbed_FirstName,  dbed_LastName, dbed_Initials, dbed_Prefix, dbed_BusinessTitle,
-                              dbed_Extension, dbed_Fax, dbed_Mobile, dbed_Home, dbed_Email};
-        for (int i = 0; i < 11; ++i)
-            edits[i]->setText(r.value(i).toString());
+        // In the order of the query's columns.
+        QLineEdit* edits[] = {dbed_UserName, dbed_FirstName, dbed_LastName, dbed_Initials,
+                              dbed_Prefix, dbed_BusinessTitle, dbed_Extension, dbed_Fax,
+                              dbed_Mobile, dbed_Home, dbed_Email};
+        int column = 0;
+        for (QLineEdit* e : edits)
+            e->setText(r.value(column++).toString());
         const trust::AccessRights rights = trust::accessRightsOf(r.value(11).toString());
         for (size_t i = 0; i < cb_Access.size(); ++i)
             cb_Access[i]->setChecked(rights[i]);

@@ -77,7 +77,8 @@ TDlg_UserOptions::TDlg_UserOptions(db::ConnectionPtr conn, const QString& page, 
         v->addLayout(form);
         auto* startup = new QGroupBox(QStringLiteral(" Display at Startup "), ts_DisplayOptions);
         auto* sv = new QVBoxLayout(startup);
-        rb_DisplayFileSearch = radio(QStringLiteral("Display File search"), QStringLiteral("rb_DisplayFileSearch"), startup);
+        rb_DisplayFileSearch =
+            radio(QStringLiteral("Display File search"), QStringLiteral("rb_DisplayFileSearch"), startup);
         rb_DisplayDailyAgenda =
             radio(QStringLiteral("Display Daily Agenda"), QStringLiteral("rb_DisplayDailyAgenda"), startup);
         pairOf(rb_DisplayFileSearch, rb_DisplayDailyAgenda);

@@ -80,8 +80,9 @@ UserSaveResult saveUser(db::Transaction& tx, const UserDetails& u, const QDateTi
         if (isNew) {
             r.userCount = nextUserCount(tx);
             db::exec(tx,
-                     QStringLiteral("INSERT INTO LUSER (USERNAME, FIRSTNAME, LASTNAME, INITIALS, PREFIX, BUSINESSTITLE, "
-                                    "EXTENSION, FAX, MOBILE, HOME, EMAIL, ACCESSLEVELS, DATELASTMODIFIED, USERCOUNT) "
+                     QStringLiteral("INSERT INTO LUSER (USERNAME, FIRSTNAME, LASTNAME, INITIALS, PREFIX, "
+                                    "BUSINESSTITLE, EXTENSION, FAX, MOBILE, HOME, EMAIL, ACCESSLEVELS, "
+                                    "DATELASTMODIFIED, USERCOUNT) "
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                      details + QVariantList{r.userCount});
         } else if (db::exec(tx,

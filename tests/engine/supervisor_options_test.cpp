@@ -336,7 +336,8 @@ TEST_F(SupervisorRules, UserDeletion)
     EXPECT_EQ(deleteUser(mine, admin, "Jane", true), Decision::refused("The Administrator user cannot be deleted"));
     EXPECT_EQ(deleteUser(mine, 7, "Jane", true),
               Decision::refused("You cannot delete the user you are logged on as"));
-    EXPECT_EQ(deleteUser(mine, 7, kAdministrator, false), Decision::ask("Are you sure you want to delete the user Jane?"));
+    EXPECT_EQ(deleteUser(mine, 7, kAdministrator, false),
+              Decision::ask("Are you sure you want to delete the user Jane?"));
     EXPECT_EQ(value("SELECT COUNT(*) FROM LUSER").toInt(), 2);
     EXPECT_TRUE(deleteUser(mine, 7, kAdministrator, true).isDone());
     EXPECT_EQ(value("SELECT COUNT(*) FROM LUSER").toInt(), 1);
