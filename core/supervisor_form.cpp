@@ -714,9 +714,8 @@ void Tfrm_Supervisor::fillUsers(int selectUserCount)
     DBLookupCombo1->addItem(kSelectUser, 0);
     try {
         m_readTx.refresh();
-        for (const QVariantList& r :
-             db::queryRows(m_readTx, QStringLiteral("SELECT USERNAME, USERCOUNT FROM LUSER ORDER BY USERNAME")))
-            DBLookupCombo1->addItem(r.value(0).toString(), r.value(1).toInt());
+        for (const auto& [name, count] : trust::listUsers(m_readTx))
+            DBLookupCombo1->addItem(name, count);
         m_readTx.commit();
     } catch (const std::exception& e) {
         m_readTx.rollbackQuietly();
@@ -738,25 +737,20 @@ void Tfrm_Supervisor::showUser(int userCount)
         return;
     try {
         m_readTx.refresh();
-        const auto rows = db::queryRows(m_readTx,
-                                        QStringLiteral("SELECT USERNAME, FIRSTNAME, LASTNAME, INITIALS, PREFIX, "
-                                                       "BUSINESSTITLE, EXTENSION, FAX, MOBILE, HOME, EMAIL, "
-                                                       "ACCESSLEVELS FROM LUSER WHERE USERCOUNT = ?"),
-                                        {userCount});
+        const std::optional<trust::UserDetails> user = trust::readUser(m_readTx, userCount);
         m_readTx.commit();
-        if (rows.isEmpty())
+        if (!user)
             return;
-        const QVariantList& r = rows.first();
-        // In the order of the query's columns.
+        const QString* values[] = {&user->userName, &user->firstName, &user->lastName, &user->initials,
+                                   &user->prefix, &user->businessTitle, &user->extension, &user->fax,
+                                   &user->mobile, &user->home, &user->email};
         QLineEdit* edits[] = {dbed_UserName, dbed_FirstName, dbed_LastName, dbed_Initials,
                               dbed_Prefix, dbed_BusinessTitle, dbed_Extension, dbed_Fax,
                               dbed_Mobile, dbed_Home, dbed_Email};
-        int column = 0;
-        for (QLineEdit* e : edits)
-            e->setText(r.value(column++).toString());
-        const trust::AccessRights rights = trust::accessRightsOf(r.value(11).toString());
+        for (size_t i = 0; i < std::size(edits); ++i)
+            edits[i]->setText(*values[i]);
         for (size_t i = 0; i < cb_Access.size(); ++i)
-            cb_Access[i]->setChecked(rights[i]);
+            cb_Access[i]->setChecked(user->rights[i]);
     } catch (const std::exception& e) {
         m_readTx.rollbackQuietly();
         Prompter::instance().error(db::errorText(e));

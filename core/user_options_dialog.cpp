@@ -1,5 +1,7 @@
 #include "core/user_options_dialog.h"
 
+#include "engine/user_accounts.h"
+
 #include "core/ini_settings.h"
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/report/report_output.h"
@@ -175,9 +177,8 @@ TDlg_UserOptions::TDlg_UserOptions(db::ConnectionPtr conn, const QString& page, 
         cbo_AgendaUser->addItem(kSelectUser);
         if (conn) {
             db::Transaction tx(conn, db::TxKind::ReadOnly);
-            for (const QVariantList& r :
-                 db::queryRows(tx, QStringLiteral("SELECT USERNAME FROM LUSER ORDER BY USERNAME")))
-                cbo_AgendaUser->addItem(r.value(0).toString());
+            for (const auto& user : trust::listUsers(tx))
+                cbo_AgendaUser->addItem(user.first);
             tx.commit();
         }
         cb_ApplyAgendaFilter = new QCheckBox(QStringLiteral("Apply user filter"), users);

@@ -105,6 +105,35 @@ UserSaveResult saveUser(db::Transaction& tx, const UserDetails& u, const QDateTi
     }
 }
 
+QList<QPair<QString, int>> listUsers(db::Transaction& tx)
+{
+    QList<QPair<QString, int>> users;
+    for (const QVariantList& r : db::queryRows(tx, QStringLiteral("SELECT USERNAME, USERCOUNT FROM LUSER ORDER BY USERNAME")))
+        users.append({r.value(0).toString(), r.value(1).toInt()});
+    return users;
+}
+
+std::optional<UserDetails> readUser(db::Transaction& tx, int userCount)
+{
+    const auto rows = db::queryRows(tx,
+                                    QStringLiteral("SELECT USERNAME, FIRSTNAME, LASTNAME, INITIALS, PREFIX, "
+                                                   "BUSINESSTITLE, EXTENSION, FAX, MOBILE, HOME, EMAIL, "
+                                                   "ACCESSLEVELS FROM LUSER WHERE USERCOUNT = ?"),
+                                    {userCount});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QVariantList& r = rows.first();
+    UserDetails u;
+    u.userCount = userCount;
+    QString* fields[] = {&u.userName, &u.firstName, &u.lastName, &u.initials, &u.prefix, &u.businessTitle,
+                         &u.extension, &u.fax, &u.mobile, &u.home, &u.email};
+    int column = 0;
+    for (QString* f : fields)
+        *f = r.value(column++).toString();
+    u.rights = accessRightsOf(r.value(11).toString());
+    return u;
+}
+
 Decision deleteUser(db::Transaction& tx, int userCount, const QString& loggedOnUser, bool confirmed)
 {
     try {

@@ -5,8 +5,11 @@
 #include "platform/db/firebird.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 
 #include <array>
+#include <optional>
 
 namespace qm::trust {
 
@@ -49,6 +52,13 @@ struct UserSaveResult {
 // password. The password is stored hashed, with its change stamped `now`.
 // Failed, rolled back, on a database error.
 UserSaveResult saveUser(db::Transaction& tx, const UserDetails& user, const QDateTime& now);
+
+// The users by name, with their keys, as `tx` sees them.
+QList<QPair<QString, int>> listUsers(db::Transaction& tx);
+
+// The stored details of user `userCount` (password left blank: it is never
+// read back); nullopt when the row is gone.
+std::optional<UserDetails> readUser(db::Transaction& tx, int userCount);
 
 // Deletes the user `userCount` in `tx`: refused for "Administrator" and for
 // the user logged on (`loggedOnUser`); without `confirmed` the question to
