@@ -6,6 +6,7 @@
 #include "trust/client_page.h"
 #include "trust/file_window.h"
 #include "trust/file_window_host.h"
+#include "trust/letters_page.h"
 #include "trust/report_launchers.h"
 #include "trust/trust_page.h"
 
@@ -85,6 +86,8 @@ void registerTrustWindows()
     // The parts of the file window's pages.
     trust::registerClientPage();
     trust::TrustPage::registerPart();
+    // The "Forms && Letters" page of the file window.
+    trust::LettersPage::registerPart();
 }
 
 } // namespace qm
