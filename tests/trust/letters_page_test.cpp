@@ -337,6 +337,18 @@ TEST_F(LettersPageTest, ModifyWritesTheEditedLetterBackToTheLetterOpened)
     services.runner.finishAll();
     EXPECT_EQ(prompter.lastText(), "The edited letter could not be read back: the stored letter has not been changed.");
     EXPECT_EQ(plainTextOf(letterColumn("LETTER", "09:30:15").toByteArray()), "Dear Ann, edited\n");
+
+    // The file window closes while the letter is open: the edit still reaches it.
+    page->btnLetterView->click();
+    QFile h(services.runner.calls.back().args.last());
+    win->close();
+    flushDeletes();
+    EXPECT_TRUE(win.isNull());
+    ASSERT_TRUE(h.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    h.write(docxWith("Edited after closing"));
+    h.close();
+    services.runner.finishAll();
+    EXPECT_EQ(plainTextOf(letterColumn("LETTER", "09:30:15").toByteArray()), "Edited after closing\n");
 }
 
 TEST_F(LettersPageTest, DatesAreRecordedOnlyWhenTheDocumentWasHandedOff)
