@@ -88,6 +88,17 @@ private:
     bool m_on = true;
 };
 
+// Every command reports its own failures: nothing crosses the event loop.
+template <typename Body>
+void reportFailures(Body&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        Prompter::instance().error(db::errorText(e));
+    }
+}
+
 QIcon standardIcon(QStyle::StandardPixmap which) { return QApplication::style()->standardIcon(which); }
 
 void setKey(QTreeWidgetItem* item, const StoredLetter& key)
@@ -185,7 +196,6 @@ void LettersPage::buildUi()
     btn_LetterAuto->setEnabled(false);
 
     connect(btn_CreateLetter, &QPushButton::clicked, this, &LettersPage::btn_CreateLetterClick);
-    connect(btn_LetterAuto, &QPushButton::clicked, this, &LettersPage::btn_LetterAutoClick);
     connect(btnLetterFax, &QPushButton::clicked, this, &LettersPage::btnLetterFaxClick);
     connect(btnLetterEmail, &QPushButton::clicked, this, &LettersPage::btnLetterEmailClick);
     connect(btnLetterPrint, &QPushButton::clicked, this, &LettersPage::btnLetterPrintClick);
@@ -344,7 +354,7 @@ void LettersPage::btn_CreateLetterClick()
     globals::AuditFieldCount = 0;
     const QString name = item->text(0);
 
-    try {
+    reportFailures([&] {
         db::Transaction& tx = *dm->defaultTx;
         const PrecedentLookup found = findPrecedent(tx, item->data(0, NumberRole).toInt(), name);
         if (!found.decision.isDone()) {
@@ -399,7 +409,7 @@ void LettersPage::btn_CreateLetterClick()
                                                   globals::CurrentUser, now, bytes});
             commit();
         } catch (const std::exception& e) {
-            prompter.error(QStringLiteral("ERROR - Trying to read ") + globals::TempDocPath + QStringLiteral("new.doc\n") +
+            prompter.error(QStringLiteral("ERROR - The letter ") + name + QStringLiteral(" could not be stored.\n") +
                            db::errorText(e));
             return;
         }
@@ -407,13 +417,8 @@ void LettersPage::btn_CreateLetterClick()
         LetterNodeIndex += 8;
         TV2->topLevelItem(0)->setExpanded(true);
         TV2->setCurrentItem(nodeAt(TV2, 1));
-    } catch (const std::exception& e) {
-        busy.off();
-        prompter.error(db::errorText(e));
-    }
+    });
 }
-
-void LettersPage::btn_LetterAutoClick() {}
 
 // ---------------------------------------------------------------- stored letters
 
@@ -462,7 +467,7 @@ void writeBack(QPointer<LettersPage> page, const QString& fileNo, const StoredLe
     if (!dm || !dm->connected())
         return;
     const QDate today = Clock::instance().now().date();
-    try {
+    reportFailures([&] {
         const bool throughWindow = page && page->window().readOnlyMode() == FileReadOnly::None &&
                                    transaction::CurrentFileNo == fileNo;
         if (throughWindow) {
@@ -478,9 +483,7 @@ void writeBack(QPointer<LettersPage> page, const QString& fileNo, const StoredLe
             storeEditedLetter(tx, fileNo, key, *bytes, today);
             tx.commit();
         }
-    } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
-    }
+    });
 }
 
 } // namespace
@@ -494,7 +497,7 @@ void LettersPage::runStoredAction(StoredAction action)
         return;
     Prompter& prompter = Prompter::instance();
     BusyCursor busy;
-    try {
+    reportFailures([&] {
         db::Transaction& tx = *dm->defaultTx;
         const auto bytes = readLetterDocument(tx, CurrentFileNo, letter->key);
         if (!bytes)
@@ -559,10 +562,7 @@ void LettersPage::runStoredAction(StoredAction action)
         }
         if (recorded >= 0)
             recordDate(*letter, recorded);
-    } catch (const std::exception& e) {
-        busy.off();
-        prompter.error(db::errorText(e));
-    }
+    });
 }
 
 void LettersPage::btnLetterDeleteClick()
@@ -580,15 +580,13 @@ void LettersPage::btnLetterDeleteClick()
     if (!prompter.confirm(QStringLiteral("Delete the letter \"") + letter->name + QStringLiteral("\" created at ") +
                           letter->key.timeCreated + QStringLiteral("?")))
         return;
-    try {
+    reportFailures([&] {
         if (!deleteLetter(*dm->defaultTx, CurrentFileNo, letter->key))
             return;
         commit();
         delete letter->node;
         LetterNodeIndex -= 8;
-    } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
-    }
+    });
 }
 
 // ---------------------------------------------------------------- precedents library
@@ -648,7 +646,7 @@ void LettersPage::NewLetterGroup()
                              name))
         return;
     name = name.trimmed();
-    try {
+    reportFailures([&] {
         const QString stored = globals::TemplateDir + name;
         const QString local = isSinglePathComponent(name) ? localTemplateFolder(stored) : QString();
         const Decision d = addLetterGroup(*dm->defaultTx, name, local, stored);
@@ -665,9 +663,7 @@ void LettersPage::NewLetterGroup()
         group->setIcon(0, standardIcon(QStyle::SP_DirIcon));
         TV->sortItems(0, Qt::AscendingOrder);
         TV->setCurrentItem(group);
-    } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
-    }
+    });
 }
 
 void LettersPage::NewPrecedent()
@@ -676,7 +672,7 @@ void LettersPage::NewPrecedent()
     if (m_readOnly || !group)
         return;
     Prompter& prompter = Prompter::instance();
-    try {
+    reportFailures([&] {
         const auto folder = readGroupFolder(*dm->defaultTx, group->text(0));
         if (!folder)
             return;
@@ -706,9 +702,7 @@ void LettersPage::NewPrecedent()
         QString error;
         if (!office.editFile(*path, {}, &error))
             prompter.error(error);
-    } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
-    }
+    });
 }
 
 void LettersPage::ModifyPrecedent()
@@ -717,7 +711,7 @@ void LettersPage::ModifyPrecedent()
     if (m_readOnly || !item)
         return;
     Prompter& prompter = Prompter::instance();
-    try {
+    reportFailures([&] {
         const PrecedentLookup found = findPrecedent(*dm->defaultTx, item->data(0, NumberRole).toInt(), item->text(0));
         if (!found.decision.isDone()) {
             prompter.showMessage(found.decision.text);
@@ -731,9 +725,7 @@ void LettersPage::ModifyPrecedent()
         QString error;
         if (!programPrintServices().office.editFile(*path, {}, &error))
             prompter.showMessage(kAlreadyOpenText);
-    } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
-    }
+    });
 }
 
 void LettersPage::DeletePrecedent()
@@ -745,13 +737,11 @@ void LettersPage::DeletePrecedent()
     if (!prompter.confirm(QStringLiteral("Delete the precedent \"") + item->text(0) +
                           QStringLiteral("\" and its letter fields? Its template file is kept.")))
         return;
-    try {
+    reportFailures([&] {
         deletePrecedent(*dm->defaultTx, item->data(0, NumberRole).toInt());
         commit();
         delete item;
-    } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
-    }
+    });
 }
 
 void LettersPage::RenamePrecedent()
@@ -767,15 +757,13 @@ void LettersPage::RenamePrecedent()
     name = name.trimmed();
     if (name.isEmpty())
         return;
-    try {
+    reportFailures([&] {
         if (!renamePrecedent(*dm->defaultTx, item->data(0, NumberRole).toInt(), name))
             return;
         commit();
         item->setText(0, name);
         TV->sortItems(0, Qt::AscendingOrder);
-    } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
-    }
+    });
 }
 
 } // namespace qm::trust

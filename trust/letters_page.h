@@ -48,7 +48,6 @@ public:
     // ------------------------------------------------------------ handlers
     void LoadLetterTrees();
     void btn_CreateLetterClick();
-    void btn_LetterAutoClick();
     void btnLetterViewClick();   // "Modify"
     void btnLetterPrevClick();
     void btnLetterPrintClick();
@@ -75,7 +74,7 @@ public:
     QTreeWidget* TV = nullptr;  // "Precedents Library"
     QTreeWidget* TV2 = nullptr; // "Letters Created For This File"
     QPushButton* btn_CreateLetter = nullptr;
-    QPushButton* btn_LetterAuto = nullptr;
+    QPushButton* btn_LetterAuto = nullptr; // shown, without an action: no set of automatic letters exists
     QPushButton* btnLetterFax = nullptr;
     QPushButton* btnLetterEmail = nullptr;
     QPushButton* btnLetterPrint = nullptr;

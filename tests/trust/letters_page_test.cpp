@@ -237,11 +237,18 @@ TEST_F(LettersPageTest, ALetterIsMergedAuditedStoredAndListed)
 
 TEST_F(LettersPageTest, StopsLeaveNothingStored)
 {
+    sql("ALTER TABLE LASSIGN ADD CONSTRAINT LASSIGN_REFUSED CHECK (FILENO IS NULL)");
     open();
     createWelcome(false); // discarded in the audit
     EXPECT_EQ(letterRows(), 0);
     EXPECT_EQ(LettersPage::nodeCount(page->TV2), 1);
     EXPECT_TRUE(workFiles().isEmpty());
+
+    createWelcome(); // the database refuses the row: reported, and no node
+    EXPECT_TRUE(prompter.lastText().startsWith("ERROR - The letter Welcome could not be stored.\n"))
+        << prompter.lastText().toStdString();
+    EXPECT_EQ(LettersPage::nodeCount(page->TV2), 1);
+    EXPECT_EQ(page->LetterNodeIndex, 1);
 
     selectPrecedent("Broken"); // a column no table has
     page->btn_CreateLetter->click();
