@@ -19,6 +19,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class QMenu;
 class QPushButton;
 class QTreeWidget;
