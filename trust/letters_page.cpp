@@ -722,9 +722,10 @@ void LettersPage::ModifyPrecedent()
             prompter.showMessage(missingTemplateText(globals::TemplateDir, found.precedent));
             return;
         }
+        office::OfficeService& office = programPrintServices().office;
         QString error;
-        if (!programPrintServices().office.editFile(*path, {}, &error))
-            prompter.showMessage(kAlreadyOpenText);
+        if (!office.editFile(*path, {}, &error))
+            prompter.showMessage(office.editing() ? kAlreadyOpenText : error);
     });
 }
 

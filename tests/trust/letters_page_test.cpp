@@ -435,6 +435,12 @@ TEST_F(LettersPageTest, TheLibraryMenuAddsGroupsAndBlankPrecedents)
     EXPECT_TRUE(QFile::exists(globals::TemplateDir + "Wills/Simple Will.dot"));
     EXPECT_EQ(page->TV->currentItem()->text(0), "Simple Will");
     EXPECT_TRUE(services.runner.calls.back().started); // opened in Writer
+    selectPrecedent("Welcome");
+    trigger("Modify the selected Precedent");
+    EXPECT_EQ(prompter.lastText(), kWhoOpen); // the new one is still open
+    services.runner.finishAll();
+    trigger("Modify the selected Precedent");
+    EXPECT_EQ(services.runner.calls.back().args.last(), globals::TemplateDir + "Clients/welcome.dot");
 
     // Precedent commands: the field check waits for the template scan.
     selectPrecedent("Broken");
