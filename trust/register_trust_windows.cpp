@@ -7,6 +7,7 @@
 #include "trust/client_page.h"
 #include "trust/file_window.h"
 #include "trust/file_window_host.h"
+#include "trust/letters_page.h"
 #include "trust/report_launchers.h"
 #include "trust/trust_page.h"
 
@@ -88,6 +89,8 @@ void registerTrustWindows()
     trust::TrustPage::registerPart();
     // Supervisor options, workstation options and About.
     registerAdministrationWindows();
+    // The "Forms && Letters" page of the file window.
+    trust::LettersPage::registerPart();
 }
 
 } // namespace qm
