@@ -5,6 +5,7 @@
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "support/test_clock.h"
+#include "support/test_servers.h"
 
 #include <QDir>
 #include <QFile>
@@ -355,4 +356,40 @@ TEST(RepairPlan, EveryRequestIsOneTheServerTakes)
         EXPECT_EQ(texts, c.requests);
         EXPECT_EQ(!plan.explanation.isEmpty(), c.explained) << texts.join(' ').toStdString();
     }
+}
+
+TEST_F(JobFixture, ServerDatabaseOverTcp)
+{
+    QString why;
+    const auto server = test::firebirdServer(&why);
+    if (!server)
+        GTEST_SKIP() << why.toStdString();
+    const QString user = server->credentials.user;
+    const QString password = server->credentials.password;
+    test::TempDatabase t(server->server, user, password);
+    t.conn()->detach();
+    const JobPath p = parseJobPath(t.databaseName(), QStringLiteral("here"));
+    const db::ServiceTarget target{server->server, user, password};
+
+    ASSERT_TRUE(StopDatabase(p.server, p.path, user, ProtocolTCP, password)) << prompter.lastText().toStdString();
+    EXPECT_EQ(db::ServiceManager(target).shutdownState(p.path), db::ShutdownState::Single);
+    ASSERT_TRUE(StartDatabase(p.server, p.path, user, ProtocolTCP, password)) << prompter.lastText().toStdString();
+    EXPECT_EQ(db::ServiceManager(target).shutdownState(p.path), db::ShutdownState::Online);
+    EXPECT_EQ(log.lines(), (QStringList{"Stopping database: office.fdb", "Database shutdown complete",
+                                        "Starting database: office.fdb", "Database startup complete"}));
+
+    // A server path is looked for by attaching: a missing file is not shut down.
+    log.clear();
+    EXPECT_TRUE(StopDatabase(p.server, t.dir() + QStringLiteral("/none.fdb"), user, ProtocolTCP, password));
+    EXPECT_EQ(log.lines(), QStringList{"Error stopping database"});
+
+    TSchedule v;
+    v.JobType = TSchedule::Repair;
+    v.WriteLogFile = false;
+    v.setJobProtocol(ProtocolTCP);
+    v.setDbPassword(password);
+    ASSERT_TRUE(v.setFileName(1, t.databaseName()));
+    EXPECT_TRUE(v.RunJob()) << log.lines().join('\n').toStdString();
+    EXPECT_FALSE(log.lines().join('\n').contains(password));
+    EXPECT_TRUE(prompter.prompts.empty());
 }
