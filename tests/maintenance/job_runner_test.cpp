@@ -249,7 +249,7 @@ TEST_F(JobFixture, RestoreShutsDownAndBringsOnlineItsTarget)
     EXPECT_NO_THROW(t.attachAnother()->detach());
 }
 
-TEST_F(JobFixture, WithoutWriteLogFileNothingIsWritten)
+TEST_F(JobFixture, FailuresAndNoScheduleLogWithoutWriteLogFile)
 {
     test::TempDatabase t;
     t.conn()->detach();
@@ -260,6 +260,16 @@ TEST_F(JobFixture, WithoutWriteLogFileNothingIsWritten)
     failing.setFileName(2, t.dir() + QStringLiteral("/new.fdb"));
     EXPECT_FALSE(failing.RunJob());
     EXPECT_TRUE(hasError());
+    EXPECT_TRUE(prompter.prompts.empty());
+    // Only a failed backup also says so in a message box.
+    TSchedule backup;
+    backup.WriteLogFile = false;
+    backup.setFileName(1, t.dir() + QStringLiteral("/missing.fdb"));
+    backup.setFileName(2, t.dir() + QStringLiteral("/missing.fbk"));
+    EXPECT_FALSE(backup.RunJob());
+    ASSERT_EQ(prompter.prompts.size(), 1u);
+    EXPECT_TRUE(prompter.lastText().startsWith(QStringLiteral("Error: ")));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("ERROR: ") + prompter.lastText().mid(7)));
     TSchedule ok;
     ok.JobType = TSchedule::Repair;
     ok.WriteLogFile = false;
@@ -392,4 +402,19 @@ TEST_F(JobFixture, ServerDatabaseOverTcp)
     EXPECT_TRUE(v.RunJob()) << log.lines().join('\n').toStdString();
     EXPECT_FALSE(log.lines().join('\n').contains(password));
     EXPECT_TRUE(prompter.prompts.empty());
+}
+
+TEST_F(JobFixture, ServiceOutputGoesToScheduleLogWhenAsked)
+{
+    test::TempDatabase t;
+    t.conn()->detach();
+    TSchedule b;
+    b.ShutdownAroundJob = false;
+    b.LogServiceOutput = true;
+    b.setFileName(1, t.path());
+    b.setFileName(2, t.dir() + QStringLiteral("/office.fbk"));
+    ASSERT_TRUE(b.RunJob());
+    const QStringList lines = readLines(scheduleLog());
+    EXPECT_FALSE(lines.filter(QStringLiteral("gbak:")).isEmpty());
+    EXPECT_TRUE(lines.filter(QStringLiteral("Stopping database")).isEmpty());
 }
