@@ -190,50 +190,66 @@ ServiceLocation serviceLocation(const QString& server, const QString& path, cons
     return loc;
 }
 
-bool StopDatabase(const QString& server, const QString& path, const QString& user, unsigned char protocol,
-                  const QString& password)
+namespace {
+
+// What a shutdown and a bring-online share: the database is looked for (a
+// missing one is skipped and the job goes on), the step is announced, run
+// and reported; a failure is shown and logged with the text `failed` gives.
+bool databaseStep(const QString& server, const QString& path, const QString& user, unsigned char protocol,
+                  const QString& password, const QString& missing, const QString& announce, const QString& complete,
+                  const std::function<void(const ServiceLocation&)>& step,
+                  const std::function<QString(const std::exception&)>& failed)
 {
     try {
         const ServiceLocation loc = serviceLocation(server, path, user, protocol, password);
         if (!databaseExists(loc)) {
-            LogLine(QStringLiteral("Error stopping database"));
+            LogLine(missing);
             return true;
         }
-        LogLine(QStringLiteral("Stopping database: %1").arg(fileNamePart(path)));
-        // Single-user mode: a multi-user maintenance shutdown still lets every
-        // SYSDBA workstation in, and a full one shuts out the services too.
-        db::ServiceManager(loc.target).shutdown(loc.database, db::ShutdownState::Single, 10);
+        LogLine(announce.arg(fileNamePart(path)));
+        step(loc);
     } catch (const std::exception& e) {
-        const QString text = QStringLiteral("Error shutting down database: %1").arg(db::errorText(e));
+        const QString text = failed(e);
         Prompter::instance().message(text, MsgType::Error, BtnOk);
         LogLine(text);
         return false;
     }
-    LogLine(QStringLiteral("Database shutdown complete"));
+    LogLine(complete);
     return true;
+}
+
+} // namespace
+
+bool StopDatabase(const QString& server, const QString& path, const QString& user, unsigned char protocol,
+                  const QString& password)
+{
+    return databaseStep(
+        server, path, user, protocol, password, QStringLiteral("Error stopping database"),
+        QStringLiteral("Stopping database: %1"), QStringLiteral("Database shutdown complete"),
+        [](const ServiceLocation& loc) {
+            // Single-user mode: a multi-user maintenance shutdown still lets
+            // every SYSDBA workstation in, and a full one shuts out the
+            // services too.
+            db::ServiceManager(loc.target).shutdown(loc.database, db::ShutdownState::Single, 10);
+        },
+        [](const std::exception& e) {
+            return QStringLiteral("Error shutting down database: %1").arg(db::errorText(e));
+        });
 }
 
 bool StartDatabase(const QString& server, const QString& path, const QString& user, unsigned char protocol,
                    const QString& password)
 {
-    try {
-        const ServiceLocation loc = serviceLocation(server, path, user, protocol, password);
-        if (!databaseExists(loc)) {
-            LogLine(QStringLiteral("Error starting database"));
-            return true;
-        }
-        LogLine(QStringLiteral("Starting database: %1").arg(fileNamePart(path)));
-        // A restore leaves its database online; only a shut-down one is brought online.
-        db::ServiceManager sm(loc.target);
-        if (sm.shutdownState(loc.database) != db::ShutdownState::Online)
-            db::ServiceManager(loc.target).bringOnline(loc.database);
-    } catch (const std::exception&) {
-        Prompter::instance().message(QStringLiteral("Error starting database"), MsgType::Error, BtnOk);
-        LogLine(QStringLiteral("Error starting database"));
-        return false;
-    }
-    LogLine(QStringLiteral("Database startup complete"));
-    return true;
+    return databaseStep(
+        server, path, user, protocol, password, QStringLiteral("Error starting database"),
+        QStringLiteral("Starting database: %1"), QStringLiteral("Database startup complete"),
+        [](const ServiceLocation& loc) {
+            // A restore leaves its database online; only a shut-down one is
+            // brought online.
+            if (db::ServiceManager(loc.target).shutdownState(loc.database) != db::ShutdownState::Online)
+                db::ServiceManager(loc.target).bringOnline(loc.database);
+        },
+        [](const std::exception&) { return QStringLiteral("Error starting database"); });
 }
 
 bool copyFileSafely(const QString& source, const QString& destination, QString* error)

@@ -49,6 +49,14 @@ void addByte(std::string& req, char tag, char value)
     req.push_back(value);
 }
 
+// A request of `action` on one database; its items follow.
+std::string requestOn(char action, const QString& database)
+{
+    std::string req(1, action);
+    addString(req, isc_spb_dbname, database);
+    return req;
+}
+
 char modeByte(ShutdownState mode)
 {
     switch (mode) {
@@ -101,8 +109,7 @@ void ServiceManager::start(const std::string& request)
 
 void ServiceManager::startBackup(const QString& database, const QString& backupFile, unsigned options, bool verbose)
 {
-    std::string req(1, static_cast<char>(isc_action_svc_backup));
-    addString(req, isc_spb_dbname, database);
+    std::string req = requestOn(isc_action_svc_backup, database);
     addString(req, isc_spb_bkp_file, backupFile);
     if (verbose)
         req.push_back(isc_spb_verbose);
@@ -112,9 +119,8 @@ void ServiceManager::startBackup(const QString& database, const QString& backupF
 
 void ServiceManager::startRestore(const QString& backupFile, const QString& database, unsigned options, bool verbose)
 {
-    std::string req(1, static_cast<char>(isc_action_svc_restore));
+    std::string req = requestOn(isc_action_svc_restore, database);
     addString(req, isc_spb_bkp_file, backupFile);
-    addString(req, isc_spb_dbname, database);
     if (verbose)
         req.push_back(isc_spb_verbose);
     addInt(req, isc_spb_options, options);
@@ -123,8 +129,7 @@ void ServiceManager::startRestore(const QString& backupFile, const QString& data
 
 void ServiceManager::startRepair(const QString& database, unsigned options)
 {
-    std::string req(1, static_cast<char>(isc_action_svc_repair));
-    addString(req, isc_spb_dbname, database);
+    std::string req = requestOn(isc_action_svc_repair, database);
     addInt(req, isc_spb_options, options);
     start(req);
 }
@@ -171,8 +176,7 @@ QStringList ServiceManager::readAll()
 
 void ServiceManager::shutdown(const QString& database, ShutdownState mode, int seconds)
 {
-    std::string req(1, static_cast<char>(isc_action_svc_properties));
-    addString(req, isc_spb_dbname, database);
+    std::string req = requestOn(isc_action_svc_properties, database);
     addByte(req, isc_spb_prp_shutdown_mode, modeByte(mode));
     addInt(req, isc_spb_prp_force_shutdown, static_cast<quint32>(seconds));
     start(req);
@@ -181,8 +185,7 @@ void ServiceManager::shutdown(const QString& database, ShutdownState mode, int s
 
 void ServiceManager::bringOnline(const QString& database)
 {
-    std::string req(1, static_cast<char>(isc_action_svc_properties));
-    addString(req, isc_spb_dbname, database);
+    std::string req = requestOn(isc_action_svc_properties, database);
     addByte(req, isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
     start(req);
     readAll();
@@ -190,8 +193,7 @@ void ServiceManager::bringOnline(const QString& database)
 
 ShutdownState ServiceManager::shutdownState(const QString& database)
 {
-    std::string req(1, static_cast<char>(isc_action_svc_db_stats));
-    addString(req, isc_spb_dbname, database);
+    std::string req = requestOn(isc_action_svc_db_stats, database);
     addInt(req, isc_spb_options, isc_spb_sts_hdr_pages);
     start(req);
     ShutdownState state = ShutdownState::Online;
