@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,6 +30,8 @@ namespace {
 const char* const kOptionCaptions[8] = {"Limbo Transactions", "Check DB",    "Ignore Checksum Errors",
                                         "Kill Shadows",       "Mend DB",     "Sweep DB",
                                         "Validate DB",        "Full Validate"};
+
+const QString kFileFilter = QStringLiteral("Interbase database files (*.gdb);;Interbase backup files (*.gbk);;All files (*)");
 
 class WaitCursor {
 public:
@@ -86,6 +89,8 @@ Tfrm_DatabaseFix::Tfrm_DatabaseFix(QWidget* parent) : QDialog(parent)
     form->addWidget(new QLabel(QStringLiteral("Database file to Check or Fix"), this), 0, 0);
     fDBName = new QLineEdit(this);
     fDBName->setObjectName(QStringLiteral("fDBName"));
+    fDBName->setToolTip(QStringLiteral("double click to select file"));
+    fDBName->installEventFilter(this);
     form->addWidget(fDBName, 0, 1);
     form->addWidget(new QLabel(QStringLiteral("Protocol"), this), 1, 0);
     fProtocol = new QComboBox(this);
@@ -185,6 +190,19 @@ void Tfrm_DatabaseFix::reject()
         QDialog::reject();
 }
 
+bool Tfrm_DatabaseFix::eventFilter(QObject* watched, QEvent* event)
+{
+    // The name's hint promises a file dialog on a double click.
+    if (watched == fDBName && event->type() == QEvent::MouseButtonDblClick) {
+        const QString chosen = Prompter::instance().openFileName(
+            QStringLiteral("Database file name"), QFileInfo(localPath(fDBName->text())).absolutePath(), kFileFilter);
+        if (!chosen.isEmpty())
+            fDBName->setText(chosen);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 bool Tfrm_DatabaseFix::copyDatabase(const QString& source, const QString& destination)
 {
     Prompter& prompter = Prompter::instance();
@@ -230,8 +248,7 @@ void Tfrm_DatabaseFix::btnRepairClick()
         if (repCopy->isChecked()) {
             const QString copyName =
                 prompter.saveFileName(QStringLiteral("Database file name"), QFileInfo(localPath(where.path)).absolutePath(),
-                                      QStringLiteral("Interbase database files (*.gdb);;Interbase backup files "
-                                                     "(*.gbk);;All files (*)"));
+                                      kFileFilter);
             if (!copyName.isEmpty()) {
                 const QString source = localPath(where.path);
                 if (repShutDown->isChecked()) {

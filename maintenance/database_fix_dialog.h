@@ -55,6 +55,9 @@ public:
 public slots:
     void btnRepairClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Copies the database to a name the user chose; false when the user
     // then chose to stop.

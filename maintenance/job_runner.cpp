@@ -323,7 +323,7 @@ RepairPlan planRepair(const std::array<bool, 8>& ticked)
             for (int i : {Check, Full})
                 if (on(i))
                     names << QString::fromLatin1(kRepairNames[i]);
-            notes << QStringLiteral("%1 work on a validation: Validate database is added.")
+            notes << QStringLiteral("Validate database is added to %1, which the server runs only with a validation.")
                          .arg(names.join(QStringLiteral(" and ")));
         }
         for (int i : {Check, Full})

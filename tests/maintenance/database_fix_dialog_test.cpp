@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QMouseEvent>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -214,6 +216,24 @@ TEST_F(FixDialog, RefusalsAndErrorsLeaveTheButtonsEnabled)
     EXPECT_TRUE(prompter.lastText().startsWith(QStringLiteral("ERROR: ")));
     EXPECT_TRUE(dialog->Log->toPlainText().contains(prompter.lastText()));
     expectButtonsEnabled();
+}
+
+void doubleClick(QWidget* w)
+{
+    const QPointF at(5, 5);
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+TEST_F(FixDialog, DoubleClickChoosesTheFile)
+{
+    const QString chosen = work.path() + QStringLiteral("/other.fdb");
+    prompter.file(chosen).file(QString());
+    doubleClick(dialog->fDBName);
+    EXPECT_EQ(dialog->fDBName->text(), chosen);
+    doubleClick(dialog->fDBName);
+    EXPECT_EQ(dialog->fDBName->text(), chosen);
+    EXPECT_EQ(prompter.prompts.front().caption, QStringLiteral("Database file name"));
 }
 
 TEST_F(FixDialog, ExitIsTheOnlyWayOut)
