@@ -1,0 +1,564 @@
+#include "maintenance/job_runner.h"
+
+#include "platform/ini/path_mapping.h"
+#include "platform/seams/prompter.h"
+#include "platform/seams/seams.h"
+#include "platform/text/dates.h"
+
+#include <ibase.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTextStream>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qm::maintenance {
+
+JobLogView* LogView = nullptr;
+
+namespace {
+
+QString g_scheduleLogFolder;
+
+void letEventsRun()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+QString fileNamePart(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return path.mid(cut + 1);
+}
+
+QString now(const QString& dateCodes)
+{
+    const QDateTime t = Clock::instance().now();
+    return text::FormatDateTime(dateCodes, t) + QLatin1Char(' ') + text::FormatDateTime(QStringLiteral("t"), t);
+}
+
+// Whether the database a shutdown or bring-online acts on is there at all: a
+// local file is looked for; a server's file can only be tried by attaching
+// (a shut-down database that refuses us exists all the same).
+bool databaseExists(const ServiceLocation& loc)
+{
+    if (loc.target.server.isEmpty())
+        return QFileInfo(loc.database).isFile();
+    db::ConnectParams p;
+    p.database = loc.target.server + QLatin1Char(':') + loc.database;
+    p.user = loc.target.user;
+    p.password = loc.target.password;
+    try {
+        db::Connection::attach(p)->detach();
+        return true;
+    } catch (const db::DbError& e) {
+        return !e.hasCode(isc_io_error);
+    }
+}
+
+const char* const kBackupNames[] = {"Ignore checksums",         "Ignore limbo transactions", "Metadata only",
+                                    "Old metadata description", "No garbage collection",     "Non-transportable",
+                                    "Convert external tables"};
+const unsigned kBackupBits[] = {db::backup_option::IgnoreChecksums, db::backup_option::IgnoreLimbo,
+                                db::backup_option::MetadataOnly,    db::backup_option::OldDescriptions,
+                                db::backup_option::NoGarbageCollect, db::backup_option::NonTransportable,
+                                db::backup_option::Convert};
+const char* const kRestoreNames[] = {"Deactivate indexes",     "No shadow files",     "No validity check",
+                                     "One relation at a time", "Replace",             "Create new database",
+                                     "Use all space"};
+const unsigned kRestoreBits[] = {db::restore_option::DeactivateIndexes, db::restore_option::NoShadow,
+                                 db::restore_option::NoValidity,        db::restore_option::OneAtATime,
+                                 db::restore_option::Replace,           db::restore_option::Create,
+                                 db::restore_option::UseAllSpace};
+const char* const kRepairNames[] = {"Limbo transactions", "Check database only", "Ignore checksum errors",
+                                    "Kill shadow files",  "Mend database",       "Sweep database",
+                                    "Validate database",  "Full validate"};
+const unsigned kRepairBits[] = {db::repair_option::ListLimbo,   db::repair_option::CheckDb,
+                                db::repair_option::IgnoreChecksum, db::repair_option::KillShadows,
+                                db::repair_option::MendDb,      db::repair_option::SweepDb,
+                                db::repair_option::ValidateDb,  db::repair_option::Full};
+
+QString bracketed(const QStringList& names) { return QLatin1Char('[') + names.join(QLatin1Char(',')) + QLatin1Char(']'); }
+
+} // namespace
+
+void LogLine(const QString& text)
+{
+    if (!LogView)
+        return;
+    try {
+        LogView->addLine(text.isEmpty() ? QStringLiteral(" ") : text);
+    } catch (...) {
+    }
+}
+
+QString AddTrailingBackslash(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('\\')))
+        return path;
+    return path + QLatin1Char('\\');
+}
+
+QString GetLocalComputerName() { return QSysInfo::machineHostName().left(256); }
+
+void AppendOrSaveStrings(const QString& fileName, const QStringList& lines)
+{
+    QFile f(fileName);
+    const QIODevice::OpenMode mode =
+        QFileInfo::exists(fileName) ? QIODevice::Append | QIODevice::Text : QIODevice::WriteOnly | QIODevice::Text;
+    if (!f.open(mode))
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(fileName, f.errorString()).toStdString());
+    QTextStream out(&f);
+    for (const QString& line : lines)
+        out << line << '\n';
+    out.flush();
+    if (f.error() != QFileDevice::NoError)
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(fileName, f.errorString()).toStdString());
+}
+
+QString scheduleLogFolder()
+{
+    if (!g_scheduleLogFolder.isEmpty())
+        return g_scheduleLogFolder;
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+void setScheduleLogFolder(const QString& folder) { g_scheduleLogFolder = folder; }
+
+bool protocolAvailable(unsigned char protocol) { return protocol == ProtocolTCP || protocol == ProtocolLocal; }
+
+unsigned char protocolOfProfile(const QString& serverProtocol)
+{
+    if (serverProtocol.compare(QStringLiteral("cpLocal"), Qt::CaseInsensitive) == 0)
+        return ProtocolLocal;
+    if (serverProtocol.compare(QStringLiteral("cpNetBEUI"), Qt::CaseInsensitive) == 0)
+        return ProtocolNamedPipe;
+    if (serverProtocol.compare(QStringLiteral("cpNovell"), Qt::CaseInsensitive) == 0)
+        return ProtocolSPX;
+    return ProtocolTCP;
+}
+
+JobPath parseJobPath(const QString& entry, const QString& localComputer)
+{
+    JobPath p;
+    const qsizetype unc = entry.indexOf(QStringLiteral("\\\\"));
+    const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+    if (unc >= 0) {
+        const qsizetype start = unc + 2;
+        const qsizetype slash = entry.indexOf(QLatin1Char('\\'), start);
+        p.server = slash < 0 ? entry.mid(start) : entry.mid(start, slash - start);
+        p.path = slash < 0 ? QString() : entry.mid(slash + 1);
+        // An administrative share ("C$") stands for its drive on the server.
+        if (p.path.size() >= 2 && p.path.at(1) == QLatin1Char('$') && p.path.at(0).isLetter())
+            p.path.replace(1, 1, QLatin1Char(':'));
+    } else if (colon > 1 && !entry.startsWith(QLatin1Char('/'))) {
+        p.server = entry.left(colon);
+        p.path = entry.mid(colon + 1);
+    } else {
+        p.server = localComputer;
+        p.path = entry;
+    }
+    p.displayName = fileNamePart(p.path);
+    return p;
+}
+
+ServiceLocation serviceLocation(const QString& server, const QString& path, const QString& user,
+                                unsigned char protocol, const QString& password)
+{
+    ServiceLocation loc;
+    loc.target.user = user;
+    loc.target.password = password;
+    if (protocol == ProtocolLocal) {
+        loc.database = localPath(path);
+        if (loc.database.isEmpty())
+            throw db::DbError(QStringLiteral("The path %1 is not mapped to a folder of this computer").arg(path));
+        return loc;
+    }
+    if (!protocolAvailable(protocol))
+        throw db::DbError(QStringLiteral("The %1 protocol is not available on this computer")
+                              .arg(protocol == ProtocolSPX ? QStringLiteral("SPX") : QStringLiteral("Named Pipes")));
+    loc.target.server = server.isEmpty() ? GetLocalComputerName() : server;
+    loc.database = path;
+    return loc;
+}
+
+namespace {
+
+// What a shutdown and a bring-online share: the database is looked for (a
+// missing one is skipped and the job goes on), the step is announced, run
+// and reported; a failure is shown and logged with the text `failed` gives.
+bool databaseStep(const QString& server, const QString& path, const QString& user, unsigned char protocol,
+                  const QString& password, const QString& missing, const QString& announce, const QString& complete,
+                  const std::function<void(const ServiceLocation&)>& step,
+                  const std::function<QString(const std::exception&)>& failed)
+{
+    try {
+        const ServiceLocation loc = serviceLocation(server, path, user, protocol, password);
+        if (!databaseExists(loc)) {
+            LogLine(missing);
+            return true;
+        }
+        LogLine(announce.arg(fileNamePart(path)));
+        step(loc);
+    } catch (const std::exception& e) {
+        const QString text = failed(e);
+        Prompter::instance().message(text, MsgType::Error, BtnOk);
+        LogLine(text);
+        return false;
+    }
+    LogLine(complete);
+    return true;
+}
+
+} // namespace
+
+bool StopDatabase(const QString& server, const QString& path, const QString& user, unsigned char protocol,
+                  const QString& password)
+{
+    return databaseStep(
+        server, path, user, protocol, password, QStringLiteral("Error stopping database"),
+        QStringLiteral("Stopping database: %1"), QStringLiteral("Database shutdown complete"),
+        [](const ServiceLocation& loc) {
+            // Single-user mode: a multi-user maintenance shutdown still lets
+            // every SYSDBA workstation in, and a full one shuts out the
+            // services too.
+            db::ServiceManager(loc.target).shutdown(loc.database, db::ShutdownState::Single, 10);
+        },
+        [](const std::exception& e) {
+            return QStringLiteral("Error shutting down database: %1").arg(db::errorText(e));
+        });
+}
+
+bool StartDatabase(const QString& server, const QString& path, const QString& user, unsigned char protocol,
+                   const QString& password)
+{
+    return databaseStep(
+        server, path, user, protocol, password, QStringLiteral("Error starting database"),
+        QStringLiteral("Starting database: %1"), QStringLiteral("Database startup complete"),
+        [](const ServiceLocation& loc) {
+            // A restore leaves its database online; only a shut-down one is
+            // brought online.
+            if (db::ServiceManager(loc.target).shutdownState(loc.database) != db::ShutdownState::Online)
+                db::ServiceManager(loc.target).bringOnline(loc.database);
+        },
+        [](const std::exception&) { return QStringLiteral("Error starting database"); });
+}
+
+bool copyFileSafely(const QString& source, const QString& destination, QString* error)
+{
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QFileInfo from(source);
+    const QFileInfo to(destination);
+    if (!from.isFile())
+        return fail(QStringLiteral("%1 does not exist").arg(source));
+    if (to.exists() && to.canonicalFilePath() == from.canonicalFilePath())
+        return fail(QStringLiteral("%1 is the file to be copied").arg(destination));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    // Written under a temporary name and renamed over the target at the end.
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return fail(out.errorString());
+        }
+    if (in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        return fail(in.errorString());
+    }
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+QString jobOptionName(int jobType, int index)
+{
+    if (index < 1 || index > 8)
+        return {};
+    switch (jobType) {
+    case TSchedule::Backup:
+        return index <= 7 ? QString::fromLatin1(kBackupNames[index - 1]) : QString();
+    case TSchedule::Restore:
+        return index <= 7 ? QString::fromLatin1(kRestoreNames[index - 1]) : QString();
+    case TSchedule::Repair:
+        return QString::fromLatin1(kRepairNames[index - 1]);
+    }
+    return {};
+}
+
+RepairPlan planRepair(const std::array<bool, 8>& ticked)
+{
+    // The server refuses a repair request without an option, with validate
+    // and sweep or mend together, with sweep and mend together, with the limbo
+    // list and anything else, and with check-only or full validation but no
+    // validate. Such a choice runs as several requests, one after another.
+    enum { Limbo, Check, Ignore, Kill, Mend, Sweep, Validate, Full };
+    auto on = [&](int i) { return ticked[static_cast<size_t>(i)]; };
+    RepairPlan plan;
+    QStringList notes;
+    std::vector<std::vector<int>> groups;
+    if (on(Limbo))
+        groups.push_back({Limbo});
+    std::vector<int> validate;
+    if (on(Validate) || on(Check) || on(Full) || !(on(Limbo) || on(Ignore) || on(Kill) || on(Mend) || on(Sweep))) {
+        validate.push_back(Validate);
+        if (!on(Validate) && (on(Check) || on(Full))) {
+            QStringList names;
+            for (int i : {Check, Full})
+                if (on(i))
+                    names << QString::fromLatin1(kRepairNames[i]);
+            notes << QStringLiteral("Validate database is added to %1, which the server runs only with a validation.")
+                         .arg(names.join(QStringLiteral(" and ")));
+        }
+        for (int i : {Check, Full})
+            if (on(i))
+                validate.push_back(i);
+        groups.push_back(validate);
+    }
+    if (on(Mend))
+        groups.push_back({Mend});
+    if (on(Sweep))
+        groups.push_back({Sweep});
+    // Ignoring checksum errors and killing shadows go with any request.
+    for (int i : {Ignore, Kill})
+        if (on(i)) {
+            auto target = std::find_if(groups.begin(), groups.end(), [](const auto& g) { return g.front() != Limbo; });
+            if (target == groups.end())
+                groups.push_back({i});
+            else
+                target->push_back(i);
+        }
+    for (auto& g : groups) {
+        std::sort(g.begin(), g.end());
+        RepairRequest r;
+        QStringList names;
+        for (int i : g) {
+            r.options |= kRepairBits[i];
+            names << QString::fromLatin1(kRepairNames[i]);
+        }
+        r.optionsText = bracketed(names);
+        plan.requests.push_back(r);
+    }
+    if (plan.requests.size() > 1) {
+        QStringList texts;
+        for (const RepairRequest& r : plan.requests)
+            texts << r.optionsText;
+        notes << QStringLiteral("The server does not take these options together; they run one after another: %1.")
+                     .arg(texts.join(QStringLiteral(", then ")));
+    }
+    plan.explanation = notes.join(QLatin1Char('\n'));
+    return plan;
+}
+
+TSchedule::TSchedule()
+{
+    ScheduledAt = QDateTime(Clock::instance().now().date(), QTime(22, 0));
+}
+
+void TSchedule::setJobName(const QString& v) { m_jobName = v.left(kNameLength); }
+void TSchedule::setDbUserName(const QString& v) { m_dbUserName = v.left(kNameLength); }
+void TSchedule::setDbPassword(const QString& v) { m_dbPassword = v.left(kNameLength); }
+
+QString TSchedule::fileName(int index) const
+{
+    return index == 1 || index == 2 ? m_fileNames[static_cast<size_t>(index - 1)] : QString();
+}
+
+bool TSchedule::setFileName(int index, const QString& v)
+{
+    if (index != 1 && index != 2)
+        return false;
+    if (v.size() > kFileNameLength)
+        return false;
+    m_fileNames[static_cast<size_t>(index - 1)] = v;
+    return true;
+}
+
+bool TSchedule::jobOption(int index) const
+{
+    return index >= 1 && index <= 8 && m_jobOptions[static_cast<size_t>(index - 1)];
+}
+
+void TSchedule::setJobOption(int index, bool v)
+{
+    if (index >= 1 && index <= 8)
+        m_jobOptions[static_cast<size_t>(index - 1)] = v;
+}
+
+QString TSchedule::optionsText() const
+{
+    QStringList names;
+    for (int i = 1; i <= 8; ++i)
+        if (jobOption(i) && !jobOptionName(JobType, i).isEmpty())
+            names << jobOptionName(JobType, i);
+    return bracketed(names);
+}
+
+void TSchedule::runService(const JobPath& p1, const JobPath& p2, QStringList& summary)
+{
+    const JobPath& db = JobType == Restore ? p2 : p1;
+    unsigned bits = 0;
+    const unsigned* table = JobType == Backup ? kBackupBits : kRestoreBits;
+    if (JobType != Repair)
+        for (int i = 1; i <= 7; ++i)
+            if (jobOption(i))
+                bits |= table[i - 1];
+    const ServiceLocation loc = serviceLocation(db.server, db.path, m_dbUserName, m_jobProtocol, m_dbPassword);
+    // The backup file lies beside the database on the same machine.
+    const JobPath& other = JobType == Restore ? p1 : p2;
+    const QString otherPath = loc.target.server.isEmpty() ? localPath(other.path) : other.path;
+
+    const QString what = JobType == Backup    ? QStringLiteral("Backup of database: %1")
+                         : JobType == Restore ? QStringLiteral("Restore of database: %1")
+                                              : QStringLiteral("Fix of database: %1");
+    const QStringList head = {QStringLiteral("Job: %1").arg(m_jobName), what.arg(p1.displayName),
+                              QStringLiteral("Job options: %1").arg(optionsText()),
+                              QStringLiteral("Started: %1").arg(now(QStringLiteral("dddddd")))};
+    for (const QString& line : head)
+        LogLine(line);
+    if (WriteLogFile)
+        summary << head.mid(1);
+    RepairPlan plan;
+    if (JobType == Repair) {
+        std::array<bool, 8> options{};
+        for (int i = 1; i <= 8; ++i)
+            options[static_cast<size_t>(i - 1)] = jobOption(i);
+        plan = planRepair(options);
+        if (!plan.explanation.isEmpty()) {
+            LogLine(plan.explanation);
+            if (WriteLogFile)
+                summary << plan.explanation;
+        }
+    }
+    LogLine(QString());
+
+    auto stream = [&](db::ServiceManager& sm) {
+        QString line;
+        letEventsRun();
+        while (sm.nextLine(&line)) {
+            LogLine(line);
+            if (WriteLogFile && LogServiceOutput)
+                summary << line;
+            letEventsRun();
+        }
+    };
+    letEventsRun();
+    if (JobType == Backup) {
+        db::ServiceManager sm(loc.target);
+        sm.startBackup(loc.database, otherPath, bits, true);
+        stream(sm);
+    } else if (JobType == Restore) {
+        db::ServiceManager sm(loc.target);
+        sm.startRestore(otherPath, loc.database, bits | db::restore_option::Create, true);
+        stream(sm);
+    } else {
+        for (const RepairRequest& r : plan.requests) {
+            if (plan.requests.size() > 1)
+                LogLine(QStringLiteral("Running: %1").arg(r.optionsText));
+            db::ServiceManager sm(loc.target);
+            sm.startRepair(loc.database, r.options);
+            stream(sm);
+        }
+    }
+
+    const QString complete = JobType == Backup    ? QStringLiteral("**** BACKUP COMPLETE ****")
+                             : JobType == Restore ? QStringLiteral("**** RESTORE COMPLETE ****")
+                                                  : QStringLiteral("**** FIX COMPLETE ****");
+    const QStringList tail = {complete, QStringLiteral("Stopped: %1").arg(now(QStringLiteral("dddddd"))),
+                              QStringLiteral("End of job: %1").arg(m_jobName)};
+    LogLine(QString());
+    for (const QString& line : tail)
+        LogLine(line);
+    LogLine(QString());
+    if (WriteLogFile)
+        summary << tail;
+}
+
+bool TSchedule::RunJob()
+{
+    if (LogView)
+        LogView->clear();
+    QStringList summary;
+    const QString logFile = QDir(scheduleLogFolder()).filePath(kScheduleLogName);
+    auto writeSummary = [&] {
+        try {
+            QDir().mkpath(QFileInfo(logFile).absolutePath());
+            AppendOrSaveStrings(logFile, summary);
+        } catch (const std::exception& e) {
+            LogLine(QStringLiteral("ERROR: %1").arg(QString::fromLocal8Bit(e.what())));
+        }
+    };
+    if (WriteLogFile) {
+        if (!QFileInfo::exists(logFile))
+            summary << QStringLiteral("Created - %1").arg(now(QStringLiteral("ddddd")));
+        summary << QStringLiteral(" ") << QStringLiteral("Started: %1").arg(m_jobName);
+    }
+    const QString computer = GetLocalComputerName();
+    JobPath paths[2];
+    for (int i = 0; i < 2; ++i)
+        if (!m_fileNames[static_cast<size_t>(i)].isEmpty())
+            paths[i] = parseJobPath(m_fileNames[static_cast<size_t>(i)], computer);
+    const JobPath& target = paths[JobType == Restore ? 1 : 0];
+
+    if (ShutdownAroundJob) {
+        if (WriteLogFile)
+            summary << QStringLiteral("Stopping database: %1").arg(target.displayName);
+        if (!StopDatabase(target.server, target.path, m_dbUserName, m_jobProtocol, m_dbPassword)) {
+            if (WriteLogFile) {
+                summary << QStringLiteral("Error stopping database");
+                writeSummary();
+            }
+            return false;
+        }
+    }
+
+    bool result = false;
+    if (!BeforeService || BeforeService()) {
+        try {
+            runService(paths[0], paths[1], summary);
+            result = true;
+        } catch (const std::exception& e) {
+            const QString text = db::errorText(e);
+            if (JobType == Backup)
+                Prompter::instance().message(QStringLiteral("Error: ") + text, MsgType::Error, BtnOk);
+            LogLine(QStringLiteral("ERROR: %1").arg(text));
+            if (WriteLogFile)
+                summary << QStringLiteral("ERROR: %1").arg(text);
+        }
+    }
+
+    if (ShutdownAroundJob) {
+        if (WriteLogFile)
+            summary << QStringLiteral("Starting database: %1").arg(target.displayName);
+        if (!StartDatabase(target.server, target.path, m_dbUserName, m_jobProtocol, m_dbPassword)) {
+            if (WriteLogFile) {
+                summary << QStringLiteral("Error starting database");
+                writeSummary();
+            }
+            return result;
+        }
+    }
+    if (WriteLogFile) {
+        summary << QString() << QStringLiteral("End of job: %1").arg(m_jobName);
+        writeSummary();
+    }
+    return result;
+}
+
+} // namespace qm::maintenance

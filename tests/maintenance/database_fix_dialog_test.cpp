@@ -1,0 +1,308 @@
+// The "Fix Database" dialog driven through its controls: defaults from the
+// server profile, the copy before the fix, the log kept in the upgrade
+// folder, and a real check of an embedded database.
+#include "maintenance/database_fix_dialog.h"
+#include "maintenance/password_dialog.h"
+
+#include "platform/ini/ini_file.h"
+#include "platform/ini/ini_location.h"
+#include "platform/ini/protected_settings.h"
+#include "platform/ui/modal_result.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_database.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QMouseEvent>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+using namespace qm::maintenance;
+
+namespace {
+
+const QString kPassword = QStringLiteral("pw-not-to-be-seen");
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+struct FixDialog : ::testing::Test {
+    void SetUp() override
+    {
+        qputenv("QUILLMAR_INI_DIR", ini.path().toLocal8Bit());
+        ProtectedSettings().setDatabaseCredentials({QStringLiteral("SYSDBA"), kPassword});
+        Prompter::install(&prompter);
+        dialog = std::make_unique<Tfrm_DatabaseFix>(nullptr);
+        dialog->setUpgradeDir(upgradeDir());
+        dialog->setRunner([this](TSchedule& job) {
+            ++runs;
+            lastJob.JobType = job.JobType;
+            lastJob.setJobName(job.jobName());
+            lastJob.setDbPassword(job.dbPassword());
+            lastJob.setFileName(1, job.fileName(1));
+            lastJob.WriteLogFile = job.WriteLogFile;
+            lastJob.ShutdownAroundJob = job.ShutdownAroundJob;
+            for (int i = 1; i <= 8; ++i)
+                lastJob.setJobOption(i, job.jobOption(i));
+            LogLine(QStringLiteral("run %1").arg(runs));
+            return !job.BeforeService || job.BeforeService();
+        });
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        Prompter::install(nullptr);
+        qunsetenv("QUILLMAR_INI_DIR");
+    }
+    QString upgradeDir() const { return work.path() + QStringLiteral("/upgrade/"); }
+    QString backupLog() const { return upgradeDir() + QStringLiteral("backuplog.txt"); }
+    void expectButtonsEnabled() const
+    {
+        EXPECT_TRUE(dialog->btnRepair->isEnabled());
+        EXPECT_TRUE(dialog->btn_Exit->isEnabled());
+    }
+
+    QTemporaryDir ini;
+    QTemporaryDir work;
+    ScriptedPrompter prompter;
+    std::unique_ptr<Tfrm_DatabaseFix> dialog;
+    int runs = 0;
+    TSchedule lastJob;
+};
+
+} // namespace
+
+TEST_F(FixDialog, DefaultsComeFromTheServerProfile)
+{
+    IniFile file(iniPath(QStringLiteral("QUILLMAR.INI")));
+    file.writeString(QStringLiteral("SQLServer"), QStringLiteral("Current"), QStringLiteral("Office"));
+    file.writeString(QStringLiteral("Office"), QStringLiteral("Server"), QStringLiteral("dbhost"));
+    file.writeString(QStringLiteral("Office"), QStringLiteral("ServerPath"), QStringLiteral("L:\\Q\\office.fdb"));
+    file.writeString(QStringLiteral("Office"), QStringLiteral("ServerHome"), QStringLiteral("L:\\Q"));
+    file.writeString(QStringLiteral("DriveMap"), QStringLiteral("L"), work.path());
+    Tfrm_DatabaseFix tcp(nullptr);
+    EXPECT_EQ(tcp.fDBName->text(), QStringLiteral("dbhost:L:\\Q\\office.fdb"));
+    EXPECT_EQ(tcp.fProtocol->currentText(), QStringLiteral("TCP"));
+    EXPECT_EQ(tcp.upgradeDir(), QStringLiteral("L:\\Q\\upgrade\\"));
+    auto* model = qobject_cast<QStandardItemModel*>(tcp.fProtocol->model());
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->item(1)->isEnabled()); // SPX
+    EXPECT_FALSE(model->item(2)->isEnabled()); // Named Pipes
+    EXPECT_TRUE(model->item(0)->isEnabled() && model->item(3)->isEnabled());
+
+    file.writeString(QStringLiteral("Office"), QStringLiteral("ServerProtocol"), QStringLiteral("cpLocal"));
+    Tfrm_DatabaseFix local(nullptr);
+    EXPECT_EQ(local.fProtocol->currentText(), QStringLiteral("Local"));
+    EXPECT_EQ(local.fDBName->text(), work.path() + QStringLiteral("/Q/office.fdb"));
+    EXPECT_TRUE(local.repCopy->isChecked() && local.repShutDown->isChecked());
+    EXPECT_FALSE(local.chkRP[4]->isVisibleTo(&local) || local.chkRP[7]->isVisibleTo(&local));
+}
+
+TEST_F(FixDialog, CancelledCopyStillRunsTheFix)
+{
+    dialog->fDBName->setText(work.path() + QStringLiteral("/office.fdb"));
+    dialog->chkRP[1]->setChecked(true);
+    prompter.file(QString());
+    dialog->btnRepair->click();
+    ASSERT_EQ(runs, 1);
+    EXPECT_EQ(lastJob.JobType, TSchedule::Repair);
+    EXPECT_EQ(lastJob.jobName(), QStringLiteral("FIXING OPERATION"));
+    EXPECT_EQ(lastJob.dbPassword(), kPassword);
+    EXPECT_FALSE(lastJob.WriteLogFile);
+    EXPECT_TRUE(lastJob.ShutdownAroundJob);
+    EXPECT_TRUE(lastJob.jobOption(2));
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("Database Check/Fix complete!"));
+    EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join('\n').toStdString();
+    EXPECT_TRUE(dialog->lblProgress->text().isEmpty());
+    expectButtonsEnabled();
+}
+
+TEST_F(FixDialog, FailedCopyAndNoRunsNothing)
+{
+    writeFile(work.path() + QStringLiteral("/office.fdb"), "data");
+    dialog->fDBName->setText(work.path() + QStringLiteral("/office.fdb"));
+    dialog->repShutDown->setChecked(false);
+    prompter.file(work.path() + QStringLiteral("/no/such/folder/copy.fdb")).answer(BtnNo);
+    dialog->btnRepair->click();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("Could not copy original file. Proceed anyway ?"));
+    EXPECT_TRUE(dialog->lblProgress->text().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(backupLog()));
+    expectButtonsEnabled();
+}
+
+TEST_F(FixDialog, CopyReplacesAFileOnlyAfterAQuestionAndNeverTheDatabase)
+{
+    const QString db = work.path() + QStringLiteral("/office.fdb");
+    const QString copy = work.path() + QStringLiteral("/copy.fdb");
+    writeFile(db, "database");
+    writeFile(copy, "older copy");
+    dialog->fDBName->setText(db);
+    dialog->repShutDown->setChecked(false);
+
+    // No to the replacement: no copy; the user may still go on.
+    prompter.file(copy).answer(BtnNo).answer(BtnYes);
+    dialog->btnRepair->click();
+    EXPECT_EQ(readAll(copy), QStringLiteral("older copy"));
+    EXPECT_EQ(runs, 1);
+
+    // Onto the database itself: refused as a failed copy.
+    prompter.clear();
+    prompter.file(db).answer(BtnNo);
+    dialog->btnRepair->click();
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("Could not copy original file. Proceed anyway ?"));
+    EXPECT_EQ(readAll(db), QStringLiteral("database"));
+    EXPECT_EQ(runs, 1);
+
+    // Yes to the replacement: the copy holds the database.
+    prompter.clear();
+    prompter.file(copy).answer(BtnYes);
+    dialog->btnRepair->click();
+    EXPECT_EQ(readAll(copy), QStringLiteral("database"));
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(prompter.texts().contains(copy + QStringLiteral(" already exists. Replace it?")));
+}
+
+TEST_F(FixDialog, BackupLogHoldsTheLatestRunOnly)
+{
+    dialog->fDBName->setText(work.path() + QStringLiteral("/office.fdb"));
+    dialog->repCopy->setChecked(false);
+    dialog->btnRepair->click();
+    dialog->btnRepair->click();
+    const QString saved = readAll(backupLog());
+    EXPECT_TRUE(saved.contains(QStringLiteral("run 2")));
+    EXPECT_FALSE(saved.contains(QStringLiteral("run 1")));
+}
+
+TEST_F(FixDialog, RefusalsAndErrorsLeaveTheButtonsEnabled)
+{
+    dialog->repCopy->setChecked(false);
+    dialog->fDBName->clear();
+    dialog->btnRepair->click();
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("Must select database to fix"));
+
+    // A name longer than its field is refused, never cut.
+    dialog->fDBName->setText(QStringLiteral("/") + QString(80, QLatin1Char('d')));
+    dialog->btnRepair->click();
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("The database file name is longer than 80 characters."));
+    EXPECT_EQ(runs, 0);
+
+    // The upgrade folder cannot be made: the error is shown and logged.
+    writeFile(work.path() + QStringLiteral("/blocked"), "a file");
+    dialog->setUpgradeDir(work.path() + QStringLiteral("/blocked/upgrade/"));
+    dialog->fDBName->setText(work.path() + QStringLiteral("/office.fdb"));
+    dialog->btnRepair->click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(prompter.lastText().startsWith(QStringLiteral("ERROR: ")));
+    EXPECT_TRUE(dialog->Log->toPlainText().contains(prompter.lastText()));
+    expectButtonsEnabled();
+}
+
+void doubleClick(QWidget* w)
+{
+    const QPointF at(5, 5);
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+TEST_F(FixDialog, DoubleClickChoosesTheFile)
+{
+    const QString chosen = work.path() + QStringLiteral("/other.fdb");
+    prompter.file(chosen).file(QString());
+    doubleClick(dialog->fDBName);
+    EXPECT_EQ(dialog->fDBName->text(), chosen);
+    doubleClick(dialog->fDBName);
+    EXPECT_EQ(dialog->fDBName->text(), chosen);
+    EXPECT_EQ(prompter.prompts.front().caption, QStringLiteral("Database file name"));
+}
+
+TEST_F(FixDialog, ExitIsTheOnlyWayOut)
+{
+    dialog->show();
+    dialog->reject();
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->btn_Exit->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), ui::mrAbort);
+}
+
+TEST_F(FixDialog, ChecksARealDatabaseCopyingItOnceShutDown)
+{
+    test::TempDatabase t;
+    t.conn()->detach();
+    dialog->setRunner([](TSchedule& job) { return job.RunJob(); });
+    dialog->fDBName->setText(t.path());
+    dialog->fProtocol->setCurrentIndex(ProtocolLocal);
+    const QString copy = t.dir() + QStringLiteral("/copy.fdb");
+    prompter.file(copy);
+    dialog->btnRepair->click();
+
+    const QString log = dialog->Log->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Job options: []"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("**** FIX COMPLETE ****")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Database startup complete")));
+    EXPECT_FALSE(log.contains(QStringLiteral("rror"))) << log.toStdString();
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("Database Check/Fix complete!"));
+    // The copy was taken while the database was shut down.
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(db::ServiceManager(db::ServiceTarget{}).shutdownState(copy), db::ShutdownState::Single);
+    EXPECT_EQ(db::ServiceManager(db::ServiceTarget{}).shutdownState(t.path()), db::ShutdownState::Online);
+    EXPECT_EQ(readAll(backupLog()).trimmed(), log.trimmed());
+    // The database password is neither logged nor shown.
+    EXPECT_FALSE(log.contains(kPassword));
+    EXPECT_FALSE(prompter.texts().join('\n').contains(kPassword));
+    EXPECT_FALSE(readAll(backupLog()).contains(kPassword));
+}
+
+TEST_F(FixDialog, RejectedOptionsAreExplainedAndRunApart)
+{
+    test::TempDatabase t;
+    t.conn()->detach();
+    dialog->setRunner([](TSchedule& job) { return job.RunJob(); });
+    dialog->fDBName->setText(t.path());
+    dialog->fProtocol->setCurrentIndex(ProtocolLocal);
+    dialog->repCopy->setChecked(false);
+    dialog->chkRP[5]->setChecked(true); // sweep
+    dialog->chkRP[6]->setChecked(true); // validate
+    dialog->btnRepair->click();
+    ASSERT_GE(prompter.prompts.size(), 2u);
+    EXPECT_EQ(prompter.prompts.front().text,
+              QStringLiteral("The server does not take these options together; they run one after another: "
+                             "[Validate database], then [Sweep database]."));
+    const QString log = dialog->Log->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Job options: [Sweep database,Validate database]")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Running: [Sweep database]")));
+    EXPECT_FALSE(log.contains(QStringLiteral("ERROR"))) << log.toStdString();
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("Database Check/Fix complete!"));
+}
+
+TEST(PasswordDialog, MaskedEntry)
+{
+    TDlg_Password d;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Password Dialog"));
+    EXPECT_EQ(d.Password->echoMode(), QLineEdit::Password);
+    d.Password->setText(QStringLiteral("secret"));
+    d.OKBtn->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.password(), QStringLiteral("secret"));
+}
