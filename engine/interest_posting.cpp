@@ -47,13 +47,24 @@ std::optional<QString> negativeRemainderText(const InterestComputation& run)
            (-run.remainder).format() + QStringLiteral(", please rectify!");
 }
 
+namespace {
+
+// The rules repeated under the lock: the locked period, and the offset
+// account's cover at the Ledger Date Stamp.
+void underTheLock(PostingTransaction& pt, const InterestRunPosting& posting, OverdrawDecision decided)
+{
+    pt.lockedPeriodOn(posting.dateStamp)
+        .coverFrom(text::accountNumber(posting.holdingOffset), posting.dateStamp, posting.terms.total, decided);
+}
+
+} // namespace
+
 Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting, OverdrawDecision decided)
 {
     if (const auto text = negativeRemainderText(posting.run))
         return Decision::refused(*text);
     PostingTransaction pt(tx, InterestRunPosting::texts());
-    pt.lockedPeriodOn(posting.dateStamp)
-        .coverFrom(text::accountNumber(posting.holdingOffset), posting.dateStamp, posting.terms.total, decided);
+    underTheLock(pt, posting, decided);
     pt.run([&](PostingContext& ctx) { posting.write(ctx); });
     return pt.decision();
 }
@@ -64,8 +75,7 @@ Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting,
     if (const auto text = negativeRemainderText(posting.run))
         return Decision::refused(*text);
     PostingTransaction pt(tx, InterestRunPosting::texts());
-    pt.lockedPeriodOn(posting.dateStamp)
-        .coverFrom(text::accountNumber(posting.holdingOffset), posting.dateStamp, posting.terms.total);
+    underTheLock(pt, posting, {});
     const auto body = [&](PostingContext& ctx) { posting.write(ctx); };
     if (pt.run(body) == PostingOutcome::Asked) {
         if (!askOverdraw(pt.decision().text))
