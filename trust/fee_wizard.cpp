@@ -105,23 +105,11 @@ void Tfrm_FeeWizard::buildDefinitionPage()
     dbcbx_Overdraw = new QCheckBox(QStringLiteral("Allow fee to overdraw accounts"), page);
     dbcbx_Overdraw->setObjectName(QStringLiteral("dbcbx_Overdraw"));
     form->addRow(dbcbx_Overdraw);
-    btn_Add = makeButton(page, QStringLiteral("btn_Add"), QStringLiteral("Add"));
-    btn_Edit = makeButton(page, QStringLiteral("btn_Edit"), QStringLiteral("Edit"));
-    btn_Save = makeButton(page, QStringLiteral("btn_Save"), QStringLiteral("Save"));
-    btn_Delete = makeButton(page, QStringLiteral("btn_Delete"), QStringLiteral("Delete"));
-    btn_Cancel = makeButton(page, QStringLiteral("btn_Cancel"), QStringLiteral("Cancel"));
-    auto* row = new QHBoxLayout;
-    for (QPushButton* b : {btn_Add, btn_Edit, btn_Save, btn_Delete, btn_Cancel})
-        row->addWidget(b);
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
     layout->addLayout(form);
-    layout->addLayout(row);
+    layout->addLayout(definitionButtons(page, {QStringLiteral("Add"), QStringLiteral("Edit"), QStringLiteral("Save"),
+                                               QStringLiteral("Delete"), QStringLiteral("Cancel")}));
     layout->addStretch();
-    connect(btn_Add, &QPushButton::clicked, this, &Tfrm_FeeWizard::btn_AddClick);
-    connect(btn_Edit, &QPushButton::clicked, this, &Tfrm_FeeWizard::btn_EditClick);
-    connect(btn_Save, &QPushButton::clicked, this, &Tfrm_FeeWizard::btn_SaveClick);
-    connect(btn_Delete, &QPushButton::clicked, this, &Tfrm_FeeWizard::btn_DeleteClick);
-    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_FeeWizard::btn_CancelClick);
     connect(dbcbo_Fee, &QComboBox::currentIndexChanged, this, &Tfrm_FeeWizard::showDefinition);
     setEditing(false);
 }
@@ -138,17 +126,10 @@ void Tfrm_FeeWizard::buildRunPage()
     form->addRow(QStringLiteral("Apply to File Type"), dbcbo_Apply);
     form->addRow(QStringLiteral("Fee Run Name"), dbed_FeeRunName);
     form->addRow(QStringLiteral("Ledger Date Stamp"), dbdte_DateStamp);
-    btn_TestProcess = makeButton(page, QStringLiteral("btn_TestProcess"), QStringLiteral("Test"));
-    btn_Process = makeButton(page, QStringLiteral("btn_Process"), QStringLiteral("Process"));
-    auto* row = new QHBoxLayout;
-    row->addWidget(btn_TestProcess);
-    row->addWidget(btn_Process);
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
     layout->addLayout(form);
-    layout->addLayout(row);
+    layout->addLayout(runButtons(page));
     layout->addStretch();
-    connect(btn_TestProcess, &QPushButton::clicked, this, [this] { btn_TestProcessClick(btn_TestProcess); });
-    connect(btn_Process, &QPushButton::clicked, this, [this] { btn_TestProcessClick(btn_Process); });
     connect(dbcbo_SelectFee, &QComboBox::currentIndexChanged, this, &Tfrm_FeeWizard::definitionChosenForRun);
 }
 
@@ -158,22 +139,19 @@ void Tfrm_FeeWizard::buildReversalPage()
     auto* form = new QFormLayout;
     dbcbo_SelectFeeRun = makeCombo(page, QStringLiteral("dbcbo_SelectFeeRun"));
     form->addRow(QStringLiteral("Select Fee Run Name"), dbcbo_SelectFeeRun);
-    auto field = [&](const QString& caption) {
-        auto* l = new QLabel(page);
-        form->addRow(caption, l);
-        return l;
-    };
-    lbl_RunFeeName = field(QStringLiteral("Fee Name"));
-    lbl_RunNarration = field(QStringLiteral("Ledger Narration"));
-    lbl_RunTotalFee = field(QStringLiteral("Fee Applied"));
-    lbl_RunDateStamp = field(QStringLiteral("Ledger Date Stamp"));
-    lbl_RunFeeOffset = field(QStringLiteral("Holding Account for Collection"));
-    lbl_RunFileType = field(QStringLiteral("Applied to File Type"));
-    lbl_RunFeeRefNo = field(QStringLiteral("Journal Number"));
-    dbcbx_Reversed = new QCheckBox(QStringLiteral("Reversed"), page);
-    dbcbx_Reversed->setObjectName(QStringLiteral("dbcbx_Reversed"));
-    dbcbx_Reversed->setEnabled(false);
-    form->addRow(dbcbx_Reversed);
+    const QList<QLabel*> fields =
+        runFields(page, form,
+                  {QStringLiteral("Fee Name"), QStringLiteral("Ledger Narration"), QStringLiteral("Fee Applied"),
+                   QStringLiteral("Ledger Date Stamp"), QStringLiteral("Holding Account for Collection"),
+                   QStringLiteral("Applied to File Type"), QStringLiteral("Journal Number")});
+    lbl_RunFeeName = fields[0];
+    lbl_RunNarration = fields[1];
+    lbl_RunTotalFee = fields[2];
+    lbl_RunDateStamp = fields[3];
+    lbl_RunFeeOffset = fields[4];
+    lbl_RunFileType = fields[5];
+    lbl_RunFeeRefNo = fields[6];
+    dbcbx_Reversed = reversedBox(page, form);
     btn_FeeReversal = makeButton(page, QStringLiteral("btn_FeeReversal"), QStringLiteral("Begin Fee Reversal"));
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
     layout->addLayout(form);
@@ -185,11 +163,7 @@ void Tfrm_FeeWizard::buildReversalPage()
 
 void Tfrm_FeeWizard::FormCreate()
 {
-    for (db::DataSet* ds : {dm->qry_Fee, dm->qry_FeeRun}) {
-        ds->close();
-        ds->setReadOnly(false);
-        ds->open();
-    }
+    openLive({dm->qry_Fee, dm->qry_FeeRun});
     fillFileTypes(dbcbo_Apply, QStringLiteral("(Apply to all Files)"));
     fillHoldingAccounts(dbcbo_HoldingAcc);
     for (QComboBox* box : m_taxAccounts)
@@ -204,25 +178,17 @@ void Tfrm_FeeWizard::FormCreate()
 
 void Tfrm_FeeWizard::setEditing(bool editing)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{dbed_FeeName, dbed_LedgerNarration, ced_Fee, rdo_Apply,
-                                                      rdo_Divide, dbcbo_HoldingAcc, dbcbx_Overdraw, btn_Save,
-                                                      btn_Cancel})
-        w->setEnabled(editing);
-    for (int n = 0; n < kFeeTaxes; ++n) {
-        m_taxAccounts[n]->setEnabled(editing);
-        m_taxPercents[n]->setEnabled(editing);
-    }
-    for (QWidget* w : {btn_Add, btn_Edit, btn_Delete})
-        w->setEnabled(!editing);
-    dbcbo_Fee->setEnabled(!editing);
+    QList<QWidget*> inputs = {dbed_FeeName, dbed_LedgerNarration, ced_Fee, rdo_Apply, rdo_Divide, dbcbo_HoldingAcc,
+                              dbcbx_Overdraw};
+    for (int n = 0; n < kFeeTaxes; ++n)
+        inputs << m_taxAccounts[n] << m_taxPercents[n];
+    setDefinitionEditing(editing, inputs, dbcbo_Fee);
 }
 
 void Tfrm_FeeWizard::listDefinitions()
 {
-    const int kept = dbcbo_Fee->currentIndex();
-    fillList(dbcbo_Fee, kSelectFee, dm->qry_Fee, QStringLiteral("FEENAME"));
+    refillList(dbcbo_Fee, kSelectFee, dm->qry_Fee, QStringLiteral("FEENAME"));
     fillList(dbcbo_SelectFee, kSelectFee, dm->qry_Fee, QStringLiteral("FEENAME"));
-    dbcbo_Fee->setCurrentIndex(kept < dbcbo_Fee->count() ? std::max(kept, 0) : 0);
     showDefinition(dbcbo_Fee->currentIndex());
 }
 
@@ -349,16 +315,6 @@ FeeDefinition Tfrm_FeeWizard::definitionAt(int row) const
 
 // ---------------------------------------------------------------- the run
 
-void Tfrm_FeeWizard::runPageLeft() { m_runPending = false; }
-
-void Tfrm_FeeWizard::runPageEntered()
-{
-    if (m_runPending)
-        return;
-    clearRun();
-    m_runPending = true;
-}
-
 void Tfrm_FeeWizard::clearRun()
 {
     dbcbo_SelectFee->setCurrentIndex(0);
@@ -404,13 +360,8 @@ void Tfrm_FeeWizard::btn_TestProcessClick(QObject* sender)
             prompter.warning(noFeeFilesText(fileType));
             return;
         }
-        Progress progress =
-            showProgress(QStringLiteral("Progress Meter - Fees Collection"), static_cast<int>(run.lines.size()));
-        int processed = 0, charged = 0;
-        for (const FeeLine& line : run.lines) {
-            charged += line.charged ? 1 : 0;
-            progress.step(++processed, charged);
-        }
+        Progress progress = showProgressOver<FeeLine>(QStringLiteral("Progress Meter - Fees Collection"), run.lines,
+                                                      [](const FeeLine& l) { return l.charged; });
         auto reportLines = [&] {
             header.completed = Clock::instance().now();
             return feeReportLines(header, runName, run, feeOffset, fee.taxHolding);
@@ -438,8 +389,7 @@ void Tfrm_FeeWizard::btn_TestProcessClick(QObject* sender)
         progress.close();
         if (!showDecision(posted))
             return;
-        publishLiveReport(report, feeReportName(true, Clock::instance().now().date(), posting.runNo));
-        dm->qry_FeeRun->refresh();
+        finishLiveRun(report, feeReportName(true, Clock::instance().now().date(), posting.runNo), *dm->qry_FeeRun);
         listRuns();
         clearRun(); // the run is posted: the page starts the next one
     } catch (const std::exception& e) {
@@ -451,9 +401,7 @@ void Tfrm_FeeWizard::btn_TestProcessClick(QObject* sender)
 
 void Tfrm_FeeWizard::listRuns()
 {
-    const int kept = dbcbo_SelectFeeRun->currentIndex();
-    fillList(dbcbo_SelectFeeRun, QStringLiteral("(Select Fee Run)"), dm->qry_FeeRun, QStringLiteral("FEERUNNAME"));
-    dbcbo_SelectFeeRun->setCurrentIndex(kept < dbcbo_SelectFeeRun->count() ? std::max(kept, 0) : 0);
+    refillList(dbcbo_SelectFeeRun, QStringLiteral("(Select Fee Run)"), dm->qry_FeeRun, QStringLiteral("FEERUNNAME"));
     showRun(dbcbo_SelectFeeRun->currentIndex());
 }
 
@@ -477,27 +425,14 @@ void Tfrm_FeeWizard::showRun(int index)
 
 void Tfrm_FeeWizard::btn_FeeReversalClick()
 {
-    if (!mayProcess())
-        return;
-    Prompter& prompter = Prompter::instance();
     const int row = dbcbo_SelectFeeRun->currentIndex() - 1;
-    if (dbcbx_Reversed->isChecked()) {
-        prompter.warning(QStringLiteral("This Fee has alreday been reversed!"));
-        return;
-    }
-    if (row < 0) {
-        prompter.warning(QStringLiteral("Please select Fee run to reverse"));
-        return;
-    }
-    if (!prompter.confirm(QStringLiteral("About to Reverse Selected Fee Run, continue?")))
-        return;
-    const int runNo = dm->qry_FeeRun->valueAt(row, QStringLiteral("FEEPOSTNO")).toInt();
-    reverseRun([runNo](bool overdrawAccepted) { return ReverseFeeRun(*dm->dbtr_QuillMar, runNo, overdrawAccepted); });
-    try {
-        dm->qry_FeeRun->refresh();
-    } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
-    }
+    const int runNo = row >= 0 ? dm->qry_FeeRun->valueAt(row, QStringLiteral("FEEPOSTNO")).toInt() : 0;
+    reverseChosenRun(row, dbcbx_Reversed->isChecked(),
+                     {QStringLiteral("This Fee has alreday been reversed!"),
+                      QStringLiteral("Please select Fee run to reverse"),
+                      QStringLiteral("About to Reverse Selected Fee Run, continue?")},
+                     [runNo](bool overdrawAccepted) { return ReverseFeeRun(*dm->dbtr_QuillMar, runNo, overdrawAccepted); },
+                     *dm->qry_FeeRun);
     listRuns();
 }
 

@@ -39,19 +39,12 @@ public:
     QDoubleSpinBox* ced_Tax2;
     QDoubleSpinBox* ced_Tax3;
     QCheckBox* dbcbx_Overdraw;
-    QPushButton* btn_Add;
-    QPushButton* btn_Edit;
-    QPushButton* btn_Save;
-    QPushButton* btn_Delete;
-    QPushButton* btn_Cancel;
 
     // Page 2: the run.
     QComboBox* dbcbo_SelectFee;
     QComboBox* dbcbo_Apply;
     QLineEdit* dbed_FeeRunName;
     QDateEdit* dbdte_DateStamp;
-    QPushButton* btn_TestProcess;
-    QPushButton* btn_Process;
 
     // Page 3: reversal.
     QComboBox* dbcbo_SelectFeeRun;
@@ -65,17 +58,16 @@ public:
     QCheckBox* dbcbx_Reversed;
     QPushButton* btn_FeeReversal;
 
-    void btn_AddClick();
-    void btn_EditClick();
-    void btn_SaveClick();
-    void btn_CancelClick();
-    void btn_DeleteClick();
-    void btn_TestProcessClick(QObject* sender);
+    void btn_AddClick() override;
+    void btn_EditClick() override;
+    void btn_SaveClick() override;
+    void btn_CancelClick() override;
+    void btn_DeleteClick() override;
+    void btn_TestProcessClick(QObject* sender) override;
     void btn_FeeReversalClick();
 
 protected:
-    void runPageLeft() override;
-    void runPageEntered() override;
+    void clearRun() override;
 
 private:
     void buildDefinitionPage();
@@ -88,14 +80,12 @@ private:
     void definitionChosenForRun(int index);
     void listRuns();
     void showRun(int index);
-    void clearRun();
     // The FEE row `row` of qry_Fee as the run uses it.
     FeeDefinition definitionAt(int row) const;
 
     std::array<QComboBox*, 3> m_taxAccounts{};
     std::array<QDoubleSpinBox*, 3> m_taxPercents{};
     std::array<QString, 3> m_taxNarrations; // TAXnNARRATION of the definition shown
-    bool m_runPending = false;
 };
 
 } // namespace qm::trust

@@ -82,23 +82,11 @@ void Tfrm_InterestWizard::buildDefinitionPage()
     form->addRow(QStringLiteral("Minimum Average Daily Balance"), ced_MinimumBalance);
     form->addRow(QStringLiteral("Interest Rate"), ced_InterestRate);
     form->addRow(QStringLiteral("Offset Holding Account"), dbcbo_HoldingAcc);
-    btn_Add = makeButton(page, QStringLiteral("btn_Add"), QStringLiteral("Add"));
-    btn_Edit = makeButton(page, QStringLiteral("btn_Edit"), QStringLiteral("Edit"));
-    btn_Delete = makeButton(page, QStringLiteral("btn_Delete"), QStringLiteral("Delete"));
-    btn_Save = makeButton(page, QStringLiteral("btn_Save"), QStringLiteral("Save"));
-    btn_Cancel = makeButton(page, QStringLiteral("btn_Cancel"), QStringLiteral("Cancel"));
-    auto* row = new QHBoxLayout;
-    for (QPushButton* b : {btn_Add, btn_Edit, btn_Delete, btn_Save, btn_Cancel})
-        row->addWidget(b);
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
     layout->addLayout(form);
-    layout->addLayout(row);
+    layout->addLayout(definitionButtons(page, {QStringLiteral("Add"), QStringLiteral("Edit"), QStringLiteral("Delete"),
+                                               QStringLiteral("Save"), QStringLiteral("Cancel")}));
     layout->addStretch();
-    connect(btn_Add, &QPushButton::clicked, this, &Tfrm_InterestWizard::btn_AddClick);
-    connect(btn_Edit, &QPushButton::clicked, this, &Tfrm_InterestWizard::btn_EditClick);
-    connect(btn_Delete, &QPushButton::clicked, this, &Tfrm_InterestWizard::btn_DeleteClick);
-    connect(btn_Save, &QPushButton::clicked, this, &Tfrm_InterestWizard::btn_SaveClick);
-    connect(btn_Cancel, &QPushButton::clicked, this, &Tfrm_InterestWizard::btn_CancelClick);
     connect(dbcbo_Interest, &QComboBox::currentIndexChanged, this, &Tfrm_InterestWizard::showDefinition);
     setEditing(false);
 }
@@ -131,18 +119,11 @@ void Tfrm_InterestWizard::buildRunPage()
     form->addRow(QStringLiteral("Verify Interest to Distribute"), ced_VerifyInterest);
     form->addRow(QStringLiteral("Post balance of Interest to"), dbcbo_HoldingBalance);
     form->addRow(QStringLiteral("Interest Payment Run Name"), dbed_PaymentName);
-    btn_TestProcess = makeButton(page, QStringLiteral("btn_TestProcess"), QStringLiteral("Test"));
-    btn_Process = makeButton(page, QStringLiteral("btn_Process"), QStringLiteral("Process"));
-    auto* row = new QHBoxLayout;
-    row->addWidget(btn_TestProcess);
-    row->addWidget(btn_Process);
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
     layout->addLayout(form);
-    layout->addLayout(row);
+    layout->addLayout(runButtons(page));
     layout->addStretch();
     connect(Button5, &QPushButton::clicked, this, [this] { dbcbo_ApplyToFile->setCurrentIndex(0); });
-    connect(btn_TestProcess, &QPushButton::clicked, this, [this] { btn_TestProcessClick(btn_TestProcess); });
-    connect(btn_Process, &QPushButton::clicked, this, [this] { btn_TestProcessClick(btn_Process); });
     connect(dbcbo_SelectInterest, &QComboBox::currentIndexChanged, this,
             &Tfrm_InterestWizard::definitionChosenForRun);
 }
@@ -153,24 +134,21 @@ void Tfrm_InterestWizard::buildReversalPage()
     auto* form = new QFormLayout;
     dbcbo_SelectPaymentRun = makeCombo(page, QStringLiteral("dbcbo_SelectPaymentRun"));
     form->addRow(QStringLiteral("Select Payment Run Name"), dbcbo_SelectPaymentRun);
-    auto field = [&](const QString& caption) {
-        auto* l = new QLabel(page);
-        form->addRow(caption, l);
-        return l;
-    };
-    lbl_RunInterestName = field(QStringLiteral("Interest Name"));
-    lbl_RunNarration = field(QStringLiteral("Ledger Narration"));
-    lbl_RunStartDate = field(QStringLiteral("Starting Date"));
-    lbl_RunEndDate = field(QStringLiteral("End Date"));
-    lbl_RunMinBalance = field(QStringLiteral("Minimum Balance"));
-    lbl_RunTotalInterest = field(QStringLiteral("Total Interest to Distribute"));
-    lbl_RunInterestRate = field(QStringLiteral("Interest Rate"));
-    lbl_RunHoldingOffset = field(QStringLiteral("Offset Holding Account"));
-    lbl_RunHoldingBalance = field(QStringLiteral("Balance Posted To"));
-    dbcbx_Reversed = new QCheckBox(QStringLiteral("Reversed"), page);
-    dbcbx_Reversed->setObjectName(QStringLiteral("dbcbx_Reversed"));
-    dbcbx_Reversed->setEnabled(false);
-    form->addRow(dbcbx_Reversed);
+    const QList<QLabel*> fields = runFields(
+        page, form,
+        {QStringLiteral("Interest Name"), QStringLiteral("Ledger Narration"), QStringLiteral("Starting Date"),
+         QStringLiteral("End Date"), QStringLiteral("Minimum Balance"), QStringLiteral("Total Interest to Distribute"),
+         QStringLiteral("Interest Rate"), QStringLiteral("Offset Holding Account"), QStringLiteral("Balance Posted To")});
+    lbl_RunInterestName = fields[0];
+    lbl_RunNarration = fields[1];
+    lbl_RunStartDate = fields[2];
+    lbl_RunEndDate = fields[3];
+    lbl_RunMinBalance = fields[4];
+    lbl_RunTotalInterest = fields[5];
+    lbl_RunInterestRate = fields[6];
+    lbl_RunHoldingOffset = fields[7];
+    lbl_RunHoldingBalance = fields[8];
+    dbcbx_Reversed = reversedBox(page, form);
     btn_InterestReversal =
         makeButton(page, QStringLiteral("btn_InterestReversal"), QStringLiteral("Begin Interest Reversal"));
     auto* layout = static_cast<QVBoxLayout*>(page->layout());
@@ -183,11 +161,7 @@ void Tfrm_InterestWizard::buildReversalPage()
 
 void Tfrm_InterestWizard::FormCreate()
 {
-    for (db::DataSet* ds : {dm->qry_Interest, dm->qry_InterestPayments}) {
-        ds->close();
-        ds->setReadOnly(false);
-        ds->open();
-    }
+    openLive({dm->qry_Interest, dm->qry_InterestPayments});
     fillFileTypes(dbcbo_ApplyToFile, QStringLiteral("(Apply to all File Types)"));
     fillHoldingAccounts(dbcbo_HoldingAcc);
     fillHoldingAccounts(dbcbo_HoldingBalance);
@@ -201,20 +175,15 @@ void Tfrm_InterestWizard::FormCreate()
 
 void Tfrm_InterestWizard::setEditing(bool editing)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{dbed_InterestName, dbed_Narration, ced_MinimumBalance,
-                                                      ced_InterestRate, dbcbo_HoldingAcc, btn_Save, btn_Cancel})
-        w->setEnabled(editing);
-    for (QWidget* w : {btn_Add, btn_Edit, btn_Delete})
-        w->setEnabled(!editing);
-    dbcbo_Interest->setEnabled(!editing);
+    setDefinitionEditing(editing,
+                         {dbed_InterestName, dbed_Narration, ced_MinimumBalance, ced_InterestRate, dbcbo_HoldingAcc},
+                         dbcbo_Interest);
 }
 
 void Tfrm_InterestWizard::listDefinitions()
 {
-    const int kept = dbcbo_Interest->currentIndex();
-    fillList(dbcbo_Interest, kSelectInterest, dm->qry_Interest, QStringLiteral("INTERESTNAME"));
+    refillList(dbcbo_Interest, kSelectInterest, dm->qry_Interest, QStringLiteral("INTERESTNAME"));
     fillList(dbcbo_SelectInterest, kSelectInterest, dm->qry_Interest, QStringLiteral("INTERESTNAME"));
-    dbcbo_Interest->setCurrentIndex(kept < dbcbo_Interest->count() ? std::max(kept, 0) : 0);
     showDefinition(dbcbo_Interest->currentIndex());
 }
 
@@ -299,16 +268,6 @@ void Tfrm_InterestWizard::btn_DeleteClick()
 
 // ---------------------------------------------------------------- the run
 
-void Tfrm_InterestWizard::runPageLeft() { m_runPending = false; }
-
-void Tfrm_InterestWizard::runPageEntered()
-{
-    if (m_runPending)
-        return;
-    clearRun();
-    m_runPending = true;
-}
-
 void Tfrm_InterestWizard::clearRun()
 {
     dbcbo_SelectInterest->setCurrentIndex(0);
@@ -364,13 +323,8 @@ void Tfrm_InterestWizard::btn_TestProcessClick(QObject* sender)
             prompter.warning(noInterestFilesText());
             return;
         }
-        Progress progress = showProgress(QStringLiteral("Progress Meter - Interest Payments"),
-                                         static_cast<int>(run.lines.size()));
-        int processed = 0, credited = 0;
-        for (const InterestLine& line : run.lines) {
-            credited += line.credited ? 1 : 0;
-            progress.step(++processed, credited);
-        }
+        Progress progress = showProgressOver<InterestLine>(QStringLiteral("Progress Meter - Interest Payments"),
+                                                           run.lines, [](const InterestLine& l) { return l.credited; });
         const QString holdingBalance = chosenAccount(dbcbo_HoldingBalance);
         auto reportLines = [&] {
             header.completed = Clock::instance().now();
@@ -399,8 +353,8 @@ void Tfrm_InterestWizard::btn_TestProcessClick(QObject* sender)
         progress.close();
         if (!showDecision(posted))
             return;
-        publishLiveReport(report, interestReportName(true, Clock::instance().now().date(), posting.runNo));
-        dm->qry_InterestPayments->refresh();
+        finishLiveRun(report, interestReportName(true, Clock::instance().now().date(), posting.runNo),
+                      *dm->qry_InterestPayments);
         listRuns();
         clearRun(); // the run is posted: the page starts the next one
     } catch (const std::exception& e) {
@@ -412,10 +366,8 @@ void Tfrm_InterestWizard::btn_TestProcessClick(QObject* sender)
 
 void Tfrm_InterestWizard::listRuns()
 {
-    const int kept = dbcbo_SelectPaymentRun->currentIndex();
-    fillList(dbcbo_SelectPaymentRun, QStringLiteral("(Select Payment Run)"), dm->qry_InterestPayments,
-             QStringLiteral("PAYMENTNAME"));
-    dbcbo_SelectPaymentRun->setCurrentIndex(kept < dbcbo_SelectPaymentRun->count() ? std::max(kept, 0) : 0);
+    refillList(dbcbo_SelectPaymentRun, QStringLiteral("(Select Payment Run)"), dm->qry_InterestPayments,
+               QStringLiteral("PAYMENTNAME"));
     showRun(dbcbo_SelectPaymentRun->currentIndex());
 }
 
@@ -443,29 +395,16 @@ void Tfrm_InterestWizard::showRun(int index)
 
 void Tfrm_InterestWizard::btn_InterestReversalClick()
 {
-    if (!mayProcess())
-        return;
-    Prompter& prompter = Prompter::instance();
     const int row = dbcbo_SelectPaymentRun->currentIndex() - 1;
-    if (dbcbx_Reversed->isChecked()) {
-        prompter.warning(QStringLiteral("The Interest Payments Run has already been reversed!"));
-        return;
-    }
-    if (row < 0) {
-        prompter.warning(QStringLiteral("Please select Interest"));
-        return;
-    }
-    if (!prompter.confirm(QStringLiteral("About to Reverse Selected Interest Payment, continue?")))
-        return;
-    const int runNo = dm->qry_InterestPayments->valueAt(row, QStringLiteral("INTERESTPOSTNO")).toInt();
-    reverseRun([runNo](bool overdrawAccepted) {
-        return ReverseInterestRun(*dm->dbtr_QuillMar, runNo, overdrawAccepted);
-    });
-    try {
-        dm->qry_InterestPayments->refresh();
-    } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
-    }
+    const int runNo = row >= 0 ? dm->qry_InterestPayments->valueAt(row, QStringLiteral("INTERESTPOSTNO")).toInt() : 0;
+    reverseChosenRun(row, dbcbx_Reversed->isChecked(),
+                     {QStringLiteral("The Interest Payments Run has already been reversed!"),
+                      QStringLiteral("Please select Interest"),
+                      QStringLiteral("About to Reverse Selected Interest Payment, continue?")},
+                     [runNo](bool overdrawAccepted) {
+                         return ReverseInterestRun(*dm->dbtr_QuillMar, runNo, overdrawAccepted);
+                     },
+                     *dm->qry_InterestPayments);
     listRuns();
 }
 

@@ -31,11 +31,6 @@ public:
     ui::MoneyEdit* ced_MinimumBalance;
     QDoubleSpinBox* ced_InterestRate;
     QComboBox* dbcbo_HoldingAcc;
-    QPushButton* btn_Add;
-    QPushButton* btn_Edit;
-    QPushButton* btn_Delete;
-    QPushButton* btn_Save;
-    QPushButton* btn_Cancel;
 
     // Page 2: the run.
     QComboBox* dbcbo_SelectInterest;
@@ -48,8 +43,6 @@ public:
     ui::MoneyEdit* ced_VerifyInterest;
     QComboBox* dbcbo_HoldingBalance;
     QLineEdit* dbed_PaymentName;
-    QPushButton* btn_TestProcess;
-    QPushButton* btn_Process;
 
     // Page 3: reversal.
     QComboBox* dbcbo_SelectPaymentRun;
@@ -65,17 +58,16 @@ public:
     QCheckBox* dbcbx_Reversed;
     QPushButton* btn_InterestReversal;
 
-    void btn_AddClick();
-    void btn_EditClick();
-    void btn_SaveClick();
-    void btn_CancelClick();
-    void btn_DeleteClick();
-    void btn_TestProcessClick(QObject* sender);
+    void btn_AddClick() override;
+    void btn_EditClick() override;
+    void btn_SaveClick() override;
+    void btn_CancelClick() override;
+    void btn_DeleteClick() override;
+    void btn_TestProcessClick(QObject* sender) override;
     void btn_InterestReversalClick();
 
 protected:
-    void runPageLeft() override;
-    void runPageEntered() override;
+    void clearRun() override;
 
 private:
     void buildDefinitionPage();
@@ -87,8 +79,6 @@ private:
     void definitionChosenForRun(int index);
     void listRuns();
     void showRun(int index);
-    void clearRun();
-    bool m_runPending = false;
 };
 
 } // namespace qm::trust

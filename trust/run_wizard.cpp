@@ -12,9 +12,11 @@
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/shell_opener.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,6 +145,72 @@ QWidget* RunWizard::openOnPage(RunWizard* wizard, QMdiArea* area, const QString&
     return wizard;
 }
 
+QHBoxLayout* RunWizard::definitionButtons(QWidget* page, const QStringList& order)
+{
+    const struct {
+        QString caption;
+        QPushButton** member;
+        void (RunWizard::*click)();
+    } buttons[] = {
+        {QStringLiteral("Add"), &btn_Add, &RunWizard::btn_AddClick},
+        {QStringLiteral("Edit"), &btn_Edit, &RunWizard::btn_EditClick},
+        {QStringLiteral("Delete"), &btn_Delete, &RunWizard::btn_DeleteClick},
+        {QStringLiteral("Save"), &btn_Save, &RunWizard::btn_SaveClick},
+        {QStringLiteral("Cancel"), &btn_Cancel, &RunWizard::btn_CancelClick},
+    };
+    auto* row = new QHBoxLayout;
+    for (const QString& caption : order)
+        for (const auto& b : buttons)
+            if (b.caption == caption) {
+                *b.member = makeButton(page, QStringLiteral("btn_") + caption, caption);
+                connect(*b.member, &QPushButton::clicked, this, b.click);
+                row->addWidget(*b.member);
+            }
+    return row;
+}
+
+void RunWizard::setDefinitionEditing(bool editing, const QList<QWidget*>& inputs, QComboBox* list)
+{
+    for (QWidget* w : inputs)
+        w->setEnabled(editing);
+    for (QWidget* w : {btn_Save, btn_Cancel})
+        w->setEnabled(editing);
+    for (QWidget* w : {btn_Add, btn_Edit, btn_Delete})
+        w->setEnabled(!editing);
+    list->setEnabled(!editing);
+}
+
+QHBoxLayout* RunWizard::runButtons(QWidget* page)
+{
+    btn_TestProcess = makeButton(page, QStringLiteral("btn_TestProcess"), QStringLiteral("Test"));
+    btn_Process = makeButton(page, QStringLiteral("btn_Process"), QStringLiteral("Process"));
+    connect(btn_TestProcess, &QPushButton::clicked, this, [this] { btn_TestProcessClick(btn_TestProcess); });
+    connect(btn_Process, &QPushButton::clicked, this, [this] { btn_TestProcessClick(btn_Process); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(btn_TestProcess);
+    row->addWidget(btn_Process);
+    return row;
+}
+
+QList<QLabel*> RunWizard::runFields(QWidget* page, QFormLayout* form, const QStringList& captions)
+{
+    QList<QLabel*> fields;
+    for (const QString& caption : captions) {
+        fields << new QLabel(page);
+        form->addRow(caption, fields.back());
+    }
+    return fields;
+}
+
+QCheckBox* RunWizard::reversedBox(QWidget* page, QFormLayout* form)
+{
+    auto* box = new QCheckBox(QStringLiteral("Reversed"), page);
+    box->setObjectName(QStringLiteral("dbcbx_Reversed"));
+    box->setEnabled(false);
+    form->addRow(box);
+    return box;
+}
+
 void RunWizard::btn_NextClick(QObject* sender)
 {
     const int before = notebook1->currentIndex();
@@ -155,15 +223,17 @@ void RunWizard::btn_NextClick(QObject* sender)
         if (sender == lbl_Links[i])
             page = i;
     if (before == 2 && page != 2)
-        runPageLeft();
+        m_runPending = false;
     showPage(page);
 }
 
 void RunWizard::showPage(int page)
 {
     notebook1->setCurrentIndex(page);
-    if (page == 2)
-        runPageEntered();
+    if (page == 2 && !m_runPending) {
+        clearRun();
+        m_runPending = true;
+    }
     btn_Next->setEnabled(page != 3);
     btn_Back->setEnabled(page != 0);
 }
@@ -178,6 +248,22 @@ void RunWizard::fillList(QComboBox* box, const QString& none, db::DataSet* ds, c
     if (ds && ds->isOpen())
         for (int row = 0; row < ds->recordCount(); ++row)
             box->addItem(ds->valueAt(row, column).toString());
+}
+
+void RunWizard::refillList(QComboBox* box, const QString& none, db::DataSet* ds, const QString& column)
+{
+    const int kept = box->currentIndex();
+    fillList(box, none, ds, column);
+    box->setCurrentIndex(kept < box->count() ? std::max(kept, 0) : 0);
+}
+
+void RunWizard::openLive(const QList<db::DataSet*>& sets)
+{
+    for (db::DataSet* ds : sets) {
+        ds->close();
+        ds->setReadOnly(false);
+        ds->open();
+    }
 }
 
 void RunWizard::fillHoldingAccounts(QComboBox* box)
@@ -339,24 +425,40 @@ void RunWizard::finishTestRun(Progress& progress, const QString& name, const QSt
     ShellOpener::instance().open(QDir(folder).filePath(name));
 }
 
-void RunWizard::publishLiveReport(PendingRunReport& report, const QString& name)
+void RunWizard::finishLiveRun(PendingRunReport& report, const QString& name, db::DataSet& runs)
 {
     if (const auto error = report.publish(name))
         Prompter::instance().error(*error);
     else
         ShellOpener::instance().open(report.path());
+    runs.refresh();
 }
 
-void RunWizard::reverseRun(const std::function<Decision(bool)>& reverse)
+void RunWizard::reverseChosenRun(int row, bool reversed, const ReversalTexts& texts,
+                                 const std::function<Decision(bool)>& reverse, db::DataSet& runs)
 {
-    Decision d = reverse(false);
-    if (d.kind == Decision::Kind::Ask) {
-        if (!Prompter::instance().confirm(d.text))
-            return;
-        d = reverse(true);
+    if (!mayProcess())
+        return;
+    Prompter& prompter = Prompter::instance();
+    if (reversed) {
+        prompter.warning(texts.alreadyReversed);
+        return;
     }
-    if (d.kind != Decision::Kind::Ask)
-        showDecision(d);
+    if (row < 0) {
+        prompter.warning(texts.selectRun);
+        return;
+    }
+    if (!prompter.confirm(texts.question))
+        return;
+    Decision d = reverse(false);
+    if (d.kind == Decision::Kind::Ask)
+        d = prompter.confirm(d.text) ? reverse(true) : Decision::refused(QString());
+    showDecision(d);
+    try {
+        runs.refresh();
+    } catch (const std::exception& e) {
+        prompter.error(db::errorText(e));
+    }
 }
 
 QString RunWizard::today() { return text::formatShortDate(Clock::instance().now().date()); }

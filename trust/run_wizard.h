@@ -14,8 +14,12 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QFormLayout;
+class QHBoxLayout;
 class QDateEdit;
 class QLabel;
 class QMdiArea;
@@ -46,6 +50,22 @@ public:
     QPushButton* btn_Next;
     QPushButton* btn_Help;
     QPushButton* btn_Close;
+    // Page 1's buttons and page 2's.
+    QPushButton* btn_Add = nullptr;
+    QPushButton* btn_Edit = nullptr;
+    QPushButton* btn_Delete = nullptr;
+    QPushButton* btn_Save = nullptr;
+    QPushButton* btn_Cancel = nullptr;
+    QPushButton* btn_TestProcess = nullptr;
+    QPushButton* btn_Process = nullptr;
+
+    virtual void btn_AddClick() = 0;
+    virtual void btn_EditClick() = 0;
+    virtual void btn_SaveClick() = 0;
+    virtual void btn_CancelClick() = 0;
+    virtual void btn_DeleteClick() = 0;
+    // "Test" and "Process" both; the sender tells them apart.
+    virtual void btn_TestProcessClick(QObject* sender) = 0;
 
     // Page navigation: "Next >" and "< Back" move one page, a link label goes
     // to its page, any other sender (the main window's menu item) moves
@@ -68,13 +88,29 @@ protected:
     static QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption);
     static QLineEdit* makeLineEdit(QWidget* parent, const QString& name);
     static QComboBox* makeCombo(QWidget* parent, const QString& name);
-    // Called when page 2 is left by the navigation and when it is entered.
-    virtual void runPageLeft() = 0;
-    virtual void runPageEntered() = 0;
+    // Page 1's five buttons in the order given ("Add", "Edit", "Delete",
+    // "Save", "Cancel" by their captions), connected.
+    QHBoxLayout* definitionButtons(QWidget* page, const QStringList& order);
+    // At rest the inputs, Save and Cancel are disabled and the others
+    // enabled; while adding or editing the other way round.
+    void setDefinitionEditing(bool editing, const QList<QWidget*>& inputs, QComboBox* list);
+    // Page 2's "Test" and "Process", connected.
+    QHBoxLayout* runButtons(QWidget* page);
+    // Page 3's display-only fields of the chosen run, one a caption, and the
+    // "Reversed" tick.
+    QList<QLabel*> runFields(QWidget* page, QFormLayout* form, const QStringList& captions);
+    QCheckBox* reversedBox(QWidget* page, QFormLayout* form);
+    // Entering page 2 starts a new run (clearRun) unless one is pending;
+    // leaving it by the navigation drops the pending one.
+    virtual void clearRun() = 0;
 
     // ------------------------------------------------------------ lists
     // A list of `ds`'s rows by one column, with `none` first.
     static void fillList(QComboBox* box, const QString& none, db::DataSet* ds, const QString& column);
+    // The same keeping the place chosen where it still exists.
+    static void refillList(QComboBox* box, const QString& none, db::DataSet* ds, const QString& column);
+    // Closes the data sets, makes them live and opens them again.
+    static void openLive(const QList<db::DataSet*>& sets);
     // Holding accounts (number and short name), "(Select Holding Account)" first.
     static void fillHoldingAccounts(QComboBox* box);
     // The holding account a list shows; empty for none.
@@ -117,22 +153,46 @@ protected:
         std::function<void()> close;
     };
     Progress showProgress(const QString& caption, int files);
+    // The same stepped over the lines of a computed run; `counted` tells the
+    // files credited or charged.
+    template <class Line>
+    Progress showProgressOver(const QString& caption, const std::vector<Line>& lines,
+                              bool (*counted)(const Line&))
+    {
+        Progress p = showProgress(caption, static_cast<int>(lines.size()));
+        int processed = 0, count = 0;
+        for (const Line& line : lines) {
+            count += counted(line) ? 1 : 0;
+            p.step(++processed, count);
+        }
+        return p;
+    }
     // Ends a test run: writes its report in the saved-reports folder, closes
     // the progress window and opens the report. When the report cannot be
     // written the file error is shown and the progress window stays until
     // the wizard closes.
     static void finishTestRun(Progress& progress, const QString& name, const QStringList& lines);
-    // After a live run's commit: gives its report `name` and opens it.
-    static void publishLiveReport(PendingRunReport& report, const QString& name);
-    // Runs a reversal: an overdraw question is asked, and a Yes reverses
-    // again with it accepted; then the decision is shown.
-    static void reverseRun(const std::function<Decision(bool overdrawAccepted)>& reverse);
+    // After a live run's commit: gives its report `name`, opens it and reads
+    // the runs again.
+    static void finishLiveRun(PendingRunReport& report, const QString& name, db::DataSet& runs);
+    // Page 3's reversal of the run in row `row` of `runs` (-1: none chosen):
+    // the right, the checks in their order with the wizard's texts, the
+    // question, then `reverse`; an overdraw question is asked and a Yes
+    // reverses again with it accepted. The runs are read again.
+    struct ReversalTexts {
+        QString alreadyReversed;
+        QString selectRun;
+        QString question;
+    };
+    static void reverseChosenRun(int row, bool reversed, const ReversalTexts& texts,
+                                 const std::function<Decision(bool overdrawAccepted)>& reverse, db::DataSet& runs);
     // The site's short date ("ddddd") of today.
     static QString today();
 
 private:
     void showPage(int page);
     Pages m_pages;
+    bool m_runPending = false;
 };
 
 } // namespace qm::trust
