@@ -44,20 +44,20 @@ QString taxColumn(int n, const char* what) { return QStringLiteral("TAX%1%2").ar
 Tfrm_FeeWizard::Tfrm_FeeWizard(QWidget* parent)
     : RunWizard(QStringLiteral("frm_FeeWizard"), QStringLiteral("Fee Wizard"), kPages, parent)
 {
-    QWidget* intro = addPage(QStringLiteral("Fee Wizard Introduction"));
-    intro->layout()->addWidget(new QLabel(
-        QStringList{QStringLiteral("The Fee Wizard allows you to setup a fee that will be charged"),
-                    QStringLiteral("to multiple client accounts and credited to a selected holding account."), QString(),
-                    QStringLiteral("For example you may be charging your client an account keeping fee,"),
-                    QStringLiteral("a management fee or simply passing on a bank fee."), QString(),
-                    QStringLiteral("These fees are usually journals but may also be cheques."), QString(),
-                    QStringLiteral("You may test post a fee which tells you how many accounts will be"),
-                    QStringLiteral("affected and the total fee charged to all clients."), QString(),
-                    QStringLiteral("You may also reverse a Fee Posting in the event that you have made"),
-                    QStringLiteral("a mistake.")}
-            .join(QLatin1Char('\n')),
-        intro));
-    static_cast<QVBoxLayout*>(intro->layout())->addStretch();
+    addIntroductionPage(QStringLiteral("Fee Wizard Introduction"),
+                        {QStringLiteral("The Fee Wizard allows you to setup a fee that will be charged"),
+                         QStringLiteral("to multiple client accounts and credited to a selected holding account."),
+                         QString(),
+                         QStringLiteral("For example you may be charging your client an account keeping fee,"),
+                         QStringLiteral("a management fee or simply passing on a bank fee."),
+                         QString(),
+                         QStringLiteral("These fees are usually journals but may also be cheques."),
+                         QString(),
+                         QStringLiteral("You may test post a fee which tells you how many accounts will be"),
+                         QStringLiteral("affected and the total fee charged to all clients."),
+                         QString(),
+                         QStringLiteral("You may also reverse a Fee Posting in the event that you have made"),
+                         QStringLiteral("a mistake.")});
     buildDefinitionPage();
     buildRunPage();
     buildReversalPage();

@@ -42,19 +42,18 @@ const RunWizard::Pages kPages = {
 Tfrm_InterestWizard::Tfrm_InterestWizard(QWidget* parent)
     : RunWizard(QStringLiteral("frm_InterestWizard"), QStringLiteral("Interest Wizard"), kPages, parent)
 {
-    QWidget* intro = addPage(QStringLiteral("Interest Wizard Introduction"));
-    intro->layout()->addWidget(new QLabel(
-        QStringList{QStringLiteral("The Interest Wizard allows you to distribute interest to accounts based on the "),
-                    QStringLiteral("selection criteria that you enter."), QString(),
-                    QStringLiteral("You may also reverse an Interest Payment Run in the event that you have made"),
-                    QStringLiteral("a mistake."), QString(),
-                    QStringLiteral("You must receipt in the total Interest paid for the period into a holding account"),
-                    QStringLiteral("prior to the Interest Payment Run. The Interest Payment will post a single debit"),
-                    QStringLiteral("to the selected Holding Account and post multiple credits to the client ledgers."),
-                    QString(), QStringLiteral("The remaining balance will be posted to the selected Holding Account.")}
-            .join(QLatin1Char('\n')),
-        intro));
-    static_cast<QVBoxLayout*>(intro->layout())->addStretch();
+    addIntroductionPage(QStringLiteral("Interest Wizard Introduction"),
+                        {QStringLiteral("The Interest Wizard allows you to distribute interest to accounts based on the "),
+                         QStringLiteral("selection criteria that you enter."),
+                         QString(),
+                         QStringLiteral("You may also reverse an Interest Payment Run in the event that you have made"),
+                         QStringLiteral("a mistake."),
+                         QString(),
+                         QStringLiteral("You must receipt in the total Interest paid for the period into a holding account"),
+                         QStringLiteral("prior to the Interest Payment Run. The Interest Payment will post a single debit"),
+                         QStringLiteral("to the selected Holding Account and post multiple credits to the client ledgers."),
+                         QString(),
+                         QStringLiteral("The remaining balance will be posted to the selected Holding Account.")});
     buildDefinitionPage();
     buildRunPage();
     buildReversalPage();

@@ -97,6 +97,14 @@ QWidget* RunWizard::addPage(const QString& heading)
     return page;
 }
 
+void RunWizard::addIntroductionPage(const QString& heading, const QStringList& lines)
+{
+    QWidget* page = addPage(heading);
+    auto* layout = static_cast<QVBoxLayout*>(page->layout());
+    layout->addWidget(new QLabel(lines.join(QLatin1Char('\n')), page));
+    layout->addStretch();
+}
+
 QPushButton* RunWizard::makeButton(QWidget* parent, const QString& name, const QString& caption)
 {
     auto* b = new QPushButton(caption, parent);

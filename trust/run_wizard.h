@@ -85,6 +85,8 @@ protected:
 
     // A page with its heading; the caller fills its layout.
     QWidget* addPage(const QString& heading);
+    // Page 0: its heading and its text, line by line.
+    void addIntroductionPage(const QString& heading, const QStringList& lines);
     static QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption);
     static QLineEdit* makeLineEdit(QWidget* parent, const QString& name);
     static QComboBox* makeCombo(QWidget* parent, const QString& name);
