@@ -58,6 +58,8 @@ void FeeRunPosting::write(PostingContext& ctx)
               orNull(taxRefNo[0]), orNull(fee.taxHolding[1]), run.taxTotal[1].toVariant(), orNull(taxRefNo[1]),
               orNull(fee.taxHolding[2]), run.taxTotal[2].toVariant(), orNull(taxRefNo[2]), at, orNull(fileType), runNo,
               run.charged, run.feeTotal.toVariant()});
+    if (beforeCommit)
+        beforeCommit();
 }
 
 Decision PostFeeRun(db::Transaction& tx, FeeRunPosting& posting)

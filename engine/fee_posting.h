@@ -23,6 +23,9 @@ struct FeeRunPosting {
     QDate dateStamp;         // the date of the run's ledger rows
     QString user;
     FeeComputation run;      // computed before the posting
+    // Runs last in the posting, before the commit (the live report is written
+    // there); throwing rolls the whole posting back.
+    std::function<void()> beforeCommit;
 
     // Filled by write(): journal numbers as decimal text (empty for a tax not
     // used) and the run number (FEEPOSTNO).

@@ -35,6 +35,8 @@ void InterestRunPosting::write(PostingContext& ctx)
               terms.ratePercent, text::accountNumber(holdingOffset), at, journalNo,
               fileType.isEmpty() ? QVariant() : QVariant(fileType), text::accountNumber(holdingBalance), runNo,
               run.credited});
+    if (beforeCommit)
+        beforeCommit();
 }
 
 std::optional<QString> negativeRemainderText(const InterestComputation& run)
@@ -45,14 +47,42 @@ std::optional<QString> negativeRemainderText(const InterestComputation& run)
            (-run.remainder).format() + QStringLiteral(", please rectify!");
 }
 
+namespace {
+
+// The rules repeated under the lock: the locked period, and the offset
+// account's cover at the Ledger Date Stamp.
+void underTheLock(PostingTransaction& pt, const InterestRunPosting& posting, OverdrawDecision decided)
+{
+    pt.lockedPeriodOn(posting.dateStamp)
+        .coverFrom(text::accountNumber(posting.holdingOffset), posting.dateStamp, posting.terms.total, decided);
+}
+
+} // namespace
+
 Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting, OverdrawDecision decided)
 {
     if (const auto text = negativeRemainderText(posting.run))
         return Decision::refused(*text);
     PostingTransaction pt(tx, InterestRunPosting::texts());
-    pt.lockedPeriodOn(posting.dateStamp)
-        .coverFrom(text::accountNumber(posting.holdingOffset), posting.dateStamp, posting.terms.total, decided);
+    underTheLock(pt, posting, decided);
     pt.run([&](PostingContext& ctx) { posting.write(ctx); });
+    return pt.decision();
+}
+
+Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting,
+                         const std::function<bool(const QString&)>& askOverdraw)
+{
+    if (const auto text = negativeRemainderText(posting.run))
+        return Decision::refused(*text);
+    PostingTransaction pt(tx, InterestRunPosting::texts());
+    underTheLock(pt, posting, {});
+    const auto body = [&](PostingContext& ctx) { posting.write(ctx); };
+    if (pt.run(body) == PostingOutcome::Asked) {
+        if (!askOverdraw(pt.decision().text))
+            return Decision::refused(QString());
+        pt.acceptOverdraw();
+        pt.run(body);
+    }
     return pt.decision();
 }
 

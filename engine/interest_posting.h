@@ -22,6 +22,9 @@ struct InterestRunPosting {
     QDate dateStamp;         // the date of the run's ledger rows
     QString user;
     InterestComputation run; // computed before the posting
+    // Runs last in the posting, before the commit (the live report is written
+    // there); throwing rolls the whole posting back.
+    std::function<void()> beforeCommit;
 
     // Filled by write().
     QString journalNo;       // decimal text; GENJNL.JOURNALNO is "AJ" followed by it
@@ -42,6 +45,10 @@ std::optional<QString> negativeRemainderText(const InterestComputation& run);
 // Ledger Date Stamp again under the CONTROL lock. `decided` is the answer to
 // an earlier overdraw question.
 Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting, OverdrawDecision decided = {});
+// The same for a window: an overdraw question under the lock goes to
+// `askOverdraw`, and a Yes posts again with that overdraft accepted.
+Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting,
+                         const std::function<bool(const QString&)>& askOverdraw);
 
 // Reverses the run numbered `runNo` in one transaction: its LEDGER and GENJNL
 // rows are deleted and REVERSED set to "T", or nothing changes. Refused when

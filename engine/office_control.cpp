@@ -27,4 +27,12 @@ FileWindowControl readFileWindowControl(db::Transaction& tx)
             r.value(4).toString(), r.value(5).toString(), r.value(6).toString(), r.value(7).toString()};
 }
 
+RunControl readRunControl(db::Transaction& tx)
+{
+    const QVariantList r =
+        db::queryRows(tx, QStringLiteral("SELECT LASTSTATEMENTDATE, COMPANYNAME, INTERESTPOST, FEEPOST FROM CONTROL"))
+            .value(0);
+    return {r.value(0), r.value(1).toString(), r.value(2).toInt(), r.value(3).toInt()};
+}
+
 } // namespace qm::trust

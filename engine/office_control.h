@@ -22,4 +22,15 @@ struct FileWindowControl {
 };
 FileWindowControl readFileWindowControl(db::Transaction& tx);
 
+// What the interest and fee wizards read from CONTROL before a run: the
+// locked period, the report's heading and the run counters (the default
+// name of the next interest run shows the next number).
+struct RunControl {
+    QVariant lastStatementDate;
+    QString companyName;
+    int interestPost = 0;
+    int feePost = 0;
+};
+RunControl readRunControl(db::Transaction& tx);
+
 } // namespace qm::trust

@@ -6,8 +6,10 @@
 #include "core/window_registry.h"
 #include "trust/client_page.h"
 #include "trust/file_window.h"
+#include "trust/fee_wizard.h"
 #include "trust/file_window_host.h"
 #include "trust/letters_page.h"
+#include "trust/interest_wizard.h"
 #include "trust/report_launchers.h"
 #include "trust/trust_page.h"
 
@@ -91,6 +93,14 @@ void registerTrustWindows()
     registerAdministrationWindows();
     // The "Forms && Letters" page of the file window.
     trust::LettersPage::registerPart();
+    // The interest and fee run wizards, on the page their menu item names.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_InterestWizard")] = [](QWidget* parent,
+                                                                                   const QString& page) {
+        return trust::RunWizard::openOnPage(new trust::Tfrm_InterestWizard, mdiAreaOf(parent), page);
+    };
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_FeeWizard")] = [](QWidget* parent, const QString& page) {
+        return trust::RunWizard::openOnPage(new trust::Tfrm_FeeWizard, mdiAreaOf(parent), page);
+    };
 }
 
 } // namespace qm

@@ -128,6 +128,24 @@ TEST_F(InterestPosting, RefusesWhatItCannotPayAndWritesNothingOnAFailure)
     EXPECT_EQ(one("SELECT LASTJOURNALNO FROM CONTROL").toInt(), 6);
 }
 
+// A window's run: the overdraw question goes to the window once; No posts
+// nothing, Yes posts the run with that overdraft.
+TEST_F(InterestPosting, AnAllowedOverdraftIsAskedOnceAndPostsOnYes)
+{
+    sql("UPDATE CONTROL SET ALLOWOVERDRAW = 'T'");
+    for (const bool yes : {false, true}) {
+        InterestRunPosting p = run(cents(30000)); // H1 holds 200.00
+        QStringList asked;
+        const Decision d = PostInterestRun(posting, p, [&](const QString& text) {
+            asked << text;
+            return yes;
+        });
+        EXPECT_EQ(asked, QStringList{overdrawText(cents(10000), true)});
+        EXPECT_EQ(d.isDone(), yes);
+        EXPECT_EQ(count("INTERESTPAYMENTS"), yes ? 1 : 0);
+    }
+}
+
 TEST_F(InterestPosting, ReversalTakesTheRunBackOnceAndLeavesOtherJournals)
 {
     InterestRunPosting p = run();
