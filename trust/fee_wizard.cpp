@@ -282,6 +282,8 @@ void Tfrm_FeeWizard::btn_SaveClick()
     dbcbo_Fee->setCurrentIndex(std::max(dbcbo_Fee->findText(name), 0));
 }
 
+db::DataSet* Tfrm_FeeWizard::definitions() const { return dm->qry_Fee; }
+
 void Tfrm_FeeWizard::btn_CancelClick()
 {
     dm->qry_Fee->cancel();

@@ -68,6 +68,7 @@ public:
 
 protected:
     void clearRun() override;
+    db::DataSet* definitions() const override;
 
 private:
     void buildDefinitionPage();

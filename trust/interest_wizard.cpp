@@ -249,6 +249,8 @@ void Tfrm_InterestWizard::btn_SaveClick()
     dbcbo_Interest->setCurrentIndex(std::max(at, 0));
 }
 
+db::DataSet* Tfrm_InterestWizard::definitions() const { return dm->qry_Interest; }
+
 void Tfrm_InterestWizard::btn_CancelClick()
 {
     dm->qry_Interest->cancel();

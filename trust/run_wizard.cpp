@@ -13,6 +13,7 @@
 #include "platform/ui/shell_opener.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -337,6 +338,13 @@ QDateEdit* RunWizard::makeDateEdit(const QString& name)
 QDate RunWizard::dateOf(const QDateEdit* edit) { return edit->date() == kNoDate ? QDate() : edit->date(); }
 
 void RunWizard::clearDate(QDateEdit* edit) { edit->setDate(kNoDate); }
+
+void RunWizard::closeEvent(QCloseEvent* event)
+{
+    if (db::DataSet* ds = definitions(); db::editing(ds))
+        ds->cancel();
+    QWidget::closeEvent(event);
+}
 
 bool RunWizard::startDefinition(db::DataSet& ds, bool append)
 {

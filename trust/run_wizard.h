@@ -17,6 +17,7 @@
 #include <vector>
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QFormLayout;
 class QHBoxLayout;
@@ -105,6 +106,11 @@ protected:
     // Entering page 2 starts a new run (clearRun) unless one is pending;
     // leaving it by the navigation drops the pending one.
     virtual void clearRun() = 0;
+    // The definitions page's data set: an Add or Edit still pending when the
+    // wizard closes is cancelled, so it neither lingers in the shared data
+    // set nor is posted by the next wizard.
+    virtual db::DataSet* definitions() const = 0;
+    void closeEvent(QCloseEvent* event) override;
 
     // ------------------------------------------------------------ lists
     // A list of `ds`'s rows by one column, with `none` first.

@@ -205,6 +205,15 @@ TEST_F(RunWizards, InterestDefinitionsAreAddedEditedAndDeleted)
     EXPECT_EQ(one("SELECT COUNT(*) FROM INTEREST").toInt(), 0);
     EXPECT_EQ(w->dbcbo_Interest->count(), 1);
     EXPECT_TRUE(prompter.unexpected.isEmpty());
+
+    // An Add left pending when the wizard closes is dropped with it.
+    w->btn_Add->click();
+    w->dbed_InterestName->setText("Abandoned");
+    w->close();
+    EXPECT_EQ(dm->qry_Interest->state(), db::DataSet::State::Browse);
+    auto again = open<Tfrm_InterestWizard>(1);
+    EXPECT_TRUE(again->btn_Add->isEnabled());
+    EXPECT_EQ(one("SELECT COUNT(*) FROM INTEREST").toInt(), 0);
 }
 
 TEST_F(RunWizards, InterestChecksComeInOrderAndTheLockedPeriodEndsOnTheReconciledDate)
