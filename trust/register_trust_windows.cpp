@@ -6,6 +6,7 @@
 #include "trust/client_page.h"
 #include "trust/file_window.h"
 #include "trust/file_window_host.h"
+#include "trust/reconcile_window.h"
 #include "trust/report_launchers.h"
 #include "trust/trust_page.h"
 
@@ -85,6 +86,30 @@ void registerTrustWindows()
     // The parts of the file window's pages.
     trust::registerClientPage();
     trust::TrustPage::registerPart();
+    // Bank reconciliation: a maximised MDI child; its reports open beside it.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_Reconcile")] = [](QWidget* mdiParent, const QString&) {
+        trust::ReportContext reports = trust::programReportContext(nullptr);
+        reports.present = [](trust::Tfrm_Report* r) {
+            if (frm_MainForm)
+                frm_MainForm->addChildWindow(r);
+            else
+                r->show();
+        };
+        auto* window = new trust::Tfrm_Reconcile(reports);
+        if (!window->FormCreate()) {
+            delete window;
+            return static_cast<QWidget*>(nullptr);
+        }
+        if (QMdiArea* area = mdiAreaOf(mdiParent)) {
+            QMdiSubWindow* frame = area->addSubWindow(window);
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+            frame->showMaximized();
+        } else {
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+        }
+        return static_cast<QWidget*>(window);
+    };
 }
 
 } // namespace qm
