@@ -21,8 +21,8 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QCalendarWidget>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -68,6 +68,26 @@ ui::MoneyEdit* moneyEdit(const char* name, QWidget* parent)
     e->setObjectName(QLatin1String(name));
     e->setEnabled(false);
     return e;
+}
+
+QPushButton* helpButton(const char* name, QWidget* parent, const QString& topic)
+{
+    QPushButton* b = button(QStringLiteral("Help"), name, parent);
+    QObject::connect(b, &QPushButton::clicked, b, [topic] { ShowHelpTopic(topic); });
+    return b;
+}
+
+// A grid over `model` in `box` with the sum of its amounts underneath.
+ui::GridFooter* addGridWithFooter(ui::DataGrid* grid, ui::DataSetModel* model, QWidget* box, QBoxLayout* into,
+                                  const char* footerName)
+{
+    grid->setDataSetModel(model);
+    into->addWidget(grid, 1);
+    auto* footer = new ui::GridFooter(grid, box);
+    footer->setObjectName(QLatin1String(footerName));
+    footer->addSum(QStringLiteral("AMOUNT"), kMoneyPicture);
+    into->addWidget(footer);
+    return footer;
 }
 
 QWidget* page(QTabWidget* tabs, const QString& caption, const char* name)
@@ -165,18 +185,11 @@ void Tfrm_Reconcile::buildChequePage()
     chequeModel->addColumn(QStringLiteral("PAYEE"), QStringLiteral("Payee"));
     chequeModel->addColumn(QStringLiteral("AMOUNT"), QStringLiteral("Amount"), kMoneyPicture);
     chequeModel->addCheckColumn(QStringLiteral("CLEAR"), QStringLiteral("Clear ?"), true);
-    grd_Cheques->setDataSetModel(chequeModel);
     connectModel(chequeModel);
-    boxLayout->addWidget(grd_Cheques, 1);
-    chequeFooter = new ui::GridFooter(grd_Cheques, box);
-    chequeFooter->setObjectName(QStringLiteral("chequeFooter"));
-    chequeFooter->addSum(QStringLiteral("AMOUNT"), kMoneyPicture);
-    boxLayout->addWidget(chequeFooter);
+    chequeFooter = addGridWithFooter(grd_Cheques, chequeModel, box, boxLayout, "chequeFooter");
     layout->addWidget(box, 1);
-    HelpBtn = button(QStringLiteral("Help"), "HelpBtn", ts_UnclCheques);
+    HelpBtn = helpButton("HelpBtn", ts_UnclCheques, QStringLiteral("Quillmar.chm::/chap05_4_1.htm"));
     layout->addWidget(HelpBtn, 0, Qt::AlignRight);
-    connect(HelpBtn, &QPushButton::clicked, this,
-            [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/chap05_4_1.htm")); });
 }
 
 void Tfrm_Reconcile::buildDepositPage()
@@ -195,18 +208,11 @@ void Tfrm_Reconcile::buildDepositPage()
     depositModel->addColumn(QStringLiteral("PAIDBY"), QStringLiteral("Paid By"));
     depositModel->addColumn(QStringLiteral("AMOUNT"), QStringLiteral("Amount"), kMoneyPicture);
     depositModel->addCheckColumn(QStringLiteral("CLEAR"), QStringLiteral("Clear"), true);
-    grd_Deposits->setDataSetModel(depositModel);
     connectModel(depositModel);
-    left->addWidget(grd_Deposits, 1);
-    auto* footerRow = new QHBoxLayout;
+    depositFooter = addGridWithFooter(grd_Deposits, depositModel, box, left, "depositFooter");
     lbl_DepositCount = new QLabel(box);
     lbl_DepositCount->setObjectName(QStringLiteral("lbl_DepositCount"));
-    footerRow->addWidget(lbl_DepositCount);
-    depositFooter = new ui::GridFooter(grd_Deposits, box);
-    depositFooter->setObjectName(QStringLiteral("depositFooter"));
-    depositFooter->addSum(QStringLiteral("AMOUNT"), kMoneyPicture);
-    left->addWidget(depositFooter);
-    left->addLayout(footerRow);
+    left->addWidget(lbl_DepositCount);
     boxLayout->addLayout(left, 3);
     tv_SlipGroups = new QTreeWidget(box);
     tv_SlipGroups->setObjectName(QStringLiteral("tv_SlipGroups"));
@@ -214,10 +220,8 @@ void Tfrm_Reconcile::buildDepositPage()
     tv_SlipGroups->setRootIsDecorated(false);
     boxLayout->addWidget(tv_SlipGroups, 1);
     layout->addWidget(box, 1);
-    BitBtn6 = button(QStringLiteral("Help"), "BitBtn6", ts_UnclDeposits);
+    BitBtn6 = helpButton("BitBtn6", ts_UnclDeposits, QStringLiteral("Quillmar.chm::/chap05_4_2.htm"));
     layout->addWidget(BitBtn6, 0, Qt::AlignRight);
-    connect(BitBtn6, &QPushButton::clicked, this,
-            [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/chap05_4_2.htm")); });
 }
 
 void Tfrm_Reconcile::buildReconcilePage()
@@ -289,7 +293,7 @@ void Tfrm_Reconcile::buildReconcilePage()
     BitBtn5 = button(QStringLiteral("Draft Reconcile Report"), "BitBtn5", ts_Reconcile);
     btn_FinalRecReport = button(QStringLiteral("Final Reconcile Report"), "btn_FinalRecReport", ts_Reconcile);
     btn_AcceptRecon = button(QStringLiteral("Accept Reconciliation"), "btn_AcceptRecon", ts_Reconcile);
-    BitBtn4 = button(QStringLiteral("Help"), "BitBtn4", ts_Reconcile);
+    BitBtn4 = helpButton("BitBtn4", ts_Reconcile, QStringLiteral("Quillmar.chm::/chap05_4_3.htm"));
     btn_FinalRecReport->setEnabled(false);
     btn_AcceptRecon->setEnabled(false);
     auto* buttons = new QHBoxLayout;
@@ -302,8 +306,6 @@ void Tfrm_Reconcile::buildReconcilePage()
     connect(BitBtn5, &QPushButton::clicked, this, &Tfrm_Reconcile::BitBtn5Click);
     connect(btn_FinalRecReport, &QPushButton::clicked, this, &Tfrm_Reconcile::btn_FinalRecReportClick);
     connect(btn_AcceptRecon, &QPushButton::clicked, this, &Tfrm_Reconcile::btn_AcceptReconClick);
-    connect(BitBtn4, &QPushButton::clicked, this,
-            [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/chap05_4_3.htm")); });
 }
 
 void Tfrm_Reconcile::buildStatementPage()
@@ -320,13 +322,8 @@ void Tfrm_Reconcile::buildStatementPage()
     statementModel->addColumn(QStringLiteral("REF"), QStringLiteral("Reference"), {}, true);
     statementModel->addColumn(QStringLiteral("AMOUNT"), QStringLiteral("Amount"), kMoneyPicture);
     statementModel->addCheckColumn(QStringLiteral("ACCEPT"), QStringLiteral("Matched"));
-    grd_Statement->setDataSetModel(statementModel);
     connectModel(statementModel);
-    boxLayout->addWidget(grd_Statement, 1);
-    statementFooter = new ui::GridFooter(grd_Statement, box);
-    statementFooter->setObjectName(QStringLiteral("statementFooter"));
-    statementFooter->addSum(QStringLiteral("AMOUNT"), kMoneyPicture);
-    boxLayout->addWidget(statementFooter);
+    statementFooter = addGridWithFooter(grd_Statement, statementModel, box, boxLayout, "statementFooter");
     layout->addWidget(box, 1);
 
     lbl_Layout = new QLabel(QStringLiteral("Statement layout: the standard layout"), ts_ReadStatement);
@@ -339,7 +336,7 @@ void Tfrm_Reconcile::buildStatementPage()
     BitBtn8 = button(QStringLiteral("Clear Statement"), "BitBtn8", ts_ReadStatement);
     btn_InsertLine = button(QStringLiteral("Insert Line"), "btn_InsertLine", ts_ReadStatement);
     btn_DeleteLine = button(QStringLiteral("Delete Line"), "btn_DeleteLine", ts_ReadStatement);
-    BitBtn7 = button(QStringLiteral("Help"), "BitBtn7", ts_ReadStatement);
+    BitBtn7 = helpButton("BitBtn7", ts_ReadStatement, QStringLiteral("Quillmar.chm::/chap05_4_7.htm"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {btn_StatementWizard, btn_LoadLayout, btn_SaveLayout, BitBtn1, BitBtn8, btn_InsertLine,
                            btn_DeleteLine})
@@ -354,8 +351,6 @@ void Tfrm_Reconcile::buildStatementPage()
     connect(BitBtn8, &QPushButton::clicked, this, &Tfrm_Reconcile::BitBtn8Click);
     connect(btn_InsertLine, &QPushButton::clicked, this, &Tfrm_Reconcile::btn_InsertLineClick);
     connect(btn_DeleteLine, &QPushButton::clicked, this, &Tfrm_Reconcile::btn_DeleteLineClick);
-    connect(BitBtn7, &QPushButton::clicked, this,
-            [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/chap05_4_7.htm")); });
 }
 
 bool Tfrm_Reconcile::FormCreate()
@@ -368,6 +363,8 @@ bool Tfrm_Reconcile::FormCreate()
             tx.commit();
         }
         showOpening();
+        const QDate today = Clock::instance().now().date();
+        dte_StatementDate->calendarWidget()->setCurrentPage(today.year(), today.month());
         LoadUnclearedCheques(*qry_Cheque, {});
         LoadUnclearedDeposits(*qry_Receipt, {});
         showSlipGroups();
