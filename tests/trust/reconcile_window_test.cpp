@@ -399,6 +399,14 @@ TEST_F(ReconcileWindow, StatementPageImportsMatchesAndClears)
     EXPECT_EQ(lastText(), "4 statement lines were read from good.csv.");
     EXPECT_EQ(w->tbl_EStatement->recordCount(), 4);
     EXPECT_EQ(w->statementFooter->text("AMOUNT"), "-$130.01");
+    // Of a statement line, only its number and reference can be typed.
+    for (int c = 0; c < w->statementModel->columnCount(); ++c) {
+        const QString field = w->statementModel->columns().at(c).field;
+        const auto flags = w->statementModel->flags(w->statementModel->index(0, c));
+        const bool changeable =
+            (flags & Qt::ItemIsEditable) || ((flags & Qt::ItemIsUserCheckable) && (flags & Qt::ItemIsEnabled));
+        EXPECT_EQ(changeable, field == "RECNO" || field == "REF") << field.toStdString();
+    }
 
     prompter.answer(BtnYes);
     w->BitBtn1->click();
