@@ -202,4 +202,6 @@ void ImportStatementLines(db::Transaction& tx, const std::vector<ImportedStateme
                     l.amount.toVariant()});
 }
 
+void ClearStatement(db::Transaction& tx) { db::exec(tx, QStringLiteral("DELETE FROM ESTATEMENT")); }
+
 } // namespace qm::trust

@@ -82,4 +82,9 @@ StatementParse readStatementFile(const QString& path, const StatementLayout& lay
 // in the caller's transaction, so the caller commits all of them or none.
 void ImportStatementLines(db::Transaction& tx, const std::vector<ImportedStatementLine>& lines);
 
+inline const QString kClearStatementQuestion = QStringLiteral("About to clear statement, continue? ");
+
+// Deletes every statement line, in the caller's transaction.
+void ClearStatement(db::Transaction& tx);
+
 } // namespace qm::trust

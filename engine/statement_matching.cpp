@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <unordered_map>
+
 #include <algorithm>
 
 namespace qm::trust {
@@ -18,12 +20,20 @@ std::vector<StatementMatch> matchByReference(const std::vector<StatementLine>& l
                                              const std::vector<MatchableCheque>& cheques)
 {
     // CHEQUE.REF is unique, so each reference names at most one cheque; the
-    // set is fixed here, before any line is looked at.
-    QHash<QString, const MatchableCheque*> open;
-    open.reserve(static_cast<qsizetype>(cheques.size()));
-    for (const MatchableCheque& c : cheques)
-        if (!c.cancelled && !c.clearedAtBank)
-            open.insert(c.ref, &c);
+    // set is fixed here, before any line is looked at. The keys view the
+    // cheques' own references, and a matched cheque is marked rather than
+    // taken out of the map.
+    struct RefHash {
+        std::size_t operator()(QStringView ref) const noexcept { return qHash(ref); }
+    };
+    // Buckets of their own: a reference is compared only with the few in its
+    // bucket (open addressing compared it along whole runs of full slots).
+    std::unordered_map<QStringView, std::size_t, RefHash> open;
+    open.reserve(cheques.size());
+    for (std::size_t i = 0; i < cheques.size(); ++i)
+        if (!cheques[i].cancelled && !cheques[i].clearedAtBank)
+            open.emplace(QStringView(cheques[i].ref), i);
+    std::vector<bool> matched(cheques.size());
 
     std::vector<StatementMatch> matches;
     matches.reserve(std::min(lines.size(), cheques.size()));
@@ -34,11 +44,11 @@ std::vector<StatementMatch> matchByReference(const std::vector<StatementLine>& l
         const Money amount = Money::fromVariant(line.amount);
         if (!amount.isNegative())
             continue;
-        const auto it = open.constFind(line.ref);
-        if (it == open.cend() || (*it)->amount != -amount)
+        const auto it = open.find(QStringView(line.ref));
+        if (it == open.end() || matched[it->second] || cheques[it->second].amount != -amount)
             continue;
+        matched[it->second] = true;
         matches.push_back({i, line.ref});
-        open.erase(it);
     }
     return matches;
 }

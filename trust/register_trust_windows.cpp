@@ -10,6 +10,7 @@
 #include "trust/file_window_host.h"
 #include "trust/letters_page.h"
 #include "trust/interest_wizard.h"
+#include "trust/reconcile_window.h"
 #include "trust/report_launchers.h"
 #include "trust/trust_page.h"
 
@@ -100,6 +101,29 @@ void registerTrustWindows()
     };
     WindowRegistry::instance().windows[QStringLiteral("Tfrm_FeeWizard")] = [](QWidget* parent, const QString& page) {
         return trust::RunWizard::openOnPage(new trust::Tfrm_FeeWizard, mdiAreaOf(parent), page);
+    // Bank reconciliation: a maximised MDI child; its reports open beside it.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_Reconcile")] = [](QWidget* mdiParent, const QString&) {
+        trust::ReportContext reports = trust::programReportContext(nullptr);
+        reports.present = [](trust::Tfrm_Report* r) {
+            if (frm_MainForm)
+                frm_MainForm->addChildWindow(r);
+            else
+                r->show();
+        };
+        auto* window = new trust::Tfrm_Reconcile(reports);
+        if (!window->FormCreate()) {
+            delete window;
+            return static_cast<QWidget*>(nullptr);
+        }
+        if (QMdiArea* area = mdiAreaOf(mdiParent)) {
+            QMdiSubWindow* frame = area->addSubWindow(window);
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+            frame->showMaximized();
+        } else {
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+        }
+        return static_cast<QWidget*>(window);
     };
 }
 
