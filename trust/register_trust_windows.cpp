@@ -101,6 +101,7 @@ void registerTrustWindows()
     };
     WindowRegistry::instance().windows[QStringLiteral("Tfrm_FeeWizard")] = [](QWidget* parent, const QString& page) {
         return trust::RunWizard::openOnPage(new trust::Tfrm_FeeWizard, mdiAreaOf(parent), page);
+    };
     // Bank reconciliation: a maximised MDI child; its reports open beside it.
     WindowRegistry::instance().windows[QStringLiteral("Tfrm_Reconcile")] = [](QWidget* mdiParent, const QString&) {
         trust::ReportContext reports = trust::programReportContext(nullptr);
