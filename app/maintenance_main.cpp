@@ -1,7 +1,6 @@
 // maintenance: the maintenance program for the office database.
 #include "maintenance/main_window.h"
 #include "maintenance/maintenance_data_module.h"
-#include "platform/help/help_topics.h"
 #include "platform/ui/widget_prompter.h"
 
 #include <QApplication>
@@ -21,6 +20,7 @@ int main(int argc, char** argv)
     auto* main = new qm::maint::Tfrm_Main(dm);
     main->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
+    main->closeOnTerminationSignal();
     main->show();
     return app.exec();
 }

@@ -14,10 +14,11 @@
 #include "platform/text/program_version.h"
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/shell_opener.h"
+#include "platform/ui/termination_signals.h"
 #include "platform/ui/wait_cursor.h"
 
 #include <QFileInfo>
-#include <QGridLayout>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -62,8 +63,9 @@ QWidget* makeTab(QTabWidget* pages, const QString& name, const QString& caption)
 {
     auto* tab = new QWidget(pages);
     tab->setObjectName(name);
-    auto* grid = new QGridLayout(tab);
-    grid->setAlignment(Qt::AlignTop);
+    auto* rows = new QVBoxLayout(tab);
+    rows->setSpacing(4);
+    rows->addStretch();
     pages->addTab(tab, caption);
     return tab;
 }
@@ -149,9 +151,7 @@ Tfrm_Main::Tfrm_Main(Tdm& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
                           QStringLiteral("Allows you to setup and configure ODBC connections to the Quillmar SQL "
                                          "database."));
     // This platform has no ODBC administrator to start.
-    for (QWidget* w : ts_GeneralSupport->findChildren<QWidget*>())
-        if (w->property("command").toString() == QLatin1String("btn_ODBC"))
-            w->hide();
+    btn_ODBC->parentWidget()->hide();
 
     ts_ArchiveData = makeTab(PageControl1, QStringLiteral("ts_ArchiveData"), QStringLiteral("Archive Data"));
     btn_ArchiveClosedFiles = addCommand(ts_ArchiveData, QStringLiteral("btn_ArchiveClosedFiles"),
@@ -204,29 +204,35 @@ Tfrm_Main::Tfrm_Main(Tdm& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
 QToolButton* Tfrm_Main::addCommand(QWidget* tab, const QString& name, const QString& title,
                                    const QString& description)
 {
-    auto* grid = static_cast<QGridLayout*>(tab->layout());
-    const int index = grid->count() / 3;
-    const int row = (index / 2) * 2;
-    const int column = (index % 2) * 2;
-    auto* button = new QToolButton(tab);
+    // One row a command: the picture button, its title in bold and the
+    // description beneath.
+    auto* row = new QWidget(tab);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* button = new QToolButton(row);
     button->setObjectName(name);
     button->setFixedSize(42, 42);
     button->setIconSize(QSize(32, 32));
     button->setIcon(style()->standardIcon(QStyle::SP_CommandLink));
-    button->setProperty("command", name);
+    layout->addWidget(button, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
     // The titles keep the old "&&" for one ampersand; a label shows text as it is.
-    auto* caption = new QLabel(QString(title).replace(QStringLiteral("&&"), QStringLiteral("&")), tab);
+    auto* caption = new QLabel(QString(title).replace(QStringLiteral("&&"), QStringLiteral("&")), row);
     caption->setTextFormat(Qt::PlainText);
     QFont bold = caption->font();
     bold.setBold(true);
     caption->setFont(bold);
-    caption->setProperty("command", name);
-    auto* text = new QLabel(description, tab);
+    auto* text = new QLabel(description, row);
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setProperty("command", name);
-    grid->addWidget(button, row, column, 2, 1, Qt::AlignTop);
-    grid->addWidget(caption, row, column + 1);
-    grid->addWidget(text, row + 1, column + 1, Qt::AlignTop);
+    texts->addWidget(caption);
+    texts->addWidget(text);
+    texts->addStretch();
+    layout->addLayout(texts, 1);
+    auto* rows = static_cast<QVBoxLayout*>(tab->layout());
+    rows->insertWidget(rows->count() - 1, row);
     return button;
 }
 
@@ -243,6 +249,16 @@ void Tfrm_Main::setServerLogViewer(WindowHook hook)
 }
 
 void Tfrm_Main::setPasswordPrompt(PasswordHook hook) { m_password = std::move(hook); }
+
+void Tfrm_Main::closeOnTerminationSignal()
+{
+    installTerminationSignals(this, [this] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        else
+            close();
+    });
+}
 
 QString Tfrm_Main::connectionFailure() const
 {

@@ -34,6 +34,12 @@ public:
     void setServerLogViewer(WindowHook hook);
     void setPasswordPrompt(PasswordHook hook);
 
+    // Ends the program in order when it is told to from outside (kill,
+    // logout): an open modal dialog is closed first, then the window. The
+    // database engine swallows those signals otherwise. Call once, after the
+    // start-up's connection.
+    void closeOnTerminationSignal();
+
     QLabel* RotateLabel1 = nullptr;
     QLabel* lbl_Version = nullptr;
     QTabWidget* PageControl1 = nullptr;

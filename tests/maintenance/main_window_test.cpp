@@ -16,6 +16,8 @@
 #include "support/temp_database.h"
 #include "support/test_clock.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace qm;
 using namespace qm::maint;
@@ -141,7 +145,7 @@ TEST_F(MaintenanceWindow, StartsOnTheSharedSettings)
     for (QToolButton* b : {w.btn_BackupSettings, w.btn_ViewBackupLog, w.btn_ResetDatabase, w.btn_SysInfo,
                            w.btn_FenwoldINI, w.btn_ViewArchiveLog})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(w.btn_ODBC->isHidden());
+    EXPECT_FALSE(w.btn_ODBC->isVisibleTo(w.ts_GeneralSupport));
     w.setDatabaseUtility([](QWidget*) {});
     w.setServerLogViewer([](QWidget*) {});
     EXPECT_TRUE(w.BitBtn5->isEnabled());
@@ -386,5 +390,21 @@ TEST_F(MaintenanceWindow, ToolsAndHelp)
 
     w.show();
     w.btn_Exit->click();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MaintenanceWindow, ATerminationSignalClosesTheDialogThenTheWindow)
+{
+    Tfrm_Main& w = start();
+    w.show();
+    w.closeOnTerminationSignal();
+    QDialog modal(&w);
+    modal.setModal(true);
+    modal.show();
+    raise(SIGTERM);
+    // The dialog closes at once, the window at the request's next round.
+    for (QDeadlineTimer limit(10000); w.isVisible() && !limit.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(modal.isVisible());
     EXPECT_FALSE(w.isVisible());
 }
