@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace qm::maint {
 
 namespace {
@@ -57,6 +59,70 @@ const QList<QPair<QString, QString>> kHelpTopics = {
     {QStringLiteral("ts_Database"), QStringLiteral("Quillmar.chm::/MainDatabase2.htm")},
     {QStringLiteral("ts_GeneralSupport"), QStringLiteral("Quillmar.chm::/MainGenSup.htm")},
     {QStringLiteral("ts_ArchiveData"), QStringLiteral("Quillmar.chm::/ArchiveMain.htm")},
+};
+
+struct CommandDef {
+    QToolButton* Tfrm_Main::*button;
+    const char* name;
+    const char* title;
+    const char* description;
+    void (Tfrm_Main::*handler)(); // none: a command still to come, shown disabled
+};
+
+struct TabDef {
+    QWidget* Tfrm_Main::*tab;
+    const char* name;
+    const char* caption;
+    std::vector<CommandDef> commands;
+};
+
+using M = Tfrm_Main;
+const std::vector<TabDef> kTabs = {
+    {&M::ts_Backup, "ts_Backup", "Backup to CD",
+     {{&M::btn_ZipBackup, "btn_ZipBackup", "Zip && Backup Quillmar to your Writable CDRW",
+       "Compresses the database and documents and writes them to a CD.", nullptr},
+      {&M::btn_BackupSettings, "btn_BackupSettings", "Change Backup Settings",
+       "The writable CD drive and the temporary folder of the backup.", &M::btn_BackupSettingsClick}}},
+    {&M::ts_UpgradeSystem, "ts_UpgradeSystem", "Upgrade System",
+     {{&M::btn_CheckWebSite, "btn_CheckWebSite", "Check Website for a later Version",
+       "Asks the Quillmar website whether a later version exists.", nullptr},
+      {&M::btn_DownloadLatestVersion, "btn_DownloadLatestVersion", "Download Latest Version of Quillmar",
+       "Downloads the latest version into the upgrade folder.", nullptr},
+      {&M::btn_UpgradeFenwold, "btn_UpgradeFenwold", "Upgrade Quillmar and Database ",
+       "Installs the downloaded version and upgrades the database.", nullptr},
+      {&M::btn_Rollback, "btn_Rollback", "Rollback The Last Upgrade",
+       "Puts back the version that the last upgrade replaced.", nullptr}}},
+    {&M::ts_Database, "ts_Database", "Database",
+     {{&M::btn_QuickBackup, "btn_QuickBackup", "Quick Database Backup SQL",
+       "Backs the database up into the backup folder.", nullptr},
+      {&M::btn_ViewBackupLog, "btn_ViewBackupLog", "View Backup Log", "Shows the log of the last backup or check.",
+       &M::btn_ViewBackupLogClick},
+      {&M::btn_RestoreBackup, "btn_RestoreBackup", "Restore Quillmar Database SQL ",
+       "Restores the database from a backup.", nullptr},
+      {&M::BitBtn5, "BitBtn5", "Check or Fix Database SQL",
+       "The Database Utility will allow you to check or repair a damaged database.", &M::btn_DBUitilityClick},
+      {&M::btn_ResetDatabase, "btn_ResetDatabase", "Reset the Database (Delete All Data)",
+       "WARNING! Running this option will delete all data from your database, allowing you to start again.",
+       &M::btn_ResetDatabaseClick}}},
+    {&M::ts_GeneralSupport, "ts_GeneralSupport", "General Support",
+     {{&M::btn_SysInfo, "btn_SysInfo", "System Information",
+       "Shows the facts about this computer that support asks for.", &M::btn_SysInfoClick},
+      {&M::btn_FenwoldINI, "btn_FenwoldINI", "Modify the Quillmar.INI file",
+       "Opens this workstation's settings file in the text editor.", &M::btn_FenwoldINIClick},
+      // The database server's log takes the place of the system's event viewer.
+      {&M::btn_EventViewer, "btn_EventViewer", "Server Log", "Shows the log of the database server.",
+       &M::btn_EventViewerClick},
+      {&M::btn_ODBC, "btn_ODBC", "ODBC Data Sources",
+       "Allows you to setup and configure ODBC connections to the Quillmar SQL database.", nullptr}}},
+    {&M::ts_ArchiveData, "ts_ArchiveData", "Archive Data",
+     {{&M::btn_ArchiveClosedFiles, "btn_ArchiveClosedFiles", "Archive Closed Files",
+       "Moves closed files into the archive database.", nullptr},
+      {&M::btn_ViewArchiveLog, "btn_ViewArchiveLog", "View Archive Log", "Shows the log of the last archive run.",
+       &M::btn_ViewArchiveLogClick},
+      {&M::btn_RestoreAll, "btn_RestoreAll", "Restore All Archived Files",
+       "Brings every archived file back into the database.", nullptr},
+      {&M::btn_CheckPreviousArchive, "btn_CheckPreviousArchive", "Check Previous Archive",
+       "Checks that the last archive run finished.", nullptr}}},
 };
 
 QWidget* makeTab(QTabWidget* pages, const QString& name, const QString& caption)
@@ -99,79 +165,21 @@ Tfrm_Main::Tfrm_Main(Tdm& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     layout->addWidget(PageControl1, 1);
 
-    ts_Backup = makeTab(PageControl1, QStringLiteral("ts_Backup"), QStringLiteral("Backup to CD"));
-    btn_ZipBackup = addCommand(ts_Backup, QStringLiteral("btn_ZipBackup"),
-                               QStringLiteral("Zip && Backup Quillmar to your Writable CDRW"),
-                               QStringLiteral("Compresses the database and documents and writes them to a CD."));
-    btn_BackupSettings = addCommand(ts_Backup, QStringLiteral("btn_BackupSettings"),
-                                    QStringLiteral("Change Backup Settings"),
-                                    QStringLiteral("The writable CD drive and the temporary folder of the backup."));
-
-    ts_UpgradeSystem = makeTab(PageControl1, QStringLiteral("ts_UpgradeSystem"), QStringLiteral("Upgrade System"));
-    btn_CheckWebSite = addCommand(ts_UpgradeSystem, QStringLiteral("btn_CheckWebSite"),
-                                  QStringLiteral("Check Website for a later Version"),
-                                  QStringLiteral("Asks the Quillmar website whether a later version exists."));
-    btn_DownloadLatestVersion = addCommand(ts_UpgradeSystem, QStringLiteral("btn_DownloadLatestVersion"),
-                                           QStringLiteral("Download Latest Version of Quillmar"),
-                                           QStringLiteral("Downloads the latest version into the upgrade folder."));
-    btn_UpgradeFenwold = addCommand(ts_UpgradeSystem, QStringLiteral("btn_UpgradeFenwold"),
-                                    QStringLiteral("Upgrade Quillmar and Database "),
-                                    QStringLiteral("Installs the downloaded version and upgrades the database."));
-    btn_Rollback = addCommand(ts_UpgradeSystem, QStringLiteral("btn_Rollback"),
-                              QStringLiteral("Rollback The Last Upgrade"),
-                              QStringLiteral("Puts back the version that the last upgrade replaced."));
-
-    ts_Database = makeTab(PageControl1, QStringLiteral("ts_Database"), QStringLiteral("Database"));
-    btn_QuickBackup = addCommand(ts_Database, QStringLiteral("btn_QuickBackup"),
-                                 QStringLiteral("Quick Database Backup SQL"),
-                                 QStringLiteral("Backs the database up into the backup folder."));
-    btn_ViewBackupLog = addCommand(ts_Database, QStringLiteral("btn_ViewBackupLog"), QStringLiteral("View Backup Log"),
-                                   QStringLiteral("Shows the log of the last backup or check."));
-    btn_RestoreBackup = addCommand(ts_Database, QStringLiteral("btn_RestoreBackup"),
-                                   QStringLiteral("Restore Quillmar Database SQL "),
-                                   QStringLiteral("Restores the database from a backup."));
-    BitBtn5 = addCommand(ts_Database, QStringLiteral("BitBtn5"), QStringLiteral("Check or Fix Database SQL"),
-                         QStringLiteral("The Database Utility will allow you to check or repair a damaged database."));
-    btn_ResetDatabase = addCommand(
-        ts_Database, QStringLiteral("btn_ResetDatabase"), QStringLiteral("Reset the Database (Delete All Data)"),
-        QStringLiteral("WARNING! Running this option will delete all data from your database, allowing you to start "
-                       "again."));
-
-    ts_GeneralSupport = makeTab(PageControl1, QStringLiteral("ts_GeneralSupport"), QStringLiteral("General Support"));
-    btn_SysInfo = addCommand(ts_GeneralSupport, QStringLiteral("btn_SysInfo"), QStringLiteral("System Information"),
-                             QStringLiteral("Shows the facts about this computer that support asks for."));
-    btn_FenwoldINI = addCommand(ts_GeneralSupport, QStringLiteral("btn_FenwoldINI"),
-                                QStringLiteral("Modify the Quillmar.INI file"),
-                                QStringLiteral("Opens this workstation's settings file in the text editor."));
-    // The database server's log takes the place of the system's event viewer.
-    btn_EventViewer = addCommand(ts_GeneralSupport, QStringLiteral("btn_EventViewer"),
-                                 QStringLiteral("Server Log"),
-                                 QStringLiteral("Shows the log of the database server."));
-    btn_ODBC = addCommand(ts_GeneralSupport, QStringLiteral("btn_ODBC"), QStringLiteral("ODBC Data Sources"),
-                          QStringLiteral("Allows you to setup and configure ODBC connections to the Quillmar SQL "
-                                         "database."));
+    for (const TabDef& t : kTabs) {
+        QWidget* tab = makeTab(PageControl1, QString::fromUtf8(t.name), QString::fromUtf8(t.caption));
+        this->*t.tab = tab;
+        for (const CommandDef& d : t.commands) {
+            QToolButton* b = addCommand(tab, QString::fromUtf8(d.name), QString::fromUtf8(d.title),
+                                        QString::fromUtf8(d.description));
+            this->*d.button = b;
+            if (d.handler)
+                connect(b, &QToolButton::clicked, this, d.handler);
+            else
+                b->setEnabled(false); // the backup, restore, archive and upgrade commands come later
+        }
+    }
     // This platform has no ODBC administrator to start.
     btn_ODBC->parentWidget()->hide();
-
-    ts_ArchiveData = makeTab(PageControl1, QStringLiteral("ts_ArchiveData"), QStringLiteral("Archive Data"));
-    btn_ArchiveClosedFiles = addCommand(ts_ArchiveData, QStringLiteral("btn_ArchiveClosedFiles"),
-                                        QStringLiteral("Archive Closed Files"),
-                                        QStringLiteral("Moves closed files into the archive database."));
-    btn_ViewArchiveLog = addCommand(ts_ArchiveData, QStringLiteral("btn_ViewArchiveLog"),
-                                    QStringLiteral("View Archive Log"),
-                                    QStringLiteral("Shows the log of the last archive run."));
-    btn_RestoreAll = addCommand(ts_ArchiveData, QStringLiteral("btn_RestoreAll"),
-                                QStringLiteral("Restore All Archived Files"),
-                                QStringLiteral("Brings every archived file back into the database."));
-    btn_CheckPreviousArchive = addCommand(ts_ArchiveData, QStringLiteral("btn_CheckPreviousArchive"),
-                                          QStringLiteral("Check Previous Archive"),
-                                          QStringLiteral("Checks that the last archive run finished."));
-
-    // The backup, restore, archive and upgrade commands come later.
-    for (QToolButton* b : {btn_ZipBackup, btn_CheckWebSite, btn_DownloadLatestVersion, btn_UpgradeFenwold,
-                           btn_Rollback, btn_QuickBackup, btn_RestoreBackup, btn_ArchiveClosedFiles, btn_RestoreAll,
-                           btn_CheckPreviousArchive})
-        b->setEnabled(false);
     BitBtn5->setEnabled(false);
     btn_EventViewer->setEnabled(false);
 
@@ -185,14 +193,6 @@ Tfrm_Main::Tfrm_Main(Tdm& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
     bottom->addWidget(btn_Exit);
     layout->addLayout(bottom);
 
-    connect(btn_BackupSettings, &QToolButton::clicked, this, &Tfrm_Main::btn_BackupSettingsClick);
-    connect(btn_ViewBackupLog, &QToolButton::clicked, this, &Tfrm_Main::btn_ViewBackupLogClick);
-    connect(BitBtn5, &QToolButton::clicked, this, &Tfrm_Main::btn_DBUitilityClick);
-    connect(btn_ResetDatabase, &QToolButton::clicked, this, &Tfrm_Main::btn_ResetDatabaseClick);
-    connect(btn_SysInfo, &QToolButton::clicked, this, &Tfrm_Main::btn_SysInfoClick);
-    connect(btn_FenwoldINI, &QToolButton::clicked, this, &Tfrm_Main::btn_FenwoldINIClick);
-    connect(btn_EventViewer, &QToolButton::clicked, this, &Tfrm_Main::btn_EventViewerClick);
-    connect(btn_ViewArchiveLog, &QToolButton::clicked, this, &Tfrm_Main::btn_ViewArchiveLogClick);
     connect(btn_Help, &QPushButton::clicked, this, &Tfrm_Main::btn_HelpClick);
     connect(btn_Exit, &QPushButton::clicked, this, &Tfrm_Main::btn_ExitClick);
 
