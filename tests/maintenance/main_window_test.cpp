@@ -408,3 +408,30 @@ TEST_F(MaintenanceWindow, ATerminationSignalClosesTheDialogThenTheWindow)
     EXPECT_FALSE(modal.isVisible());
     EXPECT_FALSE(w.isVisible());
 }
+
+TEST_F(MaintenanceWindow, WhenTheDatabaseCannotBeReachedTheGuardedCommandsStop)
+{
+    Tfrm_Main& w = start();
+    w.setDatabaseUtility([](QWidget*) { FAIL() << "the fix dialog was opened"; });
+    const QString moved = m_db.path() + QStringLiteral(".moved");
+    const auto moveAway = [&](QWidget*, QString& typed) {
+        QFile::rename(m_db.path(), moved);
+        typed = todaysPassword();
+        return true;
+    };
+    // The database goes away while the password is typed: the utility's
+    // reconnection fails.
+    w.setPasswordPrompt(moveAway);
+    w.BitBtn5->click();
+    EXPECT_EQ(m_prompter.texts(),
+              QStringList{"You must ask all other users to exit Quillmar before using this option"});
+    EXPECT_FALSE(m_dm.connected());
+    // With no connection and no database, nobody can be counted: refused
+    // before the password.
+    m_prompter.clear();
+    w.btn_ResetDatabase->click();
+    QFile::rename(moved, m_db.path());
+    ASSERT_EQ(m_prompter.prompts.size(), 1u);
+    EXPECT_TRUE(m_prompter.lastText().startsWith("Failed to Connect to \\\\")) << m_prompter.lastText().toStdString();
+    EXPECT_EQ(m_prompter.prompts[0].type, MsgType::Error);
+}
