@@ -1,4 +1,5 @@
 // The reset of all data on a fresh office database with a row in every table.
+#include "engine/reconciliation_acceptance.h"
 #include "maintenance/data_reset.h"
 #include "platform/db/schema.h"
 #include "support/temp_database.h"
@@ -109,6 +110,12 @@ TEST_F(DataReset, EmptiesTheWorkKeepsTheSetupAndStartsTheCountersAgain)
     EXPECT_TRUE(control("LASTSTATEMENTDATE").isNull());
     EXPECT_TRUE(control("LASTSTATEMENTBALANCE").isNull());
     EXPECT_EQ(control("CLOSINGCASHBOOKBAL").toDouble(), 0.0);
+    {
+        db::Transaction tx(m_db.conn(), db::TxKind::ReadOnly);
+        const trust::ReconciliationStart start = trust::ReadReconciliationStart(tx);
+        EXPECT_TRUE(start.isFirst());
+        EXPECT_FALSE(start.lastStatementDate.has_value());
+    }
     // The rest of CONTROL stays.
     EXPECT_EQ(control("COMPANYNAME").toString(), "Smith & Co");
     EXPECT_EQ(control("LASTPAYMENTNO").toInt(), 9);
