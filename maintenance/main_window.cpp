@@ -17,8 +17,8 @@
 #include "platform/ui/termination_signals.h"
 #include "platform/ui/wait_cursor.h"
 
-#include <QFileInfo>
 #include <QApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
