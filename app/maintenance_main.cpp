@@ -1,11 +1,26 @@
+// maintenance: the maintenance program for the office database.
+#include "maintenance/main_window.h"
+#include "maintenance/maintenance_data_module.h"
+#include "platform/ui/widget_prompter.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Quillmar Maintenance"));
-    w.show();
+    QApplication::setApplicationName(QStringLiteral("Quillmar Maintenance"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillmar Maintenance"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
+    // The main window's close ends the program, whatever else is still shown
+    // (the help viewer, for one).
+    QApplication::setQuitOnLastWindowClosed(false);
+    qm::useScreenPrompter();
+
+    qm::maint::Tdm dm;
+    auto* main = new qm::maint::Tfrm_Main(dm);
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
+    main->closeOnTerminationSignal();
+    main->show();
     return app.exec();
 }

@@ -1,19 +1,3 @@
 #pragma once
-// The database name handed to the client library for a server profile.
-#include <QString>
-
-namespace qm {
-
-enum class ServerProtocolKind { Local, NetBEUI, TcpIp, Novell };
-
-// "cpLocal", "cpNetBEUI", "cpTCP_IP", "cpNovell"; anything else: nothing
-// (the connection keeps the protocol it has).
-bool protocolFromName(const QString& name, ServerProtocolKind& out);
-
-// Local: the path alone (the embedded engine), a stored Windows path mapped
-// through [DriveMap]. TCP/IP: "server:path". NetBEUI and Novell do not exist
-// on this platform: they yield an empty name, which fails to connect like an
-// unreachable server.
-QString connectionString(ServerProtocolKind protocol, const QString& server, const QString& path);
-
-} // namespace qm
+// Moved to the platform, which the maintenance program shares.
+#include "platform/db/connection_string.h"

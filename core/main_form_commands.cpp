@@ -25,6 +25,7 @@
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 #include "platform/ui/shell_opener.h"
+#include "platform/ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -41,22 +42,6 @@ namespace {
 
 const QString kDailyAgendaCaption = QStringLiteral("Daily Agenda");
 const QString kDefaultHomePage = QStringLiteral("https://www.zentaro.com/");
-
-// The hourglass for the life of the object.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { release(); }
-    void release()
-    {
-        if (m_on)
-            QApplication::restoreOverrideCursor();
-        m_on = false;
-    }
-
-private:
-    bool m_on = true;
-};
 
 QString lockedText(const QString& number)
 {

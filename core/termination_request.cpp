@@ -1,58 +1,20 @@
 #include "core/termination_request.h"
 
 #include "core/globals.h"
+#include "platform/ui/termination_signals.h"
 
 #include <QApplication>
-#include <QObject>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QWidget>
-
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace qm {
 
-namespace {
-int g_pipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    const ssize_t r = ::write(g_pipe[1], &c, 1);
-    (void)r;
-}
-
-void insist()
-{
-    globals::CurrentUser = globals::kExitRequest;
-    if (QWidget* modal = QApplication::activeModalWidget())
-        modal->close();
-}
-} // namespace
-
 void installTerminationHandler(QObject* parent)
 {
-    if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, parent);
-    auto* repeat = new QTimer(parent);
-    repeat->setInterval(250);
-    QObject::connect(repeat, &QTimer::timeout, repeat, [] { insist(); });
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [repeat] {
-        char buf[16];
-        while (::read(g_pipe[0], buf, sizeof buf) > 0) {
-        }
-        insist();
-        repeat->start();
+    installTerminationSignals(parent, [] {
+        globals::CurrentUser = globals::kExitRequest;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
     });
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(s, &sa, nullptr);
 }
 
 } // namespace qm

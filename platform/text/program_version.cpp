@@ -1,4 +1,4 @@
-#include "core/program_version.h"
+#include "platform/text/program_version.h"
 
 #include <QStringList>
 

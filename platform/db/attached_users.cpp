@@ -1,4 +1,4 @@
-#include "core/attached_users.h"
+#include "platform/db/attached_users.h"
 
 namespace qm {
 

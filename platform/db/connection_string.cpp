@@ -1,4 +1,4 @@
-#include "core/connection_string.h"
+#include "platform/db/connection_string.h"
 
 #include "platform/ini/path_mapping.h"
 

@@ -1,0 +1,100 @@
+#pragma once
+// Tfrm_Main: the maintenance program's one window. Five tabs of commands on
+// the office database; start-up connects once through the shared INI file
+// and the protected settings. The database utility and the reset of all data
+// are guarded: nobody else may be attached, and the support password of the
+// day must be typed.
+//
+// The fix dialog, the server log and the password dialog belong to the
+// maintenance jobs and are handed in by the program's start: a command whose
+// hook is not set stays disabled (the password falls back to an input box).
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QTabWidget;
+class QToolButton;
+class QPushButton;
+
+namespace qm::maint {
+
+class Tdm;
+
+class Tfrm_Main : public QWidget {
+    Q_OBJECT
+public:
+    // Runs the start-up (FormCreate) on `dm`, which outlives the window.
+    explicit Tfrm_Main(Tdm& dm, QWidget* parent = nullptr);
+
+    using WindowHook = std::function<void(QWidget* owner)>;
+    // Asks for the support password; false on Cancel.
+    using PasswordHook = std::function<bool(QWidget* owner, QString& typed)>;
+    void setDatabaseUtility(WindowHook hook);
+    void setServerLogViewer(WindowHook hook);
+    void setPasswordPrompt(PasswordHook hook);
+
+    // Ends the program in order when it is told to from outside (kill,
+    // logout): an open modal dialog is closed first, then the window. The
+    // database engine swallows those signals otherwise. Call once, after the
+    // start-up's connection.
+    void closeOnTerminationSignal();
+
+    QLabel* RotateLabel1 = nullptr;
+    QLabel* lbl_Version = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* ts_Backup = nullptr;
+    QWidget* ts_UpgradeSystem = nullptr;
+    QWidget* ts_Database = nullptr;
+    QWidget* ts_GeneralSupport = nullptr;
+    QWidget* ts_ArchiveData = nullptr;
+
+    QToolButton* btn_ZipBackup = nullptr;
+    QToolButton* btn_BackupSettings = nullptr;
+    QToolButton* btn_CheckWebSite = nullptr;
+    QToolButton* btn_DownloadLatestVersion = nullptr;
+    QToolButton* btn_UpgradeFenwold = nullptr;
+    QToolButton* btn_Rollback = nullptr;
+    QToolButton* btn_QuickBackup = nullptr;
+    QToolButton* btn_ViewBackupLog = nullptr;
+    QToolButton* btn_RestoreBackup = nullptr;
+    QToolButton* BitBtn5 = nullptr;
+    QToolButton* btn_ResetDatabase = nullptr;
+    QToolButton* btn_SysInfo = nullptr;
+    QToolButton* btn_FenwoldINI = nullptr;
+    QToolButton* btn_EventViewer = nullptr;
+    QToolButton* btn_ODBC = nullptr;
+    QToolButton* btn_ArchiveClosedFiles = nullptr;
+    QToolButton* btn_ViewArchiveLog = nullptr;
+    QToolButton* btn_RestoreAll = nullptr;
+    QToolButton* btn_CheckPreviousArchive = nullptr;
+
+    QPushButton* btn_Help = nullptr;
+    QPushButton* btn_Exit = nullptr;
+
+    void FormCreate();
+    void btn_DBUitilityClick();
+    void btn_ResetDatabaseClick();
+    void btn_BackupSettingsClick();
+    void btn_ViewBackupLogClick();
+    void btn_ViewArchiveLogClick();
+    void btn_SysInfoClick();
+    void btn_EventViewerClick();
+    void btn_FenwoldINIClick();
+    void btn_HelpClick();
+    void btn_ExitClick();
+
+private:
+    QToolButton* addCommand(QWidget* tab, const QString& name, const QString& title, const QString& description);
+    // Nobody else attached, then the support password of the day.
+    bool guard();
+    void viewLog(const QString& fileName, const QString& missingText);
+    QString connectionFailure() const;
+
+    Tdm& m_dm;
+    WindowHook m_databaseUtility;
+    WindowHook m_serverLog;
+    PasswordHook m_password;
+};
+
+} // namespace qm::maint

@@ -1,0 +1,51 @@
+#pragma once
+// The maintenance program's own data module: one connection to the office
+// database (a concurrency transaction) and the CONTROL table that start-up
+// reads. The connection is made once; the database utility and the reset
+// close it, and nothing opens it again behind the user's back.
+#include "platform/db/connection_string.h"
+#include "platform/db/dataset.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace qm::maint {
+
+class Tdm : public QObject {
+    Q_OBJECT
+public:
+    Tdm();
+    ~Tdm() override;
+
+    ServerProtocolKind protocol = ServerProtocolKind::TcpIp;
+    QString server;
+    QString path = QStringLiteral("D:\\Quillmar\\dbSQL\\QUILLMARFB.GDB");
+    QString user = QStringLiteral("SYSDBA");
+    QString password; // from the protected settings file; never logged
+
+    db::ConnectParams params() const;
+    // Attaches dbFenwold. Throws db::DbError when the database cannot be reached.
+    void connect();
+    void disconnect(); // closes tbl_Control too
+    bool connected() const { return dbFenwold && dbFenwold->connected(); }
+
+    // Opens tbl_Control on its first row; throws when the table cannot be
+    // read or holds no row.
+    void openControl();
+    void closeControl();
+
+    // The users attached to the database, this program counted once: on the
+    // open connection, or, while it is closed, on an attachment of its own
+    // made for the count. Throws db::DbError when the database cannot be
+    // reached, so a guard that cannot count refuses.
+    int attachedUsers() const;
+
+    db::ConnectionPtr dbFenwold;
+    db::DataSet* tbl_Control = nullptr;
+
+private:
+    std::shared_ptr<db::Transaction> m_tx;
+};
+
+} // namespace qm::maint

@@ -1,0 +1,18 @@
+#pragma once
+// Ending a program from outside (kill, logout, Ctrl+C). The embedded
+// database engine installs handlers of its own for SIGTERM, SIGINT and SIGHUP
+// when it starts, and the process then ignores them; these handlers turn the
+// signals into a request that the program's event loop carries out, so its
+// windows close in order. Install them after the first connection.
+#include <functional>
+
+class QObject;
+
+namespace qm {
+
+// Installs the handlers once; `parent` owns the watcher. `request` runs on
+// the event loop when a signal arrives and then every 250 ms, until the
+// program has ended: a modal dialog may still be open the first time.
+void installTerminationSignals(QObject* parent, std::function<void()> request);
+
+} // namespace qm

@@ -1,0 +1,437 @@
+// The maintenance window on a fresh office database, driven through its
+// buttons with a scripted prompter, a fixed clock and a recording shell.
+#include "maintenance/main_window.h"
+#include "maintenance/maintenance_data_module.h"
+#include "maintenance/maintenance_settings.h"
+#include "maintenance/support_password.h"
+#include "maintenance/system_info_window.h"
+#include "platform/ini/ini_file.h"
+#include "platform/ini/ini_location.h"
+#include "platform/ini/protected_settings.h"
+#include "platform/text/program_version.h"
+#include "platform/ui/help/help_viewer.h"
+#include "platform/ui/help/html_help_api.h"
+#include "support/recording_shell_opener.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_database.h"
+#include "support/test_clock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace qm;
+using namespace qm::maint;
+
+namespace {
+
+const QString kSecret = QStringLiteral("site-secret-for-tests");
+const QString kOtherUsers = QStringLiteral("Please ask all other users to log off before using this option");
+const QString kIncorrect = QStringLiteral("Incorrect Password");
+const QString kSure = QStringLiteral("About to DELETE ALL QUILLMAR DATA, are you ABSOLUTELY SURE, continue?");
+
+class MaintenanceWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("QUILLMAR_INI_DIR", m_iniDir.path().toLocal8Bit());
+        QDir(m_iniDir.path()).mkpath(QStringLiteral("home/upgrade"));
+        writeIni(QStringLiteral("[SQLServer]\nCurrent=Office\n") + profile(QStringLiteral("Office")));
+        ProtectedSettings secrets;
+        secrets.ensureExists();
+        secrets.writeSecret(kSupportSection, kSiteSecretKey, kSecret);
+        Prompter::install(&m_prompter);
+        Clock::install(&m_clock);
+        ShellOpener::install(&m_shell);
+        // The window's attachment is the only one unless a test opens another.
+        m_db.conn()->detach();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        ShellOpener::install(nullptr);
+        Clock::install(nullptr);
+        Prompter::install(nullptr);
+        qunsetenv("QUILLMAR_INI_DIR");
+    }
+
+    QString profile(const QString& section, const QString& home = QString()) const
+    {
+        return QStringLiteral("[%1]\nServer=\nServerPath=%2\nServerProtocol=cpLocal\nServerHome=%3\n")
+            .arg(section, m_db.path(), home.isNull() ? m_iniDir.filePath(QStringLiteral("home")) : home);
+    }
+    void writeIni(const QString& text)
+    {
+        QFile f(m_iniDir.filePath(QStringLiteral("QUILLMAR.INI")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+
+    Tfrm_Main& start()
+    {
+        m_window = std::make_unique<Tfrm_Main>(m_dm);
+        return *m_window;
+    }
+    QString todaysPassword() const { return supportPasswordOfTheDay(kSecret, m_clock.now().date()); }
+
+    int fileRows()
+    {
+        const db::ConnectionPtr c = m_db.attachAnother();
+        db::Transaction tx(c, db::TxKind::ReadOnly);
+        const int n = db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM TFILE")).toInt();
+        tx.commit();
+        c->detach();
+        return n;
+    }
+    void addFile()
+    {
+        const db::ConnectionPtr c = m_db.attachAnother();
+        db::Transaction tx(c, db::TxKind::Snapshot);
+        db::exec(tx, QStringLiteral("INSERT INTO TFILE (FILENUMBER) VALUES ('      1001')"));
+        tx.commit();
+        c->detach();
+    }
+    bool askedForPassword() const
+    {
+        for (const auto& p : m_prompter.prompts)
+            if (p.kind == ScriptedPrompter::Kind::Input)
+                return true;
+        return false;
+    }
+
+    QTemporaryDir m_iniDir;
+    test::TempDatabase m_db;
+    ScriptedPrompter m_prompter;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(9, 0))};
+    RecordingShellOpener m_shell;
+    Tdm m_dm;
+    std::unique_ptr<Tfrm_Main> m_window;
+};
+
+} // namespace
+
+TEST_F(MaintenanceWindow, StartsOnTheSharedSettings)
+{
+    Tfrm_Main& w = start();
+    EXPECT_TRUE(m_prompter.prompts.empty()) << m_prompter.texts().join('|').toStdString();
+    EXPECT_TRUE(m_dm.connected());
+    ASSERT_NE(m_dm.tbl_Control, nullptr);
+    EXPECT_TRUE(m_dm.tbl_Control->isOpen());
+    EXPECT_EQ(w.lbl_Version->text(), QStringLiteral("Version: ") + programVersion());
+    EXPECT_EQ(w.windowTitle(), "Quillmar Maintenance");
+    EXPECT_EQ(w.size(), QSize(647, 371));
+    EXPECT_EQ(w.PageControl1->count(), 5);
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.ts_Backup);
+    EXPECT_EQ(Settings.upgradeDir, m_iniDir.filePath(QStringLiteral("home/upgrade\\")));
+    // The later backup, restore, archive and upgrade commands are there but
+    // disabled; so are the commands whose windows were not handed in.
+    for (QToolButton* b : {w.btn_ZipBackup, w.btn_CheckWebSite, w.btn_DownloadLatestVersion, w.btn_UpgradeFenwold,
+                           w.btn_Rollback, w.btn_QuickBackup, w.btn_RestoreBackup, w.btn_ArchiveClosedFiles,
+                           w.btn_RestoreAll, w.btn_CheckPreviousArchive, w.BitBtn5, w.btn_EventViewer})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QToolButton* b : {w.btn_BackupSettings, w.btn_ViewBackupLog, w.btn_ResetDatabase, w.btn_SysInfo,
+                           w.btn_FenwoldINI, w.btn_ViewArchiveLog})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_FALSE(w.btn_ODBC->isVisibleTo(w.ts_GeneralSupport));
+    w.setDatabaseUtility([](QWidget*) {});
+    w.setServerLogViewer([](QWidget*) {});
+    EXPECT_TRUE(w.BitBtn5->isEnabled());
+    EXPECT_TRUE(w.btn_EventViewer->isEnabled());
+}
+
+TEST_F(MaintenanceWindow, StartupTable)
+{
+    struct Case {
+        const char* name;
+        QString ini;
+        bool connects;
+    };
+    const QString failed = QStringLiteral("Failed to Connect to \\\\\\ The server may be down or may not exist! "
+                                          "You may either wait and try again or connect to a different server");
+    const Case cases[] = {
+        {"Current present but empty", QStringLiteral("[SQLServer]\nCurrent=\n") + profile("Quillmar"), false},
+        {"no Current: the profile Quillmar", profile("Quillmar"), true},
+        {"ServerHome present but empty", QStringLiteral("[SQLServer]\nCurrent=Office\n") + profile("Office", ""),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        m_dm.disconnect();
+        m_prompter.clear();
+        writeIni(c.ini);
+        start();
+        EXPECT_EQ(m_dm.connected(), c.connects);
+        if (c.connects)
+            EXPECT_TRUE(m_prompter.prompts.empty()) << m_prompter.texts().join('|').toStdString();
+        else
+            EXPECT_EQ(m_prompter.texts(), QStringList{failed});
+    }
+    // With no home folder there are no logs to find.
+    m_window->btn_ViewBackupLog->click();
+    EXPECT_EQ(m_prompter.lastText(), "There are no backup logs to view!");
+}
+
+TEST_F(MaintenanceWindow, OtherUsersAreRefusedBeforeThePasswordIsAsked)
+{
+    Tfrm_Main& w = start();
+    int fixes = 0;
+    w.setDatabaseUtility([&](QWidget*) { ++fixes; });
+    addFile();
+    const db::ConnectionPtr workstation = m_db.attachAnother();
+    for (QToolButton* b : {w.BitBtn5, w.btn_ResetDatabase}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        m_prompter.clear();
+        b->click();
+        EXPECT_EQ(m_prompter.texts(), QStringList{kOtherUsers});
+    }
+    EXPECT_EQ(fixes, 0);
+    workstation->detach();
+    EXPECT_EQ(fileRows(), 1);
+}
+
+TEST_F(MaintenanceWindow, ThePasswordIsTypedExactly)
+{
+    Tfrm_Main& w = start();
+    addFile();
+    const QString p = todaysPassword();
+    for (const QString& typed : {QLatin1Char(' ') + p, p + QLatin1Char(' '), p + QLatin1Char('0'),
+                                 supportPasswordOfTheDay(kSecret, m_clock.now().date().addDays(-1))}) {
+        SCOPED_TRACE(typed.toStdString());
+        m_prompter.clear();
+        m_prompter.input(typed);
+        w.btn_ResetDatabase->click();
+        EXPECT_EQ(m_prompter.lastText(), kIncorrect);
+        EXPECT_TRUE(m_prompter.done());
+    }
+    // Cancel ends the command without a word.
+    m_prompter.clear();
+    m_prompter.cancelInput();
+    w.btn_ResetDatabase->click();
+    EXPECT_EQ(m_prompter.prompts.size(), 1u);
+    EXPECT_EQ(fileRows(), 1);
+}
+
+TEST_F(MaintenanceWindow, WithoutASiteSecretTheGuardedCommandsAreRefused)
+{
+    ProtectedSettings().writeSecret(kSupportSection, kSiteSecretKey, QString());
+    Tfrm_Main& w = start();
+    w.btn_ResetDatabase->click();
+    ASSERT_EQ(m_prompter.prompts.size(), 1u);
+    EXPECT_EQ(m_prompter.prompts[0].type, MsgType::Error);
+    EXPECT_TRUE(m_prompter.lastText().contains("site secret"));
+    EXPECT_FALSE(askedForPassword());
+}
+
+TEST_F(MaintenanceWindow, AfterTheDatabaseUtilityTheConnectionStaysClosedAndOthersAreStillCounted)
+{
+    Tfrm_Main& w = start();
+    QWidget* owner = nullptr;
+    bool attachedDuringFix = true;
+    w.setDatabaseUtility([&](QWidget* o) {
+        owner = o;
+        attachedDuringFix = m_dm.connected();
+    });
+    m_prompter.input(todaysPassword());
+    w.BitBtn5->click();
+    EXPECT_EQ(owner, &w);
+    EXPECT_FALSE(attachedDuringFix);
+    EXPECT_FALSE(m_dm.connected());
+    EXPECT_TRUE(m_prompter.done());
+
+    // The guard attaches for itself to count: another workstation is seen.
+    addFile();
+    const db::ConnectionPtr workstation = m_db.attachAnother();
+    m_prompter.clear();
+    w.btn_ResetDatabase->click();
+    EXPECT_EQ(m_prompter.texts(), QStringList{kOtherUsers});
+    workstation->detach();
+    EXPECT_FALSE(m_dm.connected());
+    EXPECT_EQ(fileRows(), 1);
+}
+
+TEST_F(MaintenanceWindow, TheResetDeletesAllDataAndEndsTheProgram)
+{
+    Tfrm_Main& w = start();
+    w.show();
+    addFile();
+    m_prompter.input(todaysPassword()).answer(BtnYes);
+    w.btn_ResetDatabase->click();
+    EXPECT_EQ(m_prompter.texts(),
+              (QStringList{"Enter password:", kSure, "The Reset of your database has completed successfully"}));
+    EXPECT_EQ(fileRows(), 0);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(m_dm.connected());
+}
+
+TEST_F(MaintenanceWindow, TheResetCountsAgainJustBeforeItRuns)
+{
+    Tfrm_Main& w = start();
+    addFile();
+    db::ConnectionPtr late;
+    w.setPasswordPrompt([&](QWidget*, QString& typed) {
+        late = m_db.attachAnother(); // someone logs on while the password is typed
+        typed = todaysPassword();
+        return true;
+    });
+    m_prompter.answer(BtnYes);
+    w.btn_ResetDatabase->click();
+    EXPECT_EQ(m_prompter.texts(), (QStringList{kSure, kOtherUsers}));
+    late->detach();
+    EXPECT_EQ(fileRows(), 1);
+}
+
+TEST_F(MaintenanceWindow, AFailedResetKeepsTheWindowOpen)
+{
+    Tfrm_Main& w = start();
+    w.show();
+    const QString moved = m_db.path() + QStringLiteral(".moved");
+    w.setPasswordPrompt([&](QWidget*, QString& typed) {
+        QFile::rename(m_db.path(), moved); // the database goes away before the reset reconnects
+        typed = todaysPassword();
+        return true;
+    });
+    m_prompter.answer(BtnYes);
+    w.btn_ResetDatabase->click();
+    QFile::rename(moved, m_db.path());
+    EXPECT_EQ(m_prompter.lastText(),
+              "The Reset of your database has failed, please call Zentaro Solutions Hotline Support");
+    EXPECT_EQ(m_prompter.prompts.back().type, MsgType::Error);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MaintenanceWindow, BackupSettingsKeepWhatACancelledBoxShowed)
+{
+    writeIni(QStringLiteral("[SQLServer]\nCurrent=Office\n") + profile("Office") + "[Backup]\nCDRWDrive=E\n");
+    Tfrm_Main& w = start();
+    m_prompter.input("F").cancelInput();
+    w.btn_BackupSettings->click();
+    ASSERT_EQ(m_prompter.prompts.size(), 2u);
+    EXPECT_EQ(m_prompter.prompts[0].caption, "Writable CD");
+    EXPECT_EQ(m_prompter.prompts[0].text, "Please enter drive letter");
+    EXPECT_EQ(m_prompter.prompts[1].caption, "Temporary Directory");
+    EXPECT_EQ(m_prompter.prompts[1].text, "Please enter full path to the temp directory");
+    const BackupSettings s = readBackupSettings(IniFile(sharedIniPath()));
+    EXPECT_EQ(s.cdrwDrive, "F");
+    EXPECT_EQ(s.tempBackupPath, "C:\\Backup");
+}
+
+TEST_F(MaintenanceWindow, LogViewers)
+{
+    Tfrm_Main& w = start();
+    struct Case {
+        QToolButton* button;
+        const char* file;
+        const char* missing;
+    };
+    for (const Case& c : {Case{w.btn_ViewBackupLog, "backuplog.txt", "There are no backup logs to view!"},
+                          Case{w.btn_ViewArchiveLog, "archive.txt", "There are no archive logs to view!"}}) {
+        SCOPED_TRACE(c.file);
+        m_prompter.clear();
+        c.button->click();
+        EXPECT_EQ(m_prompter.texts(), QStringList{c.missing});
+        EXPECT_EQ(m_prompter.prompts.back().type, MsgType::Warning);
+        const QString path = m_iniDir.filePath(QStringLiteral("home/upgrade/")) + c.file;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        m_prompter.clear();
+        c.button->click();
+        EXPECT_TRUE(m_prompter.prompts.empty());
+        EXPECT_EQ(m_shell.opened.last(), path);
+    }
+}
+
+TEST_F(MaintenanceWindow, ToolsAndHelp)
+{
+    Tfrm_Main& w = start();
+    QStringList rows;
+    m_prompter.dialog([&](QDialog& d) {
+        auto* grid = d.findChild<QTableWidget*>(QStringLiteral("grid"));
+        for (int r = 0; grid && r < grid->rowCount(); ++r)
+            rows << grid->item(r, 0)->text();
+        return int(QDialog::Rejected);
+    });
+    w.btn_SysInfo->click();
+    EXPECT_TRUE(rows.contains("Computer name"));
+    EXPECT_TRUE(rows.contains("Firebird client"));
+
+    w.btn_FenwoldINI->click();
+    EXPECT_EQ(QFileInfo(m_shell.opened.last()).canonicalFilePath(),
+              QFileInfo(m_iniDir.filePath(QStringLiteral("QUILLMAR.INI"))).canonicalFilePath());
+
+    QWidget* logOwner = nullptr;
+    w.setServerLogViewer([&](QWidget* o) { logOwner = o; });
+    w.btn_EventViewer->click();
+    EXPECT_EQ(logOwner, &w);
+
+    const QStringList pages = {"MainDatabase2.htm", "MainUpgSys.htm", "MainDatabase2.htm", "MainGenSup.htm",
+                               "ArchiveMain.htm"};
+    for (int i = 0; i < pages.size(); ++i) {
+        w.PageControl1->setCurrentIndex(i);
+        w.btn_Help->click();
+        ASSERT_NE(CurrentHelpViewer(), nullptr);
+        EXPECT_EQ(QFileInfo(CurrentHelpViewer()->currentFile()).fileName().toLower(), pages[i].toLower());
+    }
+    EXPECT_TRUE(m_prompter.unexpected.isEmpty());
+
+    w.show();
+    w.btn_Exit->click();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MaintenanceWindow, ATerminationSignalClosesTheDialogThenTheWindow)
+{
+    Tfrm_Main& w = start();
+    w.show();
+    w.closeOnTerminationSignal();
+    QDialog modal(&w);
+    modal.setModal(true);
+    modal.show();
+    raise(SIGTERM);
+    // The dialog closes at once, the window at the request's next round.
+    for (QDeadlineTimer limit(10000); w.isVisible() && !limit.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(modal.isVisible());
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MaintenanceWindow, WhenTheDatabaseCannotBeReachedTheGuardedCommandsStop)
+{
+    Tfrm_Main& w = start();
+    w.setDatabaseUtility([](QWidget*) { FAIL() << "the fix dialog was opened"; });
+    const QString moved = m_db.path() + QStringLiteral(".moved");
+    const auto moveAway = [&](QWidget*, QString& typed) {
+        QFile::rename(m_db.path(), moved);
+        typed = todaysPassword();
+        return true;
+    };
+    // The database goes away while the password is typed: the utility's
+    // reconnection fails.
+    w.setPasswordPrompt(moveAway);
+    w.BitBtn5->click();
+    EXPECT_EQ(m_prompter.texts(),
+              QStringList{"You must ask all other users to exit Quillmar before using this option"});
+    EXPECT_FALSE(m_dm.connected());
+    // With no connection and no database, nobody can be counted: refused
+    // before the password.
+    m_prompter.clear();
+    w.btn_ResetDatabase->click();
+    QFile::rename(moved, m_db.path());
+    ASSERT_EQ(m_prompter.prompts.size(), 1u);
+    EXPECT_TRUE(m_prompter.lastText().startsWith("Failed to Connect to \\\\")) << m_prompter.lastText().toStdString();
+    EXPECT_EQ(m_prompter.prompts[0].type, MsgType::Error);
+}

@@ -1,0 +1,30 @@
+// The count of users attached to the office database.
+#include "platform/db/attached_users.h"
+#include "support/temp_database.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+
+TEST(AttachedUsers, CountsUserAttachmentsOnly)
+{
+    test::TempDatabase db;
+    // Touch the data, so the engine's own workers attach.
+    {
+        db::Transaction tx(db.conn(), db::TxKind::Snapshot);
+        db::exec(tx, QStringLiteral("UPDATE CONTROL SET LASTFILENO = 1"));
+        tx.commit();
+    }
+    {
+        db::Transaction tx(db.conn(), db::TxKind::ReadOnly);
+        const int all = db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS")).toInt();
+        tx.commit();
+        EXPECT_GT(all, 1) << "no system attachment to leave out";
+    }
+    EXPECT_EQ(attachedUserCount(db.conn()), 1);
+    const db::ConnectionPtr other = db.attachAnother();
+    EXPECT_EQ(attachedUserCount(db.conn()), 2);
+    EXPECT_EQ(attachedUserCount(other), 2);
+    other->detach();
+    EXPECT_EQ(attachedUserCount(db.conn()), 1);
+}
