@@ -1,5 +1,6 @@
 // maintenance: the maintenance program for the office database.
 #include "maintenance/main_window.h"
+#include "maintenance/maintenance_commands.h"
 #include "maintenance/maintenance_data_module.h"
 #include "platform/ui/widget_prompter.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
 
     qm::maint::Tdm dm;
     auto* main = new qm::maint::Tfrm_Main(dm);
+    qm::maint::connectMaintenanceCommands(*main, dm);
     main->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
     main->closeOnTerminationSignal();

@@ -23,7 +23,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace qm::maintenance {
+namespace qm::maint {
 
 namespace {
 
@@ -328,4 +328,4 @@ void Tfrm_DatabaseFix::btnRepairClick()
     }
 }
 
-} // namespace qm::maintenance
+} // namespace qm::maint

@@ -17,7 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QTextEdit;
 
-namespace qm::maintenance {
+namespace qm::maint {
 
 class Tfrm_DatabaseFix : public QDialog {
     Q_OBJECT
@@ -70,4 +70,4 @@ private:
     bool m_exiting = false;
 };
 
-} // namespace qm::maintenance
+} // namespace qm::maint

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace qm::maintenance {
+namespace qm::maint {
 
 JobLogView* LogView = nullptr;
 
@@ -561,4 +561,4 @@ bool TSchedule::RunJob()
     return result;
 }
 
-} // namespace qm::maintenance
+} // namespace qm::maint

@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-namespace qm::maintenance {
+namespace qm::maint {
 
 // Where a job writes its log while it runs.
 class JobLogView {
@@ -163,4 +163,4 @@ private:
 // empty where an option has no meaning.
 QString jobOptionName(int jobType, int index);
 
-} // namespace qm::maintenance
+} // namespace qm::maint

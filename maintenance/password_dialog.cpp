@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace qm::maintenance {
+namespace qm::maint {
 
 TDlg_Password::TDlg_Password(QWidget* parent) : QDialog(parent)
 {
@@ -34,4 +34,4 @@ TDlg_Password::TDlg_Password(QWidget* parent) : QDialog(parent)
 
 QString TDlg_Password::password() const { return Password->text(); }
 
-} // namespace qm::maintenance
+} // namespace qm::maint

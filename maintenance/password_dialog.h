@@ -6,7 +6,7 @@
 class QLineEdit;
 class QPushButton;
 
-namespace qm::maintenance {
+namespace qm::maint {
 
 class TDlg_Password : public QDialog {
     Q_OBJECT
@@ -19,4 +19,4 @@ public:
     QPushButton* CancelBtn;
 };
 
-} // namespace qm::maintenance
+} // namespace qm::maint

@@ -27,7 +27,7 @@
 #include <gtest/gtest.h>
 
 using namespace qm;
-using namespace qm::maintenance;
+using namespace qm::maint;
 
 namespace {
 

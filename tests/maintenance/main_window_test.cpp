@@ -1,8 +1,11 @@
 // The maintenance window on a fresh office database, driven through its
 // buttons with a scripted prompter, a fixed clock and a recording shell.
+#include "maintenance/database_fix_dialog.h"
 #include "maintenance/main_window.h"
+#include "maintenance/maintenance_commands.h"
 #include "maintenance/maintenance_data_module.h"
 #include "maintenance/maintenance_settings.h"
+#include "maintenance/password_dialog.h"
 #include "maintenance/support_password.h"
 #include "maintenance/system_info_window.h"
 #include "platform/ini/ini_file.h"
@@ -23,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -261,6 +265,33 @@ TEST_F(MaintenanceWindow, AfterTheDatabaseUtilityTheConnectionStaysClosedAndOthe
     workstation->detach();
     EXPECT_FALSE(m_dm.connected());
     EXPECT_EQ(fileRows(), 1);
+}
+
+// The program's own commands: the support password in its masked dialog,
+// then the Database Utility opens the fix dialog.
+TEST_F(MaintenanceWindow, TheProgramsCommandsOpenTheFixDialogAfterTheMaskedPassword)
+{
+    Tfrm_Main& w = start();
+    EXPECT_FALSE(w.BitBtn5->isEnabled());
+    connectMaintenanceCommands(w, m_dm);
+    EXPECT_TRUE(w.BitBtn5->isEnabled());
+    EXPECT_TRUE(w.btn_EventViewer->isEnabled());
+    bool masked = false;
+    QString fixShown;
+    m_prompter.dialog([&](QDialog& d) {
+        auto& entry = dynamic_cast<TDlg_Password&>(d);
+        masked = entry.Password->echoMode() == QLineEdit::Password;
+        entry.Password->setText(todaysPassword());
+        return int(QDialog::Accepted);
+    });
+    m_prompter.dialog([&](QDialog& d) {
+        fixShown = d.metaObject()->className();
+        return int(QDialog::Rejected);
+    });
+    w.BitBtn5->click();
+    EXPECT_TRUE(masked);
+    EXPECT_EQ(fixShown, QString::fromLatin1(Tfrm_DatabaseFix::staticMetaObject.className()));
+    EXPECT_TRUE(m_prompter.done());
 }
 
 TEST_F(MaintenanceWindow, TheResetDeletesAllDataAndEndsTheProgram)
