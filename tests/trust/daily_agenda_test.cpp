@@ -14,6 +14,7 @@
 #include "support/temp_database.h"
 #include "support/test_clock.h"
 #include "trust/daily_agenda.h"
+#include "trust/report_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -235,4 +236,16 @@ TEST_F(DailyAgendaTest, PreviewFileNotesShowsEachItemsText)
     agenda->cbx_PreviewFileNotes->setChecked(true);
     EXPECT_TRUE(agenda->agendaDelegate->preview());
     EXPECT_EQ(agenda->agendaDelegate->previewText(rowOf("{A1}")), "Ask about the deposit");
+}
+
+TEST_F(DailyAgendaTest, PrintAgendaListsTheItemsTheSettingsSelect)
+{
+    globals::ReportsDir = QStringLiteral(QUILLMAR_SOURCE_DIR "/reports/");
+    diary(true, false, true, "Ann");
+    open();
+    agenda->btn_PrintAgenda->click();
+    auto* report = agenda->findChild<Tfrm_Report*>();
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(report->reportData(), nullptr);
+    EXPECT_EQ(report->reportData()->detailCount, 1); // Ann's item not yet completed
 }

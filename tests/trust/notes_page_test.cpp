@@ -16,6 +16,7 @@
 #include "trust/file_window.h"
 #include "trust/notes_page.h"
 #include "trust/register_trust_windows.h"
+#include "trust/report_window.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -235,4 +236,18 @@ TEST_F(NotesPageTest, PreviewNotesShowsTheTextWithoutEntering)
     EXPECT_FALSE(page->isEntering());
     page->cbx_PreviewFileNotes->setChecked(false);
     EXPECT_FALSE(page->notesDelegate->preview());
+}
+
+TEST_F(NotesPageTest, PrintListReportsTheFilesNotes)
+{
+    note("{K1}", "First");
+    note("{K2}", "Second");
+    sql("INSERT INTO FILENOTES (FKEY, FILENO, NTYPE, COMPLETED) VALUES ('{O1}', '         9', 'N', 'F')");
+    globals::ReportsDir = QStringLiteral(QUILLMAR_SOURCE_DIR "/reports/");
+    open();
+    page->BitBtn2->click();
+    auto* report = win->findChild<Tfrm_Report*>();
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(report->reportData(), nullptr);
+    EXPECT_EQ(report->reportData()->detailCount, 2);
 }
