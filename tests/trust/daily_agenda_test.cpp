@@ -10,9 +10,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/firebird.h"
 #include "platform/ui/data_grid.h"
-#include "support/scripted_prompter.h"
-#include "support/temp_database.h"
-#include "support/test_clock.h"
+#include "support/data_module_fixture.h"
 #include "trust/daily_agenda.h"
 #include "trust/report_window.h"
 
@@ -38,23 +36,11 @@ const QDateTime kNow(QDate(2024, 7, 10), QTime(9, 30, 15));
 
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-struct DailyAgendaTest : ::testing::Test {
-    QTemporaryDir iniDir;
-    test::TempDatabase db;
-    db::ConnectionPtr other = db.attachAnother(); // another workstation
-    Tdm module;
-    ScriptedPrompter prompter;
-    ScopedPrompter scope{&prompter};
-    FixedClock clock{kNow};
+struct DailyAgendaTest : test::DataModuleFixture {
     QPointer<Tfrm_DailyAgenda> agenda;
 
-    DailyAgendaTest()
+    DailyAgendaTest() : DataModuleFixture(kNow)
     {
-        qputenv("QUILLMAR_INI_DIR", iniDir.path().toUtf8());
-        globals::resetGlobals();
-        module.connectTo(db.conn());
-        dm = &module;
-        Clock::install(&clock);
         globals::CurrentUser = "Ann";
         item("{A1}", "        12", "Ann", "F", kNow.addDays(1));
         item("{A2}", "        13", "Bob", "F", kNow.addDays(3));
@@ -63,33 +49,15 @@ struct DailyAgendaTest : ::testing::Test {
     }
     ~DailyAgendaTest() override
     {
-        EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join(" | ").toStdString();
         delete agenda.data();
         flushDeletes();
-        Clock::install(nullptr);
-        dm = nullptr;
-        globals::resetGlobals();
-        qunsetenv("QUILLMAR_INI_DIR");
     }
 
-    void sql(const QString& text, const QVariantList& params = {})
-    {
-        db::Transaction tx(db.conn(), db::TxKind::ReadCommitted);
-        db::exec(tx, text, params);
-        tx.commit();
-    }
     void item(const char* key, const char* file, const char* author, const char* completed, const QDateTime& due)
     {
         sql("INSERT INTO FILENOTES (FKEY, FILENO, NTYPE, AUTHOR, COMPLETED, ACTIONBY, SUBJECT) "
             "VALUES (?, ?, 'A', ?, ?, ?, 'Call')",
             {key, file, author, completed, due});
-    }
-    QVariant seen(const QString& text, const QVariantList& params = {})
-    {
-        db::Transaction tx(other, db::TxKind::ReadCommitted);
-        const auto r = db::queryRows(tx, text, params);
-        tx.commit();
-        return r.value(0).value(0);
     }
     void diary(bool apply, bool allUsers, bool notComplete, const QString& user)
     {
@@ -193,13 +161,13 @@ TEST_F(DailyAgendaTest, AnEditIsPostedWhenTheGridIsLeftAndCommittedByEveryWayOfC
         EXPECT_EQ(module.qry_AgendaFileNote->state(), db::DataSet::State::Edit); // still pending
         leaveGrid();
         EXPECT_EQ(module.qry_AgendaFileNote->state(), db::DataSet::State::Browse);
-        EXPECT_EQ(seen("SELECT SUBJECT FROM FILENOTES WHERE FKEY = '{A1}'").toString(), before); // not committed
+        EXPECT_EQ(seenValue("SELECT SUBJECT FROM FILENOTES WHERE FKEY = '{A1}'").toString(), before); // not committed
         if (QString(way) == "Close")
             agenda->btn_Close->click();
         else
             agenda->close();
         before = QString("Call ") + way;
-        EXPECT_EQ(seen("SELECT SUBJECT FROM FILENOTES WHERE FKEY = '{A1}'").toString(), before);
+        EXPECT_EQ(seenValue("SELECT SUBJECT FROM FILENOTES WHERE FKEY = '{A1}'").toString(), before);
         delete agenda.data();
     }
 }
@@ -209,7 +177,7 @@ TEST_F(DailyAgendaTest, AnEditLeftPendingIsPostedByClosing)
     open();
     ASSERT_TRUE(agenda->agendaModel->setData(cell("{A2}", "STATUS"), "Deferred"));
     agenda->close();
-    EXPECT_EQ(seen("SELECT STATUS FROM FILENOTES WHERE FKEY = '{A2}'").toString(), "Deferred");
+    EXPECT_EQ(seenValue("SELECT STATUS FROM FILENOTES WHERE FKEY = '{A2}'").toString(), "Deferred");
 }
 
 TEST_F(DailyAgendaTest, CtrlDeleteAsksAndTheDeletionIsCommittedOnClose)
@@ -224,9 +192,9 @@ TEST_F(DailyAgendaTest, CtrlDeleteAsksAndTheDeletionIsCommittedOnClose)
     QApplication::sendEvent(agenda->dbgrd_Agenda, &del);
     EXPECT_EQ(prompter.lastText(), Tfrm_DailyAgenda::kDeleteText);
     EXPECT_EQ(listedKeys(), QStringList({"{A1}"}));
-    EXPECT_EQ(seen("SELECT COUNT(*) FROM FILENOTES WHERE FKEY = '{A2}'").toInt(), 1);
+    EXPECT_EQ(seenValue("SELECT COUNT(*) FROM FILENOTES WHERE FKEY = '{A2}'").toInt(), 1);
     agenda->close();
-    EXPECT_EQ(seen("SELECT COUNT(*) FROM FILENOTES WHERE FKEY = '{A2}'").toInt(), 0);
+    EXPECT_EQ(seenValue("SELECT COUNT(*) FROM FILENOTES WHERE FKEY = '{A2}'").toInt(), 0);
 }
 
 TEST_F(DailyAgendaTest, PreviewFileNotesShowsEachItemsText)

@@ -10,9 +10,7 @@
 #include "platform/db/firebird.h"
 #include "platform/text/format.h"
 #include "platform/ui/data_grid.h"
-#include "support/scripted_prompter.h"
-#include "support/temp_database.h"
-#include "support/test_clock.h"
+#include "support/data_module_fixture.h"
 #include "trust/file_window.h"
 #include "trust/notes_page.h"
 #include "trust/register_trust_windows.h"
@@ -38,24 +36,12 @@ const QString kDeleteText = "Delete selected File Note!, are you sure ?";
 
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-struct NotesPageTest : ::testing::Test {
-    QTemporaryDir iniDir;
-    test::TempDatabase db;
-    db::ConnectionPtr other = db.attachAnother(); // another workstation
-    Tdm module;
-    ScriptedPrompter prompter;
-    ScopedPrompter scope{&prompter};
-    FixedClock clock{kAt};
+struct NotesPageTest : test::DataModuleFixture {
     QPointer<Tfrm_Transaction> win;
     NotesPage* page = nullptr;
 
-    NotesPageTest()
+    NotesPageTest() : DataModuleFixture(kAt)
     {
-        qputenv("QUILLMAR_INI_DIR", iniDir.path().toUtf8());
-        globals::resetGlobals();
-        module.connectTo(db.conn());
-        dm = &module;
-        Clock::install(&clock);
         globals::CurrentUser = "Administrator";
         sql("INSERT INTO TFILE (FILENUMBER, FILEPREFIX, STATUS, STAFF) VALUES (?, 'P', 'Open', 'MJ')", {kFile});
         FileWindowPages::instance().clear();
@@ -64,7 +50,6 @@ struct NotesPageTest : ::testing::Test {
 
     ~NotesPageTest() override
     {
-        EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join(" | ").toStdString();
         if (win) {
             win->close();
             flushDeletes();
@@ -73,27 +58,9 @@ struct NotesPageTest : ::testing::Test {
             delete win.data();
         flushDeletes();
         FileWindowPages::instance().clear();
-        Clock::install(nullptr);
-        dm = nullptr;
-        globals::resetGlobals();
-        qunsetenv("QUILLMAR_INI_DIR");
     }
 
-    void sql(const QString& text, const QVariantList& params = {})
-    {
-        db::Transaction tx(db.conn(), db::TxKind::ReadCommitted);
-        db::exec(tx, text, params);
-        tx.commit();
-    }
-    // What another workstation sees: committed rows only.
-    QList<QVariantList> seen(const QString& text, const QVariantList& params = {})
-    {
-        db::Transaction tx(other, db::TxKind::ReadCommitted);
-        const auto r = db::queryRows(tx, text, params);
-        tx.commit();
-        return r;
-    }
-    int notesSeen() { return seen("SELECT COUNT(*) FROM FILENOTES").value(0).value(0).toInt(); }
+    int notesSeen() { return seenValue("SELECT COUNT(*) FROM FILENOTES").toInt(); }
     void note(const char* key, const char* subject)
     {
         sql("INSERT INTO FILENOTES (FKEY, FILENO, NTYPE, COMPLETED, SUBJECT) VALUES (?, ?, 'N', 'F', ?)",
@@ -208,7 +175,7 @@ TEST_F(NotesPageTest, ANoteBeingEnteredIsPostedAndCommittedWhenTheWindowCloses)
     setCell("SUBJECT", "Left open");
     win->close();
     flushDeletes();
-    EXPECT_EQ(seen("SELECT SUBJECT FROM FILENOTES").value(0).value(0).toString(), "Left open");
+    EXPECT_EQ(seenValue("SELECT SUBJECT FROM FILENOTES").toString(), "Left open");
 }
 
 TEST_F(NotesPageTest, ClosedAndArchivedFilesCannotAddEditOrDeleteNotes)
