@@ -472,7 +472,7 @@ void DataGrid::commitOpenEditor()
     if (state() != QAbstractItemView::EditingState)
         return;
     for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!editor->isVisible())
+        if (editor->isHidden()) // a closed editor waiting for deletion
             continue;
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);

@@ -17,6 +17,7 @@
 #include "trust/report_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -217,4 +218,18 @@ TEST_F(NotesPageTest, PrintListReportsTheFilesNotes)
     ASSERT_NE(report, nullptr);
     ASSERT_NE(report->reportData(), nullptr);
     EXPECT_EQ(report->reportData()->detailCount, 2);
+}
+
+TEST_F(NotesPageTest, SaveTakesTheValueOfACellStillBeingEdited)
+{
+    open();
+    page->btn_FileNotesAdd->click();
+    ui::DataGrid* grid = page->dbgrd_FileNotes;
+    grid->edit(grid->model()->index(0, grid->columnOf("STATUS")));
+    auto* combo = grid->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 6);
+    combo->setCurrentText("Deferred");
+    page->btn_FileNotesSave->click();
+    EXPECT_EQ(seenValue("SELECT STATUS FROM FILENOTES").toString(), "Deferred");
 }
