@@ -5,11 +5,13 @@
 #include "core/register_administration_windows.h"
 #include "core/window_registry.h"
 #include "trust/client_page.h"
-#include "trust/file_window.h"
+#include "trust/daily_agenda.h"
 #include "trust/fee_wizard.h"
+#include "trust/file_window.h"
 #include "trust/file_window_host.h"
-#include "trust/letters_page.h"
 #include "trust/interest_wizard.h"
+#include "trust/letters_page.h"
+#include "trust/notes_page.h"
 #include "trust/reconcile_window.h"
 #include "trust/report_launchers.h"
 #include "trust/trust_page.h"
@@ -125,6 +127,18 @@ void registerTrustWindows()
             window->show();
         }
         return static_cast<QWidget*>(window);
+    };
+    // The "Notes - Agenda" page of the file window and the daily agenda (one at a time).
+    trust::NotesPage::registerPart();
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_DailyAgenda")] = [](QWidget* mdiParent,
+                                                                                const QString&) -> QWidget* {
+        if (QMdiArea* area = mdiAreaOf(mdiParent))
+            for (QMdiSubWindow* sub : area->subWindowList())
+                if (qobject_cast<trust::Tfrm_DailyAgenda*>(sub->widget())) {
+                    area->setActiveSubWindow(sub);
+                    return sub;
+                }
+        return new trust::Tfrm_DailyAgenda;
     };
 }
 

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QMap>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace qm::trust {
 
@@ -118,6 +120,12 @@ ReportParams ledgerParams(const QDate& first, const QDate& last, const QString& 
 
 ReportParams fileNotesParams(const QString& currentFileNo) { return {ReportParam::set(currentFileNo)}; }
 
+ReportParams dailyAgendaParams(bool withCompleted, bool everyAuthor, const QString& author)
+{
+    const auto flag = [](bool on) { return ReportParam::set(on ? QStringLiteral("T") : QStringLiteral("F")); };
+    return {flag(withCompleted), flag(everyAuthor), ReportParam::set(author)};
+}
+
 QList<LedgerClient> readFileClients(db::Transaction& tx, const QString& fileNo)
 {
     QList<LedgerClient> out;
@@ -223,6 +231,29 @@ Tfrm_Report* launchFileNotesList(const ReportContext& ctx, const QString& curren
 {
     // This report keeps the printer stored with it.
     return ShowReport(launchOf(ctx, QString()), QStringLiteral("FileNotesAgenda.rpt"), fileNotesParams(currentFileNo));
+}
+
+Tfrm_Report* launchDailyAgendaList(const ReportContext& ctx, bool withCompleted, bool everyAuthor,
+                                   const QString& author)
+{
+    return guarded([&] {
+        const Office o = readOffice(ctx);
+        return ShowReport(launchOf(ctx, resolvePrinter(ctx.reportPrinter, o.printer)), QStringLiteral("DailyAgenda.rpt"),
+                          dailyAgendaParams(withCompleted, everyAuthor, author));
+    });
+}
+
+void presentAsMdiChild(QWidget* window, Tfrm_Report* report)
+{
+    auto* frame = window ? qobject_cast<QMdiSubWindow*>(window->parentWidget()) : nullptr;
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area) {
+        report->setParent(window, Qt::Window);
+        report->show();
+        return;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(report);
+    sub->showMaximized();
 }
 
 Tfrm_Report* launchSavedReport(const ReportContext& ctx, const QString& serverHome)

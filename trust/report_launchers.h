@@ -91,6 +91,10 @@ report::ReportParams ledgerParams(const QDate& first, const QDate& last, const Q
 // "FileNotesAgenda.rpt": 1 the file number as stored (10 characters).
 report::ReportParams fileNotesParams(const QString& currentFileNo);
 
+// "DailyAgenda.rpt": 1 "T" to list completed items too, 2 "T" for every
+// author, 3 the author listed otherwise (the daily agenda's [Diary] filter).
+report::ReportParams dailyAgendaParams(bool withCompleted, bool everyAuthor, const QString& author);
+
 // The file's clients (VFXREF in order, each with its CLIENT row).
 QList<LedgerClient> readFileClients(db::Transaction& tx, const QString& fileNo);
 // The dates of the file's first and last postings; both today when it has none.
@@ -101,6 +105,11 @@ Tfrm_Report* launchStandardReport(StandardReport r, const ReportContext& ctx);
 Tfrm_Report* launchDepositSlip(const ReportContext& ctx);
 Tfrm_Report* launchClientLedger(const ReportContext& ctx, const QString& currentFileNo);
 Tfrm_Report* launchFileNotesList(const ReportContext& ctx, const QString& currentFileNo);
+Tfrm_Report* launchDailyAgendaList(const ReportContext& ctx, bool withCompleted, bool everyAuthor,
+                                   const QString& author);
+// Shows a report as a maximised MDI child beside `window` (a window of its
+// own when `window` is not in an MDI area).
+void presentAsMdiChild(QWidget* window, Tfrm_Report* report);
 // Asks for a saved report ("Select a saved report") in ServerHome's
 // "SavedReports" folder and runs it with no parameter set (all prompted).
 Tfrm_Report* launchSavedReport(const ReportContext& ctx, const QString& serverHome);

@@ -1021,18 +1021,7 @@ void TrustPage::btn_JournalSaveClick()
 
 Tfrm_Report* TrustPage::lastReport() const { return m_lastReport.data(); }
 
-void TrustPage::presentReport(Tfrm_Report* report)
-{
-    auto* frame = qobject_cast<QMdiSubWindow*>(window().parentWidget());
-    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-    if (!area) {
-        report->setParent(&window(), Qt::Window);
-        report->show();
-        return;
-    }
-    QMdiSubWindow* sub = area->addSubWindow(report);
-    sub->showMaximized();
-}
+void TrustPage::presentReport(Tfrm_Report* report) { presentAsMdiChild(&window(), report); }
 
 void TrustPage::btn_PrintVendorLedgerClick()
 {

@@ -54,6 +54,8 @@ public:
     // A field of the focused row; invalid when there is none.
     QVariant currentValue(const QString& field) const;
     QString displayText(int viewRow, int column) const;
+    // Hands the value of an open cell editor to the model and closes it.
+    void commitOpenEditor();
 
     // ------------------------------------------------------------ columns
     int columnOf(const QString& field) const; // model column, -1 when absent

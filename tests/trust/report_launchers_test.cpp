@@ -290,7 +290,7 @@ TEST(ReportLaunchers, EveryShippedDefinitionRuns)
     // Rows each report shows from the fixture.
     const QMap<QString, int> expectedRows = {
         {"Activity.rpt", 5}, {"DepositSlip.rpt", 2}, {"DocsReceived.rpt", 1}, {"DocsSent.rpt", 1},
-        {"DrawnCheques.rpt", 2}, {"FileNotesAgenda.rpt", 1}, {"FilesOpenedByDate.rpt", 3},
+        {"DailyAgenda.rpt", 0}, {"DrawnCheques.rpt", 2}, {"FileNotesAgenda.rpt", 1}, {"FilesOpenedByDate.rpt", 3},
         {"FinalReconciliation.rpt", 4}, {"Journals.rpt", 2}, {"Ledger.rpt", 3}, {"LettersCreatedByDate.rpt", 1},
         {"OpeningBalance.rpt", 1}, {"OutsBal.rpt", 3}, {"OverDrawn.rpt", 1}, {"Receipts.rpt", 3},
         {"Reconciliation.rpt", 4}, {"Statement.rpt", 3}, {"ZeroBal.rpt", 1},
