@@ -70,7 +70,8 @@ QString cancelledRef(db::Transaction& tx, const QString& ref)
 {
     for (int n = 1;; ++n) {
         const QString candidate = QString::number(n) + QLatin1Char('C') + ref;
-        if (!paymentRefExists(tx, candidate))
+        // A reference longer than the column is no payment's (and cannot be a parameter for it).
+        if (candidate.size() > kMaxPaymentNumberLength || !paymentRefExists(tx, candidate))
             return candidate;
     }
 }
