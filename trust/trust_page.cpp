@@ -28,7 +28,9 @@
 #include "trust/ledger_balance_model.h"
 #include "trust/payment_number_dialog.h"
 #include "engine/payment_posting.h"
+#include "trust/posting_widgets.h"
 #include "trust/print_services.h"
+#include "trust/row_printing.h"
 #include "engine/receipt_posting.h"
 #include "trust/receipt_print.h"
 #include "trust/report_launchers.h"
@@ -57,124 +59,6 @@ using db::DataSet;
 using transaction::CurrentFileNo;
 
 const QString TrustPage::kPartName = QStringLiteral("trust-accounting");
-
-namespace {
-
-const QStringList kTypes = {QStringLiteral("Cheque"), QStringLiteral("Cash"), QStringLiteral("EFT"),
-                            QStringLiteral("Credit Card")};
-
-// Raises a flag for the life of a scope (a save or commit running now).
-struct FlagWhile {
-    explicit FlagWhile(bool& f) : flag(f) { flag = true; }
-    ~FlagWhile() { flag = false; }
-    bool& flag;
-};
-
-QString dateTimeFormat() { return text::shortDateFormat() + QStringLiteral(" hh:mm:ss"); }
-
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QPushButton* button(const QString& caption, const char* name, QWidget* parent)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
-// The entry fields with their Add / Cancel / Save column beside them.
-void addEntryRow(QVBoxLayout* layout, QGridLayout* fields, QPushButton* add, QPushButton* cancel, QPushButton* save)
-{
-    auto* commands = new QVBoxLayout;
-    commands->addWidget(add);
-    commands->addWidget(cancel);
-    commands->addWidget(save);
-    commands->addStretch();
-    auto* top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addLayout(commands);
-    layout->addLayout(top);
-}
-
-// The row under a grid: an optional print button on the left, Help on the right.
-void addButtonRow(QVBoxLayout* layout, QPushButton* print, QPushButton* help)
-{
-    auto* row = new QHBoxLayout;
-    if (print)
-        row->addWidget(print);
-    row->addStretch();
-    row->addWidget(help);
-    layout->addLayout(row);
-}
-
-QLineEdit* lineEdit(const char* name, QWidget* parent) { return named(new QLineEdit(parent), name); }
-
-QComboBox* typeList(const char* name, QWidget* parent)
-{
-    auto* c = named(new QComboBox(parent), name);
-    c->setEditable(true);
-    c->addItems(kTypes);
-    c->setCurrentIndex(-1);
-    return c;
-}
-
-QDateEdit* dateEdit(const char* name, QWidget* parent)
-{
-    auto* d = named(new QDateEdit(parent), name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(text::shortDateFormat());
-    return d;
-}
-
-QTimeEdit* timeEdit(const char* name, QWidget* parent)
-{
-    auto* t = named(new QTimeEdit(parent), name);
-    t->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-    return t;
-}
-
-QLabel* banner(const QString& caption, QWidget* parent)
-{
-    auto* l = new QLabel(caption, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
-// The hourglass while a posting works; a balanced on/off however often it is called.
-class BusyCursor {
-public:
-    void set(bool on)
-    {
-        if (on == m_on)
-            return;
-        m_on = on;
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    }
-    ~BusyCursor() { set(false); }
-
-private:
-    bool m_on = false;
-};
-
-// The current row of a data set by column name; empty when none is current.
-QVariantMap currentRowOf(const db::DataSet& ds)
-{
-    QVariantMap row;
-    if (!ds.isOpen() || ds.currentRow() < 0)
-        return row;
-    for (const QString& name : ds.fieldNames())
-        row.insert(name, ds.value(name));
-    return row;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- construction
 
@@ -634,35 +518,12 @@ void TrustPage::reloadAfterPosting(DataSet* dataSet)
 
 QDateTime TrustPage::postingDateTime(const QDateEdit* date, const QTimeEdit* time)
 {
-    const QTime t = time->time();
-    return QDateTime(date->date(), QTime(t.hour(), t.minute(), t.second()));
+    return trust::postingDateTime(date, time);
 }
 
 bool TrustPage::settle(PostingSequence& sequence, const std::function<Decision()>& next)
 {
-    Prompter& prompter = Prompter::instance();
-    for (;;) {
-        const Decision d = next();
-        switch (d.kind) {
-        case Decision::Kind::Ask:
-            // The window's own question is a confirmation; the overdraw question a warning.
-            sequence.answer(sequence.step() == PostingSequence::Step::Confirmation
-                                ? prompter.confirm(d.text)
-                                : prompter.message(d.text, MsgType::Warning, BtnYes | BtnNo) == BtnYes);
-            continue;
-        case Decision::Kind::Done:
-            if (!d.text.isEmpty())
-                prompter.information(d.text);
-            return true;
-        case Decision::Kind::Refused:
-            if (!d.text.isEmpty())
-                prompter.warning(d.text);
-            return false;
-        case Decision::Kind::Failed:
-            prompter.error(d.text);
-            return false;
-        }
-    }
+    return settlePosting(sequence, next);
 }
 
 void TrustPage::post(PostingSequence& sequence, const std::function<void(PostingContext&)>& body)
@@ -1054,56 +915,24 @@ QString TrustPage::fileReference() const
 
 void TrustPage::btn_PrintReceiptClick()
 {
-    Prompter& prompter = Prompter::instance();
     try {
         if (!commitBankedEdit())
             return;
-        const QVariantMap row = currentRowOf(*dm->tbl_Receipt);
-        if (const Decision may = mayPrintReceipt(row); !may.isDone()) {
-            prompter.warning(may.text);
-            return;
-        }
-        const QVariantMap control = db::readControlRow(*dm->defaultTx);
-        printReceipt(receiptPrintSetup(control, globals::ReceiptPrinter),
-                     receiptValuesOf(row, window().fileData()->asString(QStringLiteral("FILEPREFIX")), fileReference()),
-                     controlValuesOf(control), programPrintServices());
+        printReceiptRow(currentRowOf(*dm->tbl_Receipt), window().fileData()->asString(QStringLiteral("FILEPREFIX")),
+                        fileReference());
     } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
+        Prompter::instance().error(db::errorText(e));
     }
 }
 
 void TrustPage::btn_PrintPaymentClick()
 {
-    Prompter& prompter = Prompter::instance();
     try {
-        const QVariantMap row = currentRowOf(*dm->tbl_Cheque);
-        Decision may = mayPrintCheque(row, globals::DisableChequePrinting);
-        if (may.kind == Decision::Kind::Ask) {
-            if (!prompter.confirm(may.text))
-                return;
-            may = mayPrintCheque(row, globals::DisableChequePrinting, true);
-        }
-        if (!may.isDone()) {
-            prompter.warning(may.text);
-            return;
-        }
-        const QDateTime now = Clock::instance().now();
-        const ChequeValues v =
-            chequeValuesOf(row, window().fileData()->asString(QStringLiteral("FILEPREFIX")), fileReference(),
-                           now.date(), text::shortDateFormat());
-        const QVariantMap control = db::readControlRow(*dm->defaultTx);
-        if (printCheque(chequePrintSetup(control, globals::ChequePrinter), v, programPrintServices()) !=
-            PrintOutcome::Printed)
-            return;
-        const Decision stamped = stampChequePrinted(Session{dm->dbQuillMar, globals::CurrentUser, CurrentFileNo},
-                                                    v.chequeNumber, now);
-        if (!stamped.isDone()) {
-            prompter.error(stamped.text);
-            return;
-        }
-        reloadAfterPosting(dm->tbl_Cheque);
+        if (printPaymentRow(currentRowOf(*dm->tbl_Cheque),
+                            window().fileData()->asString(QStringLiteral("FILEPREFIX")), fileReference()))
+            reloadAfterPosting(dm->tbl_Cheque);
     } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
+        Prompter::instance().error(db::errorText(e));
     }
 }
 

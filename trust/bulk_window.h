@@ -1,0 +1,61 @@
+#pragma once
+// What the bulk receipts and bulk payments windows share: the account number
+// field with its name and balance, the grid's rows restricted to that
+// account, and the two search buttons that fill the number field and run its
+// Enter handler.
+#include "engine/bulk_postings.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+namespace qm::db {
+class DataSet;
+}
+
+namespace qm::trust {
+
+class BulkWindow : public QWidget {
+    Q_OBJECT
+public:
+    QLabel* lbl_Name = nullptr;
+    QLabel* lbl_Balance = nullptr;
+
+protected:
+    // `rows` is the data module's set the grid shows (RECEIPT or CHEQUE);
+    // it starts restricted to one blank number, so the grid starts empty.
+    BulkWindow(db::DataSet* rows, QWidget* parent);
+    ~BulkWindow() override;
+
+    // The number field, built by the window.
+    virtual QLineEdit* numberField() const = 0;
+    // Enter in the number field.
+    virtual void numberEntered() = 0;
+
+    // The account typed in the number field; a missing one clears the field
+    // and is warned about with `missing`.
+    std::optional<BulkAccount> lookUp(const MissingAccountTexts& missing);
+    // lbl_Balance := a balance in the office's left-aligned money format.
+    void showBalance(Money balance);
+    // Enter: the account found (`missing` otherwise), its name as `name`
+    // gives it and its balance shown, and the grid restricted to it.
+    void enterNumber(const MissingAccountTexts& missing, QString (BulkAccount::*name)() const);
+    // The open-file search or the holding-account picker; a choice goes
+    // into the number field, then Enter.
+    void search(bool holdingAccount);
+    // settlePosting; when the refusal it ends with is `accountRefusal` (the
+    // account is missing), the number field is cleared as well.
+    bool settleBulk(PostingSequence& sequence, const std::function<Decision()>& next, const QString& accountRefusal);
+    // After a posting: the posting transaction committed and the rows read again.
+    void reloadRows();
+
+    db::DataSet* m_rows;
+
+private:
+    void restrictTo(const QString& number);
+};
+
+} // namespace qm::trust
