@@ -259,20 +259,14 @@ void Tfrm_BulkReceipts::btn_ReceiptPrintClick()
 {
     try {
         const QVariantMap row = currentRowOf(*m_rows);
-        const QString account = row.value(QStringLiteral("FILENUMBER")).toString();
-        const BulkAccount a = lookUpBulkAccount(*dm->defaultTx, account);
-        const QString prefix = a.holding ? QString()
-                                         : db::queryValue(*dm->defaultTx,
-                                                          QStringLiteral("SELECT FILEPREFIX FROM TFILE WHERE FILENUMBER = ?"),
-                                                          {a.number})
-                                               .toString();
-        printReceiptRow(row, prefix, a.holding ? a.shortName : printReference(*dm->defaultTx, a.number, a.vendorName));
+        const PrintedAccount account = printedAccount(row);
+        printReceiptRow(row, account.prefix, account.reference);
     } catch (const std::exception& e) {
         Prompter::instance().error(db::errorText(e));
     }
 }
 
-void Tfrm_BulkReceipts::btn_ReceiptExitClick() { close(); }
+void Tfrm_BulkReceipts::btn_ReceiptExitClick() { closeWindow(); }
 
 void Tfrm_BulkReceipts::HelpBtnClick() { ShowHelpTopic(QStringLiteral("Quillmar.chm::/chap05_3.htm")); }
 

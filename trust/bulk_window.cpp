@@ -3,6 +3,7 @@
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "core/search_file_dialog.h"
+#include "engine/cheque_receipt_printing.h"
 #include "engine/ext_trust_account_functions.h"
 #include "platform/db/dataset.h"
 #include "platform/seams/prompter.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 
 namespace qm::trust {
 
@@ -111,6 +113,24 @@ bool BulkWindow::settleBulk(PostingSequence& sequence, const std::function<Decis
     if (!done && !accountRefusal.isEmpty() && last == Decision::refused(accountRefusal))
         numberField()->clear();
     return done;
+}
+
+BulkWindow::PrintedAccount BulkWindow::printedAccount(const QVariantMap& row) const
+{
+    const BulkAccount a = lookUpBulkAccount(*dm->defaultTx, row.value(QStringLiteral("FILENUMBER")).toString());
+    if (a.holding)
+        return {{}, a.shortName};
+    return {db::queryValue(*dm->defaultTx, QStringLiteral("SELECT FILEPREFIX FROM TFILE WHERE FILENUMBER = ?"), {a.number})
+                .toString(),
+            printReference(*dm->defaultTx, a.number, a.vendorName)};
+}
+
+void BulkWindow::closeWindow()
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 void BulkWindow::reloadRows()

@@ -5,6 +5,7 @@
 // Enter handler.
 #include "engine/bulk_postings.h"
 
+#include <QVariantMap>
 #include <QWidget>
 
 #include <optional>
@@ -49,6 +50,15 @@ protected:
     // settlePosting; when the refusal it ends with is `accountRefusal` (the
     // account is missing), the number field is cleared as well.
     bool settleBulk(PostingSequence& sequence, const std::function<Decision()>& next, const QString& accountRefusal);
+    // What a print of the receipt or payment `row` shows of its account: a
+    // file's prefix and clients, a holding account's short name.
+    struct PrintedAccount {
+        QString prefix;
+        QString reference;
+    };
+    PrintedAccount printedAccount(const QVariantMap& row) const;
+    // Closes the window, and its MDI frame when it has one.
+    void closeWindow();
     // After a posting: the posting transaction committed and the rows read again.
     void reloadRows();
 

@@ -3,6 +3,8 @@
 #include "core/main_form.h"
 #include "core/main_status_bar.h"
 #include "core/window_registry.h"
+#include "trust/bulk_cheques.h"
+#include "trust/bulk_receipts.h"
 #include "trust/client_page.h"
 #include "trust/file_window.h"
 #include "trust/file_window_host.h"
@@ -85,6 +87,24 @@ void registerTrustWindows()
     // The parts of the file window's pages.
     trust::registerClientPage();
     trust::TrustPage::registerPart();
+    // Bulk receipting and bulk payments: maximised MDI children, freed when they close.
+    {
+        const auto maximised = [](QWidget* window, QWidget* parent) -> QWidget* {
+            if (QMdiArea* area = mdiAreaOf(parent)) {
+                QMdiSubWindow* frame = area->addSubWindow(window);
+                frame->setAttribute(Qt::WA_DeleteOnClose);
+                frame->showMaximized();
+            }
+            return window;
+        };
+        auto& windows = WindowRegistry::instance().windows;
+        windows[QStringLiteral("Tfrm_BulkReceipts")] = [maximised](QWidget* parent, const QString&) {
+            return maximised(new trust::Tfrm_BulkReceipts, parent);
+        };
+        windows[QStringLiteral("Tfrm_BulkCheques")] = [maximised](QWidget* parent, const QString&) {
+            return maximised(new trust::Tfrm_BulkCheques, parent);
+        };
+    }
 }
 
 } // namespace qm
