@@ -41,6 +41,8 @@ BulkWindow::~BulkWindow()
 
 void BulkWindow::restrictTo(const QString& number)
 {
+    // The account's rows as committed now, other workstations' included.
+    dm->dbtr_QuillMar->commit();
     m_rows->close();
     m_rows->clearConditions();
     m_rows->addCondition(QStringLiteral("FILENUMBER"), db::CompareOp::Equal, number);
