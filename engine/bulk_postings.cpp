@@ -74,22 +74,14 @@ QString bulkPaymentTypeMissingText() { return QStringLiteral("Please select a Pa
 QString bulkReceiptRefusal(const ReceiptEntry& e)
 {
     if (blank(e.type))
-        return QStringLiteral("You must enter a valid Receipt Type!");
+        return receiptRefusal(e);
     if (e.type.trimmed() == QLatin1String("Cheque")) {
-        if (blank(e.bsb))
-            return QStringLiteral("You must enter a valid BSB Number!");
-        if (blank(e.bankName))
-            return QStringLiteral("You must enter the name of the Bank you are receiving the funds from!");
-        if (blank(e.branchName))
-            return QStringLiteral("You must enter the name of the Branch you are receiving the funds from!");
+        if (const QString bank = receiptBankRefusal(e); !bank.isEmpty())
+            return bank;
     }
-    if (blank(e.payer))
-        return QStringLiteral("You must enter the name of the party you are receiving the funds from!");
-    if (blank(e.purpose))
-        return QStringLiteral("You must enter a description!");
-    if (!e.amount.wholeCents)
-        return amountNotWholeCentsText();
-    return {};
+    if (const QString party = receiptPartyRefusal(e); !party.isEmpty())
+        return party;
+    return e.amount.wholeCents ? QString() : amountNotWholeCentsText();
 }
 
 QString bulkReceiptQuestion(const QString& amountShown, const QString& number)

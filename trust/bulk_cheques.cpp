@@ -60,61 +60,27 @@ Tfrm_BulkCheques::Tfrm_BulkCheques(QWidget* parent) : BulkWindow(dm->tbl_Cheque,
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(banner(QStringLiteral("Bulk Manual Payments"), this));
 
-    ed_CheqFNumber = lineEdit("ed_CheqFNumber", this);
-    btn_MPFileSEarch = button(QStringLiteral("File"), "btn_MPFileSEarch", this);
-    btn_MPFileSEarch->setToolTip(QStringLiteral("Search for a File"));
-    btn_MPHoldAccSearch = button(QStringLiteral("Holding"), "btn_MPHoldAccSearch", this);
-    btn_MPHoldAccSearch->setToolTip(QStringLiteral("Search for a Holding Account to Debit"));
-    lbl_Name = named(new QLabel(this), "lbl_Name");
-    lbl_Balance = named(new QLabel(this), "lbl_Balance");
-    cbo_ChequeType = typeList("cbo_ChequeType", this);
-    ed_ChequeNo = lineEdit("ed_ChequeNo", this);
-    ed_ChequeNo->setMaxLength(10);
-    dte_ChequeDate = dateEdit("dte_ChequeDate", this);
-    tme_ChequeTime = timeEdit("tme_ChequeTime", this);
-    ed_ChequePayee = lineEdit("ed_ChequePayee", this);
-    ed_ChequePayee->setMaxLength(100);
-    ed_ChequeDescr = lineEdit("ed_ChequeDescr", this);
-    ed_ChequeDescr->setMaxLength(100);
-    ced_ChequeAmount = named(new ui::MoneyEdit(this), "ced_ChequeAmount");
-
     auto* fields = new QGridLayout;
-    auto label = [this](const QString& caption) { return new QLabel(caption, this); };
-    fields->addWidget(label(QStringLiteral("File Number")), 0, 0);
-    fields->addWidget(ed_CheqFNumber, 0, 1);
-    fields->addWidget(btn_MPFileSEarch, 0, 2);
-    fields->addWidget(btn_MPHoldAccSearch, 0, 3);
-    fields->addWidget(lbl_Name, 1, 1);
-    fields->addWidget(lbl_Balance, 1, 3);
-    fields->addWidget(label(QStringLiteral("Type")), 2, 0);
-    fields->addWidget(cbo_ChequeType, 2, 1);
-    fields->addWidget(label(QStringLiteral("Ref/Cheque No.")), 2, 2);
-    fields->addWidget(ed_ChequeNo, 2, 3);
-    fields->addWidget(label(QStringLiteral("Date")), 3, 0);
-    fields->addWidget(dte_ChequeDate, 3, 1);
-    fields->addWidget(label(QStringLiteral("Time")), 3, 2);
-    fields->addWidget(tme_ChequeTime, 3, 3);
-    fields->addWidget(label(QStringLiteral("Payee")), 4, 0);
-    fields->addWidget(ed_ChequePayee, 4, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Description")), 5, 0);
-    fields->addWidget(ed_ChequeDescr, 5, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Amount")), 6, 0);
-    fields->addWidget(ced_ChequeAmount, 6, 1);
-
-    btn_ChequeNew = button(QStringLiteral("Add"), "btn_ChequeNew", this);
-    btn_ChequeCancel = button(QStringLiteral("Cancel"), "btn_ChequeCancel", this);
-    btn_ChequeSave = button(QStringLiteral("Save"), "btn_ChequeSave", this);
-    addEntryRow(layout, fields, btn_ChequeNew, btn_ChequeCancel, btn_ChequeSave);
+    const AccountRow account = addAccountRow(fields, "ed_CheqFNumber", "btn_MPFileSEarch", "btn_MPHoldAccSearch");
+    ed_CheqFNumber = account.number;
+    btn_MPFileSEarch = account.fileSearch;
+    btn_MPHoldAccSearch = account.holdingSearch;
+    const PaymentFields f = addPaymentFields(fields, 2, this);
+    cbo_ChequeType = f.type;
+    ed_ChequeNo = f.ref;
+    dte_ChequeDate = f.date;
+    tme_ChequeTime = f.time;
+    ed_ChequePayee = f.payee;
+    ed_ChequeDescr = f.description;
+    ced_ChequeAmount = f.amount;
+    const EntryButtons buttons = addEntryRow(layout, fields, this, "btn_ChequeNew", "btn_ChequeCancel", "btn_ChequeSave");
+    btn_ChequeNew = buttons.add;
+    btn_ChequeCancel = buttons.cancel;
+    btn_ChequeSave = buttons.save;
 
     dxDBGrid2 = named(new ui::DataGrid(this), "dxDBGrid2");
     chequeModel = new ChequeGridModel(dm->tbl_Cheque, this);
-    chequeModel->setColumns(
-        {{QStringLiteral("REF"), QStringLiteral("Ref/Cheque No."), {}, false, false},
-         {QStringLiteral("DATETIME"), QStringLiteral("Date Time"), dateTimeFormat(), false, false},
-         {QStringLiteral("PAYEE"), QStringLiteral("Payee"), {}, false, false},
-         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), {}, false, false},
-         {QStringLiteral("CANCEL"), QStringLiteral("Cancel"), {}, true, true},
-         {QStringLiteral("CLEAREDATBANK"), QStringLiteral("Cleared at Bank"), {}, false, true}});
+    chequeModel->setColumns(paymentColumns(true));
     dxDBGrid2->setDataSetModel(chequeModel);
     m_preview = new ui::PreviewLineDelegate(dxDBGrid2, QStringLiteral("DESCRIPTION"));
     layout->addWidget(dxDBGrid2, 1);

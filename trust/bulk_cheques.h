@@ -3,7 +3,6 @@
 // after another, from any file or holding account without opening the file,
 // and the cancellation of a payment listed in its grid (tick its "Cancel"
 // column, then "Cancel Payment").
-#include "engine/posting_transaction.h"
 #include "trust/bulk_window.h"
 
 class QComboBox;
@@ -25,9 +24,6 @@ class Tfrm_BulkCheques : public BulkWindow {
 public:
     explicit Tfrm_BulkCheques(QWidget* parent = nullptr);
 
-    enum class EntryState { Idle, Entering };
-    EntryState state() const { return m_state; }
-    std::optional<PostingOutcome> lastPosting() const { return m_lastPosting; }
 
     QLineEdit* ed_CheqFNumber = nullptr;
     QComboBox* cbo_ChequeType = nullptr;
@@ -70,9 +66,6 @@ protected:
 private:
     void idle();
 
-    EntryState m_state = EntryState::Idle;
-    bool m_busy = false;
-    std::optional<PostingOutcome> m_lastPosting;
     ui::PreviewLineDelegate* m_preview = nullptr;
 };
 

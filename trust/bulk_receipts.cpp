@@ -35,69 +35,32 @@ Tfrm_BulkReceipts::Tfrm_BulkReceipts(QWidget* parent) : BulkWindow(dm->tbl_Recei
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(banner(QStringLiteral("Bulk Trust Receipts"), this));
 
-    ed_RecFNumber = lineEdit("ed_RecFNumber", this);
-    btn_TRFileSearch = button(QStringLiteral("File"), "btn_TRFileSearch", this);
-    btn_TRFileSearch->setToolTip(QStringLiteral("Search for a File"));
-    btn_TRHoldAccSearch = button(QStringLiteral("Holding"), "btn_TRHoldAccSearch", this);
-    btn_TRHoldAccSearch->setToolTip(QStringLiteral("Search for a Holding Account to Debit"));
-    lbl_Name = named(new QLabel(this), "lbl_Name");
-    lbl_Balance = named(new QLabel(this), "lbl_Balance");
-    cbo_ReceiptType = typeList("cbo_ReceiptType", this);
-    dte_ReceiptDate = dateEdit("dte_ReceiptDate", this);
-    tme_ReceiptTime = timeEdit("tme_ReceiptTime", this);
-    lbl_BSB = named(new QLabel(this), "lbl_BSB");
-    ed_ReceiptBsb = lineEdit("ed_ReceiptBsb", this);
-    ed_ReceiptBankName = lineEdit("ed_ReceiptBankName", this);
-    ed_ReceiptBranchName = lineEdit("ed_ReceiptBranchName", this);
-    ed_ReceiptPayee = lineEdit("ed_ReceiptPayee", this);
-    ed_ReceiptDrawer = lineEdit("ed_ReceiptDrawer", this);
-    ed_ReceiptParticulars = lineEdit("ed_ReceiptParticulars", this);
-    ced_ReceiptAmount = named(new ui::MoneyEdit(this), "ced_ReceiptAmount");
-
     auto* fields = new QGridLayout;
-    auto label = [this](const QString& caption) { return new QLabel(caption, this); };
-    fields->addWidget(label(QStringLiteral("File Number")), 0, 0);
-    fields->addWidget(ed_RecFNumber, 0, 1);
-    fields->addWidget(btn_TRFileSearch, 0, 2);
-    fields->addWidget(btn_TRHoldAccSearch, 0, 3);
-    fields->addWidget(lbl_Name, 1, 1);
-    fields->addWidget(lbl_Balance, 1, 3);
-    fields->addWidget(label(QStringLiteral("Type")), 2, 0);
-    fields->addWidget(cbo_ReceiptType, 2, 1);
-    fields->addWidget(label(QStringLiteral("Date:")), 3, 0);
-    fields->addWidget(dte_ReceiptDate, 3, 1);
-    fields->addWidget(label(QStringLiteral("Time")), 3, 2);
-    fields->addWidget(tme_ReceiptTime, 3, 3);
-    fields->addWidget(lbl_BSB, 4, 0);
-    fields->addWidget(ed_ReceiptBsb, 4, 1);
-    fields->addWidget(label(QStringLiteral("Bank Name")), 5, 0);
-    fields->addWidget(ed_ReceiptBankName, 5, 1);
-    fields->addWidget(label(QStringLiteral("Branch Name")), 5, 2);
-    fields->addWidget(ed_ReceiptBranchName, 5, 3);
-    fields->addWidget(label(QStringLiteral("Received from")), 6, 0);
-    fields->addWidget(ed_ReceiptPayee, 6, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Drawer")), 7, 0);
-    fields->addWidget(ed_ReceiptDrawer, 7, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Purpose")), 8, 0);
-    fields->addWidget(ed_ReceiptParticulars, 8, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Amount")), 9, 0);
-    fields->addWidget(ced_ReceiptAmount, 9, 1);
-
-    btn_ReceiptNew = button(QStringLiteral("Add"), "btn_ReceiptNew", this);
-    btn_ReceiptCancel = button(QStringLiteral("Cancel"), "btn_ReceiptCancel", this);
-    btn_ReceiptSave = button(QStringLiteral("Save"), "btn_ReceiptSave", this);
-    addEntryRow(layout, fields, btn_ReceiptNew, btn_ReceiptCancel, btn_ReceiptSave);
+    const AccountRow account = addAccountRow(fields, "ed_RecFNumber", "btn_TRFileSearch", "btn_TRHoldAccSearch");
+    ed_RecFNumber = account.number;
+    btn_TRFileSearch = account.fileSearch;
+    btn_TRHoldAccSearch = account.holdingSearch;
+    const ReceiptFields f = addReceiptFields(fields, 2, this);
+    dte_ReceiptDate = f.date;
+    tme_ReceiptTime = f.time;
+    cbo_ReceiptType = f.type;
+    lbl_BSB = f.bsbLabel;
+    ed_ReceiptBsb = f.bsb;
+    ed_ReceiptPayee = f.payer;
+    ed_ReceiptDrawer = f.drawer;
+    ed_ReceiptParticulars = f.purpose;
+    ced_ReceiptAmount = f.amount;
+    ed_ReceiptBankName = f.bankName;
+    ed_ReceiptBranchName = f.branchName;
+    const EntryButtons buttons =
+        addEntryRow(layout, fields, this, "btn_ReceiptNew", "btn_ReceiptCancel", "btn_ReceiptSave");
+    btn_ReceiptNew = buttons.add;
+    btn_ReceiptCancel = buttons.cancel;
+    btn_ReceiptSave = buttons.save;
 
     dxDBGrid8 = named(new ui::DataGrid(this), "dxDBGrid8");
     receiptModel = new ui::DataSetModel(dm->tbl_Receipt, this);
-    receiptModel->setColumns(
-        {{QStringLiteral("RDATETIME"), QStringLiteral("Date Time"), text::shortDateFormat(), false, false},
-         {QStringLiteral("RECEIPTNO"), QStringLiteral("Receipt No."), {}, false, false},
-         {QStringLiteral("PAIDBY"), QStringLiteral("Received From"), {}, false, false},
-         {QStringLiteral("BSB"), QStringLiteral("BSB"), {}, false, false},
-         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), {}, false, false},
-         {QStringLiteral("RTYPE"), QStringLiteral("Type"), {}, false, false},
-         {QStringLiteral("BANKED"), QStringLiteral("Banked"), {}, false, true}});
+    receiptModel->setColumns(receiptColumns(false));
     dxDBGrid8->setDataSetModel(receiptModel);
     m_preview = new ui::PreviewLineDelegate(dxDBGrid8, QStringLiteral("PARTICULARS"));
     layout->addWidget(dxDBGrid8, 1);
@@ -236,14 +199,7 @@ void Tfrm_BulkReceipts::btn_ReceiptSaveClick()
         r.fileNumber = account.number;
         r.user = globals::CurrentUser;
         r.postedAt = postingDateTime(dte_ReceiptDate, tme_ReceiptTime);
-        r.type = entry.type;
-        r.bsb = entry.bsb;
-        r.payer = entry.payer;
-        r.drawer = entry.drawer;
-        r.purpose = entry.purpose;
-        r.bankName = entry.bankName;
-        r.branchName = entry.branchName;
-        r.amount = entry.amount.money;
+        r.take(entry);
         settleBulk(sequence, [&] { return sequence.post(*dm->dbtr_QuillMar, [&](PostingContext& c) { r.write(c); }); }, {});
         m_lastPosting = sequence.outcome();
         if (m_lastPosting == PostingOutcome::Posted)

@@ -3,7 +3,6 @@
 // after another, to any file or holding account without opening the file.
 // Idle: Add, the number field and the grid; entering: the entry fields, Save
 // and Cancel (the search buttons work in both).
-#include "engine/posting_transaction.h"
 #include "trust/bulk_window.h"
 
 class QComboBox;
@@ -25,10 +24,6 @@ class Tfrm_BulkReceipts : public BulkWindow {
 public:
     explicit Tfrm_BulkReceipts(QWidget* parent = nullptr);
 
-    enum class EntryState { Idle, Entering };
-    EntryState state() const { return m_state; }
-    // How the last Save's posting ended; none when it stopped before posting.
-    std::optional<PostingOutcome> lastPosting() const { return m_lastPosting; }
 
     QLabel* lbl_BSB = nullptr; // CONTROL.BSBNAME
     QLineEdit* ed_RecFNumber = nullptr;
@@ -70,9 +65,6 @@ protected:
 private:
     void idle();
 
-    EntryState m_state = EntryState::Idle;
-    bool m_busy = false;
-    std::optional<PostingOutcome> m_lastPosting;
     ui::PreviewLineDelegate* m_preview = nullptr;
 };
 

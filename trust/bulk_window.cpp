@@ -12,6 +12,8 @@
 #include "trust/posting_widgets.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -47,6 +49,24 @@ void BulkWindow::restrictTo(const QString& number)
     m_rows->clearConditions();
     m_rows->addCondition(QStringLiteral("FILENUMBER"), db::CompareOp::Equal, number);
     m_rows->open();
+}
+
+BulkWindow::AccountRow BulkWindow::addAccountRow(QGridLayout* grid, const char* numberName,
+                                                const char* fileSearchName, const char* holdingSearchName)
+{
+    const AccountRow r{lineEdit(numberName, this), button(QStringLiteral("File"), fileSearchName, this),
+                       button(QStringLiteral("Holding"), holdingSearchName, this)};
+    r.fileSearch->setToolTip(QStringLiteral("Search for a File"));
+    r.holdingSearch->setToolTip(QStringLiteral("Search for a Holding Account to Debit"));
+    lbl_Name = named(new QLabel(this), "lbl_Name");
+    lbl_Balance = named(new QLabel(this), "lbl_Balance");
+    grid->addWidget(new QLabel(QStringLiteral("File Number"), this), 0, 0);
+    grid->addWidget(r.number, 0, 1);
+    grid->addWidget(r.fileSearch, 0, 2);
+    grid->addWidget(r.holdingSearch, 0, 3);
+    grid->addWidget(lbl_Name, 1, 1);
+    grid->addWidget(lbl_Balance, 1, 3);
+    return r;
 }
 
 std::optional<BulkAccount> BulkWindow::lookUp(const MissingAccountTexts& missing)

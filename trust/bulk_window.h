@@ -11,7 +11,9 @@
 #include <optional>
 
 class QLabel;
+class QGridLayout;
 class QLineEdit;
+class QPushButton;
 
 namespace qm::db {
 class DataSet;
@@ -22,6 +24,12 @@ namespace qm::trust {
 class BulkWindow : public QWidget {
     Q_OBJECT
 public:
+    // Idle (Add and the grid) or entering one receipt or payment (its fields, Save and Cancel).
+    enum class EntryState { Idle, Entering };
+    EntryState state() const { return m_state; }
+    // How the last Save's posting ended; none when it stopped before posting.
+    std::optional<PostingOutcome> lastPosting() const { return m_lastPosting; }
+
     QLabel* lbl_Name = nullptr;
     QLabel* lbl_Balance = nullptr;
 
@@ -30,6 +38,17 @@ protected:
     // it starts restricted to one blank number, so the grid starts empty.
     BulkWindow(db::DataSet* rows, QWidget* parent);
     ~BulkWindow() override;
+
+    // The number field, its two search buttons ("Search for a File", "Search
+    // for a Holding Account to Debit"), lbl_Name and lbl_Balance on the first
+    // two rows of `grid`.
+    struct AccountRow {
+        QLineEdit* number;
+        QPushButton* fileSearch;
+        QPushButton* holdingSearch;
+    };
+    AccountRow addAccountRow(QGridLayout* grid, const char* numberName, const char* fileSearchName,
+                             const char* holdingSearchName);
 
     // The number field, built by the window.
     virtual QLineEdit* numberField() const = 0;
@@ -63,6 +82,9 @@ protected:
     void reloadRows();
 
     db::DataSet* m_rows;
+    EntryState m_state = EntryState::Idle;
+    bool m_busy = false; // a Save is running
+    std::optional<PostingOutcome> m_lastPosting;
 
 private:
     void restrictTo(const QString& number);

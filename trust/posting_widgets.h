@@ -5,6 +5,7 @@
 #include "engine/decision.h"
 #include "engine/posting_sequence.h"
 #include "platform/db/dataset.h"
+#include "platform/ui/dataset_model.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -20,6 +21,10 @@ class QPushButton;
 class QTimeEdit;
 class QVBoxLayout;
 class QWidget;
+
+namespace qm::ui {
+class MoneyEdit;
+}
 
 namespace qm::trust {
 
@@ -58,8 +63,49 @@ QDateEdit* dateEdit(const char* name, QWidget* parent);
 QTimeEdit* timeEdit(const char* name, QWidget* parent);
 // A bold caption over a page.
 QLabel* banner(const QString& caption, QWidget* parent);
-// The entry fields with their Add / Cancel / Save column beside them.
-void addEntryRow(QVBoxLayout* layout, QGridLayout* fields, QPushButton* add, QPushButton* cancel, QPushButton* save);
+// The entry fields with their Add / Cancel / Save column beside them; the
+// three buttons are made here with the names given.
+struct EntryButtons {
+    QPushButton* add;
+    QPushButton* cancel;
+    QPushButton* save;
+};
+EntryButtons addEntryRow(QVBoxLayout* layout, QGridLayout* fields, QWidget* parent, const char* addName,
+                         const char* cancelName, const char* saveName);
+
+// A receipt's entry fields, laid out in `grid` on seven rows from `row` on;
+// columns 2 and 3 of the amount's row (row + 5) are left free.
+struct ReceiptFields {
+    QDateEdit* date;
+    QTimeEdit* time;
+    QComboBox* type;
+    QLabel* bsbLabel;
+    QLineEdit* bsb;
+    QLineEdit* payer;
+    QLineEdit* drawer;
+    QLineEdit* purpose;
+    ui::MoneyEdit* amount;
+    QLineEdit* bankName;
+    QLineEdit* branchName;
+};
+ReceiptFields addReceiptFields(QGridLayout* grid, int row, QWidget* parent);
+
+// A payment's entry fields, laid out in `grid` on five rows from `row` on.
+struct PaymentFields {
+    QComboBox* type;
+    QLineEdit* ref;
+    QDateEdit* date;
+    QTimeEdit* time;
+    QLineEdit* payee;
+    QLineEdit* description;
+    ui::MoneyEdit* amount;
+};
+PaymentFields addPaymentFields(QGridLayout* grid, int row, QWidget* parent);
+
+// The columns of the receipts grid and of the payments grid (with the
+// "Cancel" tick when `cancelColumn`).
+QList<ui::DataSetModel::Column> receiptColumns(bool bankedEditable);
+QList<ui::DataSetModel::Column> paymentColumns(bool cancelColumn);
 // The row under a grid: an optional print button on the left, Help on the right.
 void addButtonRow(QVBoxLayout* layout, QPushButton* print, QPushButton* help);
 

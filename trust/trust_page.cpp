@@ -146,56 +146,30 @@ void TrustPage::buildReceiptsPage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(banner(QStringLiteral("Trust Receipts"), page));
 
-    dte_ReceiptDate = dateEdit("dte_ReceiptDate", page);
-    tme_ReceiptTime = timeEdit("tme_ReceiptTime", page);
-    cbo_ReceiptType = typeList("cbo_ReceiptType", page);
-    lbl_BSB = named(new QLabel(QStringLiteral("BSB"), page), "lbl_BSB");
-    ed_ReceiptBsb = lineEdit("ed_ReceiptBsb", page);
-    ed_ReceiptBsb->setMaxLength(20);
-    ed_ReceiptPayee = lineEdit("ed_ReceiptPayee", page);
-    ed_ReceiptPayee->setMaxLength(100);
-    ed_ReceiptDrawer = lineEdit("ed_ReceiptDrawer", page);
-    ed_ReceiptDrawer->setMaxLength(100);
-    ed_ReceiptParticulars = lineEdit("ed_ReceiptParticulars", page);
-    ed_ReceiptParticulars->setMaxLength(100);
-    ced_ReceiptAmount = named(new ui::MoneyEdit(page), "ced_ReceiptAmount");
-    ed_ReceiptBankName = lineEdit("ed_ReceiptBankName", page);
-    ed_ReceiptBankName->setMaxLength(50);
-    ed_ReceiptBranchName = lineEdit("ed_ReceiptBranchName", page);
-    ed_ReceiptBranchName->setMaxLength(50);
+    auto* fields = new QGridLayout;
+    const ReceiptFields f = addReceiptFields(fields, 0, page);
+    dte_ReceiptDate = f.date;
+    tme_ReceiptTime = f.time;
+    cbo_ReceiptType = f.type;
+    lbl_BSB = f.bsbLabel;
+    ed_ReceiptBsb = f.bsb;
+    ed_ReceiptPayee = f.payer;
+    ed_ReceiptDrawer = f.drawer;
+    ed_ReceiptParticulars = f.purpose;
+    ced_ReceiptAmount = f.amount;
+    ed_ReceiptBankName = f.bankName;
+    ed_ReceiptBranchName = f.branchName;
     ed_ReceiptNo = lineEdit("ed_ReceiptNo", page);
     ed_ReceiptNo->setReadOnly(true);
     ed_ReceiptNo->setEnabled(false);
-
-    auto* fields = new QGridLayout;
-    auto label = [page](const QString& caption) { return new QLabel(caption, page); };
-    fields->addWidget(label(QStringLiteral("Date:")), 0, 0);
-    fields->addWidget(dte_ReceiptDate, 0, 1);
-    fields->addWidget(label(QStringLiteral("Time")), 0, 2);
-    fields->addWidget(tme_ReceiptTime, 0, 3);
-    fields->addWidget(label(QStringLiteral("Type")), 1, 0);
-    fields->addWidget(cbo_ReceiptType, 1, 1);
-    fields->addWidget(lbl_BSB, 1, 2);
-    fields->addWidget(ed_ReceiptBsb, 1, 3);
-    fields->addWidget(label(QStringLiteral("Received from")), 2, 0);
-    fields->addWidget(ed_ReceiptPayee, 2, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Drawer")), 3, 0);
-    fields->addWidget(ed_ReceiptDrawer, 3, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Purpose")), 4, 0);
-    fields->addWidget(ed_ReceiptParticulars, 4, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Amount")), 5, 0);
-    fields->addWidget(ced_ReceiptAmount, 5, 1);
-    fields->addWidget(label(QStringLiteral("Receipt Number")), 5, 2);
+    fields->addWidget(new QLabel(QStringLiteral("Receipt Number"), page), 5, 2);
     fields->addWidget(ed_ReceiptNo, 5, 3);
-    fields->addWidget(label(QStringLiteral("Bank Name")), 6, 0);
-    fields->addWidget(ed_ReceiptBankName, 6, 1);
-    fields->addWidget(label(QStringLiteral("Branch Name")), 6, 2);
-    fields->addWidget(ed_ReceiptBranchName, 6, 3);
 
-    btn_ReceiptNew = button(QStringLiteral("Add"), "btn_ReceiptNew", page);
-    btn_ReceiptCancel = button(QStringLiteral("Cancel"), "btn_ReceiptCancel", page);
-    btn_ReceiptSave = button(QStringLiteral("Save"), "btn_ReceiptSave", page);
-    addEntryRow(layout, fields, btn_ReceiptNew, btn_ReceiptCancel, btn_ReceiptSave);
+    const EntryButtons buttons =
+        addEntryRow(layout, fields, page, "btn_ReceiptNew", "btn_ReceiptCancel", "btn_ReceiptSave");
+    btn_ReceiptNew = buttons.add;
+    btn_ReceiptCancel = buttons.cancel;
+    btn_ReceiptSave = buttons.save;
 
     dxDBGrid8 = named(new ui::DataGrid(page), "dxDBGrid8");
     receiptModel = new ui::DataSetModel(dm->tbl_Receipt, this);
@@ -234,14 +208,7 @@ void TrustPage::buildReceiptsPage()
 
 void TrustPage::setReceiptColumns(bool bankedEditable)
 {
-    receiptModel->setColumns(
-        {{QStringLiteral("RDATETIME"), QStringLiteral("Date Time"), text::shortDateFormat(), false, false},
-         {QStringLiteral("RECEIPTNO"), QStringLiteral("Receipt No."), {}, false, false},
-         {QStringLiteral("PAIDBY"), QStringLiteral("Received From"), {}, false, false},
-         {QStringLiteral("BSB"), QStringLiteral("BSB"), {}, false, false},
-         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), {}, false, false},
-         {QStringLiteral("RTYPE"), QStringLiteral("Type"), {}, false, false},
-         {QStringLiteral("BANKED"), QStringLiteral("Banked"), {}, bankedEditable, true}});
+    receiptModel->setColumns(receiptColumns(bankedEditable));
 }
 
 void TrustPage::buildPaymentsPage()
@@ -250,47 +217,24 @@ void TrustPage::buildPaymentsPage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(banner(QStringLiteral("Trust Payments"), page));
 
-    cbo_ChequeType = typeList("cbo_ChequeType", page);
-    ed_ChequeNo = lineEdit("ed_ChequeNo", page);
-    ed_ChequeNo->setMaxLength(10);
-    dte_ChequeDate = dateEdit("dte_ChequeDate", page);
-    tme_ChequeTime = timeEdit("tme_ChequeTime", page);
-    ed_ChequePayee = lineEdit("ed_ChequePayee", page);
-    ed_ChequePayee->setMaxLength(100);
-    ed_ChequeDescr = lineEdit("ed_ChequeDescr", page);
-    ed_ChequeDescr->setMaxLength(100);
-    ced_ChequeAmount = named(new ui::MoneyEdit(page), "ced_ChequeAmount");
-
     auto* fields = new QGridLayout;
-    auto label = [page](const QString& caption) { return new QLabel(caption, page); };
-    fields->addWidget(label(QStringLiteral("Type")), 0, 0);
-    fields->addWidget(cbo_ChequeType, 0, 1);
-    fields->addWidget(label(QStringLiteral("Ref/Cheque No.")), 0, 2);
-    fields->addWidget(ed_ChequeNo, 0, 3);
-    fields->addWidget(label(QStringLiteral("Date")), 1, 0);
-    fields->addWidget(dte_ChequeDate, 1, 1);
-    fields->addWidget(label(QStringLiteral("Time")), 1, 2);
-    fields->addWidget(tme_ChequeTime, 1, 3);
-    fields->addWidget(label(QStringLiteral("Payee")), 2, 0);
-    fields->addWidget(ed_ChequePayee, 2, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Description")), 3, 0);
-    fields->addWidget(ed_ChequeDescr, 3, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Amount")), 4, 0);
-    fields->addWidget(ced_ChequeAmount, 4, 1);
+    const PaymentFields f = addPaymentFields(fields, 0, page);
+    cbo_ChequeType = f.type;
+    ed_ChequeNo = f.ref;
+    dte_ChequeDate = f.date;
+    tme_ChequeTime = f.time;
+    ed_ChequePayee = f.payee;
+    ed_ChequeDescr = f.description;
+    ced_ChequeAmount = f.amount;
 
-    btn_ChequeNew = button(QStringLiteral("Add"), "btn_ChequeNew", page);
-    btn_ChequeCancel = button(QStringLiteral("Cancel"), "btn_ChequeCancel", page);
-    btn_ChequeSave = button(QStringLiteral("Save"), "btn_ChequeSave", page);
-    addEntryRow(layout, fields, btn_ChequeNew, btn_ChequeCancel, btn_ChequeSave);
+    const EntryButtons buttons = addEntryRow(layout, fields, page, "btn_ChequeNew", "btn_ChequeCancel", "btn_ChequeSave");
+    btn_ChequeNew = buttons.add;
+    btn_ChequeCancel = buttons.cancel;
+    btn_ChequeSave = buttons.save;
 
     dxDBGrid2 = named(new ui::DataGrid(page), "dxDBGrid2");
     chequeModel = new ui::DataSetModel(dm->tbl_Cheque, this);
-    chequeModel->setColumns(
-        {{QStringLiteral("REF"), QStringLiteral("Ref/Cheque No."), {}, false, false},
-         {QStringLiteral("DATETIME"), QStringLiteral("Date Time"), dateTimeFormat(), false, false},
-         {QStringLiteral("PAYEE"), QStringLiteral("Payee"), {}, false, false},
-         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), {}, false, false},
-         {QStringLiteral("CLEAREDATBANK"), QStringLiteral("Cleared at Bank"), {}, false, true}});
+    chequeModel->setColumns(paymentColumns(false));
     dxDBGrid2->setDataSetModel(chequeModel);
     dxDBGrid2->setSortKeys({{chequeModel->columnOf(QStringLiteral("DATETIME")), Qt::AscendingOrder}});
     chequePreview = new ui::PreviewLineDelegate(dxDBGrid2, QStringLiteral("DESCRIPTION"));
@@ -350,10 +294,11 @@ void TrustPage::buildJournalsPage()
     fields->addWidget(label(QStringLiteral("Amount")), 4, 0);
     fields->addWidget(ced_JnlAmount, 4, 1);
 
-    btn_JournalNew = button(QStringLiteral("Add"), "btn_JournalNew", page);
-    btn_JournalCancel = button(QStringLiteral("Cancel"), "btn_JournalCancel", page);
-    btn_JournalSave = button(QStringLiteral("Save"), "btn_JournalSave", page);
-    addEntryRow(layout, fields, btn_JournalNew, btn_JournalCancel, btn_JournalSave);
+    const EntryButtons buttons =
+        addEntryRow(layout, fields, page, "btn_JournalNew", "btn_JournalCancel", "btn_JournalSave");
+    btn_JournalNew = buttons.add;
+    btn_JournalCancel = buttons.cancel;
+    btn_JournalSave = buttons.save;
 
     dxDBGrid12 = named(new ui::DataGrid(page), "dxDBGrid12");
     journalModel = new ui::DataSetModel(dm->qry_Journal, this);
@@ -638,14 +583,7 @@ void TrustPage::btn_ReceiptSaveClick()
         r.fileNumber = CurrentFileNo;
         r.user = globals::CurrentUser;
         r.postedAt = postingDateTime(dte_ReceiptDate, tme_ReceiptTime);
-        r.type = entry.type;
-        r.bsb = entry.bsb;
-        r.payer = entry.payer;
-        r.drawer = entry.drawer;
-        r.purpose = entry.purpose;
-        r.bankName = entry.bankName;
-        r.branchName = entry.branchName;
-        r.amount = entry.amount.money;
+        r.take(entry);
         post(sequence, [&](PostingContext& c) { r.write(c); });
         if (m_lastPosting == PostingOutcome::Posted)
             reloadAfterPosting(dm->tbl_Receipt);
