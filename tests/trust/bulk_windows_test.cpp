@@ -8,6 +8,8 @@
 #include "platform/db/control_lock.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/data_grid.h"
+#include "platform/ui/help/help_viewer.h"
+#include "platform/ui/help/html_help_api.h"
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/date_time_entry_dialog.h"
 #include "platform/ui/money_edit.h"
@@ -223,6 +225,27 @@ TEST_F(BulkWindowsTest, ReceiptAccountsByNumber)
     }
     // The grid lists the last account found.
     EXPECT_EQ(dm->tbl_Receipt->recordCount(), 1);
+
+    // The holding-account search fills the number field and lists the account.
+    prompter.clear();
+    w.ed_RecFNumber->setText("123");
+    prompter.dialog([](QDialog& d) {
+        auto& list = dynamic_cast<TDlg_HoldAccList&>(d);
+        EXPECT_TRUE(list.dbgrd_HoldAcc->dataSet()->locate("ACCOUNTNUMBER", "H1"));
+        list.btn_SearchOk->click();
+        return list.result();
+    });
+    w.btn_TRHoldAccSearch->click();
+    EXPECT_EQ(w.ed_RecFNumber->text(), "H1");
+    EXPECT_EQ(w.lbl_Name->text(), "Interest Holding");
+    EXPECT_EQ(w.lbl_Balance->text(), "$0.00          ");
+    EXPECT_EQ(dm->tbl_Receipt->recordCount(), 1);
+    EXPECT_TRUE(prompter.done());
+
+    w.HelpBtn->click();
+    ASSERT_NE(CurrentHelpViewer(), nullptr);
+    EXPECT_TRUE(CurrentHelpViewer()->currentFile().endsWith("chap05_3.htm", Qt::CaseInsensitive));
+    CurrentHelpViewer()->close();
 
     prompter.clear();
     w.ed_RecFNumber->clear();
