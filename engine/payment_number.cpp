@@ -3,13 +3,16 @@
 #include "platform/db/control_lock.h"
 #include "platform/text/format.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace qm::trust {
 
 namespace {
+QString numberText(int n) { return text::Format(QStringLiteral("%6.6d"), {n}); }
+} // namespace
 
-// A cheque number: digits only, read as a whole number above zero.
 std::optional<int> chequeNumberOf(const QString& text)
 {
     const QString t = text.trimmed();
@@ -24,10 +27,6 @@ std::optional<int> chequeNumberOf(const QString& text)
         return std::nullopt;
     return n;
 }
-
-QString numberText(int n) { return text::Format(QStringLiteral("%6.6d"), {n}); }
-
-} // namespace
 
 QString nextChequeNumberProposal(db::Transaction& tx)
 {
@@ -49,6 +48,25 @@ bool paymentRefExists(db::Transaction& tx, const QString& storedRef)
     return db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF = ?"), {storedRef}).toInt() > 0;
 }
 
+bool chequeNumberExists(db::Transaction& tx, int n)
+{
+    // Every form of the number a REF of ten characters can hold: a lookup by
+    // the unique index instead of a scan of every payment.
+    const QString digits = QString::number(n);
+    QStringList marks;
+    QVariantList forms;
+    for (QString form = digits; form.size() <= kMaxPaymentNumberLength; form.prepend(QLatin1Char('0'))) {
+        marks << QStringLiteral("?");
+        forms << form;
+    }
+    if (forms.isEmpty())
+        return false;
+    return db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF IN (") + marks.join(',') +
+                                  QLatin1Char(')'),
+                          forms)
+               .toInt() > 0;
+}
+
 Decision checkPaymentNumber(db::Transaction& tx, PaymentNumberKind kind, const QString& answer)
 {
     const bool cheque = kind == PaymentNumberKind::Cheque;
@@ -61,7 +79,7 @@ Decision checkPaymentNumber(db::Transaction& tx, PaymentNumberKind kind, const Q
                                         : QStringLiteral("Payment Number must not exceed 10 characters"));
     if (cheque && !chequeNumberOf(t))
         return Decision::refused(QStringLiteral("Cheque Number must be a whole number greater than zero"));
-    if (paymentRefExists(tx, storedPaymentRef(kind, t)))
+    if (cheque ? chequeNumberExists(tx, *chequeNumberOf(t)) : paymentRefExists(tx, storedPaymentRef(kind, t)))
         return Decision::refused(cheque ? QStringLiteral("This Cheque Number already exists, please enter another!")
                                         : QStringLiteral("This Payment Number already exists, please enter another!"));
     return Decision::done();

@@ -3,13 +3,17 @@
 // proposed as the next cheque number; any other payment's starts empty. An
 // answer is refused until it is a number no payment of any file has.
 //
-// A number is compared with the payments already in the database in the form
-// it would be stored in: a cheque number as "%6.6d" ("124" finds "000124"),
-// any other number trimmed. A cheque number must be a whole number above zero.
+// A cheque number is compared by value with every payment whose reference is
+// a number, whatever its leading zeros: the file window stores cheques as
+// "%6.6d" and the bulk payments window as confirmed, and "7" and "000007" are
+// the same cheque. Any other number is compared trimmed. A cheque number must
+// be a whole number above zero.
 #include "engine/decision.h"
 #include "platform/db/firebird.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace qm::trust {
 
@@ -27,6 +31,14 @@ QString storedPaymentRef(PaymentNumberKind kind, const QString& accepted);
 
 // Whether a payment of any file has this REF, as `tx` sees the database.
 bool paymentRefExists(db::Transaction& tx, const QString& storedRef);
+
+// A cheque number as typed, read as a whole number above zero; nothing when
+// it is not one.
+std::optional<int> chequeNumberOf(const QString& text);
+
+// Whether a payment of any file has the cheque number `n` as its reference,
+// with or without leading zeros.
+bool chequeNumberExists(db::Transaction& tx, int n);
 
 // The answer to the number box: Refused with the first text that applies
 // (empty, more than ten characters, a cheque number that is not a whole

@@ -1,5 +1,6 @@
 #include "engine/payment_posting.h"
 
+#include "engine/payment_number.h"
 #include "platform/text/format.h"
 
 namespace qm::trust {
@@ -16,12 +17,15 @@ PostingTexts PaymentPosting::texts()
 void PaymentPosting::write(PostingContext& ctx)
 {
     if (isCheque()) {
-        bool ok = false;
-        const int n = number.trimmed().toInt(&ok);
-        if (!ok)
+        const std::optional<int> n = chequeNumberOf(number);
+        if (!n)
             throw db::DbError(QStringLiteral("The cheque number %1 is not a whole number").arg(number));
-        ctx.setCounter(Counter::Cheque, n);
-        ref = text::Format(QStringLiteral("%6.6d"), {n});
+        // Another workstation may have saved the same cheque in another form
+        // since the number was asked: the unique REF would not see "7" and "000007".
+        if (chequeNumberExists(ctx.tx(), *n))
+            throw db::DbError(QStringLiteral("The cheque number %1 has been taken").arg(number));
+        ctx.setCounter(Counter::Cheque, *n);
+        ref = chequeRef == ChequeRef::SixDigits ? text::Format(QStringLiteral("%6.6d"), {*n}) : number.trimmed();
     } else {
         ref = number.trimmed();
     }

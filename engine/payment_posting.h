@@ -16,6 +16,10 @@ struct PaymentPosting {
     QString payee;
     QString description;
     Money amount;            // whole cents, above zero in the windows
+    // How a cheque's REF is stored: the file window's "%6.6d", or the number
+    // as the user confirmed it (the bulk payments window).
+    enum class ChequeRef { SixDigits, AsConfirmed };
+    ChequeRef chequeRef = ChequeRef::SixDigits;
 
     // Filled by write().
     QString ref;
@@ -30,7 +34,8 @@ struct PaymentPosting {
     static constexpr int kLockWaitMs = 0;
 
     // For a cheque: LASTCHEQUENUMBER := the number (which must be a whole
-    // number, else the posting fails) and REF is it in "%6.6d"; otherwise REF
+    // number no payment has taken in any form since it was asked, else the
+    // posting fails) and REF is it in the form `chequeRef` says; otherwise REF
     // is the number trimmed. Appends the CHEQUE row, the LEDGER row ("MC": a
     // debit) and its TXREF row.
     void write(PostingContext& ctx);

@@ -26,16 +26,16 @@ Decision PostingSequence::check(db::Transaction& read)
         case Step::Fields:
             if (!m_steps.refusal.isEmpty())
                 return stop(Decision::refused(m_steps.refusal));
-            m_step = Step::Confirmation;
+            m_step = afterFields();
             break;
         case Step::Confirmation:
             if (!m_confirmed && !m_steps.question.isEmpty())
                 return Decision::ask(m_steps.question);
-            m_step = Step::Overdraw;
+            m_step = afterConfirmation();
             break;
         case Step::Overdraw: {
             if (m_steps.debit <= Money() || m_askedShortfall > Money()) {
-                m_step = Step::Ready;
+                m_step = afterOverdraw();
                 break;
             }
             const QVariantMap control = db::readControlRow(read);
@@ -48,7 +48,7 @@ Decision PostingSequence::check(db::Transaction& read)
                 m_askedShortfall = shortfallOf(balance, m_steps.debit);
                 return d;
             }
-            m_step = Step::Ready;
+            m_step = afterOverdraw();
             break;
         }
         case Step::Ready:
@@ -75,7 +75,7 @@ void PostingSequence::answer(bool yes)
     case Step::Overdraw:
         // The overdraft the user accepted passes again under the lock unless it has grown.
         m_decided = {true, m_askedShortfall};
-        m_step = Step::Ready;
+        m_step = afterOverdraw();
         break;
     case Step::Posting:
         m_transaction->acceptOverdraw();

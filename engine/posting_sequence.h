@@ -34,6 +34,9 @@ struct PostingSteps {
     Money debit;          // what leaves it; nothing (or less) skips the overdraw rule
     PostingTexts texts;   // the posting transaction's messages
     int lockAttempts = 3; // attempts at the CONTROL lock and the wait after each failed one
+    // The overdraw rule before the confirmation (steps 4 and 3 swapped), as
+    // the bulk windows ask them.
+    bool overdrawFirst = false;
     int lockWaitMs = 500;
 
     // The posting's own messages and lock timing (ReceiptPosting, PaymentPosting, JournalPosting).
@@ -90,6 +93,9 @@ public:
 
 private:
     Decision stop(Decision d);
+    Step afterFields() const { return m_steps.overdrawFirst ? Step::Overdraw : Step::Confirmation; }
+    Step afterConfirmation() const { return m_steps.overdrawFirst ? Step::Ready : Step::Overdraw; }
+    Step afterOverdraw() const { return m_steps.overdrawFirst ? Step::Confirmation : Step::Ready; }
 
     PostingSteps m_steps;
     Step m_step = Step::LockedPeriod;

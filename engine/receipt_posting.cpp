@@ -9,6 +9,18 @@ PostingTexts ReceiptPosting::texts()
             QStringLiteral("This receipt has been posted successfully!")};
 }
 
+void ReceiptPosting::take(const ReceiptEntry& e)
+{
+    type = e.type;
+    bsb = e.bsb;
+    payer = e.payer;
+    drawer = e.drawer;
+    purpose = e.purpose;
+    bankName = e.bankName;
+    branchName = e.branchName;
+    amount = e.amount.money;
+}
+
 void ReceiptPosting::write(PostingContext& ctx)
 {
     receiptNo = QString::number(ctx.takeCounter(Counter::Receipt));

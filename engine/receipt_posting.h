@@ -2,6 +2,7 @@
 // A receipt into the trust account: one RECEIPT row, one LEDGER row and its
 // TXREF row, under the receipt counter. The body of a PostingTransaction.
 #include "engine/posting_transaction.h"
+#include "engine/trust_entry_checks.h"
 
 namespace qm::trust {
 
@@ -18,6 +19,9 @@ struct ReceiptPosting {
     QString bankName;
     QString branchName;
     Money amount;            // whole cents; zero and negative amounts are receipts too
+
+    // The fields as the user entered them, amount included.
+    void take(const ReceiptEntry& e);
 
     // Filled by write().
     QString receiptNo;

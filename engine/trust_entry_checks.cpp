@@ -21,21 +21,35 @@ QString amountNotWholeCentsText()
     return QStringLiteral("You must enter a valid amount in dollars and cents, with no more than two decimals!");
 }
 
-QString receiptRefusal(const ReceiptEntry& e)
+QString receiptBankRefusal(const ReceiptEntry& e)
 {
-    if (blank(e.type))
-        return QStringLiteral("You must enter a valid Receipt Type!");
+    if (blank(e.bsb))
+        return QStringLiteral("You must enter a valid BSB Number!");
+    if (blank(e.bankName))
+        return QStringLiteral("You must enter the name of the Bank you are receiving the funds from!");
+    if (blank(e.branchName))
+        return QStringLiteral("You must enter the name of the Branch you are receiving the funds from!");
+    return {};
+}
+
+QString receiptPartyRefusal(const ReceiptEntry& e)
+{
     if (blank(e.payer))
         return QStringLiteral("You must enter the name of the party you are receiving the funds from!");
     if (blank(e.purpose))
         return QStringLiteral("You must enter a description!");
+    return {};
+}
+
+QString receiptRefusal(const ReceiptEntry& e)
+{
+    if (blank(e.type))
+        return QStringLiteral("You must enter a valid Receipt Type!");
+    if (const QString party = receiptPartyRefusal(e); !party.isEmpty())
+        return party;
     if (e.type == QLatin1String("Cheque")) {
-        if (blank(e.bsb))
-            return QStringLiteral("You must enter a valid BSB Number!");
-        if (blank(e.bankName))
-            return QStringLiteral("You must enter the name of the Bank you are receiving the funds from!");
-        if (blank(e.branchName))
-            return QStringLiteral("You must enter the name of the Branch you are receiving the funds from!");
+        if (const QString bank = receiptBankRefusal(e); !bank.isEmpty())
+            return bank;
     }
     if (!e.amount.wholeCents)
         return amountNotWholeCentsText();

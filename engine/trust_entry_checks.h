@@ -35,6 +35,10 @@ struct ReceiptEntry {
 // exactly "Cheque" needs its bank code, bank name and branch name too. Zero
 // and negative receipts are receipts, but every amount is whole cents.
 QString receiptRefusal(const ReceiptEntry& e);
+// The parts of it, for windows that apply them in another order: the bank
+// code, bank and branch a cheque needs; received-from and purpose.
+QString receiptBankRefusal(const ReceiptEntry& e);
+QString receiptPartyRefusal(const ReceiptEntry& e);
 
 // Text of the refusal of an amount with more than two decimals.
 QString amountNotWholeCentsText();

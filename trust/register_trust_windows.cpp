@@ -4,6 +4,8 @@
 #include "core/main_status_bar.h"
 #include "core/register_administration_windows.h"
 #include "core/window_registry.h"
+#include "trust/bulk_cheques.h"
+#include "trust/bulk_receipts.h"
 #include "trust/client_page.h"
 #include "trust/daily_agenda.h"
 #include "trust/fee_wizard.h"
@@ -55,6 +57,21 @@ QWidget* openFileWindow(QWidget* mdiParent, bool /*newFile: the window decides b
     if (alive)
         alive->closeWindow(); // another build was running: this one never started
     return nullptr;
+}
+
+// Shows `window` as a maximised MDI child of `mdiParent`'s area (a window of
+// its own without one), freed when it closes.
+QWidget* showMaximised(QWidget* window, QWidget* mdiParent)
+{
+    if (QMdiArea* area = mdiAreaOf(mdiParent)) {
+        QMdiSubWindow* frame = area->addSubWindow(window);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->showMaximized();
+    } else {
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    }
+    return window;
 }
 
 } // namespace
@@ -118,15 +135,7 @@ void registerTrustWindows()
             delete window;
             return static_cast<QWidget*>(nullptr);
         }
-        if (QMdiArea* area = mdiAreaOf(mdiParent)) {
-            QMdiSubWindow* frame = area->addSubWindow(window);
-            frame->setAttribute(Qt::WA_DeleteOnClose);
-            frame->showMaximized();
-        } else {
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            window->show();
-        }
-        return static_cast<QWidget*>(window);
+        return showMaximised(window, mdiParent);
     };
     // The "Notes - Agenda" page of the file window and the daily agenda (one at a time).
     trust::NotesPage::registerPart();
@@ -139,6 +148,13 @@ void registerTrustWindows()
                     return sub;
                 }
         return new trust::Tfrm_DailyAgenda;
+    };
+    // Bulk receipting and bulk payments: maximised MDI children.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_BulkReceipts")] = [](QWidget* parent, const QString&) {
+        return showMaximised(new trust::Tfrm_BulkReceipts, parent);
+    };
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_BulkCheques")] = [](QWidget* parent, const QString&) {
+        return showMaximised(new trust::Tfrm_BulkCheques, parent);
     };
 }
 

@@ -28,7 +28,9 @@
 #include "trust/ledger_balance_model.h"
 #include "trust/payment_number_dialog.h"
 #include "engine/payment_posting.h"
+#include "trust/posting_widgets.h"
 #include "trust/print_services.h"
+#include "trust/row_printing.h"
 #include "engine/receipt_posting.h"
 #include "trust/receipt_print.h"
 #include "trust/report_launchers.h"
@@ -57,124 +59,6 @@ using db::DataSet;
 using transaction::CurrentFileNo;
 
 const QString TrustPage::kPartName = QStringLiteral("trust-accounting");
-
-namespace {
-
-const QStringList kTypes = {QStringLiteral("Cheque"), QStringLiteral("Cash"), QStringLiteral("EFT"),
-                            QStringLiteral("Credit Card")};
-
-// Raises a flag for the life of a scope (a save or commit running now).
-struct FlagWhile {
-    explicit FlagWhile(bool& f) : flag(f) { flag = true; }
-    ~FlagWhile() { flag = false; }
-    bool& flag;
-};
-
-QString dateTimeFormat() { return text::shortDateFormat() + QStringLiteral(" hh:mm:ss"); }
-
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QPushButton* button(const QString& caption, const char* name, QWidget* parent)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
-// The entry fields with their Add / Cancel / Save column beside them.
-void addEntryRow(QVBoxLayout* layout, QGridLayout* fields, QPushButton* add, QPushButton* cancel, QPushButton* save)
-{
-    auto* commands = new QVBoxLayout;
-    commands->addWidget(add);
-    commands->addWidget(cancel);
-    commands->addWidget(save);
-    commands->addStretch();
-    auto* top = new QHBoxLayout;
-    top->addLayout(fields, 1);
-    top->addLayout(commands);
-    layout->addLayout(top);
-}
-
-// The row under a grid: an optional print button on the left, Help on the right.
-void addButtonRow(QVBoxLayout* layout, QPushButton* print, QPushButton* help)
-{
-    auto* row = new QHBoxLayout;
-    if (print)
-        row->addWidget(print);
-    row->addStretch();
-    row->addWidget(help);
-    layout->addLayout(row);
-}
-
-QLineEdit* lineEdit(const char* name, QWidget* parent) { return named(new QLineEdit(parent), name); }
-
-QComboBox* typeList(const char* name, QWidget* parent)
-{
-    auto* c = named(new QComboBox(parent), name);
-    c->setEditable(true);
-    c->addItems(kTypes);
-    c->setCurrentIndex(-1);
-    return c;
-}
-
-QDateEdit* dateEdit(const char* name, QWidget* parent)
-{
-    auto* d = named(new QDateEdit(parent), name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(text::shortDateFormat());
-    return d;
-}
-
-QTimeEdit* timeEdit(const char* name, QWidget* parent)
-{
-    auto* t = named(new QTimeEdit(parent), name);
-    t->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-    return t;
-}
-
-QLabel* banner(const QString& caption, QWidget* parent)
-{
-    auto* l = new QLabel(caption, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
-// The hourglass while a posting works; a balanced on/off however often it is called.
-class BusyCursor {
-public:
-    void set(bool on)
-    {
-        if (on == m_on)
-            return;
-        m_on = on;
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    }
-    ~BusyCursor() { set(false); }
-
-private:
-    bool m_on = false;
-};
-
-// The current row of a data set by column name; empty when none is current.
-QVariantMap currentRowOf(const db::DataSet& ds)
-{
-    QVariantMap row;
-    if (!ds.isOpen() || ds.currentRow() < 0)
-        return row;
-    for (const QString& name : ds.fieldNames())
-        row.insert(name, ds.value(name));
-    return row;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- construction
 
@@ -262,56 +146,30 @@ void TrustPage::buildReceiptsPage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(banner(QStringLiteral("Trust Receipts"), page));
 
-    dte_ReceiptDate = dateEdit("dte_ReceiptDate", page);
-    tme_ReceiptTime = timeEdit("tme_ReceiptTime", page);
-    cbo_ReceiptType = typeList("cbo_ReceiptType", page);
-    lbl_BSB = named(new QLabel(QStringLiteral("BSB"), page), "lbl_BSB");
-    ed_ReceiptBsb = lineEdit("ed_ReceiptBsb", page);
-    ed_ReceiptBsb->setMaxLength(20);
-    ed_ReceiptPayee = lineEdit("ed_ReceiptPayee", page);
-    ed_ReceiptPayee->setMaxLength(100);
-    ed_ReceiptDrawer = lineEdit("ed_ReceiptDrawer", page);
-    ed_ReceiptDrawer->setMaxLength(100);
-    ed_ReceiptParticulars = lineEdit("ed_ReceiptParticulars", page);
-    ed_ReceiptParticulars->setMaxLength(100);
-    ced_ReceiptAmount = named(new ui::MoneyEdit(page), "ced_ReceiptAmount");
-    ed_ReceiptBankName = lineEdit("ed_ReceiptBankName", page);
-    ed_ReceiptBankName->setMaxLength(50);
-    ed_ReceiptBranchName = lineEdit("ed_ReceiptBranchName", page);
-    ed_ReceiptBranchName->setMaxLength(50);
+    auto* fields = new QGridLayout;
+    const ReceiptFields f = addReceiptFields(fields, 0, page);
+    dte_ReceiptDate = f.date;
+    tme_ReceiptTime = f.time;
+    cbo_ReceiptType = f.type;
+    lbl_BSB = f.bsbLabel;
+    ed_ReceiptBsb = f.bsb;
+    ed_ReceiptPayee = f.payer;
+    ed_ReceiptDrawer = f.drawer;
+    ed_ReceiptParticulars = f.purpose;
+    ced_ReceiptAmount = f.amount;
+    ed_ReceiptBankName = f.bankName;
+    ed_ReceiptBranchName = f.branchName;
     ed_ReceiptNo = lineEdit("ed_ReceiptNo", page);
     ed_ReceiptNo->setReadOnly(true);
     ed_ReceiptNo->setEnabled(false);
-
-    auto* fields = new QGridLayout;
-    auto label = [page](const QString& caption) { return new QLabel(caption, page); };
-    fields->addWidget(label(QStringLiteral("Date:")), 0, 0);
-    fields->addWidget(dte_ReceiptDate, 0, 1);
-    fields->addWidget(label(QStringLiteral("Time")), 0, 2);
-    fields->addWidget(tme_ReceiptTime, 0, 3);
-    fields->addWidget(label(QStringLiteral("Type")), 1, 0);
-    fields->addWidget(cbo_ReceiptType, 1, 1);
-    fields->addWidget(lbl_BSB, 1, 2);
-    fields->addWidget(ed_ReceiptBsb, 1, 3);
-    fields->addWidget(label(QStringLiteral("Received from")), 2, 0);
-    fields->addWidget(ed_ReceiptPayee, 2, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Drawer")), 3, 0);
-    fields->addWidget(ed_ReceiptDrawer, 3, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Purpose")), 4, 0);
-    fields->addWidget(ed_ReceiptParticulars, 4, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Amount")), 5, 0);
-    fields->addWidget(ced_ReceiptAmount, 5, 1);
-    fields->addWidget(label(QStringLiteral("Receipt Number")), 5, 2);
+    fields->addWidget(new QLabel(QStringLiteral("Receipt Number"), page), 5, 2);
     fields->addWidget(ed_ReceiptNo, 5, 3);
-    fields->addWidget(label(QStringLiteral("Bank Name")), 6, 0);
-    fields->addWidget(ed_ReceiptBankName, 6, 1);
-    fields->addWidget(label(QStringLiteral("Branch Name")), 6, 2);
-    fields->addWidget(ed_ReceiptBranchName, 6, 3);
 
-    btn_ReceiptNew = button(QStringLiteral("Add"), "btn_ReceiptNew", page);
-    btn_ReceiptCancel = button(QStringLiteral("Cancel"), "btn_ReceiptCancel", page);
-    btn_ReceiptSave = button(QStringLiteral("Save"), "btn_ReceiptSave", page);
-    addEntryRow(layout, fields, btn_ReceiptNew, btn_ReceiptCancel, btn_ReceiptSave);
+    const EntryButtons buttons =
+        addEntryRow(layout, fields, page, "btn_ReceiptNew", "btn_ReceiptCancel", "btn_ReceiptSave");
+    btn_ReceiptNew = buttons.add;
+    btn_ReceiptCancel = buttons.cancel;
+    btn_ReceiptSave = buttons.save;
 
     dxDBGrid8 = named(new ui::DataGrid(page), "dxDBGrid8");
     receiptModel = new ui::DataSetModel(dm->tbl_Receipt, this);
@@ -350,14 +208,7 @@ void TrustPage::buildReceiptsPage()
 
 void TrustPage::setReceiptColumns(bool bankedEditable)
 {
-    receiptModel->setColumns(
-        {{QStringLiteral("RDATETIME"), QStringLiteral("Date Time"), text::shortDateFormat(), false, false},
-         {QStringLiteral("RECEIPTNO"), QStringLiteral("Receipt No."), {}, false, false},
-         {QStringLiteral("PAIDBY"), QStringLiteral("Received From"), {}, false, false},
-         {QStringLiteral("BSB"), QStringLiteral("BSB"), {}, false, false},
-         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), {}, false, false},
-         {QStringLiteral("RTYPE"), QStringLiteral("Type"), {}, false, false},
-         {QStringLiteral("BANKED"), QStringLiteral("Banked"), {}, bankedEditable, true}});
+    receiptModel->setColumns(receiptColumns(bankedEditable));
 }
 
 void TrustPage::buildPaymentsPage()
@@ -366,47 +217,24 @@ void TrustPage::buildPaymentsPage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(banner(QStringLiteral("Trust Payments"), page));
 
-    cbo_ChequeType = typeList("cbo_ChequeType", page);
-    ed_ChequeNo = lineEdit("ed_ChequeNo", page);
-    ed_ChequeNo->setMaxLength(10);
-    dte_ChequeDate = dateEdit("dte_ChequeDate", page);
-    tme_ChequeTime = timeEdit("tme_ChequeTime", page);
-    ed_ChequePayee = lineEdit("ed_ChequePayee", page);
-    ed_ChequePayee->setMaxLength(100);
-    ed_ChequeDescr = lineEdit("ed_ChequeDescr", page);
-    ed_ChequeDescr->setMaxLength(100);
-    ced_ChequeAmount = named(new ui::MoneyEdit(page), "ced_ChequeAmount");
-
     auto* fields = new QGridLayout;
-    auto label = [page](const QString& caption) { return new QLabel(caption, page); };
-    fields->addWidget(label(QStringLiteral("Type")), 0, 0);
-    fields->addWidget(cbo_ChequeType, 0, 1);
-    fields->addWidget(label(QStringLiteral("Ref/Cheque No.")), 0, 2);
-    fields->addWidget(ed_ChequeNo, 0, 3);
-    fields->addWidget(label(QStringLiteral("Date")), 1, 0);
-    fields->addWidget(dte_ChequeDate, 1, 1);
-    fields->addWidget(label(QStringLiteral("Time")), 1, 2);
-    fields->addWidget(tme_ChequeTime, 1, 3);
-    fields->addWidget(label(QStringLiteral("Payee")), 2, 0);
-    fields->addWidget(ed_ChequePayee, 2, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Description")), 3, 0);
-    fields->addWidget(ed_ChequeDescr, 3, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Amount")), 4, 0);
-    fields->addWidget(ced_ChequeAmount, 4, 1);
+    const PaymentFields f = addPaymentFields(fields, 0, page);
+    cbo_ChequeType = f.type;
+    ed_ChequeNo = f.ref;
+    dte_ChequeDate = f.date;
+    tme_ChequeTime = f.time;
+    ed_ChequePayee = f.payee;
+    ed_ChequeDescr = f.description;
+    ced_ChequeAmount = f.amount;
 
-    btn_ChequeNew = button(QStringLiteral("Add"), "btn_ChequeNew", page);
-    btn_ChequeCancel = button(QStringLiteral("Cancel"), "btn_ChequeCancel", page);
-    btn_ChequeSave = button(QStringLiteral("Save"), "btn_ChequeSave", page);
-    addEntryRow(layout, fields, btn_ChequeNew, btn_ChequeCancel, btn_ChequeSave);
+    const EntryButtons buttons = addEntryRow(layout, fields, page, "btn_ChequeNew", "btn_ChequeCancel", "btn_ChequeSave");
+    btn_ChequeNew = buttons.add;
+    btn_ChequeCancel = buttons.cancel;
+    btn_ChequeSave = buttons.save;
 
     dxDBGrid2 = named(new ui::DataGrid(page), "dxDBGrid2");
     chequeModel = new ui::DataSetModel(dm->tbl_Cheque, this);
-    chequeModel->setColumns(
-        {{QStringLiteral("REF"), QStringLiteral("Ref/Cheque No."), {}, false, false},
-         {QStringLiteral("DATETIME"), QStringLiteral("Date Time"), dateTimeFormat(), false, false},
-         {QStringLiteral("PAYEE"), QStringLiteral("Payee"), {}, false, false},
-         {QStringLiteral("AMOUNT"), QStringLiteral("Amount"), {}, false, false},
-         {QStringLiteral("CLEAREDATBANK"), QStringLiteral("Cleared at Bank"), {}, false, true}});
+    chequeModel->setColumns(paymentColumns(false));
     dxDBGrid2->setDataSetModel(chequeModel);
     dxDBGrid2->setSortKeys({{chequeModel->columnOf(QStringLiteral("DATETIME")), Qt::AscendingOrder}});
     chequePreview = new ui::PreviewLineDelegate(dxDBGrid2, QStringLiteral("DESCRIPTION"));
@@ -466,10 +294,11 @@ void TrustPage::buildJournalsPage()
     fields->addWidget(label(QStringLiteral("Amount")), 4, 0);
     fields->addWidget(ced_JnlAmount, 4, 1);
 
-    btn_JournalNew = button(QStringLiteral("Add"), "btn_JournalNew", page);
-    btn_JournalCancel = button(QStringLiteral("Cancel"), "btn_JournalCancel", page);
-    btn_JournalSave = button(QStringLiteral("Save"), "btn_JournalSave", page);
-    addEntryRow(layout, fields, btn_JournalNew, btn_JournalCancel, btn_JournalSave);
+    const EntryButtons buttons =
+        addEntryRow(layout, fields, page, "btn_JournalNew", "btn_JournalCancel", "btn_JournalSave");
+    btn_JournalNew = buttons.add;
+    btn_JournalCancel = buttons.cancel;
+    btn_JournalSave = buttons.save;
 
     dxDBGrid12 = named(new ui::DataGrid(page), "dxDBGrid12");
     journalModel = new ui::DataSetModel(dm->qry_Journal, this);
@@ -634,35 +463,12 @@ void TrustPage::reloadAfterPosting(DataSet* dataSet)
 
 QDateTime TrustPage::postingDateTime(const QDateEdit* date, const QTimeEdit* time)
 {
-    const QTime t = time->time();
-    return QDateTime(date->date(), QTime(t.hour(), t.minute(), t.second()));
+    return trust::postingDateTime(date, time);
 }
 
 bool TrustPage::settle(PostingSequence& sequence, const std::function<Decision()>& next)
 {
-    Prompter& prompter = Prompter::instance();
-    for (;;) {
-        const Decision d = next();
-        switch (d.kind) {
-        case Decision::Kind::Ask:
-            // The window's own question is a confirmation; the overdraw question a warning.
-            sequence.answer(sequence.step() == PostingSequence::Step::Confirmation
-                                ? prompter.confirm(d.text)
-                                : prompter.message(d.text, MsgType::Warning, BtnYes | BtnNo) == BtnYes);
-            continue;
-        case Decision::Kind::Done:
-            if (!d.text.isEmpty())
-                prompter.information(d.text);
-            return true;
-        case Decision::Kind::Refused:
-            if (!d.text.isEmpty())
-                prompter.warning(d.text);
-            return false;
-        case Decision::Kind::Failed:
-            prompter.error(d.text);
-            return false;
-        }
-    }
+    return settlePosting(sequence, next);
 }
 
 void TrustPage::post(PostingSequence& sequence, const std::function<void(PostingContext&)>& body)
@@ -777,14 +583,7 @@ void TrustPage::btn_ReceiptSaveClick()
         r.fileNumber = CurrentFileNo;
         r.user = globals::CurrentUser;
         r.postedAt = postingDateTime(dte_ReceiptDate, tme_ReceiptTime);
-        r.type = entry.type;
-        r.bsb = entry.bsb;
-        r.payer = entry.payer;
-        r.drawer = entry.drawer;
-        r.purpose = entry.purpose;
-        r.bankName = entry.bankName;
-        r.branchName = entry.branchName;
-        r.amount = entry.amount.money;
+        r.take(entry);
         post(sequence, [&](PostingContext& c) { r.write(c); });
         if (m_lastPosting == PostingOutcome::Posted)
             reloadAfterPosting(dm->tbl_Receipt);
@@ -1043,56 +842,24 @@ QString TrustPage::fileReference() const
 
 void TrustPage::btn_PrintReceiptClick()
 {
-    Prompter& prompter = Prompter::instance();
     try {
         if (!commitBankedEdit())
             return;
-        const QVariantMap row = currentRowOf(*dm->tbl_Receipt);
-        if (const Decision may = mayPrintReceipt(row); !may.isDone()) {
-            prompter.warning(may.text);
-            return;
-        }
-        const QVariantMap control = db::readControlRow(*dm->defaultTx);
-        printReceipt(receiptPrintSetup(control, globals::ReceiptPrinter),
-                     receiptValuesOf(row, window().fileData()->asString(QStringLiteral("FILEPREFIX")), fileReference()),
-                     controlValuesOf(control), programPrintServices());
+        printReceiptRow(currentRowOf(*dm->tbl_Receipt), window().fileData()->asString(QStringLiteral("FILEPREFIX")),
+                        fileReference());
     } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
+        Prompter::instance().error(db::errorText(e));
     }
 }
 
 void TrustPage::btn_PrintPaymentClick()
 {
-    Prompter& prompter = Prompter::instance();
     try {
-        const QVariantMap row = currentRowOf(*dm->tbl_Cheque);
-        Decision may = mayPrintCheque(row, globals::DisableChequePrinting);
-        if (may.kind == Decision::Kind::Ask) {
-            if (!prompter.confirm(may.text))
-                return;
-            may = mayPrintCheque(row, globals::DisableChequePrinting, true);
-        }
-        if (!may.isDone()) {
-            prompter.warning(may.text);
-            return;
-        }
-        const QDateTime now = Clock::instance().now();
-        const ChequeValues v =
-            chequeValuesOf(row, window().fileData()->asString(QStringLiteral("FILEPREFIX")), fileReference(),
-                           now.date(), text::shortDateFormat());
-        const QVariantMap control = db::readControlRow(*dm->defaultTx);
-        if (printCheque(chequePrintSetup(control, globals::ChequePrinter), v, programPrintServices()) !=
-            PrintOutcome::Printed)
-            return;
-        const Decision stamped = stampChequePrinted(Session{dm->dbQuillMar, globals::CurrentUser, CurrentFileNo},
-                                                    v.chequeNumber, now);
-        if (!stamped.isDone()) {
-            prompter.error(stamped.text);
-            return;
-        }
-        reloadAfterPosting(dm->tbl_Cheque);
+        if (printPaymentRow(currentRowOf(*dm->tbl_Cheque),
+                            window().fileData()->asString(QStringLiteral("FILEPREFIX")), fileReference()))
+            reloadAfterPosting(dm->tbl_Cheque);
     } catch (const std::exception& e) {
-        prompter.error(db::errorText(e));
+        Prompter::instance().error(db::errorText(e));
     }
 }
 

@@ -557,6 +557,24 @@ TEST_F(TrustPageTest, ChequeNumbersAreProposedCheckedInTheirStoredFormAndBecomeT
     EXPECT_EQ(count("CHEQUE"), 2);
 }
 
+TEST_F(TrustPageTest, AChequeStoredWithoutLeadingZerosIsTheSameCheque)
+{
+    ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 1000.0, {});
+    // The bulk payments window keeps a cheque's number as the user confirmed it.
+    sql("INSERT INTO CHEQUE (REF, FILENUMBER, CTYPE, AMOUNT) VALUES ('7', ?, 'Cheque', 5)", {kOtherFile});
+    open();
+    enterPayment("Cheque", "10");
+    savePayment({"7", "000007", "8"});
+    QStringList errors;
+    for (const auto& p : prompter.prompts)
+        if (p.kind == ScriptedPrompter::Kind::Message && p.type == MsgType::Error)
+            errors << p.text;
+    EXPECT_EQ(errors, QStringList({"This Cheque Number already exists, please enter another!",
+                                   "This Cheque Number already exists, please enter another!"}));
+    EXPECT_EQ(prompter.lastText(), kPaymentPosted);
+    EXPECT_EQ(value("SELECT REF FROM CHEQUE WHERE FILENUMBER = ?", {kFile}).toString(), "000008");
+}
+
 TEST_F(TrustPageTest, APaymentNumberUsedByAnotherFileIsRefused)
 {
     ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 1000.0, {});
