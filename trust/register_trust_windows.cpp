@@ -4,6 +4,7 @@
 #include "core/main_status_bar.h"
 #include "core/register_administration_windows.h"
 #include "core/window_registry.h"
+#include "platform/seams/prompter.h"
 #include "trust/client_page.h"
 #include "trust/file_window.h"
 #include "trust/fee_wizard.h"
@@ -11,6 +12,7 @@
 #include "trust/letters_page.h"
 #include "trust/interest_wizard.h"
 #include "trust/reconcile_window.h"
+#include "trust/statement_run_window.h"
 #include "trust/report_launchers.h"
 #include "trust/trust_page.h"
 
@@ -122,6 +124,35 @@ void registerTrustWindows()
             frame->showMaximized();
         } else {
             window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+        }
+        return static_cast<QWidget*>(window);
+    };
+    // The statement run: an MDI child centred in the main window; its preview opens beside it.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_StatementRun")] = [](QWidget* mdiParent, const QString&) {
+        trust::ReportContext reports = trust::programReportContext(nullptr);
+        reports.present = [](trust::Tfrm_Report* r) {
+            if (frm_MainForm)
+                frm_MainForm->addChildWindow(r);
+            else
+                r->show();
+        };
+        auto* window = new trust::Tfrm_StatementRun(reports);
+        try {
+            window->FormCreate();
+        } catch (const std::exception& e) {
+            Prompter::instance().error(db::errorText(e));
+            delete window;
+            return static_cast<QWidget*>(nullptr);
+        }
+        QMdiArea* area = mdiAreaOf(mdiParent);
+        QMdiSubWindow* frame = area ? area->addSubWindow(window) : nullptr;
+        if (frame) {
+            frame->show();
+            const QRect free = area->viewport()->rect();
+            frame->move(std::max(0, (free.width() - frame->width()) / 2),
+                        std::max(0, (free.height() - frame->height()) / 2));
+        } else {
             window->show();
         }
         return static_cast<QWidget*>(window);

@@ -112,6 +112,7 @@ protected:
     virtual db::DataSet* definitions() const = 0;
     void closeEvent(QCloseEvent* event) override;
 
+public:
     // ------------------------------------------------------------ lists
     // A list of `ds`'s rows by one column, with `none` first.
     static void fillList(QComboBox* box, const QString& none, db::DataSet* ds, const QString& column);
@@ -130,6 +131,7 @@ protected:
     static void fillFileTypes(QComboBox* box, const QString& none);
     static QString chosenFileType(const QComboBox* box);
 
+protected:
     // A date edit that can be empty (it then shows a blank).
     QDateEdit* makeDateEdit(const QString& name);
     static QDate dateOf(const QDateEdit* edit);
