@@ -82,11 +82,16 @@ std::vector<QString> SelectStatementFiles(db::Transaction& tx, const QString& fi
                                           const QString& toFile)
 {
     const QString open = QStringLiteral("SELECT FILENUMBER FROM TFILE WHERE STATUS = 'Open'");
+    // Typed ends are compared as texts of any length: one longer than a file
+    // number selects nothing rather than failing.
+    const QString typed = QStringLiteral("CAST(? AS VARCHAR(100))");
     QList<QVariantList> rows;
     if (!fromFile.trimmed().isEmpty() && toFile.trimmed().isEmpty())
-        rows = db::queryRows(tx, open + QStringLiteral(" AND FILENUMBER = ?"), {text::fileNumber(fromFile)});
+        rows = db::queryRows(tx, open + QStringLiteral(" AND FILENUMBER = ") + typed, {text::fileNumber(fromFile)});
     else if (!fromFile.trimmed().isEmpty())
-        rows = db::queryRows(tx, open + QStringLiteral(" AND FILENUMBER >= ? AND FILENUMBER <= ? ORDER BY FILENUMBER"),
+        rows = db::queryRows(tx,
+                             open + QStringLiteral(" AND FILENUMBER >= %1 AND FILENUMBER <= %1 ORDER BY FILENUMBER")
+                                        .arg(typed),
                              {text::fileNumber(fromFile), text::fileNumber(toFile)});
     else if (!fileType.isEmpty())
         rows = db::queryRows(tx, open + QStringLiteral(" AND FILETYPE = ? ORDER BY FILENUMBER"), {fileType});
