@@ -163,7 +163,7 @@ QString statementFailuresText(const std::vector<StatementFailure>& failures, boo
     QStringList lines;
     if (run)
         lines << kStatementRunComplete << QString();
-    lines << QStringLiteral("The statements of these files could not be produced:");
+    lines << QStringLiteral("Statements not produced: %1").arg(static_cast<qsizetype>(failures.size()));
     for (const auto& f : failures)
         lines << QStringLiteral("%1: %2").arg(f.fileNumber, f.reason);
     return lines.join(QLatin1Char('\n'));

@@ -184,7 +184,7 @@ TEST(StatementFailures, NamesEachFileAndReason)
 {
     const std::vector<StatementFailure> f = {{"200", "Error 507: refused"}, {"300", "Error 508: no printer"}};
     EXPECT_EQ(statementFailuresText(f, false),
-              "The statements of these files could not be produced:\n200: Error 507: refused\n300: Error 508: no printer");
+              "Statements not produced: 2\n200: Error 507: refused\n300: Error 508: no printer");
     EXPECT_TRUE(statementFailuresText(f, true).startsWith("Statement Run Complete!\n\n"));
 }
 

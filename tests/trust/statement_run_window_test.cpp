@@ -200,7 +200,7 @@ TEST_F(StatementRunWindow, RunGoesOnPastAFailingFileAndNamesIt)
     ASSERT_EQ(prompter.texts().size(), 2);
     EXPECT_EQ(prompter.texts()[0], kStatementRunQuestion);
     const QString end = prompter.texts()[1];
-    EXPECT_TRUE(end.startsWith(kStatementRunComplete + "\n\nThe statements of these files could not be produced:\n200: "))
+    EXPECT_TRUE(end.startsWith(kStatementRunComplete + "\n\nStatements not produced: 1\n200: "))
         << end.toStdString();
     EXPECT_FALSE(end.contains("100:") || end.contains("300:"));
     EXPECT_TRUE(shown.empty());
