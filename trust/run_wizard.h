@@ -131,11 +131,13 @@ public:
     static void fillFileTypes(QComboBox* box, const QString& none);
     static QString chosenFileType(const QComboBox* box);
 
-protected:
     // A date edit that can be empty (it then shows a blank).
-    QDateEdit* makeDateEdit(const QString& name);
+    static QDateEdit* makeDateEdit(QWidget* parent, const QString& name);
     static QDate dateOf(const QDateEdit* edit);
     static void clearDate(QDateEdit* edit);
+
+protected:
+    QDateEdit* makeDateEdit(const QString& name) { return makeDateEdit(this, name); }
 
     // ------------------------------------------------------------ definitions
     // The definition tables have no key: their rows are known by a key that

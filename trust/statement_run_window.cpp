@@ -6,7 +6,6 @@
 #include "platform/report/report_error.h"
 #include "platform/report/report_runner.h"
 #include "platform/seams/prompter.h"
-#include "platform/text/dates.h"
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/modal_result.h"
 #include "platform/ui/report/report_output.h"
@@ -34,11 +33,6 @@ namespace qm::trust {
 
 namespace {
 
-// A date field left empty shows a blank and reads as no date.
-const QDate kNoDate(1899, 12, 30);
-
-QDate dateOf(const QDateEdit* edit) { return edit->date() == kNoDate ? QDate() : edit->date(); }
-
 // The first tax shows this holding account when CONTROL names none.
 const QString kDefaultTax1Account = QStringLiteral("H2");
 
@@ -55,23 +49,14 @@ Tfrm_StatementRun::Tfrm_StatementRun(ReportContext reports, QWidget* parent)
         w->setObjectName(QLatin1String(name));
         return w;
     };
-    auto dateEdit = [&](const char* name) {
-        auto* e = named(new QDateEdit(this), name);
-        e->setCalendarPopup(true);
-        e->setMinimumDate(kNoDate);
-        e->setSpecialValueText(QStringLiteral(" "));
-        e->setDisplayFormat(text::shortDateFormat());
-        e->setDate(kNoDate);
-        return e;
-    };
     auto button = [&](const QString& caption, const char* name) {
         auto* b = named(new QPushButton(caption, this), name);
         b->setAutoDefault(false);
         return b;
     };
 
-    dte_From = dateEdit("dte_From");
-    dte_To = dateEdit("dte_To");
+    dte_From = RunWizard::makeDateEdit(this, QStringLiteral("dte_From"));
+    dte_To = RunWizard::makeDateEdit(this, QStringLiteral("dte_To"));
     dbcbo_ApplyToFile = named(new QComboBox(this), "dbcbo_ApplyToFile");
     ed_From = named(new QLineEdit(this), "ed_From");
     ed_To = named(new QLineEdit(this), "ed_To");
@@ -196,8 +181,8 @@ void Tfrm_StatementRun::taxTicked(int n)
 StatementRequest Tfrm_StatementRun::request() const
 {
     StatementRequest r;
-    r.from = dateOf(dte_From);
-    r.to = dateOf(dte_To);
+    r.from = RunWizard::dateOf(dte_From);
+    r.to = RunWizard::dateOf(dte_To);
     r.fileType = RunWizard::chosenFileType(dbcbo_ApplyToFile);
     r.fromFile = ed_From->text();
     r.toFile = ed_To->text();
@@ -291,8 +276,8 @@ void Tfrm_StatementRun::btn_RunClick(bool run)
             prompter.message(kStatementRunComplete, MsgType::Warning, BtnOk);
         if (run) {
             dbcbo_ApplyToFile->setCurrentIndex(0);
-            dte_From->setDate(kNoDate);
-            dte_To->setDate(kNoDate);
+            RunWizard::clearDate(dte_From);
+            RunWizard::clearDate(dte_To);
         }
         ProgressBar->setValue(0);
         lbl_NowProcessing->setText(kNowProcessingFile);
