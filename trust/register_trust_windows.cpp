@@ -4,6 +4,7 @@
 #include "core/main_status_bar.h"
 #include "core/register_administration_windows.h"
 #include "core/window_registry.h"
+#include "platform/seams/prompter.h"
 #include "trust/bulk_cheques.h"
 #include "trust/bulk_receipts.h"
 #include "trust/client_page.h"
@@ -16,6 +17,7 @@
 #include "trust/notes_page.h"
 #include "trust/reconcile_window.h"
 #include "trust/report_launchers.h"
+#include "trust/statement_run_window.h"
 #include "trust/trust_page.h"
 
 #include <QMdiArea>
@@ -74,6 +76,20 @@ QWidget* showMaximised(QWidget* window, QWidget* mdiParent)
     return window;
 }
 
+// The program's report context, its reports shown as children of the main
+// window (windows of their own without it).
+trust::ReportContext reportsBesideTheWindow()
+{
+    trust::ReportContext reports = trust::programReportContext(nullptr);
+    reports.present = [](trust::Tfrm_Report* r) {
+        if (frm_MainForm)
+            frm_MainForm->addChildWindow(r);
+        else
+            r->show();
+    };
+    return reports;
+}
+
 } // namespace
 
 void registerTrustWindows()
@@ -123,13 +139,7 @@ void registerTrustWindows()
     };
     // Bank reconciliation: a maximised MDI child; its reports open beside it.
     WindowRegistry::instance().windows[QStringLiteral("Tfrm_Reconcile")] = [](QWidget* mdiParent, const QString&) {
-        trust::ReportContext reports = trust::programReportContext(nullptr);
-        reports.present = [](trust::Tfrm_Report* r) {
-            if (frm_MainForm)
-                frm_MainForm->addChildWindow(r);
-            else
-                r->show();
-        };
+        const trust::ReportContext reports = reportsBesideTheWindow();
         auto* window = new trust::Tfrm_Reconcile(reports);
         if (!window->FormCreate()) {
             delete window;
@@ -155,6 +165,29 @@ void registerTrustWindows()
     };
     WindowRegistry::instance().windows[QStringLiteral("Tfrm_BulkCheques")] = [](QWidget* parent, const QString&) {
         return showMaximised(new trust::Tfrm_BulkCheques, parent);
+    };
+    // The statement run: an MDI child centred in the main window; its preview opens beside it.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_StatementRun")] = [](QWidget* mdiParent, const QString&) {
+        const trust::ReportContext reports = reportsBesideTheWindow();
+        auto* window = new trust::Tfrm_StatementRun(reports);
+        try {
+            window->FormCreate();
+        } catch (const std::exception& e) {
+            Prompter::instance().error(db::errorText(e));
+            delete window;
+            return static_cast<QWidget*>(nullptr);
+        }
+        QMdiArea* area = mdiAreaOf(mdiParent);
+        QMdiSubWindow* frame = area ? area->addSubWindow(window) : nullptr;
+        if (frame) {
+            frame->show();
+            const QRect free = area->viewport()->rect();
+            frame->move(std::max(0, (free.width() - frame->width()) / 2),
+                        std::max(0, (free.height() - frame->height()) / 2));
+        } else {
+            window->show();
+        }
+        return static_cast<QWidget*>(window);
     };
 }
 

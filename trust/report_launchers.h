@@ -18,6 +18,7 @@
 //   file window btn_PrintVendorLedgerClick  launchClientLedger(ctx, CurrentFileNo)
 //   file window btn_FileNotesPrintClick     launchFileNotesList(ctx, CurrentFileNo)
 //   document register "Print Documents Received" / "Sent": StandardReport::DocumentsReceived / DocumentsSent
+#include "engine/file_clients.h"
 #include "platform/db/firebird.h"
 #include "platform/report/report_param.h"
 #include "trust/report_window.h"
@@ -76,11 +77,6 @@ report::ReportParams standardReportParams(StandardReport r, const QString& compa
 // TRUSTBANK1BSB and TRUSTBANK1ACCOUNTNO; none prompted.
 report::ReportParams depositSlipParams(const QVariantMap& control);
 
-// A client of a file as the ledger's heading uses it.
-struct LedgerClient {
-    QString mailingName, address1, address2, suburb, state, postcode;
-};
-
 // "Ledger.rpt": 1 and 2 the period ("YYYY,MM,DD"), 3 the file number
 // trimmed, 4 the side ("Vendor"), 5 the clients' mailing names joined by
 // " & ", 6 the first client's address lines, 7 its suburb, state and
@@ -95,8 +91,6 @@ report::ReportParams fileNotesParams(const QString& currentFileNo);
 // author, 3 the author listed otherwise (the daily agenda's [Diary] filter).
 report::ReportParams dailyAgendaParams(bool withCompleted, bool everyAuthor, const QString& author);
 
-// The file's clients (VFXREF in order, each with its CLIENT row).
-QList<LedgerClient> readFileClients(db::Transaction& tx, const QString& fileNo);
 // The dates of the file's first and last postings; both today when it has none.
 std::pair<QDate, QDate> filePostingPeriod(db::Transaction& tx, const QString& fileNo, const QDate& today);
 

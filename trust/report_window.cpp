@@ -156,6 +156,23 @@ bool Tfrm_Report::runReportFile(const QString& path, const QString& printerName,
     return false;
 }
 
+void Tfrm_Report::showReports(const QString& path, const QString& printerName,
+                              const std::vector<report::ReportData>& reports)
+{
+    m_path = path;
+    m_printer = printerName.trimmed();
+    m_lastError.clear();
+    m_setupPrinter.reset();
+    m_data.reset();
+    m_renderer.reset();
+    if (!reports.empty()) {
+        m_data = std::make_unique<report::ReportData>(reports.front());
+        m_renderer = std::make_shared<report::ReportRenderer>(reports, m_shortDate);
+    }
+    m_preview->setRenderer(m_renderer);
+    updateCommands();
+}
+
 void Tfrm_Report::printReport()
 {
     if (!m_renderer)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPrinter;
@@ -38,6 +39,9 @@ public:
                    const report::ReportParams& params);
     // The same with the report file's full path (saved reports).
     bool runReportFile(const QString& path, const QString& printerName, const report::ReportParams& params);
+    // Shows reports already run, one after the other (the statements of a
+    // run previewed together); `path` is the definition they came from.
+    void showReports(const QString& path, const QString& printerName, const std::vector<report::ReportData>& reports);
     // The site's short date format, for the report's dates ("dd/MM/yyyy").
     void setShortDateFormat(const QString& f) { m_shortDate = f; }
 

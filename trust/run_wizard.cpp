@@ -323,9 +323,9 @@ QString RunWizard::chosenFileType(const QComboBox* box)
     return box->currentIndex() > 0 ? box->currentText() : QString();
 }
 
-QDateEdit* RunWizard::makeDateEdit(const QString& name)
+QDateEdit* RunWizard::makeDateEdit(QWidget* parent, const QString& name)
 {
-    auto* edit = new QDateEdit(this);
+    auto* edit = new QDateEdit(parent);
     edit->setObjectName(name);
     edit->setCalendarPopup(true);
     edit->setMinimumDate(kNoDate);

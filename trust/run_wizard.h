@@ -112,6 +112,7 @@ protected:
     virtual db::DataSet* definitions() const = 0;
     void closeEvent(QCloseEvent* event) override;
 
+public:
     // ------------------------------------------------------------ lists
     // A list of `ds`'s rows by one column, with `none` first.
     static void fillList(QComboBox* box, const QString& none, db::DataSet* ds, const QString& column);
@@ -131,9 +132,12 @@ protected:
     static QString chosenFileType(const QComboBox* box);
 
     // A date edit that can be empty (it then shows a blank).
-    QDateEdit* makeDateEdit(const QString& name);
+    static QDateEdit* makeDateEdit(QWidget* parent, const QString& name);
     static QDate dateOf(const QDateEdit* edit);
     static void clearDate(QDateEdit* edit);
+
+protected:
+    QDateEdit* makeDateEdit(const QString& name) { return makeDateEdit(this, name); }
 
     // ------------------------------------------------------------ definitions
     // The definition tables have no key: their rows are known by a key that

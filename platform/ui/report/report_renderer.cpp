@@ -6,6 +6,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPalette>
+#include <QTextBlock>
 
 namespace qm::report {
 
@@ -27,15 +28,23 @@ QString esc(const QString& s)
 } // namespace
 
 ReportRenderer::ReportRenderer(const ReportData& data, const QString& shortDateFormat)
+    : ReportRenderer(std::vector<ReportData>{data}, shortDateFormat)
+{
+}
+
+ReportRenderer::ReportRenderer(const std::vector<ReportData>& reports, const QString& shortDateFormat)
     : m_layoutDevice(std::make_unique<QImage>(8, 8, QImage::Format_RGB32)),
       m_doc(std::make_unique<QTextDocument>()),
-      m_title(data.title),
-      m_landscape(data.landscape)
+      m_landscape(reports.front().landscape)
+{
+    layOut(reports, shortDateFormat);
+}
+
+void ReportRenderer::layOut(const std::vector<ReportData>& reports, const QString& shortDateFormat)
 {
     const int dpm = qRound(kDpi / 0.0254);
     m_layoutDevice->setDotsPerMeterX(dpm);
     m_layoutDevice->setDotsPerMeterY(dpm);
-    m_printed = data.printedAt.toString(shortDateFormat + QStringLiteral(" hh:mm:ss"));
 
     m_doc->documentLayout()->setPaintDevice(m_layoutDevice.get());
     QFont f(kFont);
@@ -47,9 +56,31 @@ ReportRenderer::ReportRenderer(const ReportData& data, const QString& shortDateF
     m_body = QSizeF(mmToUnits(paper.width() - 2 * kMarginMm),
                     mmToUnits(paper.height() - 2 * kMarginMm - kFooterMm));
     m_doc->setPageSize(m_body);
-    m_html = buildHtml(data);
+    m_html = QStringLiteral("<html><body>");
+    for (size_t i = 0; i < reports.size(); ++i) {
+        m_html += buildBody(reports[i], i > 0);
+        m_parts.push_back({0, reports[i].title, reports[i].printedAt.toString(shortDateFormat + QStringLiteral(" hh:mm:ss"))});
+    }
+    m_html += QStringLiteral("</body></html>");
     m_doc->setHtml(m_html);
-    m_doc->documentLayout()->documentSize(); // lay out now
+    QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+    layout->documentSize(); // lay out now
+
+    // Each later report starts at the block that breaks the page before it.
+    size_t part = 1;
+    for (QTextBlock b = m_doc->begin(); b.isValid() && part < m_parts.size(); b = b.next())
+        if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            m_parts[part++].firstPage = int(layout->blockBoundingRect(b).top() / m_body.height() + 0.5);
+}
+
+const ReportRenderer::Part& ReportRenderer::partOf(int page, int* pagesInPart) const
+{
+    size_t i = 0;
+    while (i + 1 < m_parts.size() && m_parts[i + 1].firstPage <= page)
+        ++i;
+    const int end = i + 1 < m_parts.size() ? m_parts[i + 1].firstPage : pageCount();
+    *pagesInPart = end - m_parts[i].firstPage;
+    return m_parts[i];
 }
 
 ReportRenderer::~ReportRenderer() = default;
@@ -66,17 +97,25 @@ int ReportRenderer::pageCount() const { return m_doc->pageCount(); }
 
 QString ReportRenderer::footerText(int page) const
 {
-    return QStringLiteral("Printed %1    %2    Page %3 of %4").arg(m_printed, m_title).arg(page + 1).arg(pageCount());
+    int pages = 0;
+    const Part& part = partOf(page, &pages);
+    return QStringLiteral("Printed %1    %2    Page %3 of %4")
+        .arg(part.printed, part.title)
+        .arg(page - part.firstPage + 1)
+        .arg(pages);
 }
 
-QString ReportRenderer::buildHtml(const ReportData& data)
+QString ReportRenderer::buildBody(const ReportData& data, bool newPage)
 {
     QString h;
-    h += QStringLiteral("<html><body>");
-    if (!data.company.trimmed().isEmpty())
-        h += QStringLiteral("<p style=\"font-size:14pt; font-weight:bold; margin:0\">%1</p>").arg(esc(data.company));
-    h += QStringLiteral("<p style=\"font-size:12pt; font-weight:bold; margin-top:2px; margin-bottom:2px\">%1</p>")
-             .arg(esc(data.title));
+    QString pageBreak = newPage ? QStringLiteral(" page-break-before:always;") : QString();
+    if (!data.company.trimmed().isEmpty()) {
+        h += QStringLiteral("<p style=\"font-size:14pt; font-weight:bold; margin:0;%1\">%2</p>")
+                 .arg(pageBreak, esc(data.company));
+        pageBreak.clear();
+    }
+    h += QStringLiteral("<p style=\"font-size:12pt; font-weight:bold; margin-top:2px; margin-bottom:2px;%1\">%2</p>")
+             .arg(pageBreak, esc(data.title));
     for (const auto& line : data.headerLines)
         h += QStringLiteral("<p style=\"margin:0\">%1</p>").arg(esc(line));
     h += QStringLiteral("<p style=\"margin:0\">&nbsp;</p>");
@@ -137,7 +176,6 @@ QString ReportRenderer::buildHtml(const ReportData& data)
         for (const auto& line : data.notes)
             h += QStringLiteral("<p style=\"margin:0\">%1</p>").arg(esc(line));
     }
-    h += QStringLiteral("</body></html>");
     return h;
 }
 
@@ -167,10 +205,12 @@ void ReportRenderer::paintPage(QPainter& p, int page, const QRectF& paper) const
     p.setFont(f);
     p.setPen(Qt::black);
     const QRectF band(margin, margin + m_body.height() + mmToUnits(2), m_body.width(), mmToUnits(kFooterMm - 2));
-    p.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Printed %1").arg(m_printed));
-    p.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, m_title);
+    int pages = 0;
+    const Part& part = partOf(page, &pages);
+    p.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Printed %1").arg(part.printed));
+    p.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, part.title);
     p.drawText(band, Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount()));
+               QStringLiteral("Page %1 of %2").arg(page - part.firstPage + 1).arg(pages));
     p.restore();
 }
 

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -17,6 +18,11 @@ namespace qm::report {
 class ReportRenderer {
 public:
     explicit ReportRenderer(const ReportData& data, const QString& shortDateFormat = QStringLiteral("dd/MM/yyyy"));
+    // Several reports one after the other, each from a new page and with
+    // its own page numbers (a run of statements previewed together).
+    // `reports` must not be empty; the paper is that of the first.
+    explicit ReportRenderer(const std::vector<ReportData>& reports,
+                            const QString& shortDateFormat = QStringLiteral("dd/MM/yyyy"));
     ~ReportRenderer();
     ReportRenderer(const ReportRenderer&) = delete;
     ReportRenderer& operator=(const ReportRenderer&) = delete;
@@ -28,7 +34,10 @@ public:
     // Paper size in millimetres (A4, portrait or landscape).
     QSizeF paperSizeMm() const;
     bool landscape() const { return m_landscape; }
-    QString title() const { return m_title; }
+    QString title() const { return m_parts.front().title; }
+    // How many reports the pages hold, and the first page (from 0) of each.
+    int partCount() const { return static_cast<int>(m_parts.size()); }
+    int firstPageOf(int part) const { return m_parts[part].firstPage; }
     // The footer of a page: "Printed ...", the title, "Page n of m".
     QString footerText(int page) const;
 
@@ -39,14 +48,21 @@ public:
     bool print(QPagedPaintDevice& device) const;
 
 private:
-    static QString buildHtml(const ReportData& data);
+    // One report's part of the page: its first page, title and print time.
+    struct Part {
+        int firstPage = 0;
+        QString title;
+        QString printed;
+    };
+    static QString buildBody(const ReportData& data, bool newPage);
     double mmToUnits(double mm) const;
+    void layOut(const std::vector<ReportData>& reports, const QString& shortDateFormat);
+    const Part& partOf(int page, int* pagesInPart) const;
 
     std::unique_ptr<QImage> m_layoutDevice; // fixes the layout resolution
     std::unique_ptr<QTextDocument> m_doc;
     QString m_html;
-    QString m_title;
-    QString m_printed;
+    std::vector<Part> m_parts;
     bool m_landscape = false;
     QSizeF m_body; // body size per page, in layout units
 };
