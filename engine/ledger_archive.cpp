@@ -26,14 +26,18 @@ struct ArchiveColumns {
 
 ArchiveColumns archiveColumns(db::Transaction& tx)
 {
+    // The table's name is mixed case, so it is looked up as it is spelt.
     ArchiveColumns c;
-    c.names = db::tableColumns(tx, kArchiveTable);
     const auto rows = db::queryRows(tx,
-                                    QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
-                                                   "WHERE RDB$RELATION_NAME = ? AND RDB$IDENTITY_TYPE IS NOT NULL"),
+                                    QStringLiteral("SELECT TRIM(RDB$FIELD_NAME), RDB$IDENTITY_TYPE "
+                                                   "FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
+                                                   "ORDER BY RDB$FIELD_POSITION"),
                                     {kArchiveTable});
-    for (const QVariantList& r : rows)
-        c.identity.insert(r.value(0).toString());
+    for (const QVariantList& r : rows) {
+        c.names << r.value(0).toString();
+        if (!r.value(1).isNull())
+            c.identity.insert(r.value(0).toString());
+    }
     return c;
 }
 } // namespace
