@@ -6,6 +6,9 @@
 #include "trust/client_page.h"
 #include "trust/file_window.h"
 #include "trust/file_window_host.h"
+#include "trust/accounting_maint_window.h"
+#include "trust/bulk_journals_window.h"
+#include "trust/ledger_enquiry_window.h"
 #include "trust/report_launchers.h"
 #include "trust/trust_page.h"
 
@@ -85,6 +88,17 @@ void registerTrustWindows()
     // The parts of the file window's pages.
     trust::registerClientPage();
     trust::TrustPage::registerPart();
+    // Bulk journals, the ledger enquiry and the holding accounts.
+    auto& windows = WindowRegistry::instance().windows;
+    windows[QStringLiteral("Tfrm_BulkJournals")] = [](QWidget*, const QString&) -> QWidget* {
+        return new trust::Tfrm_BulkJournals;
+    };
+    windows[QStringLiteral("Tfrm_LedgerEnquiry")] = [](QWidget*, const QString&) -> QWidget* {
+        return new trust::Tfrm_LedgerEnquiry;
+    };
+    windows[QStringLiteral("Tfrm_AccountingMaint")] = [](QWidget*, const QString& page) -> QWidget* {
+        return new trust::Tfrm_AccountingMaint(nullptr, page);
+    };
 }
 
 } // namespace qm
