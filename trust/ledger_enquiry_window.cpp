@@ -110,6 +110,7 @@ void Tfrm_LedgerEnquiry::ed_LENQNumberEnter()
             return;
         const QString account = text::accountNumber(key);
         dm->refreshDefault();
+        dm->dbtr_QuillMar->commit(); // the ledger as committed now (an archive run moves rows)
         if (const auto found = findLedgerAccount(*dm->defaultTx, account))
             lbl_LedgerEnqTitle->setText(found->title);
         // The account is a bound value, padded for a file: any text typed is only a value.
