@@ -42,18 +42,18 @@ Tfrm_AccountingMaint::Tfrm_AccountingMaint(QWidget* parent, const QString& page)
     dbcboPractitioner = named(new QComboBox(p), "dbcboPractitioner");
     dbcboPractitioner->setPlaceholderText(
         QStringLiteral("(Select Holding Account to Edit or Click on Add button to create new)"));
-    dbed_AccountNo = namedLineEdit("dbed_AccountNo", p);
+    dbed_AccountNo = lineEdit("dbed_AccountNo", p);
     dbed_AccountNo->setReadOnly(true);
-    dbed_ShortName = namedLineEdit("dbed_ShortName", p);
+    dbed_ShortName = lineEdit("dbed_ShortName", p);
     dbed_ShortName->setMaxLength(50);
     dbme_Description = named(new QPlainTextEdit(p), "dbme_Description");
-    btn_Add = namedButton(QStringLiteral("&Add"), "btn_Add", p);
-    btn_Edit = namedButton(QStringLiteral("&Edit"), "btn_Edit", p);
-    btn_Delete = namedButton(QStringLiteral("&Delete"), "btn_Delete", p);
-    btn_Save = namedButton(QStringLiteral("&Save"), "btn_Save", p);
-    btn_Cancel = namedButton(QStringLiteral("&Cancel"), "btn_Cancel", p);
-    btn_Exit = namedButton(QStringLiteral("Exit"), "btn_Exit", p);
-    btn_Help = namedButton(QStringLiteral("Help"), "btn_Help", p);
+    btn_Add = button(QStringLiteral("&Add"), "btn_Add", p);
+    btn_Edit = button(QStringLiteral("&Edit"), "btn_Edit", p);
+    btn_Delete = button(QStringLiteral("&Delete"), "btn_Delete", p);
+    btn_Save = button(QStringLiteral("&Save"), "btn_Save", p);
+    btn_Cancel = button(QStringLiteral("&Cancel"), "btn_Cancel", p);
+    btn_Exit = button(QStringLiteral("Exit"), "btn_Exit", p);
+    btn_Help = button(QStringLiteral("Help"), "btn_Help", p);
 
     auto* grid = new QGridLayout(p);
     grid->addWidget(dbcboPractitioner, 0, 0, 1, 2);

@@ -2,16 +2,13 @@
 
 #include "core/data_module.h"
 #include "core/globals.h"
-#include "core/search_file_dialog.h"
 #include "engine/bulk_journal.h"
 #include "engine/file_queries.h"
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 #include "platform/text/format.h"
 #include "platform/ui/help/html_help_api.h"
-#include "platform/ui/modal_result.h"
 #include "platform/ui/money_edit.h"
-#include "trust/hold_acc_list_dialog.h"
 #include "trust/trust_widgets.h"
 
 #include <QDateEdit>
@@ -33,56 +30,34 @@ Tfrm_BulkJournals::Tfrm_BulkJournals(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Bulk Journals"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(boldBanner(QStringLiteral("Bulk Journal Entries"), this));
+    layout->addWidget(banner(QStringLiteral("Bulk Journal Entries"), this));
 
-    dte_JournalDate = shortDateEdit("dte_JournalDate", this);
-    tme_JournalTime = secondsTimeEdit("tme_JournalTime", this);
-    ed_FromAccount = namedLineEdit("ed_FromAccount", this);
-    ed_ToAccount = namedLineEdit("ed_ToAccount", this);
+    const JournalEntryFields entry(this);
+    dte_JournalDate = entry.date;
+    tme_JournalTime = entry.time;
+    ed_FromAccount = entry.from;
+    ed_ToAccount = entry.to;
+    ed_JnlDescription = entry.description;
+    ced_JnlAmount = entry.amount;
+    btn_JFAFileSearch = entry.fromFile;
+    btn_JFAHoldAccSearch = entry.fromHolding;
+    btn_JTAFileSearch = entry.toFile;
+    btn_JTAHoldAccSearch = entry.toHolding;
     Label1 = named(new QLabel(this), "Label1");
     Label2 = named(new QLabel(this), "Label2");
     lbl_FromBalance = named(new QLabel(this), "lbl_FromBalance");
     lbl_ToBalance = named(new QLabel(this), "lbl_ToBalance");
-    ed_JnlDescription = namedLineEdit("ed_JnlDescription", this);
-    ed_JnlDescription->setMaxLength(100);
-    ced_JnlAmount = named(new ui::MoneyEdit(this), "ced_JnlAmount");
-    btn_JFAFileSearch = namedButton(QStringLiteral("File"), "btn_JFAFileSearch", this);
-    btn_JFAFileSearch->setToolTip(QStringLiteral("Search for a File to Debit"));
-    btn_JFAHoldAccSearch = namedButton(QStringLiteral("Holding"), "btn_JFAHoldAccSearch", this);
-    btn_JFAHoldAccSearch->setToolTip(QStringLiteral("Search for a Holding Account to Debit"));
-    btn_JTAFileSearch = namedButton(QStringLiteral("File"), "btn_JTAFileSearch", this);
-    btn_JTAFileSearch->setToolTip(QStringLiteral("Search for a File to Credit"));
-    btn_JTAHoldAccSearch = namedButton(QStringLiteral("Holding"), "btn_JTAHoldAccSearch", this);
-    btn_JTAHoldAccSearch->setToolTip(QStringLiteral("Search for a Holding Account to Credit"));
-
-    auto* fields = new QGridLayout;
-    auto label = [this](const QString& caption) { return new QLabel(caption, this); };
-    fields->addWidget(label(QStringLiteral("Date:")), 0, 0);
-    fields->addWidget(dte_JournalDate, 0, 1);
-    fields->addWidget(label(QStringLiteral("Time")), 0, 2);
-    fields->addWidget(tme_JournalTime, 0, 3);
-    fields->addWidget(label(QStringLiteral("From Account")), 1, 0);
-    fields->addWidget(ed_FromAccount, 1, 1);
-    fields->addWidget(btn_JFAFileSearch, 1, 2);
-    fields->addWidget(btn_JFAHoldAccSearch, 1, 3);
+    QGridLayout* fields = entry.grid;
     fields->addWidget(Label1, 1, 4);
     fields->addWidget(lbl_FromBalance, 1, 5);
-    fields->addWidget(label(QStringLiteral("To Account")), 2, 0);
-    fields->addWidget(ed_ToAccount, 2, 1);
-    fields->addWidget(btn_JTAFileSearch, 2, 2);
-    fields->addWidget(btn_JTAHoldAccSearch, 2, 3);
     fields->addWidget(Label2, 2, 4);
     fields->addWidget(lbl_ToBalance, 2, 5);
-    fields->addWidget(label(QStringLiteral("Description")), 3, 0);
-    fields->addWidget(ed_JnlDescription, 3, 1, 1, 5);
-    fields->addWidget(label(QStringLiteral("Amount")), 4, 0);
-    fields->addWidget(ced_JnlAmount, 4, 1);
 
-    btn_JournalNew = namedButton(QStringLiteral("Add"), "btn_JournalNew", this);
-    btn_JournalCancel = namedButton(QStringLiteral("Cancel"), "btn_JournalCancel", this);
-    btn_JournalSave = namedButton(QStringLiteral("Save"), "btn_JournalSave", this);
-    btn_JournalExit = namedButton(QStringLiteral("Exit"), "btn_JournalExit", this);
-    HelpBtn = namedButton(QStringLiteral("Help"), "HelpBtn", this);
+    btn_JournalNew = button(QStringLiteral("Add"), "btn_JournalNew", this);
+    btn_JournalCancel = button(QStringLiteral("Cancel"), "btn_JournalCancel", this);
+    btn_JournalSave = button(QStringLiteral("Save"), "btn_JournalSave", this);
+    btn_JournalExit = button(QStringLiteral("Exit"), "btn_JournalExit", this);
+    HelpBtn = button(QStringLiteral("Help"), "HelpBtn", this);
     auto* commands = new QVBoxLayout;
     for (QPushButton* b : {btn_JournalNew, btn_JournalCancel, btn_JournalSave, btn_JournalExit, HelpBtn})
         commands->addWidget(b);
@@ -94,13 +69,7 @@ Tfrm_BulkJournals::Tfrm_BulkJournals(QWidget* parent) : QWidget(parent)
 
     dxDBGrid12 = named(new ui::DataGrid(this), "dxDBGrid12");
     journalModel = new ui::DataSetModel(dm->qry_Journal, this);
-    const QString dateTime = text::shortDateFormat() + QStringLiteral(" hh:mm:ss");
-    journalModel->setColumns({{QStringLiteral("JOURNALNO"), QStringLiteral("Ref."), {}, false, false},
-                              {QStringLiteral("GDATETIME"), QStringLiteral("Date Time"), dateTime, false, false},
-                              {QStringLiteral("GUSER"), QStringLiteral("User"), {}, false, false},
-                              {QStringLiteral("DESCRIPTION"), QStringLiteral("Description"), {}, false, false},
-                              {QStringLiteral("DB_AMOUNT"), QStringLiteral("Debit"), {}, false, false},
-                              {QStringLiteral("CR_AMOUNT"), QStringLiteral("Credit"), {}, false, false}});
+    journalModel->setColumns(journalGridColumns());
     dxDBGrid12->setDataSetModel(journalModel);
     layout->addWidget(dxDBGrid12, 1);
 
@@ -146,21 +115,8 @@ void Tfrm_BulkJournals::idle()
 void Tfrm_BulkJournals::searchAccount(bool holdingAccount, bool from)
 {
     try {
-        int result = ui::mrCancel;
-        PostingCursor cursor; // the hourglass while the picker is built
-        cursor.set(true);
-        if (holdingAccount) {
-            TDlg_HoldAccList picker(this);
-            cursor.set(false);
-            result = Prompter::instance().execDialog(picker);
-        } else {
-            TDlg_SearchFile picker(this);
-            picker.setWindowTitle(TDlg_SearchFile::kOpenFilesCaption);
-            cursor.set(false);
-            result = Prompter::instance().execDialog(picker);
-        }
-        const QString chosen = globals::SelectedNumber.trimmed();
-        if (result != ui::mrOk || chosen.isEmpty())
+        const QString chosen = pickLedgerAccount(this, holdingAccount);
+        if (chosen.isEmpty())
             return;
         (from ? ed_FromAccount : ed_ToAccount)->setText(chosen);
         const QString account = text::accountNumber(chosen);
@@ -238,7 +194,7 @@ void Tfrm_BulkJournals::btn_JournalSaveClick()
             },
             [&](bool yes) { journal.answer(yes); }, [&] { return journal.isConfirmation(); });
         if (ready) {
-            auto cursor = std::make_shared<PostingCursor>();
+            auto cursor = std::make_shared<BusyCursor>();
             settleDecisions([&] { return journal.post(*dm->dbtr_QuillMar, [cursor](bool on) { cursor->set(on); }); },
                             [&](bool yes) { journal.answer(yes); }, [] { return false; });
             const auto outcome = journal.outcome();

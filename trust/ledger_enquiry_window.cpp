@@ -3,7 +3,6 @@
 #include "core/access_rights.h"
 #include "core/data_module.h"
 #include "core/globals.h"
-#include "core/search_file_dialog.h"
 #include "engine/file_queries.h"
 #include "engine/ledger_accounts.h"
 #include "engine/ledger_archive.h"
@@ -11,9 +10,7 @@
 #include "platform/text/dates.h"
 #include "platform/text/format.h"
 #include "platform/ui/help/html_help_api.h"
-#include "platform/ui/modal_result.h"
 #include "platform/ui/preview_line_delegate.h"
-#include "trust/hold_acc_list_dialog.h"
 #include "trust/ledger_balance_model.h"
 #include "trust/report_launchers.h"
 #include "trust/trust_widgets.h"
@@ -37,11 +34,11 @@ Tfrm_LedgerEnquiry::Tfrm_LedgerEnquiry(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
 
-    ed_LENQNumber = namedLineEdit("ed_LENQNumber", this);
+    ed_LENQNumber = lineEdit("ed_LENQNumber", this);
     lbl_LedgerEnqTitle = named(new QLabel(this), "lbl_LedgerEnqTitle");
-    TB97Search = namedButton(QStringLiteral("File"), "TB97Search", this);
+    TB97Search = button(QStringLiteral("File"), "TB97Search", this);
     TB97Search->setToolTip(QStringLiteral("Search for a File"));
-    btn_TRHoldAccSearch = namedButton(QStringLiteral("Holding"), "btn_TRHoldAccSearch", this);
+    btn_TRHoldAccSearch = button(QStringLiteral("Holding"), "btn_TRHoldAccSearch", this);
     btn_TRHoldAccSearch->setToolTip(QStringLiteral("Search for a Holding Account to Debit"));
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Enter File No or Holding Account No."), this));
@@ -67,11 +64,11 @@ Tfrm_LedgerEnquiry::Tfrm_LedgerEnquiry(QWidget* parent) : QWidget(parent)
     new ui::PreviewLineDelegate(dxDBGrid10, QStringLiteral("DETAILS"));
     layout->addWidget(dxDBGrid10, 1);
 
-    btn_PrintLedger = namedButton(QStringLiteral("Print Ledger"), "btn_PrintLedger", this);
-    btn_ArchiveTrans = namedButton(QStringLiteral("Archive Holding Acct Transactions"), "btn_ArchiveTrans", this);
+    btn_PrintLedger = button(QStringLiteral("Print Ledger"), "btn_PrintLedger", this);
+    btn_ArchiveTrans = button(QStringLiteral("Archive Holding Acct Transactions"), "btn_ArchiveTrans", this);
     btn_ArchiveTrans->setEnabled(false);
-    btn_Exit = namedButton(QStringLiteral("Exit"), "btn_Exit", this);
-    HelpBtn = namedButton(QStringLiteral("Help"), "HelpBtn", this);
+    btn_Exit = button(QStringLiteral("Exit"), "btn_Exit", this);
+    HelpBtn = button(QStringLiteral("Help"), "HelpBtn", this);
     auto* row = new QHBoxLayout;
     row->addWidget(btn_PrintLedger);
     row->addWidget(btn_ArchiveTrans);
@@ -126,11 +123,10 @@ void Tfrm_LedgerEnquiry::ed_LENQNumberEnter()
 void Tfrm_LedgerEnquiry::TB97SearchClick()
 {
     try {
-        TDlg_SearchFile picker(this);
-        picker.setWindowTitle(TDlg_SearchFile::kOpenFilesCaption);
-        if (Prompter::instance().execDialog(picker) != ui::mrOk || globals::SelectedNumber.trimmed().isEmpty())
+        const QString chosen = pickLedgerAccount(this, false);
+        if (chosen.isEmpty())
             return;
-        const QString number = text::fileNumber(globals::SelectedNumber);
+        const QString number = text::fileNumber(chosen);
         const auto found = findLedgerAccount(*dm->defaultTx, number);
         if (!found)
             return;
@@ -145,9 +141,7 @@ void Tfrm_LedgerEnquiry::TB97SearchClick()
 void Tfrm_LedgerEnquiry::btn_TRHoldAccSearchClick()
 {
     try {
-        TDlg_HoldAccList picker(this);
-        Prompter::instance().execDialog(picker);
-        const QString number = globals::SelectedNumber.trimmed();
+        const QString number = pickLedgerAccount(this, true);
         if (number.isEmpty())
             return;
         if (const auto found = findLedgerAccount(*dm->defaultTx, number))

@@ -3,6 +3,7 @@
 // balance from the journal date onward.
 #include "engine/bulk_journal.h"
 #include "support/money_printer.h"
+#include "support/sample_postings.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +35,9 @@ struct BulkJournalTest : ::testing::Test {
         db::exec(t, s, p);
         t.commit();
     }
-    // A receipt (positive) or payment (negative) on the account at a moment.
-    void move(const QString& account, const QDateTime& at, double amount)
+    void move(const QString& account, const QDateTime& when, double amount)
     {
-        db::Transaction t(db.conn(), db::TxKind::Snapshot);
-        const Money m = Money::fromDouble(amount < 0 ? -amount : amount);
-        PostLedgerEntry(t, {account, "Administrator", "", "1", "Payee", "Details", amount < 0 ? kPaymentType : kReceiptType,
-                            m, amount < 0 ? kDebit : kCredit, at});
-        t.commit();
+        test::postMovement(db.conn(), account, when, amount);
     }
     Money balance(const QString& account)
     {

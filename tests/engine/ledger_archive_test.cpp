@@ -3,6 +3,7 @@
 #include "engine/ledger_archive.h"
 #include "platform/db/schema.h"
 #include "support/money_printer.h"
+#include "support/sample_postings.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +61,7 @@ struct LedgerArchiveTest : ::testing::Test {
     }
     void move(const QString& account, const QDateTime& when, double amount)
     {
-        db::Transaction t(office.conn(), db::TxKind::Snapshot);
-        const Money m = Money::fromDouble(amount < 0 ? -amount : amount);
-        PostLedgerEntry(t, {account, "Administrator", "", "7", "Payee", "Details",
-                            amount < 0 ? kPaymentType : kReceiptType, m, amount < 0 ? kDebit : kCredit, when});
-        t.commit();
+        test::postMovement(office.conn(), account, when, amount);
     }
     ArchiveResult archiveOf(const QString& typed)
     {

@@ -7,6 +7,7 @@
 #include "platform/db/schema.h"
 #include "platform/text/format.h"
 #include "platform/ui/money_edit.h"
+#include "support/account_pickers.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "support/test_clock.h"
@@ -82,26 +83,8 @@ struct LedgerWindowsTest : ::testing::Test {
             {account, seqNo, at, credit, debit});
         sql("UPDATE CONTROL SET LASTTRUSTSEQNO = ? WHERE COALESCE(LASTTRUSTSEQNO, 0) < ?", {seqNo, seqNo});
     }
-    void pickHoldingAccount(const QString& account)
-    {
-        prompter.dialog([account](QDialog& d) {
-            auto& list = dynamic_cast<TDlg_HoldAccList&>(d);
-            EXPECT_TRUE(list.dbgrd_HoldAcc->dataSet()->locate("ACCOUNTNUMBER", account));
-            list.btn_SearchOk->click();
-            return list.result();
-        });
-    }
-    void pickFile(const QString& typed)
-    {
-        prompter.dialog([typed](QDialog& d) {
-            auto& search = dynamic_cast<TDlg_SearchFile&>(d);
-            EXPECT_EQ(search.windowTitle(), TDlg_SearchFile::kOpenFilesCaption);
-            search.show();
-            search.srch_FileSearch->setText(typed);
-            search.btnSearchOk->click();
-            return search.result();
-        });
-    }
+    void pickHoldingAccount(const QString& account) { test::pickHoldingAccount(prompter, account); }
+    void pickFile(const QString& typed) { test::pickOpenFile(prompter, typed); }
 };
 
 } // namespace

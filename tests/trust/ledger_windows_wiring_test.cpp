@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/window_registry.h"
 #include "platform/ui/money_edit.h"
+#include "support/account_pickers.h"
 #include "support/main_form_fixture.h"
 #include "trust/accounting_maint_window.h"
 #include "trust/bulk_journals_window.h"
@@ -51,15 +52,7 @@ struct LedgerWindowsWiring : test::MainFormFixture {
             sub = w->mdiArea()->subWindowList().last();
         return sub ? qobject_cast<W*>(sub->widget()) : nullptr;
     }
-    void pickHoldingAccount(const QString& account)
-    {
-        prompter.dialog([account](QDialog& d) {
-            auto& list = dynamic_cast<trust::TDlg_HoldAccList&>(d);
-            EXPECT_TRUE(list.dbgrd_HoldAcc->dataSet()->locate("ACCOUNTNUMBER", account));
-            list.btn_SearchOk->click();
-            return list.result();
-        });
-    }
+    void pickHoldingAccount(const QString& account) { test::pickHoldingAccount(prompter, account); }
 };
 } // namespace
 
