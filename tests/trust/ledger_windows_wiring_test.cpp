@@ -58,7 +58,7 @@ struct LedgerWindowsWiring : test::MainFormFixture {
 
 TEST_F(LedgerWindowsWiring, HoldingAccountsJournalsAndEnquiryFromTheMenu)
 {
-    writeIni();
+    writeIni(QStringLiteral("[Directories]\r\nReportsDir=%1/reports/\r\n").arg(QStringLiteral(QUILLMAR_SOURCE_DIR)));
     start();
     logOn();
 
@@ -98,6 +98,10 @@ TEST_F(LedgerWindowsWiring, HoldingAccountsJournalsAndEnquiryFromTheMenu)
     ASSERT_EQ(enquiry->ledgerModel->rowCount(), 1);
     EXPECT_EQ(enquiry->ledgerModel->balance(0), Money::fromDouble(25));
     EXPECT_EQ(enquiry->lbl_LedgerEnqTitle->text(), "Bond");
+    enquiry->btn_PrintLedger->click();
+    ASSERT_NE(enquiry->lastReport(), nullptr);
+    EXPECT_TRUE(enquiry->lastReport()->lastError().isEmpty()) << enquiry->lastReport()->lastError().toStdString();
+    enquiry->lastReport()->close();
     enquiry->btn_Exit->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join('|').toStdString();
