@@ -32,12 +32,14 @@ void JournalPosting::write(PostingContext& ctx)
     const QString payeeEnding = bulk ? QStringLiteral(" (Holding Account)") : QString();
 
     const SidedAmount debit = sideOf(kJournalType, amount, JournalLeg::From);
-    debitSeqNo = ctx.postLedger({from, user, QStringLiteral(""), journalNo, QStringLiteral("File: ") + to.trimmed() + payeeEnding,
-                                 description, kJournalType, debit.amount, debit.drCr, postedAt},
+    debitSeqNo = ctx.postLedger({from, user, QStringLiteral(""), journalNo,
+                                 QStringLiteral("File: ") + to.trimmed() + payeeEnding, description, kJournalType,
+                                 debit.amount, debit.drCr, postedAt},
                                 jnl);
     const SidedAmount credit = sideOf(kJournalType, amount, JournalLeg::To);
-    creditSeqNo = ctx.postLedger({to, user, QStringLiteral(""), journalNo, QStringLiteral("File: ") + from.trimmed() + payeeEnding,
-                                  description, kJournalType, credit.amount, credit.drCr, postedAt},
+    creditSeqNo = ctx.postLedger({to, user, QStringLiteral(""), journalNo,
+                                  QStringLiteral("File: ") + from.trimmed() + payeeEnding, description, kJournalType,
+                                  credit.amount, credit.drCr, postedAt},
                                  jnl);
 }
 

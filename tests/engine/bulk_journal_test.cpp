@@ -85,8 +85,9 @@ TEST_F(BulkJournalTest, JournalFromAFileToAHoldingAccountWritesItsSixRows)
     read.commit();
     const QString jnl = "MJ" + j.posting().journalNo;
     EXPECT_EQ(j.posting().journalNo, "1");
-    const auto genjnl = db::queryRows(read, "SELECT FILENUMBER, BFILENUMBER, VORP, GDATETIME, GUSER, DESCRIPTION, "
-                                            "DB_AMOUNT, CR_AMOUNT, JOURNALNO FROM GENJNL ORDER BY CR_AMOUNT NULLS FIRST");
+    const auto genjnl =
+        db::queryRows(read, "SELECT FILENUMBER, BFILENUMBER, VORP, GDATETIME, GUSER, DESCRIPTION, DB_AMOUNT, "
+                            "CR_AMOUNT, JOURNALNO FROM GENJNL ORDER BY CR_AMOUNT NULLS FIRST");
     const QList<QVariantList> expectedGenjnl = {
         {kFile, "H001", "", kAt, "Administrator", "Transfer", 120.5, QVariant(), jnl},
         {"H001", kFile, "", kAt, "Administrator", "Transfer", QVariant(), 120.5, jnl}};

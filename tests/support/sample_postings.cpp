@@ -34,8 +34,9 @@ void postMovement(const db::ConnectionPtr& conn, const QString& account, const Q
 {
     db::Transaction t(conn, db::TxKind::Snapshot);
     const bool out = amount < 0;
+    const Money size = Money::fromDouble(out ? -amount : amount);
     trust::PostLedgerEntry(t, {account, "Administrator", "", "7", "Payee", "Details",
-                               out ? trust::kPaymentType : trust::kReceiptType, Money::fromDouble(out ? -amount : amount),
+                               out ? trust::kPaymentType : trust::kReceiptType, size,
                                out ? trust::kDebit : trust::kCredit, at});
     t.commit();
 }
