@@ -8,6 +8,12 @@
 namespace qm::trust {
 
 struct JournalPosting {
+    // Whose journal it is: the file window's journal page, or the bulk
+    // journals window, which names the other account in GENJNL.BFILENUMBER,
+    // ends each PAYEE with " (Holding Account)" and has its own messages.
+    enum class Form { FilePage, Bulk };
+
+    Form form = Form::FilePage;
     QString fromAccount;     // as typed or picked: a file number or a holding account ("H...")
     QString toAccount;
     QString user;
@@ -20,9 +26,9 @@ struct JournalPosting {
     int debitSeqNo = 0;
     int creditSeqNo = 0;
 
-    // The file window's messages and lock timing for a journal (the lock
+    // The window's messages and lock timing for a journal (the lock
     // failure is reported with the "failed to post" error).
-    static PostingTexts texts();
+    static PostingTexts texts(Form form = Form::FilePage);
     static constexpr int kLockAttempts = 3;
     static constexpr int kLockWaitMs = 500;
 

@@ -4,8 +4,8 @@ namespace qm::trust {
 
 namespace {
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
+} // namespace
 
-// Payments and journals take whole cents above zero.
 QString amountRefusal(const EnteredAmount& amount)
 {
     if (amount.money <= Money())
@@ -14,7 +14,6 @@ QString amountRefusal(const EnteredAmount& amount)
         return amountNotWholeCentsText();
     return {};
 }
-} // namespace
 
 QString amountNotWholeCentsText()
 {

@@ -42,6 +42,8 @@ QString receiptPartyRefusal(const ReceiptEntry& e);
 
 // Text of the refusal of an amount with more than two decimals.
 QString amountNotWholeCentsText();
+// Payments and journals take whole cents above zero: the refusal, or empty.
+QString amountRefusal(const EnteredAmount& amount);
 
 // Payee, description and type must not be blank and the amount must be above
 // zero and whole cents.

@@ -5,7 +5,9 @@
 #include "core/register_administration_windows.h"
 #include "core/window_registry.h"
 #include "platform/seams/prompter.h"
+#include "trust/accounting_maint_window.h"
 #include "trust/bulk_cheques.h"
+#include "trust/bulk_journals_window.h"
 #include "trust/bulk_receipts.h"
 #include "trust/client_page.h"
 #include "trust/daily_agenda.h"
@@ -13,6 +15,7 @@
 #include "trust/file_window.h"
 #include "trust/file_window_host.h"
 #include "trust/interest_wizard.h"
+#include "trust/ledger_enquiry_window.h"
 #include "trust/letters_page.h"
 #include "trust/notes_page.h"
 #include "trust/reconcile_window.h"
@@ -188,6 +191,17 @@ void registerTrustWindows()
             window->show();
         }
         return static_cast<QWidget*>(window);
+    };
+    // Bulk journals, the ledger enquiry and the holding accounts.
+    auto& windows = WindowRegistry::instance().windows;
+    windows[QStringLiteral("Tfrm_BulkJournals")] = [](QWidget*, const QString&) -> QWidget* {
+        return new trust::Tfrm_BulkJournals;
+    };
+    windows[QStringLiteral("Tfrm_LedgerEnquiry")] = [](QWidget*, const QString&) -> QWidget* {
+        return new trust::Tfrm_LedgerEnquiry;
+    };
+    windows[QStringLiteral("Tfrm_AccountingMaint")] = [](QWidget*, const QString& page) -> QWidget* {
+        return new trust::Tfrm_AccountingMaint(nullptr, page);
     };
 }
 

@@ -1,8 +1,8 @@
 #include "trust/trust_page.h"
+#include "trust/trust_widgets.h"
 
 #include "core/data_module.h"
 #include "core/globals.h"
-#include "core/search_file_dialog.h"
 #include "core/transaction_state.h"
 #include "platform/db/control_lock.h"
 #include "platform/db/dataset.h"
@@ -13,7 +13,6 @@
 #include "platform/ui/data_grid.h"
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/grid_footer.h"
-#include "platform/ui/modal_result.h"
 #include "platform/ui/money_edit.h"
 #include "platform/ui/preview_line_delegate.h"
 #include "platform/seams/prompter.h"
@@ -23,7 +22,6 @@
 #include "engine/ext_trust_account_functions.h"
 #include "engine/file_queries.h"
 #include "trust/file_window.h"
-#include "trust/hold_acc_list_dialog.h"
 #include "engine/journal_posting.h"
 #include "trust/ledger_balance_model.h"
 #include "trust/payment_number_dialog.h"
@@ -257,42 +255,18 @@ void TrustPage::buildJournalsPage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(banner(QStringLiteral("Journal Entries"), page));
 
-    dte_JournalDate = dateEdit("dte_JournalDate", page);
-    tme_JournalTime = timeEdit("tme_JournalTime", page);
-    ed_FromAccount = lineEdit("ed_FromAccount", page);
-    ed_FromAccount->setReadOnly(true); // set by Add and the search buttons only
-    ed_ToAccount = lineEdit("ed_ToAccount", page);
-    ed_ToAccount->setReadOnly(true);
-    ed_JnlDescription = lineEdit("ed_JnlDescription", page);
-    ed_JnlDescription->setMaxLength(100);
-    ced_JnlAmount = named(new ui::MoneyEdit(page), "ced_JnlAmount");
-    btn_JFAFileSearch = button(QStringLiteral("File"), "btn_JFAFileSearch", page);
-    btn_JFAFileSearch->setToolTip(QStringLiteral("Search for a File to Debit"));
-    btn_JTAFileSearch = button(QStringLiteral("File"), "btn_JTAFileSearch", page);
-    btn_JTAFileSearch->setToolTip(QStringLiteral("Search for a File to Credit"));
-    btn_JFAHoldAccSearch = button(QStringLiteral("Holding"), "btn_JFAHoldAccSearch", page);
-    btn_JFAHoldAccSearch->setToolTip(QStringLiteral("Search for a Holding Account to Debit"));
-    btn_JTAHoldAccSearch = button(QStringLiteral("Holding"), "btn_JTAHoldAccSearch", page);
-    btn_JTAHoldAccSearch->setToolTip(QStringLiteral("Search for a Holding Account to Credit"));
-
-    auto* fields = new QGridLayout;
-    auto label = [page](const QString& caption) { return new QLabel(caption, page); };
-    fields->addWidget(label(QStringLiteral("Date:")), 0, 0);
-    fields->addWidget(dte_JournalDate, 0, 1);
-    fields->addWidget(label(QStringLiteral("Time")), 0, 2);
-    fields->addWidget(tme_JournalTime, 0, 3);
-    fields->addWidget(label(QStringLiteral("From Account")), 1, 0);
-    fields->addWidget(ed_FromAccount, 1, 1);
-    fields->addWidget(btn_JFAFileSearch, 1, 2);
-    fields->addWidget(btn_JFAHoldAccSearch, 1, 3);
-    fields->addWidget(label(QStringLiteral("To Account")), 2, 0);
-    fields->addWidget(ed_ToAccount, 2, 1);
-    fields->addWidget(btn_JTAFileSearch, 2, 2);
-    fields->addWidget(btn_JTAHoldAccSearch, 2, 3);
-    fields->addWidget(label(QStringLiteral("Description")), 3, 0);
-    fields->addWidget(ed_JnlDescription, 3, 1, 1, 3);
-    fields->addWidget(label(QStringLiteral("Amount")), 4, 0);
-    fields->addWidget(ced_JnlAmount, 4, 1);
+    const JournalEntryFields entry(page);
+    dte_JournalDate = entry.date;
+    tme_JournalTime = entry.time;
+    ed_FromAccount = entry.from; // set by Add and the search buttons only
+    ed_ToAccount = entry.to;
+    ed_JnlDescription = entry.description;
+    ced_JnlAmount = entry.amount;
+    btn_JFAFileSearch = entry.fromFile;
+    btn_JTAFileSearch = entry.toFile;
+    btn_JFAHoldAccSearch = entry.fromHolding;
+    btn_JTAHoldAccSearch = entry.toHolding;
+    QGridLayout* fields = entry.grid;
 
     const EntryButtons buttons =
         addEntryRow(layout, fields, page, "btn_JournalNew", "btn_JournalCancel", "btn_JournalSave");
@@ -302,13 +276,7 @@ void TrustPage::buildJournalsPage()
 
     dxDBGrid12 = named(new ui::DataGrid(page), "dxDBGrid12");
     journalModel = new ui::DataSetModel(dm->qry_Journal, this);
-    journalModel->setColumns(
-        {{QStringLiteral("JOURNALNO"), QStringLiteral("Ref."), {}, false, false},
-         {QStringLiteral("GDATETIME"), QStringLiteral("Date Time"), dateTimeFormat(), false, false},
-         {QStringLiteral("GUSER"), QStringLiteral("User"), {}, false, false},
-         {QStringLiteral("DESCRIPTION"), QStringLiteral("Description"), {}, false, false},
-         {QStringLiteral("DB_AMOUNT"), QStringLiteral("Debit"), {}, false, false},
-         {QStringLiteral("CR_AMOUNT"), QStringLiteral("Credit"), {}, false, false}});
+    journalModel->setColumns(journalGridColumns());
     dxDBGrid12->setDataSetModel(journalModel);
     dxDBGrid12->setSortKeys({{journalModel->columnOf(QStringLiteral("GDATETIME")), Qt::AscendingOrder}});
     layout->addWidget(dxDBGrid12, 1);
@@ -756,17 +724,8 @@ void TrustPage::searchAccount(bool holdingAccount, QLineEdit* target)
     if (m_journalState != EntryState::Entering)
         return;
     try {
-        int result = ui::mrCancel;
-        if (holdingAccount) {
-            TDlg_HoldAccList picker(&window());
-            result = Prompter::instance().execDialog(picker);
-        } else {
-            TDlg_SearchFile picker(&window());
-            picker.setWindowTitle(TDlg_SearchFile::kOpenFilesCaption);
-            result = Prompter::instance().execDialog(picker);
-        }
-        const QString chosen = globals::SelectedNumber.trimmed();
-        if (result == ui::mrOk && !chosen.isEmpty())
+        const QString chosen = pickLedgerAccount(&window(), holdingAccount);
+        if (!chosen.isEmpty())
             target->setText(chosen);
     } catch (const std::exception& e) {
         Prompter::instance().error(db::errorText(e));

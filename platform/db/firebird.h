@@ -130,6 +130,7 @@ public:
     TxKind kind() const { return m_kind; }
 
 private:
+    friend class TwoPhaseTransaction; // one handle shared by the transactions of two attachments
     ConnectionPtr m_conn;
     TxKind m_kind;
     unsigned int m_handle = 0;

@@ -30,4 +30,15 @@ trust::PaymentPosting samplePayment(const QString& fileNumber, const QDateTime& 
     return p;
 }
 
+void postMovement(const db::ConnectionPtr& conn, const QString& account, const QDateTime& at, double amount)
+{
+    db::Transaction t(conn, db::TxKind::Snapshot);
+    const bool out = amount < 0;
+    const Money size = Money::fromDouble(out ? -amount : amount);
+    trust::PostLedgerEntry(t, {account, "Administrator", "", "7", "Payee", "Details",
+                               out ? trust::kPaymentType : trust::kReceiptType, size,
+                               out ? trust::kDebit : trust::kCredit, at});
+    t.commit();
+}
+
 } // namespace qm::test

@@ -10,4 +10,8 @@ trust::ReceiptPosting sampleReceipt(const QString& fileNumber, const QDateTime& 
 trust::PaymentPosting samplePayment(const QString& fileNumber, const QDateTime& at, double amount,
                                     const QString& type, const QString& number);
 
+// One committed LEDGER row on the account: a receipt for a positive amount,
+// a payment for a negative one.
+void postMovement(const db::ConnectionPtr& conn, const QString& account, const QDateTime& at, double amount);
+
 } // namespace qm::test

@@ -18,6 +18,7 @@
 #include "platform/ui/grid_footer.h"
 #include "platform/ui/money_edit.h"
 #include "platform/ui/preview_line_delegate.h"
+#include "support/account_pickers.h"
 #include "support/scripted_prompter.h"
 #include "support/test_clock.h"
 #include "support/fake_office_print_services.h"
@@ -227,28 +228,9 @@ struct TrustPageTest : ::testing::Test {
     }
 
     // Picks an account in the holding-account list.
-    void pickHoldingAccount(const QString& account)
-    {
-        prompter.dialog([account](QDialog& d) {
-            auto& list = dynamic_cast<TDlg_HoldAccList&>(d);
-            db::DataSet* ds = list.dbgrd_HoldAcc->dataSet();
-            EXPECT_TRUE(ds->locate("ACCOUNTNUMBER", account));
-            list.btn_SearchOk->click();
-            return list.result();
-        });
-    }
+    void pickHoldingAccount(const QString& account) { test::pickHoldingAccount(prompter, account); }
     // Picks a file in the open-file search.
-    void pickFile(const QString& typed)
-    {
-        prompter.dialog([typed](QDialog& d) {
-            auto& search = dynamic_cast<TDlg_SearchFile&>(d);
-            EXPECT_EQ(search.windowTitle(), TDlg_SearchFile::kOpenFilesCaption);
-            search.show();
-            search.srch_FileSearch->setText(typed);
-            search.btnSearchOk->click();
-            return search.result();
-        });
-    }
+    void pickFile(const QString& typed) { test::pickOpenFile(prompter, typed); }
     void enterJournal(const QString& amount)
     {
         page->btn_JournalNew->click();

@@ -1,0 +1,81 @@
+// One transaction over the office database and an archive database: both
+// sides commit together, or neither keeps anything.
+#include "platform/db/schema.h"
+#include "platform/db/two_phase_transaction.h"
+#include "support/temp_database.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+using namespace qm::db;
+
+namespace {
+struct TwoDatabases : ::testing::Test {
+    test::TempDatabase office;
+    ConnectionPtr archive;
+    void SetUp() override
+    {
+        ConnectParams p;
+        p.database = office.dir() + "/archive.fdb";
+        archive = createArchiveDatabase(p);
+        Transaction seed(office.conn(), TxKind::Snapshot);
+        exec(seed, "INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES (?, ?)", {"H001", "Rent"});
+        seed.commit();
+    }
+    void TearDown() override { archive->detach(); }
+
+    // Moves the HLDACC row's name into the archive's TFILE, then ends as told.
+    void move(TwoPhaseTransaction& tx)
+    {
+        exec(tx.second(), "INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME) VALUES (?, ?)", {"H001", "Rent"});
+        exec(tx.first(), "DELETE FROM HLDACC WHERE ACCOUNTNUMBER = ?", {"H001"});
+    }
+    int officeRows()
+    {
+        Transaction t(office.conn(), TxKind::ReadCommitted);
+        return queryValue(t, "SELECT COUNT(*) FROM HLDACC").toInt();
+    }
+    int archiveRows()
+    {
+        Transaction t(archive, TxKind::ReadCommitted);
+        return queryValue(t, "SELECT COUNT(*) FROM TFILE").toInt();
+    }
+};
+} // namespace
+
+TEST_F(TwoDatabases, CommitKeepsBothSidesAndRollbackNeither)
+{
+    {
+        TwoPhaseTransaction tx(office.conn(), archive);
+        move(tx);
+        EXPECT_TRUE(tx.active());
+        EXPECT_EQ(*tx.first().handle(), *tx.second().handle());
+        tx.rollback();
+        EXPECT_FALSE(tx.active());
+    }
+    EXPECT_EQ(officeRows(), 1);
+    EXPECT_EQ(archiveRows(), 0);
+    {
+        TwoPhaseTransaction tx(office.conn(), archive);
+        move(tx);
+    } // going out of scope rolls back
+    EXPECT_EQ(officeRows(), 1);
+    EXPECT_EQ(archiveRows(), 0);
+
+    TwoPhaseTransaction tx(office.conn(), archive);
+    move(tx);
+    tx.commit();
+    EXPECT_FALSE(tx.active());
+    EXPECT_EQ(officeRows(), 0);
+    EXPECT_EQ(archiveRows(), 1);
+}
+
+TEST_F(TwoDatabases, AFailedStatementOnOneSideLeavesTheOtherUntouchedAfterRollback)
+{
+    TwoPhaseTransaction tx(office.conn(), archive);
+    exec(tx.first(), "DELETE FROM HLDACC WHERE ACCOUNTNUMBER = ?", {"H001"});
+    EXPECT_THROW(exec(tx.second(), "INSERT INTO TFILE (FILENUMBER) VALUES (?)", {QVariant()}), DbError);
+    tx.rollback();
+    EXPECT_EQ(officeRows(), 1);
+    EXPECT_EQ(archiveRows(), 0);
+}
