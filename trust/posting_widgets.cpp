@@ -4,7 +4,6 @@
 #include "platform/text/dates.h"
 #include "platform/ui/money_edit.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -17,25 +16,7 @@
 
 namespace qm::trust {
 
-void BusyCursor::set(bool on)
-{
-    if (on == m_on)
-        return;
-    m_on = on;
-    if (on)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
-
 QString dateTimeFormat() { return text::shortDateFormat() + QStringLiteral(" hh:mm:ss"); }
-
-QPushButton* button(const QString& caption, const char* name, QWidget* parent)
-{
-    return named(new QPushButton(caption, parent), name);
-}
-
-QLineEdit* lineEdit(const char* name, QWidget* parent) { return named(new QLineEdit(parent), name); }
 
 QComboBox* typeList(const char* name, QWidget* parent)
 {
@@ -44,30 +25,6 @@ QComboBox* typeList(const char* name, QWidget* parent)
     c->addItems({QStringLiteral("Cheque"), QStringLiteral("Cash"), QStringLiteral("EFT"), QStringLiteral("Credit Card")});
     c->setCurrentIndex(-1);
     return c;
-}
-
-QDateEdit* dateEdit(const char* name, QWidget* parent)
-{
-    auto* d = named(new QDateEdit(parent), name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(text::shortDateFormat());
-    return d;
-}
-
-QTimeEdit* timeEdit(const char* name, QWidget* parent)
-{
-    auto* t = named(new QTimeEdit(parent), name);
-    t->setDisplayFormat(QStringLiteral("hh:mm:ss"));
-    return t;
-}
-
-QLabel* banner(const QString& caption, QWidget* parent)
-{
-    auto* l = new QLabel(caption, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
 }
 
 EntryButtons addEntryRow(QVBoxLayout* layout, QGridLayout* fields, QWidget* parent, const char* addName,
@@ -212,29 +169,10 @@ QDateTime postingDateTime(const QDateEdit* date, const QTimeEdit* time)
 
 bool settlePosting(PostingSequence& sequence, const std::function<Decision()>& next)
 {
-    Prompter& prompter = Prompter::instance();
-    for (;;) {
-        const Decision d = next();
-        switch (d.kind) {
-        case Decision::Kind::Ask:
-            // The window's own question is a confirmation; the overdraw question a warning.
-            sequence.answer(sequence.step() == PostingSequence::Step::Confirmation
-                                ? prompter.confirm(d.text)
-                                : prompter.message(d.text, MsgType::Warning, BtnYes | BtnNo) == BtnYes);
-            continue;
-        case Decision::Kind::Done:
-            if (!d.text.isEmpty())
-                prompter.information(d.text);
-            return true;
-        case Decision::Kind::Refused:
-            if (!d.text.isEmpty())
-                prompter.warning(d.text);
-            return false;
-        case Decision::Kind::Failed:
-            prompter.error(d.text);
-            return false;
-        }
-    }
+    // The window's own question is a confirmation; the overdraw question a warning.
+    return settleDecisions(
+        next, [&](bool yes) { sequence.answer(yes); },
+        [&] { return sequence.step() == PostingSequence::Step::Confirmation; });
 }
 
 } // namespace qm::trust

@@ -6,6 +6,7 @@
 #include "engine/posting_sequence.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/dataset_model.h"
+#include "trust/trust_widgets.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -35,34 +36,11 @@ struct FlagWhile {
     bool& flag;
 };
 
-// The hourglass while a posting works; a balanced on/off however often it is called.
-class BusyCursor {
-public:
-    void set(bool on);
-    ~BusyCursor() { set(false); }
-
-private:
-    bool m_on = false;
-};
-
 // The short date and the time to the second, for grid columns.
 QString dateTimeFormat();
 
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QPushButton* button(const QString& caption, const char* name, QWidget* parent);
-QLineEdit* lineEdit(const char* name, QWidget* parent);
 // The editable list of receipt and payment types ("Cheque", "Cash", "EFT", "Credit Card"), none chosen.
 QComboBox* typeList(const char* name, QWidget* parent);
-QDateEdit* dateEdit(const char* name, QWidget* parent);
-QTimeEdit* timeEdit(const char* name, QWidget* parent);
-// A bold caption over a page.
-QLabel* banner(const QString& caption, QWidget* parent);
 // The entry fields with their Add / Cancel / Save column beside them; the
 // three buttons are made here with the names given.
 struct EntryButtons {
