@@ -15,10 +15,12 @@ const QString kPasswordColumn = QStringLiteral("UPASSWORD");
 struct TableChoice {
     const char* caption;
     const char* table;
+    const char* word; // the table word of a field
 };
 // The captions of the print page, in the order they are offered.
 constexpr TableChoice kChoices[] = {
-    {"Client", "CLIENT"}, {"Company", "CONTROL"}, {"Document Register", "DOCUMENT"}, {"File", "TFILE"}, {"User", "LUSER"},
+    {"Client", "CLIENT", "Client"}, {"Company", "CONTROL", "Company"}, {"Document Register", "DOCUMENT", "DocReg"},
+    {"File", "TFILE", "File"},       {"User", "LUSER", "User"},
 };
 
 QStringList columnsOf(db::Transaction& tx, const QString& table)
@@ -233,6 +235,26 @@ QStringList printableTemplateFields(db::Transaction& tx, const QString& choice)
         if (choice == QLatin1String(c.caption))
             return columnsOf(tx, QLatin1String(c.table));
     return {};
+}
+
+report::ReportData templateFieldsReport(const QString& choice, const QStringList& fields)
+{
+    report::ReportData data;
+    data.title = QStringLiteral("Letter Template Fields - ") + choice;
+    data.columns = {{QStringLiteral("Column"), QStringLiteral("left"), 30, false},
+                    {QStringLiteral("Template field"), QStringLiteral("left"), 40, false}};
+    QString word = choice;
+    for (const TableChoice& c : kChoices)
+        if (choice == QLatin1String(c.caption))
+            word = QLatin1String(c.word);
+    for (const QString& field : fields) {
+        report::ReportRow row;
+        row.cells = {field, QStringLiteral("(") + word + QLatin1Char(' ') + field + QLatin1Char(')')};
+        row.cents.resize(2);
+        data.rows.append(row);
+    }
+    data.detailCount = fields.size();
+    return data;
 }
 
 TemplateFileName splitTemplatePath(const QString& path)

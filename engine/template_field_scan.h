@@ -6,6 +6,7 @@
 // by position.
 #include "engine/decision.h"
 #include "engine/letter_merge.h"
+#include "platform/report/report_data.h"
 
 #include <QList>
 #include <QString>
@@ -74,6 +75,9 @@ QStringList templateAuditGridLine(const TemplateAuditEntry& entry);
 // choice's caption ("Client", "Company", "Document Register", "File", "User").
 QStringList templateChoices();
 QStringList printableTemplateFields(db::Transaction& tx, const QString& choice);
+// The printed list for template authors: each column with the field text
+// that names it in a template ("(Client LASTNAME)").
+report::ReportData templateFieldsReport(const QString& choice, const QStringList& fields);
 
 // A template file's folder and name: the name is the file name without its
 // last suffix, whatever its case.

@@ -1,5 +1,6 @@
 #include "trust/register_trust_windows.h"
 
+#include "core/data_module.h"
 #include "core/main_form.h"
 #include "core/main_status_bar.h"
 #include "core/register_administration_windows.h"
@@ -8,7 +9,9 @@
 #include "trust/file_window.h"
 #include "trust/file_window_host.h"
 #include "trust/letters_page.h"
+#include "trust/print_services.h"
 #include "trust/report_launchers.h"
+#include "trust/template_db_form.h"
 #include "trust/trust_page.h"
 
 #include <QMdiArea>
@@ -91,6 +94,16 @@ void registerTrustWindows()
     registerAdministrationWindows();
     // The "Forms && Letters" page of the file window.
     trust::LettersPage::registerPart();
+    // Template maintenance: the letter wizard, letter groups, precedents and the fields authors may use.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_TemplateDB")] = [](QWidget*,
+                                                                              const QString& page) -> QWidget* {
+        if (!dm || !dm->connected())
+            return nullptr;
+        trust::TemplatePrintServices& services = trust::programPrintServices();
+        auto* window = new trust::Tfrm_TemplateDB(dm->dbQuillMar, services.office, services.sink);
+        window->showPage(page);
+        return window;
+    };
 }
 
 } // namespace qm

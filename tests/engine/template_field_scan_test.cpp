@@ -98,6 +98,17 @@ TEST_F(TemplateScanTest, FieldTextsParseIntoTablesAndColumns)
     }
 }
 
+TEST_F(TemplateScanTest, PrintedFieldsLeaveThePasswordOut)
+{
+    EXPECT_EQ(templateChoices(), (QStringList{"Client", "Company", "Document Register", "File", "User"}));
+    const QStringList user = printableTemplateFields(tx, "User");
+    EXPECT_TRUE(user.contains("FIRSTNAME"));
+    EXPECT_FALSE(user.contains("UPASSWORD"));
+    const report::ReportData printed = templateFieldsReport("Document Register", {"DESCRIPTION"});
+    ASSERT_EQ(printed.rows.size(), 1);
+    EXPECT_EQ(printed.rows[0].cells, (QStringList{"DESCRIPTION", "(DocReg DESCRIPTION)"}));
+}
+
 TEST_F(TemplateScanTest, AuditTextsCountTheUnmatchedFields)
 {
     EXPECT_EQ(templateAuditErrorText(scanFieldTexts({}, columns)), "No errors detected");
