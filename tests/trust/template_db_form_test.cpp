@@ -202,15 +202,18 @@ TEST_F(TemplateDBTest, SaveNeedsAGroupAndAsksBeforeReplacingAnotherTemplate)
     audit.btn_AcceptSave->click();
     EXPECT_EQ(prompter.prompts.back().type, MsgType::Warning);
     audit.dbl_Group->setCurrentIndex(audit.dbl_Group->findText("Clients"));
-    prompter.answer(BtnNo);
-    audit.btn_AcceptSave->click();
-    EXPECT_TRUE(prompter.lastText().contains("Replace it"));
-    EXPECT_NE(audit.result(), int(ui::mrYes));
-    EXPECT_TRUE(rows("SELECT LETTERNAME FROM LETTER").isEmpty());
-    prompter.answer(BtnYes);
-    audit.btn_AcceptSave->click();
-    EXPECT_EQ(audit.result(), int(ui::mrYes));
-    EXPECT_EQ(audit.savedLetterNumber(), 1);
+    sql("INSERT INTO LETTER (LETTERNUMBER, LETTERGROUP, LETTERNAME, NOVARS) VALUES (5, 'Clients', 'Deed', 9)");
+    for (Btn replaceFile : {BtnNo, BtnYes}) {
+        prompter.answer(BtnNo); // keep the precedent of that name: back to the dialog
+        audit.btn_AcceptSave->click();
+        EXPECT_TRUE(prompter.lastText().contains("already exists"));
+        prompter.answer(BtnYes).answer(replaceFile);
+        audit.btn_AcceptSave->click();
+        EXPECT_TRUE(prompter.lastText().contains("Replace it"));
+        EXPECT_EQ(audit.result(), replaceFile == BtnYes ? int(ui::mrYes) : 0);
+        EXPECT_EQ(rows("SELECT NOVARS FROM LETTER"), (QList<QVariantList>{{replaceFile == BtnYes ? 0 : 9}}));
+    }
+    EXPECT_EQ(audit.savedLetterNumber(), 5);
     QFile copied(templates + "Clients/Deed.dot");
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     QFile source(templates + "elsewhere/Deed.dot");

@@ -1,0 +1,65 @@
+// The program as started: Template Maintenance opened from the main window's
+// menu on the tab the command names, and a group added there.
+#include "core/window_registry.h"
+#include "support/fake_office_print_services.h"
+#include "support/main_form_fixture.h"
+#include "support/memory_print_sink.h"
+#include "trust/print_services.h"
+#include "trust/register_program_windows.h"
+#include "trust/template_db_form.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace qm;
+
+namespace {
+struct TemplateMaintenanceWiring : test::MainFormFixture {
+    print::MemoryPrintSink sink;
+    std::unique_ptr<test::FakeOfficePrintServices> services;
+    void SetUp() override
+    {
+        test::MainFormFixture::SetUp();
+        registerProgramWindows();
+        services = std::make_unique<test::FakeOfficePrintServices>(sink);
+        trust::installProgramPrintServices(&services->services);
+    }
+    void TearDown() override
+    {
+        trust::installProgramPrintServices(nullptr);
+        WindowRegistry::instance().openFileWindow = {};
+        WindowRegistry::instance().windows.clear();
+        test::MainFormFixture::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(TemplateMaintenanceWiring, TheMenuOpensTheNamedTabAndAGroupIsAdded)
+{
+    const QString templates = services->dir.filePath("Templates");
+    writeIni("[Directories]\nTemplateDir=" + templates + "\n");
+    start();
+    logOn();
+    QAction* command = w->command("TemplateGroups1");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 1);
+    auto* window = qobject_cast<trust::Tfrm_TemplateDB*>(w->mdiArea()->subWindowList().first()->widget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Template Maintenance");
+    EXPECT_EQ(window->PageControl1->currentWidget()->objectName(), "TemplateGroups");
+
+    window->btn_GroupAdd->click();
+    window->DBEdit2->setText("Wills");
+    window->dbedGroupSubDir->setText("Wills");
+    window->btn_GroupSave->click();
+    EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join(" | ").toStdString();
+    EXPECT_EQ(value("SELECT TEMPLATESUBDIRECTORY FROM LGROUP WHERE GROUPDESCRIPTION = 'Wills'").toString(), "Wills");
+    EXPECT_TRUE(QDir(templates + "/Wills").exists());
+}
