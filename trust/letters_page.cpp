@@ -712,21 +712,28 @@ void LettersPage::NewPrecedent()
     });
 }
 
-void LettersPage::CheckPrecedent()
+std::optional<Precedent> LettersPage::chosenPrecedent()
 {
     QTreeWidgetItem* item = selectedPrecedent();
     if (m_readOnly || !item)
-        return;
-    Prompter& prompter = Prompter::instance();
+        return std::nullopt;
+    const PrecedentLookup found = findPrecedent(*dm->defaultTx, item->data(0, NumberRole).toInt(), item->text(0));
+    if (!found.decision.isDone()) {
+        Prompter::instance().showMessage(found.decision.text);
+        return std::nullopt;
+    }
+    return found.precedent;
+}
+
+void LettersPage::CheckPrecedent()
+{
     reportFailures([&] {
-        const PrecedentLookup found = findPrecedent(*dm->defaultTx, item->data(0, NumberRole).toInt(), item->text(0));
-        if (!found.decision.isDone()) {
-            prompter.showMessage(found.decision.text);
+        const auto precedent = chosenPrecedent();
+        if (!precedent)
             return;
-        }
-        const auto path = localTemplatePath(templateMapping(), globals::TemplateDir, found.precedent);
-        checkTemplate(path.value_or(storedTemplatePath(globals::TemplateDir, found.precedent)),
-                      found.precedent.letterName, found.precedent.group);
+        const auto path = localTemplatePath(templateMapping(), globals::TemplateDir, *precedent);
+        checkTemplate(path.value_or(storedTemplatePath(globals::TemplateDir, *precedent)), precedent->letterName,
+                      precedent->group);
     });
 }
 
@@ -751,19 +758,14 @@ void LettersPage::checkTemplate(const QString& path, const QString& letterName, 
 
 void LettersPage::ModifyPrecedent()
 {
-    QTreeWidgetItem* item = selectedPrecedent();
-    if (m_readOnly || !item)
-        return;
     Prompter& prompter = Prompter::instance();
     reportFailures([&] {
-        const PrecedentLookup found = findPrecedent(*dm->defaultTx, item->data(0, NumberRole).toInt(), item->text(0));
-        if (!found.decision.isDone()) {
-            prompter.showMessage(found.decision.text);
+        const auto precedent = chosenPrecedent();
+        if (!precedent)
             return;
-        }
-        const auto path = localTemplatePath(templateMapping(), globals::TemplateDir, found.precedent);
+        const auto path = localTemplatePath(templateMapping(), globals::TemplateDir, *precedent);
         if (!path || !QFile::exists(*path)) {
-            prompter.showMessage(missingTemplateText(globals::TemplateDir, found.precedent));
+            prompter.showMessage(missingTemplateText(globals::TemplateDir, *precedent));
             return;
         }
         office::OfficeService& office = programPrintServices().office;

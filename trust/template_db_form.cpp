@@ -371,6 +371,25 @@ void Tfrm_TemplateDB::beginLinking()
 
 // ---------------------------------------------------------------- groups
 
+bool Tfrm_TemplateDB::write(const std::function<Decision()>& body)
+{
+    Prompter& prompter = Prompter::instance();
+    try {
+        const Decision d = body();
+        if (!d.isDone()) {
+            m_tx->rollback();
+            prompter.warning(d.text);
+            return false;
+        }
+        m_tx->commit();
+        return true;
+    } catch (const std::exception& e) {
+        m_tx->rollbackQuietly();
+        prompter.error(db::errorText(e));
+        return false;
+    }
+}
+
 QWidget* Tfrm_TemplateDB::buildGroups()
 {
     auto* tab = namedPage("TemplateGroups", this);
@@ -473,33 +492,18 @@ void Tfrm_TemplateDB::editGroup()
 
 void Tfrm_TemplateDB::saveGroup()
 {
-    Prompter& prompter = Prompter::instance();
     const LetterGroupRow row{DBEdit2->text().trimmed(), dbedGroupSubDir->text().trimmed(),
                              dbcbx_LetterInvisible->isChecked()};
-    try {
-        const Decision d = saveLetterGroup(*m_tx, m_addingGroup ? QString() : m_editedGroup, row);
-        if (!d.isDone()) {
-            m_tx->rollback();
-            prompter.warning(d.text);
-            return;
-        }
-        m_tx->commit();
-        // The folder is made now so the group's first template has somewhere to go.
-        const QString local = localTemplateDir();
-        if (!local.isEmpty())
-            if (const auto folder = PathMapping::fromWorkstationIni().toLocal(globals::TemplateDir + row.subdirectory))
-                QDir().mkpath(*folder);
-    } catch (const std::exception& e) {
-        m_tx->rollbackQuietly();
-        prompter.error(db::errorText(e));
+    if (!write([&] { return saveLetterGroup(*m_tx, m_addingGroup ? QString() : m_editedGroup, row); }))
         return;
-    }
+    // The folder is made now so the group's first template has somewhere to go.
+    if (const auto folder = PathMapping::fromWorkstationIni().toLocal(globals::TemplateDir + row.subdirectory);
+        folder && !localTemplateDir().isEmpty())
+        QDir().mkpath(*folder);
     setGroupEditing(false);
     reloadGroups();
-    dblLGroup->setCurrentRow(std::max(0, int(dblLGroup->findItems(row.name, Qt::MatchExactly).isEmpty()
-                                                 ? 0
-                                                 : dblLGroup->row(dblLGroup->findItems(row.name, Qt::MatchExactly)
-                                                                      .first()))));
+    const auto saved = dblLGroup->findItems(row.name, Qt::MatchExactly);
+    dblLGroup->setCurrentRow(saved.isEmpty() ? 0 : dblLGroup->row(saved.first()));
     chooseGroup(dbcbo_TemplateGroups->currentText());
     dblLGroup->setFocus();
 }
@@ -513,27 +517,14 @@ void Tfrm_TemplateDB::cancelGroup()
 
 void Tfrm_TemplateDB::deleteGroup()
 {
-    Prompter& prompter = Prompter::instance();
     const int row = dblLGroup->currentRow();
     if (row < 0 || row >= m_groups.size())
         return;
     const QString name = m_groups[row].name;
-    if (!prompter.confirm(QStringLiteral("Delete the Template Group \"") + name + QStringLiteral("\"?")))
+    if (!Prompter::instance().confirm(QStringLiteral("Delete the Template Group \"") + name + QStringLiteral("\"?")))
         return;
-    try {
-        const Decision d = deleteLetterGroup(*m_tx, name);
-        if (!d.isDone()) {
-            m_tx->rollback();
-            prompter.warning(d.text);
-            return;
-        }
-        m_tx->commit();
-    } catch (const std::exception& e) {
-        m_tx->rollbackQuietly();
-        prompter.error(db::errorText(e));
-        return;
-    }
-    reloadGroups();
+    if (write([&] { return deleteLetterGroup(*m_tx, name); }))
+        reloadGroups();
 }
 
 // ---------------------------------------------------------------- templates
@@ -621,24 +612,12 @@ void Tfrm_TemplateDB::setPrecedentEditing(bool on)
 
 void Tfrm_TemplateDB::saveTemplateNames()
 {
-    Prompter& prompter = Prompter::instance();
     const int row = DBLookupList1->currentRow();
     if (row < 0 || row >= m_precedents.size())
         return;
-    try {
-        const Decision d =
-            savePrecedentNames(*m_tx, {m_precedents[row].letterNumber, DBEdit3->text().trimmed(), DBEdit1->text().trimmed()});
-        if (!d.isDone()) {
-            m_tx->rollback();
-            prompter.warning(d.text);
-            return;
-        }
-        m_tx->commit();
-    } catch (const std::exception& e) {
-        m_tx->rollbackQuietly();
-        prompter.error(db::errorText(e));
+    const GroupPrecedent names{m_precedents[row].letterNumber, DBEdit3->text().trimmed(), DBEdit1->text().trimmed()};
+    if (!write([&] { return savePrecedentNames(*m_tx, names); }))
         return;
-    }
     chooseGroup(dbcbo_TemplateGroups->currentText());
     DBLookupList1->setCurrentRow(std::min(row, DBLookupList1->count() - 1));
     dbcbo_TemplateGroups->setFocus();
@@ -653,22 +632,18 @@ void Tfrm_TemplateDB::cancelTemplateNames()
 
 void Tfrm_TemplateDB::deleteTemplate()
 {
-    Prompter& prompter = Prompter::instance();
     const int row = DBLookupList1->currentRow();
     if (row < 0 || row >= m_precedents.size())
         return;
-    if (!prompter.confirm(QStringLiteral("Delete the template \"") + m_precedents[row].letterName +
+    if (!Prompter::instance().confirm(QStringLiteral("Delete the template \"") + m_precedents[row].letterName +
                           QStringLiteral("\" and its letter fields? Its template file is kept.")))
         return;
-    try {
-        deletePrecedent(*m_tx, m_precedents[row].letterNumber);
-        m_tx->commit();
-    } catch (const std::exception& e) {
-        m_tx->rollbackQuietly();
-        prompter.error(db::errorText(e));
-        return;
-    }
-    chooseGroup(dbcbo_TemplateGroups->currentText());
+    const int letterNumber = m_precedents[row].letterNumber;
+    if (write([&] {
+            deletePrecedent(*m_tx, letterNumber);
+            return Decision::done();
+        }))
+        chooseGroup(dbcbo_TemplateGroups->currentText());
 }
 
 // ---------------------------------------------------------------- print fields

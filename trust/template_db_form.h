@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -108,6 +110,10 @@ private:
     void beginLinking();
     bool askStop(const QString& question);
     void addTemplate(const QString& path);
+
+    // Runs one maintenance write: committed when done, rolled back with its
+    // warning when refused, rolled back with the error when it fails.
+    bool write(const std::function<Decision()>& body);
 
     void reloadGroups();
     void showGroup(int row);

@@ -1,11 +1,6 @@
 // The program as started: Template Maintenance opened from the main window's
 // menu on the tab the command names, and a group added there.
-#include "core/window_registry.h"
-#include "support/fake_office_print_services.h"
-#include "support/main_form_fixture.h"
-#include "support/memory_print_sink.h"
-#include "trust/print_services.h"
-#include "trust/register_program_windows.h"
+#include "support/office_program_fixture.h"
 #include "trust/template_db_form.h"
 
 #include <QAction>
@@ -19,24 +14,7 @@
 using namespace qm;
 
 namespace {
-struct TemplateMaintenanceWiring : test::MainFormFixture {
-    print::MemoryPrintSink sink;
-    std::unique_ptr<test::FakeOfficePrintServices> services;
-    void SetUp() override
-    {
-        test::MainFormFixture::SetUp();
-        registerProgramWindows();
-        services = std::make_unique<test::FakeOfficePrintServices>(sink);
-        trust::installProgramPrintServices(&services->services);
-    }
-    void TearDown() override
-    {
-        trust::installProgramPrintServices(nullptr);
-        WindowRegistry::instance().openFileWindow = {};
-        WindowRegistry::instance().windows.clear();
-        test::MainFormFixture::TearDown();
-    }
-};
+struct TemplateMaintenanceWiring : test::OfficeProgramFixture {};
 } // namespace
 
 TEST_F(TemplateMaintenanceWiring, TheMenuOpensTheNamedTabAndAGroupIsAdded)
