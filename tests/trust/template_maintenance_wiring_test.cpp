@@ -4,6 +4,8 @@
 #include "trust/template_db_form.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -40,4 +42,15 @@ TEST_F(TemplateMaintenanceWiring, TheMenuOpensTheNamedTabAndAGroupIsAdded)
     EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join(" | ").toStdString();
     EXPECT_EQ(value("SELECT TEMPLATESUBDIRECTORY FROM LGROUP WHERE GROUPDESCRIPTION = 'Wills'").toString(), "Wills");
     EXPECT_TRUE(QDir(templates + "/Wills").exists());
+
+    // Another of its commands closes the open windows first (when the user
+    // agrees) and opens it on that tab, with the group just added.
+    prompter.answer(BtnYes);
+    w->command("Templates1")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 1);
+    window = qobject_cast<trust::Tfrm_TemplateDB*>(w->mdiArea()->subWindowList().first()->widget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->PageControl1->currentWidget()->objectName(), "Templates");
+    EXPECT_NE(window->dbcbo_TemplateGroups->findText("Wills"), -1);
 }
