@@ -18,12 +18,14 @@
 #include "trust/file_window_host.h"
 #include "trust/letter_audit_dialog.h"
 #include "trust/print_services.h"
+#include "trust/template_audit_dialog.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
@@ -623,8 +625,7 @@ QMenu* LettersPage::precedentMenu()
         add(QStringLiteral("Modify the selected Precedent"), &LettersPage::ModifyPrecedent);
         add(QStringLiteral("Delete the selected Precedent"), &LettersPage::DeletePrecedent);
         add(QStringLiteral("Rename the selected Precedent"), &LettersPage::RenamePrecedent);
-        // Waits for the template field scan.
-        add(QStringLiteral("Check Precedent for field errors"), nullptr);
+        add(QStringLiteral("Check Precedent for field errors"), &LettersPage::CheckPrecedent);
     } else if (selectedGroup()) {
         add(QStringLiteral("Create a New Letter Group"), &LettersPage::NewLetterGroup);
         add(QStringLiteral("Create a New Letter within the selected Group"), &LettersPage::NewPrecedent);
@@ -699,27 +700,72 @@ void LettersPage::NewPrecedent()
         item->setData(0, NumberRole, 0); // no LETTER row until the template is imported
         group->setExpanded(true);
         TV->setCurrentItem(item);
+        // Once the author closes the new template its fields are read in, so
+        // the precedent can be saved with them.
+        const QPointer<LettersPage> alive(this);
+        const QString group = precedent.group;
         QString error;
-        if (!office.editFile(*path, {}, &error))
+        if (!office.editFile(
+                *path, [alive, path = *path, name, group] { if (alive) alive->checkTemplate(path, name, group); },
+                &error))
             prompter.error(error);
+    });
+}
+
+std::optional<Precedent> LettersPage::chosenPrecedent()
+{
+    QTreeWidgetItem* item = selectedPrecedent();
+    if (m_readOnly || !item)
+        return std::nullopt;
+    const PrecedentLookup found = findPrecedent(*dm->defaultTx, item->data(0, NumberRole).toInt(), item->text(0));
+    if (!found.decision.isDone()) {
+        Prompter::instance().showMessage(found.decision.text);
+        return std::nullopt;
+    }
+    return found.precedent;
+}
+
+void LettersPage::CheckPrecedent()
+{
+    reportFailures([&] {
+        const auto precedent = chosenPrecedent();
+        if (!precedent)
+            return;
+        const auto path = localTemplatePath(templateMapping(), globals::TemplateDir, *precedent);
+        checkTemplate(path.value_or(storedTemplatePath(globals::TemplateDir, *precedent)), precedent->letterName,
+                      precedent->group);
+    });
+}
+
+void LettersPage::checkTemplate(const QString& path, const QString& letterName, const QString& group)
+{
+    Prompter& prompter = Prompter::instance();
+    reportFailures([&] {
+        db::Transaction tx(dm->dbQuillMar, db::TxKind::ReadCommitted);
+        const TemplateColumns columns = readTemplateColumns(tx);
+        tx.commit();
+        const TemplateScanResult found = ScanTemplateFields(programPrintServices().office, path, columns);
+        if (!found.decision.isDone()) {
+            prompter.error(found.decision.text);
+            return;
+        }
+        TDlg_TemplateAudit audit(dm->dbQuillMar, found.scan, path, group, TV);
+        audit.edt_LetterName->setText(letterName);
+        if (prompter.execDialog(audit) == ui::mrYes)
+            LoadLetterTrees();
     });
 }
 
 void LettersPage::ModifyPrecedent()
 {
-    QTreeWidgetItem* item = selectedPrecedent();
-    if (m_readOnly || !item)
-        return;
     Prompter& prompter = Prompter::instance();
     reportFailures([&] {
-        const PrecedentLookup found = findPrecedent(*dm->defaultTx, item->data(0, NumberRole).toInt(), item->text(0));
-        if (!found.decision.isDone()) {
-            prompter.showMessage(found.decision.text);
+        const auto precedent = chosenPrecedent();
+        if (!precedent)
             return;
-        }
-        const auto path = localTemplatePath(templateMapping(), globals::TemplateDir, found.precedent);
+        const auto path = localTemplatePath(templateMapping(), globals::TemplateDir, *precedent);
         if (!path || !QFile::exists(*path)) {
-            prompter.showMessage(missingTemplateText(globals::TemplateDir, found.precedent));
+            prompter.showMessage(missingTemplateText(globals::TemplateDir, *precedent));
             return;
         }
         office::OfficeService& office = programPrintServices().office;

@@ -62,6 +62,11 @@ public:
     void ModifyPrecedent();
     void DeletePrecedent();
     void RenamePrecedent();
+    void CheckPrecedent();
+    // The selected precedent as stored; nothing (its message shown) when it is gone.
+    std::optional<letters::Precedent> chosenPrecedent();
+    // Reads the template's fields in and offers to save them as the precedent `letterName` of `group`.
+    void checkTemplate(const QString& path, const QString& letterName, const QString& group);
     // TV's menu for the current selection (TVMouseDown pops it up).
     QMenu* precedentMenu();
 

@@ -1,5 +1,6 @@
 #include "trust/register_trust_windows.h"
 
+#include "core/data_module.h"
 #include "core/main_form.h"
 #include "core/main_status_bar.h"
 #include "core/register_administration_windows.h"
@@ -18,9 +19,11 @@
 #include "trust/ledger_enquiry_window.h"
 #include "trust/letters_page.h"
 #include "trust/notes_page.h"
+#include "trust/print_services.h"
 #include "trust/reconcile_window.h"
 #include "trust/report_launchers.h"
 #include "trust/statement_run_window.h"
+#include "trust/template_db_form.h"
 #include "trust/trust_page.h"
 
 #include <QMdiArea>
@@ -202,6 +205,16 @@ void registerTrustWindows()
     };
     windows[QStringLiteral("Tfrm_AccountingMaint")] = [](QWidget*, const QString& page) -> QWidget* {
         return new trust::Tfrm_AccountingMaint(nullptr, page);
+    };
+    // Template maintenance: the letter wizard, letter groups, precedents and the fields authors may use.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_TemplateDB")] = [](QWidget*,
+                                                                              const QString& page) -> QWidget* {
+        if (!dm || !dm->connected())
+            return nullptr;
+        trust::TemplatePrintServices& services = trust::programPrintServices();
+        auto* window = new trust::Tfrm_TemplateDB(dm->dbQuillMar, services.office, services.sink);
+        window->showPage(page);
+        return window;
     };
 }
 

@@ -20,12 +20,14 @@
 #include "trust/letters_page.h"
 #include "trust/print_services.h"
 #include "trust/register_trust_windows.h"
+#include "trust/template_audit_dialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -438,16 +440,36 @@ TEST_F(LettersPageTest, TheLibraryMenuAddsGroupsAndBlankPrecedents)
     selectPrecedent("Welcome");
     trigger("Modify the selected Precedent");
     EXPECT_EQ(prompter.lastText(), kWhoOpen); // the new one is still open
+    // Closing the new template reads its fields in, and Save makes it a precedent.
+    prompter.dialog([](QDialog& d) {
+        auto& audit = dynamic_cast<TDlg_TemplateAudit&>(d);
+        EXPECT_EQ(audit.edt_LetterName->text(), "Simple Will");
+        EXPECT_EQ(audit.mem_Errors->toPlainText(), "No errors detected");
+        audit.btn_AcceptSave->click();
+        return d.result();
+    });
     services.runner.finishAll();
+    EXPECT_EQ(rows("SELECT LETTERGROUP, LETTERTEMPLATENAME, NOVARS FROM LETTER WHERE LETTERNAME = 'Simple Will'"),
+              (QList<QVariantList>{{"Wills", "Simple Will", 0}}));
+    selectPrecedent("Welcome"); // the library was read again
     trigger("Modify the selected Precedent");
     EXPECT_EQ(services.runner.calls.back().args.last(), globals::TemplateDir + "Clients/welcome.dot");
 
-    // Precedent commands: the field check waits for the template scan.
+    // The field check reads the template again; saving under the same name
+    // asks first and keeps the precedent's number.
     selectPrecedent("Broken");
-    for (QAction* a : page->precedentMenu()->actions())
-        if (a->text() == "Check Precedent for field errors") {
-            EXPECT_FALSE(a->isEnabled());
-        }
+    prompter.dialog([](QDialog& d) {
+        auto& audit = dynamic_cast<TDlg_TemplateAudit&>(d);
+        EXPECT_EQ(audit.edt_LetterName->text(), "Broken");
+        EXPECT_EQ(audit.sg_Audit->rowCount(), 3);
+        audit.btn_AcceptSave->click();
+        return d.result();
+    });
+    prompter.answer(BtnYes);
+    trigger("Check Precedent for field errors");
+    EXPECT_EQ(rows("SELECT LETTERNUMBER, NOVARS, NOSKIPS FROM LETTER WHERE LETTERNAME = 'Broken'"),
+              (QList<QVariantList>{{7, 3, 3}}));
+    selectPrecedent("Broken");
     prompter.input("Mended");
     trigger("Rename the selected Precedent");
     EXPECT_EQ(value("SELECT LETTERNAME FROM LETTER WHERE LETTERNUMBER = 7").toString(), "Mended");

@@ -1,17 +1,12 @@
 // The program as started: a file opened from the main window, and a letter
 // made on its "Forms && Letters" page and printed.
 #include "core/globals.h"
-#include "core/window_registry.h"
 #include "platform/db/firebird.h"
 #include "support/docx_fixture.h"
-#include "support/fake_office_print_services.h"
-#include "support/main_form_fixture.h"
-#include "support/memory_print_sink.h"
+#include "support/office_program_fixture.h"
 #include "trust/file_window.h"
 #include "trust/letter_audit_dialog.h"
 #include "trust/letters_page.h"
-#include "trust/print_services.h"
-#include "trust/register_program_windows.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,24 +17,7 @@
 using namespace qm;
 
 namespace {
-struct LettersWiring : test::MainFormFixture {
-    print::MemoryPrintSink sink;
-    std::unique_ptr<test::FakeOfficePrintServices> services;
-    void SetUp() override
-    {
-        test::MainFormFixture::SetUp();
-        registerProgramWindows();
-        services = std::make_unique<test::FakeOfficePrintServices>(sink);
-        trust::installProgramPrintServices(&services->services);
-    }
-    void TearDown() override
-    {
-        trust::installProgramPrintServices(nullptr);
-        WindowRegistry::instance().openFileWindow = {};
-        WindowRegistry::instance().windows.clear();
-        test::MainFormFixture::TearDown();
-    }
-};
+struct LettersWiring : test::OfficeProgramFixture {};
 } // namespace
 
 TEST_F(LettersWiring, ALetterIsMadeAndPrintedOnAFileOpenedFromTheMainWindow)

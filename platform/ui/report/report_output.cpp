@@ -3,6 +3,7 @@
 #include "platform/report/report_error.h"
 #include "platform/ui/report/report_renderer.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -10,19 +11,28 @@
 
 namespace qm::report {
 
-void exportPdf(const ReportRenderer& r, const QString& path)
+QByteArray pdfOf(const ReportRenderer& r)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ReportError(ErrExport, QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     bool ok = false;
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(600);
         pdf.setTitle(r.title());
         pdf.setCreator(QStringLiteral("Quillmar"));
         ok = r.print(pdf);
     }
+    return ok ? buffer.data() : QByteArray();
+}
+
+void exportPdf(const ReportRenderer& r, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ReportError(ErrExport, QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
+    const QByteArray pdf = pdfOf(r);
+    const bool ok = !pdf.isEmpty() && file.write(pdf) == pdf.size();
     file.close();
     if (!ok || file.error() != QFile::NoError) {
         QFile::remove(path);

@@ -9,6 +9,8 @@ namespace qm::report {
 
 class ReportRenderer;
 
+// Every page as PDF; empty when it could not be painted.
+QByteArray pdfOf(const ReportRenderer& r);
 // Writes every page to a PDF file. Throws ReportError 509 when it cannot.
 void exportPdf(const ReportRenderer& r, const QString& path);
 

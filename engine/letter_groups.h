@@ -1,0 +1,50 @@
+#pragma once
+// The letter groups (LGROUP) and the precedents of a group as the template
+// maintenance window keeps them. A group's name is what every LETTER row of
+// the group holds, so a rename carries them along; its folder lies inside
+// the templates folder.
+#include "engine/decision.h"
+
+#include <QList>
+#include <QString>
+
+namespace qm::db {
+class Transaction;
+} // namespace qm::db
+
+namespace qm::letters {
+
+struct LetterGroupRow {
+    QString name;          // GROUPDESCRIPTION
+    QString subdirectory;  // TEMPLATESUBDIRECTORY, relative to TemplateDir
+    bool hidden = false;   // DISPLAYTOUSER "T"
+    bool operator==(const LetterGroupRow&) const = default;
+};
+
+// All groups by name.
+QList<LetterGroupRow> readLetterGroups(db::Transaction& tx);
+
+// A folder under the templates folder: relative, without "..", fitting TEMPLATESUBDIRECTORY.
+bool isTemplateSubfolder(const QString& folder);
+
+// Adds (`oldName` empty) or changes a group. Refused when the name is empty,
+// too long or taken by another group, or the folder is not inside the
+// templates folder. A rename moves the group's precedents with it. The
+// caller commits.
+Decision saveLetterGroup(db::Transaction& tx, const QString& oldName, const LetterGroupRow& group);
+// Refused while the group has precedents. The caller commits.
+Decision deleteLetterGroup(db::Transaction& tx, const QString& name);
+
+struct GroupPrecedent {
+    int letterNumber = 0;
+    QString letterName;
+    QString templateName;
+    bool operator==(const GroupPrecedent&) const = default;
+};
+// The precedents of `group` by name.
+QList<GroupPrecedent> readGroupPrecedents(db::Transaction& tx, const QString& group);
+// Refused when the name is empty or a name does not fit, or the template
+// name is not one file name. The caller commits.
+Decision savePrecedentNames(db::Transaction& tx, const GroupPrecedent& precedent);
+
+} // namespace qm::letters
