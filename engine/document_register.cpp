@@ -1,0 +1,115 @@
+#include "engine/document_register.h"
+
+#include "platform/text/format.h"
+
+namespace qm::trust {
+
+namespace {
+
+const QString kFileNumber = QStringLiteral("FILENUMBER");
+
+void reread(db::DataSet& q)
+{
+    q.close();
+    q.open();
+}
+
+Decision rolledBack(db::DataSet& q, const std::exception& e)
+{
+    const QString text = db::errorText(e);
+    if (db::editing(&q))
+        q.cancel();
+    q.transaction().rollbackQuietly();
+    try {
+        reread(q);
+    } catch (const std::exception&) {
+        q.close();
+    }
+    return Decision::failed(text);
+}
+
+} // namespace
+
+void showDocuments(db::DataSet& q, DocumentFilter filter)
+{
+    QString sql = QStringLiteral("SELECT * FROM DOCUMENT");
+    if (filter == DocumentFilter::Received)
+        sql += QStringLiteral(" WHERE RECEIVED = 'T'");
+    else if (filter == DocumentFilter::Sent)
+        sql += QStringLiteral(" WHERE SENT = 'T'");
+    q.close();
+    q.setSql(sql);
+    q.setUpdateTable(QStringLiteral("DOCUMENT"));
+    q.open();
+}
+
+void appendDocument(db::DataSet& q)
+{
+    if (!q.isOpen())
+        q.open();
+    q.append();
+    q.setFlag(QStringLiteral("RECEIVED"), false);
+    q.setFlag(QStringLiteral("SENT"), false);
+}
+
+void stampDocumentTick(db::DataSet& q, DocumentTick tick, bool on, const QString& user, const QDateTime& now)
+{
+    const bool received = tick == DocumentTick::Received;
+    q.setFlag(received ? QStringLiteral("RECEIVED") : QStringLiteral("SENT"), on);
+    q.setValue(received ? QStringLiteral("DATERECEIVED") : QStringLiteral("DATESENT"), on ? QVariant(now) : QVariant());
+    q.setValue(received ? QStringLiteral("RECEIVEDBY") : QStringLiteral("SENTBY"), on ? QVariant(user) : QVariant());
+}
+
+Decision finishDocumentEdit(db::DataSet& q, bool save)
+{
+    try {
+        if (!save) {
+            const bool held = q.state() == db::DataSet::State::Edit;
+            if (db::editing(&q))
+                q.cancel();
+            if (held) // a cancelled edit keeps its row lock until the transaction ends
+                q.transaction().refresh();
+        } else if (db::editing(&q)) {
+            q.post();
+            q.transaction().refresh();
+        }
+        q.refresh();
+    } catch (const std::exception& e) {
+        return rolledBack(q, e);
+    }
+    return Decision::done();
+}
+
+Decision deleteDocument(db::DataSet& q)
+{
+    if (!q.isOpen() || q.isEmpty())
+        return Decision::done();
+    try {
+        q.deleteRecord();
+        q.transaction().refresh();
+        reread(q);
+    } catch (const std::exception& e) {
+        return rolledBack(q, e);
+    }
+    return Decision::done();
+}
+
+bool locateDocument(db::DataSet& q, const QString& column, const QString& typed)
+{
+    if (typed.isEmpty() || !q.isOpen())
+        return false;
+    if (column.compare(kFileNumber, Qt::CaseInsensitive) == 0)
+        return q.locate(kFileNumber, text::fileNumber(typed), db::DataSet::PartialKey);
+    return q.locate(column, typed, db::DataSet::CaseInsensitive | db::DataSet::PartialKey);
+}
+
+std::optional<QString> fileMainLastName(db::Transaction& tx, const QString& fileNo)
+{
+    const auto rows =
+        db::queryRows(tx, QStringLiteral("SELECT MAINVLASTNAME FROM TFILE WHERE FILENUMBER = ?"), {text::fileNumber(fileNo)});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.front().at(0).toString();
+}
+
+} // namespace qm::trust
