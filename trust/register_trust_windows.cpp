@@ -1,10 +1,12 @@
 #include "trust/register_trust_windows.h"
 
 #include "core/main_form.h"
+#include "core/db_maint_form.h"
 #include "core/main_status_bar.h"
 #include "core/register_administration_windows.h"
 #include "core/window_registry.h"
 #include "trust/client_page.h"
+#include "trust/document_register_window.h"
 #include "trust/file_window.h"
 #include "trust/fee_wizard.h"
 #include "trust/file_window_host.h"
@@ -125,6 +127,37 @@ void registerTrustWindows()
             window->show();
         }
         return static_cast<QWidget*>(window);
+    };
+    // The document tracking register (every other window closed first, then
+    // maximised) and the database maintenance window on its menu's page.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_DocumentRegister")] = [](QWidget* mdiParent,
+                                                                                      const QString&) {
+        trust::ReportContext reports = trust::programReportContext(nullptr);
+        reports.present = [](trust::Tfrm_Report* r) {
+            if (frm_MainForm)
+                frm_MainForm->addChildWindow(r);
+            else
+                r->show();
+        };
+        QMdiArea* area = mdiAreaOf(mdiParent);
+        if (area)
+            area->closeAllSubWindows();
+        auto* window = new trust::Tfrm_DocumentRegister(reports);
+        if (area) {
+            QMdiSubWindow* frame = area->addSubWindow(window);
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+            frame->showMaximized();
+        } else {
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+        }
+        return static_cast<QWidget*>(window);
+    };
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_DBMaint")] = [](QWidget* mdiParent, const QString& page) {
+        auto* window = new Tfrm_DBMaint(mdiParent ? mdiParent->window() : nullptr);
+        window->selectPage(page);
+        window->show();
+        return static_cast<QWidget*>(nullptr); // a window of its own, not an MDI child
     };
 }
 
