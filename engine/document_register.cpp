@@ -112,4 +112,42 @@ std::optional<QString> fileMainLastName(db::Transaction& tx, const QString& file
     return rows.front().at(0).toString();
 }
 
+QStringList documentReceiptLines(const QVariantMap& row, const QString& companyName, const QString& shortDateFormat)
+{
+    const auto text = [&](const char* column) { return row.value(QLatin1String(column)).toString().trimmed(); };
+    const auto when = [&](const char* column) {
+        const QDateTime at = row.value(QLatin1String(column)).toDateTime();
+        return at.isValid() ? at.toString(shortDateFormat + QStringLiteral(" hh:mm")) : QString();
+    };
+    QStringList lines{companyName.trimmed(), QStringLiteral("Document Receipt"), QString()};
+    const auto add = [&](const QString& caption, const QString& value) {
+        if (!value.isEmpty())
+            lines << caption + QStringLiteral(": ") + value;
+    };
+    add(QStringLiteral("Register No"), text("AUTONUMBER"));
+    add(QStringLiteral("Type"), text("TTYPE"));
+    add(QStringLiteral("Document Ref"), text("DOCUMENTREF"));
+    add(QStringLiteral("File Number"), text("FILENUMBER"));
+    if (row.value(QStringLiteral("RECEIVED")).toString().trimmed().toUpper() == QStringLiteral("T")) {
+        add(QStringLiteral("Received from"), text("RECEIVEDFROM"));
+        add(QStringLiteral("Date received"), when("DATERECEIVED"));
+        add(QStringLiteral("Received by"), text("RECEIVEDBY"));
+    }
+    if (row.value(QStringLiteral("SENT")).toString().trimmed().toUpper() == QStringLiteral("T")) {
+        add(QStringLiteral("Sent to"), text("SENTTO"));
+        add(QStringLiteral("Date sent"), when("DATESENT"));
+        add(QStringLiteral("Sent by"), text("SENTBY"));
+    }
+    add(QStringLiteral("Notes"), text("NOTES"));
+    return lines;
+}
+
+QVariantMap currentDocument(const db::DataSet& q)
+{
+    QVariantMap row;
+    for (const QString& field : q.fieldNames())
+        row.insert(field, q.value(field));
+    return row;
+}
+
 } // namespace qm::trust

@@ -43,4 +43,12 @@ bool locateDocument(db::DataSet& register_, const QString& column, const QString
 // there is no such file.
 std::optional<QString> fileMainLastName(db::Transaction& tx, const QString& fileNo);
 
+// The receipt given for a document the register holds: the company, the
+// register number, what the document is, for which file, and where it came
+// from and went to as far as the row says. `row` holds DOCUMENT's columns.
+QStringList documentReceiptLines(const QVariantMap& row, const QString& companyName, const QString& shortDateFormat);
+
+// The register row the query stands on, by column name.
+QVariantMap currentDocument(const db::DataSet& register_);
+
 } // namespace qm::trust

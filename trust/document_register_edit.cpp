@@ -182,8 +182,10 @@ Tfrm_DocRegEdit::Tfrm_DocRegEdit(db::DataSet& row, db::Transaction& lookups, con
     connect(btn_FileSearch, &QPushButton::clicked, this, &Tfrm_DocRegEdit::btn_FileSearchClick);
     connect(btn_Save, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
     connect(btn_Cancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
-    // The receipt itself is printed by the register once the row is saved.
-    connect(btn_PrintReceipt, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
+    connect(btn_PrintReceipt, &QPushButton::clicked, this, [this] {
+        m_receipt = true;
+        done(ui::mrOk);
+    });
     connect(btn_Help, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic); });
     showClientName();
 }

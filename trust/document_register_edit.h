@@ -2,7 +2,8 @@
 // "Document Tracking - Register Update": the register row being added or
 // edited. The dialog writes into the register's query as the user types;
 // the register posts or cancels the row by the dialog's result (Cancel:
-// mrCancel; "Save" and "Print Document Receipt": mrOk).
+// mrCancel; "Save" and "Print Document Receipt": mrOk) and prints the
+// receipt once the row is saved, so that it carries the register number.
 #include "platform/seams/seams.h"
 
 #include <QDialog>
@@ -67,6 +68,9 @@ public:
     QPushButton* btn_PrintReceipt;
     QPushButton* btn_Help;
 
+    // Whether the dialog was closed by "Print Document Receipt".
+    bool receiptRequested() const { return m_receipt; }
+
     // Handlers.
     void btn_FileSearchClick();
     void dbchk_ReceivedClick(bool on);
@@ -80,6 +84,7 @@ private:
     QString m_user;
     const Clock& m_clock;
     ui::DataBinding* m_binding;
+    bool m_receipt = false;
 };
 
 } // namespace qm::trust

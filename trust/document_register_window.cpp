@@ -9,10 +9,14 @@
 #include "platform/ui/modal_result.h"
 #include "platform/ui/search_edit.h"
 #include "trust/document_register_edit.h"
+#include "trust/print_services.h"
 
+#include <QBuffer>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QPdfWriter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace qm::trust {
@@ -120,13 +124,51 @@ void Tfrm_DocumentRegister::filter(int which)
 void Tfrm_DocumentRegister::runEditDialog()
 {
     int result = ui::mrCancel;
+    bool receipt = false;
     try {
         Tfrm_DocRegEdit dialog(*m_docs, *dm->defaultTx, globals::CurrentUser, Clock::instance(), window());
         result = Prompter::instance().execDialog(dialog);
+        receipt = dialog.receiptRequested();
     } catch (const std::exception& e) {
         Prompter::instance().error(db::errorText(e));
     }
-    showOutcome(finishDocumentEdit(*m_docs, result != ui::mrCancel));
+    const Decision d = finishDocumentEdit(*m_docs, result != ui::mrCancel);
+    showOutcome(d);
+    if (d.isDone() && receipt && result != ui::mrCancel)
+        printReceipt();
+}
+
+void Tfrm_DocumentRegister::printReceipt()
+{
+    try {
+        const auto control =
+            db::queryRows(*dm->defaultTx, QStringLiteral("SELECT COMPANYNAME, REPORTPRINTER FROM CONTROL"));
+        const QString company = control.isEmpty() ? QString() : control.front().at(0).toString();
+        const QString office = control.isEmpty() ? QString() : control.front().at(1).toString();
+        const QStringList lines = documentReceiptLines(currentDocument(*m_docs), company, m_reports.shortDateFormat);
+
+        QByteArray pdf;
+        {
+            QBuffer buffer(&pdf);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setTitle(QStringLiteral("Document Receipt"));
+            writer.setCreator(QStringLiteral("Quillmar"));
+            QTextDocument doc;
+            doc.setPlainText(lines.join(u'\n'));
+            doc.print(&writer);
+        }
+        print::PrintJobSink& sink = programPrintServices().sink;
+        QString printer = resolvePrinter(m_reports.reportPrinter, office);
+        if (printer.isEmpty())
+            printer = sink.defaultPrinter();
+        const QString failure =
+            print::printDocument(sink, printer, QStringLiteral("Document Receipt"), print::JobFormat::Pdf, pdf);
+        if (!failure.isEmpty())
+            Prompter::instance().error(kReceiptNotPrinted + QStringLiteral("\n\n") + failure);
+    } catch (const std::exception& e) {
+        Prompter::instance().error(db::errorText(e));
+    }
 }
 
 void Tfrm_DocumentRegister::btn_AddClick()

@@ -22,6 +22,8 @@ class TSearchEdit;
 namespace qm::trust {
 
 inline const QString kDeleteDocument = QStringLiteral("Delete selected Document, are you sure ?");
+inline const QString kReceiptNotPrinted =
+    QStringLiteral("The document receipt could not be printed, please check the printer.");
 
 class Tfrm_DocumentRegister : public QWidget {
     Q_OBJECT
@@ -55,6 +57,7 @@ public:
 
 private:
     void runEditDialog();
+    void printReceipt();
     void filter(int which);
     void print(StandardReport report);
 

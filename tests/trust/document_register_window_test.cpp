@@ -3,15 +3,19 @@
 // filters, deleting and the reports.
 #include "core/data_module.h"
 #include "core/globals.h"
+#include "engine/document_register.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/modal_result.h"
 #include "platform/ui/search_edit.h"
+#include "support/fake_office_print_services.h"
 #include "support/key_input.h"
+#include "support/memory_print_sink.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "support/test_clock.h"
 #include "trust/document_register_edit.h"
 #include "trust/document_register_window.h"
+#include "trust/print_services.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -187,4 +191,35 @@ TEST_F(DocumentRegisterWindow, PrintButtonsRunTheRegistersReports)
         EXPECT_TRUE(reports.back()->lastError().isEmpty()) << reports.back()->lastError().toStdString();
     }
     EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join("|").toStdString();
+}
+
+TEST_F(DocumentRegisterWindow, PrintDocumentReceiptSavesTheRowAndPrintsItsReceipt)
+{
+    sql("UPDATE CONTROL SET COMPANYNAME = 'Smith & Co', REPORTPRINTER = 'Front Desk'");
+    print::MemoryPrintSink sink;
+    test::FakeOfficePrintServices services(sink);
+    installProgramPrintServices(&services.services);
+    open();
+    addThroughDialog(
+        [](Tfrm_DocRegEdit& d) {
+            test::typeText(d.dbed_DocRef, "Title 7");
+            d.dbchk_Received->click();
+            d.btn_PrintReceipt->click();
+        },
+        ui::mrOk);
+    installProgramPrintServices(nullptr);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM DOCUMENT WHERE DOCUMENTREF = 'Title 7'").toInt(), 1);
+    ASSERT_EQ(sink.finishedCount(), 1);
+    EXPECT_EQ(sink.lastJob()->printer, "Front Desk");
+    EXPECT_EQ(sink.lastJob()->format, print::JobFormat::Pdf);
+    EXPECT_TRUE(sink.lastJob()->data.startsWith("%PDF"));
+    EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join("|").toStdString();
+
+    EXPECT_EQ(documentReceiptLines({{"AUTONUMBER", 7}, {"DOCUMENTREF", "Title 7"}, {"FILENUMBER", "        12"},
+                                    {"RECEIVED", "T"}, {"RECEIVEDFROM", "Bank"}, {"DATERECEIVED", kNow},
+                                    {"RECEIVEDBY", "Anne"}, {"SENT", "F"}, {"SENTTO", "Nobody"}},
+                                   "Smith & Co", "dd/MM/yyyy"),
+              (QStringList{"Smith & Co", "Document Receipt", "", "Register No: 7", "Document Ref: Title 7",
+                           "File Number: 12", "Received from: Bank", "Date received: 01/07/2024 10:30",
+                           "Received by: Anne"}));
 }
