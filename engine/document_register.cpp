@@ -1,5 +1,6 @@
 #include "engine/document_register.h"
 
+#include "engine/lookup_rows.h"
 #include "platform/text/format.h"
 
 namespace qm::trust {
@@ -12,20 +13,6 @@ void reread(db::DataSet& q)
 {
     q.close();
     q.open();
-}
-
-Decision rolledBack(db::DataSet& q, const std::exception& e)
-{
-    const QString text = db::errorText(e);
-    if (db::editing(&q))
-        q.cancel();
-    q.transaction().rollbackQuietly();
-    try {
-        reread(q);
-    } catch (const std::exception&) {
-        q.close();
-    }
-    return Decision::failed(text);
 }
 
 } // namespace
@@ -75,7 +62,7 @@ Decision finishDocumentEdit(db::DataSet& q, bool save)
         }
         q.refresh();
     } catch (const std::exception& e) {
-        return rolledBack(q, e);
+        return rollBackDataSet(q, e);
     }
     return Decision::done();
 }
@@ -89,7 +76,7 @@ Decision deleteDocument(db::DataSet& q)
         q.transaction().refresh();
         reread(q);
     } catch (const std::exception& e) {
-        return rolledBack(q, e);
+        return rollBackDataSet(q, e);
     }
     return Decision::done();
 }

@@ -12,7 +12,9 @@ void commitAndReload(db::DataSet& ds)
     ds.refresh();
 }
 
-Decision rolledBack(db::DataSet& ds, const std::exception& e)
+} // namespace
+
+Decision rollBackDataSet(db::DataSet& ds, const std::exception& e)
 {
     const QString text = db::errorText(e);
     if (db::editing(&ds))
@@ -25,8 +27,6 @@ Decision rolledBack(db::DataSet& ds, const std::exception& e)
     }
     return Decision::failed(text);
 }
-
-} // namespace
 
 void appendLookupRow(db::DataSet& ds)
 {
@@ -60,7 +60,7 @@ Decision saveLookupRow(db::DataSet& ds, const QList<RequiredColumn>& required)
         ds.post();
         commitAndReload(ds);
     } catch (const std::exception& e) {
-        return rolledBack(ds, e);
+        return rollBackDataSet(ds, e);
     }
     return Decision::done();
 }
@@ -84,7 +84,7 @@ Decision deleteLookupRow(db::DataSet& ds, int row, const QString& selectWarning)
         ds.deleteRecord();
         commitAndReload(ds);
     } catch (const std::exception& e) {
-        return rolledBack(ds, e);
+        return rollBackDataSet(ds, e);
     }
     return Decision::done();
 }

@@ -18,6 +18,10 @@ struct RequiredColumn {
     QString warning;
 };
 
+// After a failed write: ends the pending edit, rolls the data set's
+// transaction back and reads the set again; Failed with the error's text.
+Decision rollBackDataSet(db::DataSet& ds, const std::exception& e);
+
 // Appends a row for the user to fill.
 void appendLookupRow(db::DataSet& ds);
 

@@ -8,9 +8,9 @@
 #include "support/key_input.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
+#include "support/write_file.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -77,11 +77,7 @@ struct DBMaintWindow : ::testing::Test {
     }
     QString file(const QByteArray& bytes)
     {
-        const QString path = dir.filePath(QStringLiteral("postcodes.csv"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-        return path;
+        return test::writeFile(dir.filePath(QStringLiteral("postcodes.csv")), bytes);
     }
 };
 

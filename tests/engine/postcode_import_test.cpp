@@ -2,8 +2,8 @@
 // the way, and where it stops.
 #include "engine/postcode_import.h"
 #include "support/temp_database.h"
+#include "support/write_file.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,11 +20,7 @@ struct PostcodeImport : ::testing::Test {
 
     QString file(const QByteArray& bytes)
     {
-        const QString path = dir.filePath(QStringLiteral("postcodes.csv"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-        return path;
+        return test::writeFile(dir.filePath(QStringLiteral("postcodes.csv")), bytes);
     }
     void sql(const QString& statement, const QVariantList& params = {})
     {
