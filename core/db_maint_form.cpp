@@ -106,34 +106,13 @@ Tfrm_DBMaint::Tfrm_DBMaint(QWidget* owner) : QWidget(owner, Qt::Dialog)
     dbcbo_Document =
         lookupBox("dbcbo_Document", QStringLiteral("(Select Document to Edit or Click on Add button to create new)"));
     dbed_DocDescription = lineEdit("dbed_DocDescription");
-    btn_DocAdd = button(QStringLiteral("Add"), "btn_DocAdd");
-    btn_DocEdit = button(QStringLiteral("Edit"), "btn_DocEdit");
-    btn_DocSave = button(QStringLiteral("Save"), "btn_DocSave");
-    btn_DocDelete = button(QStringLiteral("Delete"), "btn_DocDelete");
-    btn_DocCancel = button(QStringLiteral("Cancel"), "btn_DocCancel");
-    btn_DocExit = button(QStringLiteral("Exit"), "btn_DocExit", false);
-    btn_DocHelp = button(QStringLiteral("Help"), "btn_DocHelp", false);
-    {
-        auto* form = new QFormLayout;
-        form->addRow(QStringLiteral("Document"), dbcbo_Document);
-        form->addRow(QStringLiteral("Document Name"), dbed_DocDescription);
-        auto* buttons = new QHBoxLayout;
-        for (QPushButton* b : {btn_DocAdd, btn_DocEdit, btn_DocSave, btn_DocDelete, btn_DocCancel, btn_DocExit,
-                               btn_DocHelp})
-            buttons->addWidget(b);
-        auto* layout = new QVBoxLayout(ts_DocumentTypes);
-        layout->addLayout(form);
-        layout->addStretch();
-        layout->addLayout(buttons);
-    }
+    simplePage(ts_DocumentTypes, QStringLiteral("Document"), dbcbo_Document, QStringLiteral("Document Name"),
+               dbed_DocDescription,
+               commandRow(m_docs, "btn_Doc", {&btn_DocAdd, &btn_DocEdit, &btn_DocSave, &btn_DocDelete, &btn_DocCancel,
+                                   &btn_DocExit, &btn_DocHelp}));
     m_docs.ds = dm->tbl_DocType;
     m_docs.lookup = dbcbo_Document;
     m_docs.edits = {dbed_DocDescription};
-    m_docs.add = btn_DocAdd;
-    m_docs.edit = btn_DocEdit;
-    m_docs.save = btn_DocSave;
-    m_docs.del = btn_DocDelete;
-    m_docs.cancel = btn_DocCancel;
 
     // Postcodes.
     dbcbo_Postcode = lookupBox("dbcbo_Postcode", QStringLiteral("(Select Suburb and Postcode)"));
@@ -145,13 +124,6 @@ Tfrm_DBMaint::Tfrm_DBMaint(QWidget* owner) : QWidget(owner, Qt::Dialog)
     dbedSuburb = lineEdit("dbedSuburb");
     dbedState = lineEdit("dbedState");
     dbedCountry = lineEdit("dbedCountry");
-    btnPCodesAdd = button(QStringLiteral("Add"), "btnPCodesAdd");
-    btnPCodesEdit = button(QStringLiteral("Edit"), "btnPCodesEdit");
-    btnPCodesSave = button(QStringLiteral("Save"), "btnPCodesSave");
-    btnPCodesDelete = button(QStringLiteral("Delete"), "btnPCodesDelete");
-    btnPCodesCancel = button(QStringLiteral("Cancel"), "btnPCodesCancel");
-    btnPCodesExit = button(QStringLiteral("Exit"), "btnPCodesExit", false);
-    btnPCodesHelp = button(QStringLiteral("Help"), "btnPCodesHelp", false);
     lbl_APU = label(QStringLiteral("Automatic Postcode Update"), "lbl_APU");
     QFont bold = lbl_APU->font();
     bold.setBold(true);
@@ -174,10 +146,9 @@ Tfrm_DBMaint::Tfrm_DBMaint(QWidget* owner) : QWidget(owner, Qt::Dialog)
         auto* fileRow = new QHBoxLayout;
         fileRow->addWidget(ed_PostcodeFile);
         fileRow->addWidget(LMDFile);
-        auto* buttons = new QHBoxLayout;
-        for (QPushButton* b : {btnPCodesAdd, btnPCodesEdit, btnPCodesSave, btnPCodesDelete, btnPCodesCancel,
-                               btnPCodesExit, btnPCodesHelp})
-            buttons->addWidget(b);
+        QHBoxLayout* buttons =
+            commandRow(m_postcodes, "btnPCodes", {&btnPCodesAdd, &btnPCodesEdit, &btnPCodesSave, &btnPCodesDelete,
+                                     &btnPCodesCancel, &btnPCodesExit, &btnPCodesHelp});
         auto* layout = new QVBoxLayout(ts_Postcodes);
         layout->addLayout(form);
         layout->addWidget(divider);
@@ -194,44 +165,18 @@ Tfrm_DBMaint::Tfrm_DBMaint(QWidget* owner) : QWidget(owner, Qt::Dialog)
     m_postcodes.ds = dm->qry_Postcode;
     m_postcodes.lookup = dbcbo_Postcode;
     m_postcodes.edits = {dbedPostcode, dbedSuburb, dbedState, dbedCountry};
-    m_postcodes.add = btnPCodesAdd;
-    m_postcodes.edit = btnPCodesEdit;
-    m_postcodes.save = btnPCodesSave;
-    m_postcodes.del = btnPCodesDelete;
-    m_postcodes.cancel = btnPCodesCancel;
 
     // File types.
     dbcbo_FileType =
         lookupBox("dbcbo_FileType", QStringLiteral("(Select File Type to Edit or Click on Add button to create new)"));
     dbed_TypeDescription = lineEdit("dbed_TypeDescription");
-    btn_FileTypeAdd = button(QStringLiteral("Add"), "btn_FileTypeAdd");
-    btn_FileTypeEdit = button(QStringLiteral("Edit"), "btn_FileTypeEdit");
-    btn_FileTypeSave = button(QStringLiteral("Save"), "btn_FileTypeSave");
-    btn_FileTypeDelete = button(QStringLiteral("Delete"), "btn_FileTypeDelete");
-    btn_FileTypeCancel = button(QStringLiteral("Cancel"), "btn_FileTypeCancel");
-    btn_FileTypeExit = button(QStringLiteral("Exit"), "btn_FileTypeExit", false);
-    btn_FileTypeHelp = button(QStringLiteral("Help"), "btn_FileTypeHelp", false);
-    {
-        auto* form = new QFormLayout;
-        form->addRow(QStringLiteral("File Type"), dbcbo_FileType);
-        form->addRow(QStringLiteral("Type Description"), dbed_TypeDescription);
-        auto* buttons = new QHBoxLayout;
-        for (QPushButton* b : {btn_FileTypeAdd, btn_FileTypeEdit, btn_FileTypeSave, btn_FileTypeDelete,
-                               btn_FileTypeCancel, btn_FileTypeExit, btn_FileTypeHelp})
-            buttons->addWidget(b);
-        auto* layout = new QVBoxLayout(ts_FileTypes);
-        layout->addLayout(form);
-        layout->addStretch();
-        layout->addLayout(buttons);
-    }
+    simplePage(ts_FileTypes, QStringLiteral("File Type"), dbcbo_FileType, QStringLiteral("Type Description"),
+               dbed_TypeDescription,
+               commandRow(m_fileTypes, "btn_FileType", {&btn_FileTypeAdd, &btn_FileTypeEdit, &btn_FileTypeSave, &btn_FileTypeDelete,
+                                        &btn_FileTypeCancel, &btn_FileTypeExit, &btn_FileTypeHelp}));
     m_fileTypes.ds = dm->qry_FileType;
     m_fileTypes.lookup = dbcbo_FileType;
     m_fileTypes.edits = {dbed_TypeDescription};
-    m_fileTypes.add = btn_FileTypeAdd;
-    m_fileTypes.edit = btn_FileTypeEdit;
-    m_fileTypes.save = btn_FileTypeSave;
-    m_fileTypes.del = btn_FileTypeDelete;
-    m_fileTypes.cancel = btn_FileTypeCancel;
 
     // Opening: the lists are read afresh; the postcode page lists the whole
     // table whatever statement the postcode lookup left in its query.
@@ -289,6 +234,35 @@ Tfrm_DBMaint::Tfrm_DBMaint(QWidget* owner) : QWidget(owner, Qt::Dialog)
 }
 
 Tfrm_DBMaint::~Tfrm_DBMaint() = default;
+
+QHBoxLayout* Tfrm_DBMaint::commandRow(Page& page, const char* prefix, const std::array<QPushButton**, 7>& buttons)
+{
+    static const char* const kCaptions[] = {"Add", "Edit", "Save", "Delete", "Cancel", "Exit", "Help"};
+    auto* row = new QHBoxLayout;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const QByteArray name = QByteArray(prefix) + kCaptions[i];
+        *buttons[i] = button(QLatin1String(kCaptions[i]), name.constData(), i < 5); // Exit and Help: no tab stops
+        row->addWidget(*buttons[i]);
+    }
+    page.add = *buttons[0];
+    page.edit = *buttons[1];
+    page.save = *buttons[2];
+    page.del = *buttons[3];
+    page.cancel = *buttons[4];
+    return row;
+}
+
+void Tfrm_DBMaint::simplePage(QWidget* tab, const QString& lookupCaption, QComboBox* lookup,
+                              const QString& editCaption, QLineEdit* edit, QHBoxLayout* commands)
+{
+    auto* form = new QFormLayout;
+    form->addRow(lookupCaption, lookup);
+    form->addRow(editCaption, edit);
+    auto* layout = new QVBoxLayout(tab);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addLayout(commands);
+}
 
 void Tfrm_DBMaint::selectPage(const QString& name)
 {

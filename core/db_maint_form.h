@@ -6,7 +6,10 @@
 // two rows hold the same name or suburb.
 #include <QWidget>
 
+#include <array>
+
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -80,7 +83,11 @@ protected:
 
 private:
     struct Page;
-    void buildPage(Page& page, QWidget* tab, QComboBox* lookup, const QString& emptyText);
+    // The seven commands of a page, made into the members given and named
+    // `prefix` + caption ("btn_DocAdd"), in a row.
+    QHBoxLayout* commandRow(Page& page, const char* prefix, const std::array<QPushButton**, 7>& buttons);
+    static void simplePage(QWidget* tab, const QString& lookupCaption, QComboBox* lookup, const QString& editCaption,
+                           QLineEdit* edit, QHBoxLayout* commands);
     void setEditing(Page& page, bool on);
     void fillLookup(Page& page);
     void reloadAll(const Page* except);

@@ -143,6 +143,9 @@ TEST_F(DBMaintWindow, EditCycleMessages)
     sql("INSERT INTO FILETYPE (FILETYPE) VALUES ('Conveyance')");
     sql("INSERT INTO DOCTYPE (DOCUMENT) VALUES ('Will')");
     open();
+    for (QPushButton* b : {window->btn_DocSave, window->btnPCodesDelete, window->btn_FileTypeHelp})
+        EXPECT_EQ(window->findChild<QPushButton*>(b->objectName()), b);
+    EXPECT_EQ(window->btnPCodesDelete->objectName(), "btnPCodesDelete");
     // Edit with nothing chosen; the file-types page edits its current row.
     window->btn_DocEdit->click();
     window->btnPCodesEdit->click();
