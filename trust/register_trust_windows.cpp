@@ -1,6 +1,7 @@
 #include "trust/register_trust_windows.h"
 
 #include "core/data_module.h"
+#include "core/db_maint_form.h"
 #include "core/main_form.h"
 #include "core/main_status_bar.h"
 #include "core/register_administration_windows.h"
@@ -12,6 +13,7 @@
 #include "trust/bulk_receipts.h"
 #include "trust/client_page.h"
 #include "trust/daily_agenda.h"
+#include "trust/document_register_window.h"
 #include "trust/fee_wizard.h"
 #include "trust/file_window.h"
 #include "trust/file_window_host.h"
@@ -215,6 +217,22 @@ void registerTrustWindows()
         auto* window = new trust::Tfrm_TemplateDB(dm->dbQuillMar, services.office, services.sink);
         window->showPage(page);
         return window;
+    };
+    // The document tracking register (every other window closed first, then
+    // maximised) and the database maintenance window on its menu's page.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_DocumentRegister")] = [](QWidget* mdiParent,
+                                                                                      const QString&) {
+        const trust::ReportContext reports = reportsBesideTheWindow();
+        QMdiArea* area = mdiAreaOf(mdiParent);
+        if (area)
+            area->closeAllSubWindows();
+        return showMaximised(new trust::Tfrm_DocumentRegister(reports), mdiParent);
+    };
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_DBMaint")] = [](QWidget* mdiParent, const QString& page) {
+        auto* window = new Tfrm_DBMaint(mdiParent ? mdiParent->window() : nullptr);
+        window->selectPage(page);
+        window->show();
+        return static_cast<QWidget*>(nullptr); // a window of its own, not an MDI child
     };
 }
 
