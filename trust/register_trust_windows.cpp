@@ -12,6 +12,7 @@
 #include "trust/interest_wizard.h"
 #include "trust/reconcile_window.h"
 #include "trust/report_launchers.h"
+#include "trust/setup_assistant.h"
 #include "trust/trust_page.h"
 
 #include <QMdiArea>
@@ -125,6 +126,11 @@ void registerTrustWindows()
             window->show();
         }
         return static_cast<QWidget*>(window);
+    };
+    // The Easy Setup Assistant: an MDI child for supervisors, freed when closed.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_SetupAssistant")] = [](QWidget* mdiParent,
+                                                                                     const QString&) {
+        return trust::openSetupAssistant(mdiAreaOf(mdiParent));
     };
 }
 
