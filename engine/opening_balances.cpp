@@ -66,8 +66,9 @@ std::optional<QString> chequeNumberOf(const QString& typed)
 
 bool chequeNumberTaken(db::Transaction& tx, const QString& number, const QString& editedRef)
 {
+    // The edited row is no clash with itself; a new cheque has none.
     return !db::queryRows(tx, QStringLiteral("SELECT REF FROM CHEQUE WHERE REF = ? AND REF <> ?"),
-                          {number, editedRef})
+                          {number, editedRef.isNull() ? QStringLiteral("") : editedRef})
                 .isEmpty();
 }
 

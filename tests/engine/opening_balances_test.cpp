@@ -72,7 +72,7 @@ TEST_F(OpeningBalances, ChequeNumbers)
         {"42", "", Decision::done()},
         {"", "", Decision::refused(kChequeNumberMissingText)},
         {"abc", "", Decision::refused(kChequeNotNumericText)},
-        {"0007", "", Decision::refused(chequeNumberClashText("000007"))},
+        {"0007", QString(), Decision::refused(chequeNumberClashText("000007"))}, // a new cheque
         {"7", "000007", Decision::done()}, // its own number, unchanged on edit
     };
     for (const Case& c : cases) {
