@@ -103,11 +103,21 @@ void setRow(QTableWidget* g, int r, const QStringList& cells)
 QString shortest(Money m) { return QLocale::c().toString(m.toDouble(), 'g', QLocale::FloatingPointShortest); }
 
 const char* const kHelpTopics[] = {
-    "SetupAssist_Intro",         "SetupAssist_Standards",     "SetupAssist_System",
-    "SetupAssist_User",          "SetupAssist_Comp",          "SetupAssist_Bank",
-    "SetupAssist_Printers",      "SetupAssist_CheqTemplate",  "SetupAssist_ReceiptTemplate",
-    "SetupAssist_TrustAccount",  "SetupAssist_TrustAccount2", "SetupAssist_TrustAccount3",
-    "SetupAssist_TrustAccount4", "SetupAssist_TrustAccount_Error"};
+    "Quillmar.chm::/SetupAssist_Intro.htm",
+    "Quillmar.chm::/SetupAssist_Standards.htm",
+    "Quillmar.chm::/SetupAssist_System.htm",
+    "Quillmar.chm::/SetupAssist_User.htm",
+    "Quillmar.chm::/SetupAssist_Comp.htm",
+    "Quillmar.chm::/SetupAssist_Bank.htm",
+    "Quillmar.chm::/SetupAssist_Printers.htm",
+    "Quillmar.chm::/SetupAssist_CheqTemplate.htm",
+    "Quillmar.chm::/SetupAssist_ReceiptTemplate.htm",
+    "Quillmar.chm::/SetupAssist_TrustAccount.htm",
+    "Quillmar.chm::/SetupAssist_TrustAccount2.htm",
+    "Quillmar.chm::/SetupAssist_TrustAccount3.htm",
+    "Quillmar.chm::/SetupAssist_TrustAccount4.htm",
+    "Quillmar.chm::/SetupAssist_TrustAccount_Error.htm",
+};
 
 } // namespace
 
@@ -720,7 +730,14 @@ void Tfrm_SetupAssistant::preparePage(int page)
     }
 }
 
-void Tfrm_SetupAssistant::btn_CloseClick() { close(); }
+void Tfrm_SetupAssistant::btn_CloseClick()
+{
+    // The frame asks this window first, so a refused save keeps both open.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
 
 void Tfrm_SetupAssistant::closeEvent(QCloseEvent* e)
 {
@@ -736,8 +753,7 @@ void Tfrm_SetupAssistant::closeEvent(QCloseEvent* e)
 
 void Tfrm_SetupAssistant::btn_HelpClick()
 {
-    ShowHelpTopic(QStringLiteral("Quillmar.chm::/") + QLatin1String(kHelpTopics[currentPage()]) +
-                  QStringLiteral(".htm"));
+    ShowHelpTopic(QLatin1String(kHelpTopics[currentPage()]));
 }
 
 // ---------------------------------------------------------------- templates
