@@ -1,5 +1,6 @@
 #include "core/supervisor_form.h"
 
+#include "core/control_fields.h"
 #include "core/globals.h"
 #include "core/ini_settings.h"
 #include "core/site_options.h"
@@ -34,27 +35,6 @@ namespace {
 const QString kSelectUser = QStringLiteral("(Select User)");
 const QString kT = QStringLiteral("T");
 const QString kF = QStringLiteral("F");
-
-// Shows an engine decision; true when it was carried out.
-bool shown(const Decision& d)
-{
-    Prompter& p = Prompter::instance();
-    switch (d.kind) {
-    case Decision::Kind::Done:
-        if (!d.text.isEmpty())
-            p.information(d.text);
-        return true;
-    case Decision::Kind::Refused:
-        p.warning(d.text);
-        return false;
-    case Decision::Kind::Failed:
-        p.error(d.text);
-        return false;
-    case Decision::Kind::Ask:
-        return p.confirm(d.text);
-    }
-    return false;
-}
 
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent)
 {
@@ -123,26 +103,11 @@ QWidget* Tfrm_Supervisor::addPage(QWidget* page, const QString& caption)
     return page;
 }
 
-QLineEdit* Tfrm_Supervisor::textField(const QString& column, Kind kind)
-{
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QStringLiteral("dbed_") + column);
-    if (kind == Kind::Integer)
-        e->setValidator(new QIntValidator(0, 999999999, e));
-    else if (kind == Kind::Number)
-        e->setValidator(new QDoubleValidator(e));
-    connect(e, &QLineEdit::textEdited, this, [this, column] { m_edited.insert(column); });
-    m_fields.push_back({column, kind, e});
-    return e;
-}
+QLineEdit* Tfrm_Supervisor::textField(const QString& column, Kind kind) { return m_fields.text(column, kind); }
 
 QCheckBox* Tfrm_Supervisor::flagField(const QString& column, const QString& caption)
 {
-    auto* c = new QCheckBox(caption, this);
-    c->setObjectName(QStringLiteral("dbcbx_") + column);
-    connect(c, &QCheckBox::clicked, this, [this, column] { m_edited.insert(column); });
-    m_fields.push_back({column, Kind::Flag, c});
-    return c;
+    return m_fields.flag(column, caption);
 }
 
 void Tfrm_Supervisor::addControlButtons(QWidget* page, const QString& helpTopic)
@@ -247,12 +212,8 @@ void Tfrm_Supervisor::buildSystemControlsPage()
     form->addRow(QStringLiteral("Last Closing Balance"),
                  textField(QStringLiteral("LASTSTATEMENTBALANCE"), Kind::Number));
     form->addRow(QStringLiteral("Identity No Name:"), textField(QStringLiteral("IDENTITYNONAME")));
-    cbo_ReconciliationPeriod = new QComboBox(ts_SystemControls);
+    cbo_ReconciliationPeriod = m_fields.period(QStringLiteral("RECONCILIATIONPERIOD"));
     cbo_ReconciliationPeriod->setObjectName(QStringLiteral("cbo_ReconciliationPeriod"));
-    cbo_ReconciliationPeriod->addItems(trust::reconciliationPeriods());
-    connect(cbo_ReconciliationPeriod, &QComboBox::activated, this,
-            [this] { m_edited.insert(QStringLiteral("RECONCILIATIONPERIOD")); });
-    m_fields.push_back({QStringLiteral("RECONCILIATIONPERIOD"), Kind::Period, cbo_ReconciliationPeriod});
     form->addRow(QStringLiteral("Reconciliation Period"), cbo_ReconciliationPeriod);
     form->addRow(QStringLiteral("Prefix Label"), textField(QStringLiteral("PREFIXLABEL")));
     form->addRow(QStringLiteral("Client Reference Label"), textField(QStringLiteral("EXTREFLABEL")));
@@ -481,44 +442,13 @@ void Tfrm_Supervisor::buildDirectoriesPage()
 
 // ---------------------------------------------------------------- CONTROL
 
-QWidget* Tfrm_Supervisor::controlField(const QString& column) const
-{
-    for (const Field& f : m_fields)
-        if (f.column == column)
-            return f.widget;
-    return nullptr;
-}
+QWidget* Tfrm_Supervisor::controlField(const QString& column) const { return m_fields.widget(column); }
 
-QStringList Tfrm_Supervisor::editedColumns() const
-{
-    QStringList columns = m_edited.values();
-    columns.sort();
-    return columns;
-}
+QStringList Tfrm_Supervisor::editedColumns() const { return m_fields.editedColumns(); }
 
 void Tfrm_Supervisor::showControlRow(const QVariantMap& row)
 {
-    for (const Field& f : m_fields) {
-        const QVariant v = row.value(f.column);
-        switch (f.kind) {
-        case Kind::Text:
-            static_cast<QLineEdit*>(f.widget)->setText(v.toString());
-            break;
-        case Kind::Integer:
-            static_cast<QLineEdit*>(f.widget)->setText(v.isNull() ? QString() : QString::number(v.toInt()));
-            break;
-        case Kind::Number:
-            static_cast<QLineEdit*>(f.widget)->setText(v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2));
-            break;
-        case Kind::Flag:
-            static_cast<QCheckBox*>(f.widget)->setChecked(v.toString() == kT);
-            break;
-        case Kind::Period:
-            static_cast<QComboBox*>(f.widget)->setCurrentText(trust::reconciliationPeriodShown(v.toString()));
-            // The one-letter form is what is stored; the word shown is saved as its letter.
-            break;
-        }
-    }
+    m_fields.show(row);
     // The printers' drop-downs show CONTROL's printer names.
     const std::pair<QComboBox*, const char*> printers[] = {{prtcbo_LetterPrinter, "LETTERPRINTER"},
                                                            {prtcbo_ChequePrinter, "CHEQUEPRINTER"},
@@ -529,56 +459,13 @@ void Tfrm_Supervisor::showControlRow(const QVariantMap& row)
         combo->setCurrentIndex(combo->findText(row.value(QLatin1String(column)).toString()));
 }
 
-void Tfrm_Supervisor::setField(const QString& column, const QVariant& value)
-{
-    for (const Field& f : m_fields) {
-        if (f.column != column)
-            continue;
-        if (f.kind == Kind::Flag)
-            static_cast<QCheckBox*>(f.widget)->setChecked(value.toBool());
-        else if (auto* e = qobject_cast<QLineEdit*>(f.widget))
-            e->setText(value.toString());
-        m_edited.insert(column);
-    }
-}
-
-QVariant Tfrm_Supervisor::fieldValue(const Field& f) const
-{
-    switch (f.kind) {
-    case Kind::Text:
-        return static_cast<QLineEdit*>(f.widget)->text();
-    case Kind::Integer: {
-        bool ok = false;
-        const int n = static_cast<QLineEdit*>(f.widget)->text().trimmed().toInt(&ok);
-        return ok ? QVariant(n) : QVariant();
-    }
-    case Kind::Number: {
-        bool ok = false;
-        const double d = static_cast<QLineEdit*>(f.widget)->text().trimmed().toDouble(&ok);
-        return ok ? QVariant(d) : QVariant();
-    }
-    case Kind::Flag:
-        return static_cast<QCheckBox*>(f.widget)->isChecked() ? kT : kF;
-    case Kind::Period:
-        return trust::reconciliationPeriodStored(static_cast<QComboBox*>(f.widget)->currentText());
-    }
-    return {};
-}
+void Tfrm_Supervisor::setField(const QString& column, const QVariant& value) { m_fields.set(column, value); }
 
 Decision::Kind Tfrm_Supervisor::saveEdits()
 {
-    QVariantMap edits;
-    for (const Field& f : m_fields) {
-        if (!m_edited.contains(f.column))
-            continue;
-        const QVariant v = fieldValue(f);
-        if (f.kind == Kind::Period && v.toString().isEmpty())
-            continue; // "(Select Period)" stores nothing
-        edits.insert(f.column, v);
-    }
-    const Decision d = trust::saveControlEdits(m_tx, edits);
-    if (shown(d))
-        m_edited.clear();
+    const Decision d = trust::saveControlEdits(m_tx, m_fields.edits());
+    if (showDecision(d))
+        m_fields.clearEdited();
     return d.kind;
 }
 
@@ -671,9 +558,7 @@ void Tfrm_Supervisor::pairTicked(QCheckBox* ticked, QCheckBox* partner, QLineEdi
     other->setEnabled(false);
     otherPicker->setEnabled(false);
     if (partner->isChecked())
-        for (const Field& f : m_fields)
-            if (f.widget == partner)
-                setField(f.column, false);
+        setField(m_fields.columnOf(partner), false);
 }
 
 void Tfrm_Supervisor::pickTemplate(int index)
@@ -683,15 +568,13 @@ void Tfrm_Supervisor::pickTemplate(int index)
                                                              QStringLiteral("All files (*)"));
     if (chosen.isEmpty())
         return;
-    for (const Field& f : m_fields)
-        if (f.widget == edits[index])
-            setField(f.column, chosen);
+    setField(m_fields.columnOf(edits[index]), chosen);
 }
 
 void Tfrm_Supervisor::modifyTemplate(QLineEdit* edit)
 {
     const trust::TemplateToOpen t = trust::templateToOpen(edit->text());
-    if (!shown(t.decision) || t.path.isEmpty())
+    if (!showDecision(t.decision) || t.path.isEmpty())
         return;
     ShellOpener::instance().open(t.path);
 }
@@ -796,9 +679,9 @@ void Tfrm_Supervisor::btnUserDeleteClick()
 {
     const int user = selectedUserCount();
     const Decision asked = trust::deleteUser(m_tx, user, globals::CurrentUser, false);
-    if (!shown(asked))
+    if (!showDecision(asked))
         return;
-    if (!shown(trust::deleteUser(m_tx, user, globals::CurrentUser, true)))
+    if (!showDecision(trust::deleteUser(m_tx, user, globals::CurrentUser, true)))
         return;
     fillUsers(0);
 }
@@ -822,7 +705,7 @@ void Tfrm_Supervisor::btnUserSaveClick()
     for (size_t i = 0; i < cb_Access.size(); ++i)
         u.rights[i] = cb_Access[i]->isChecked();
     const trust::UserSaveResult r = trust::saveUser(m_tx, u, Clock::instance().now());
-    if (!shown(r.decision))
+    if (!showDecision(r.decision))
         return;
     setUserMode(UserMode::Browsing);
     fillUsers(r.userCount);
@@ -865,9 +748,9 @@ void Tfrm_Supervisor::btn_FileDeleteClick()
 {
     if (m_fileToDelete.isEmpty())
         return;
-    if (!shown(trust::deleteFile(m_fileTx, m_fileToDelete, false)))
+    if (!showDecision(trust::deleteFile(m_fileTx, m_fileToDelete, false)))
         return;
-    if (!shown(trust::deleteFile(m_fileTx, m_fileToDelete, true)))
+    if (!showDecision(trust::deleteFile(m_fileTx, m_fileToDelete, true)))
         return;
     m_fileToDelete.clear();
     Edit1->clear();

@@ -9,6 +9,7 @@
 // user page commits the window's transaction (the office's users and the
 // site settings share one transaction, as everywhere else) and so frees the
 // row: a posting made meanwhile must never be undone by a stale copy.
+#include "core/control_fields.h"
 #include "engine/supervisor_options.h"
 #include "platform/db/firebird.h"
 
@@ -123,12 +124,7 @@ protected:
     void reject() override;
 
 private:
-    enum class Kind { Text, Integer, Number, Flag, Period };
-    struct Field {
-        QString column;
-        Kind kind;
-        QWidget* widget;
-    };
+    using Kind = ControlFields::Kind;
     enum class UserMode { Browsing, Adding, Editing };
 
     QWidget* addPage(QWidget* page, const QString& caption);
@@ -144,7 +140,6 @@ private:
     void buildDirectoriesPage();
     void showControlRow(const QVariantMap& row);
     void setField(const QString& column, const QVariant& value); // as the user would, marked edited
-    QVariant fieldValue(const Field& f) const;
     // Saves the edits, telling why when nothing could be saved.
     Decision::Kind saveEdits();
     void holdControl();
@@ -162,8 +157,7 @@ private:
     db::Transaction m_tx;     // holds the CONTROL row; the user page's writes
     db::Transaction m_readTx; // lookups
     db::Transaction m_fileTx; // a file's deletion
-    std::vector<Field> m_fields;
-    QSet<QString> m_edited;
+    ControlFields m_fields{this};
     bool m_closing = false;
     UserMode m_userMode = UserMode::Browsing;
     QString m_fileToDelete;

@@ -1,6 +1,7 @@
 #include "trust/setup_assistant.h"
 
 #include "core/access_rights.h"
+#include "core/control_fields.h"
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "engine/cheque_receipt_printing.h"
@@ -53,26 +54,6 @@ const QString kF = QStringLiteral("F");
 const QString kSelectUser = QStringLiteral("(Select User)");
 // The date edit's lowest date shows as a blank: no date entered.
 const QDate kNoDate(1899, 12, 30);
-
-bool shown(const Decision& d)
-{
-    Prompter& p = Prompter::instance();
-    switch (d.kind) {
-    case Decision::Kind::Done:
-        if (!d.text.isEmpty())
-            p.information(d.text);
-        return true;
-    case Decision::Kind::Refused:
-        p.warning(d.text);
-        return false;
-    case Decision::Kind::Failed:
-        p.error(d.text);
-        return false;
-    case Decision::Kind::Ask:
-        return p.confirm(d.text);
-    }
-    return false;
-}
 
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent)
 {
@@ -214,33 +195,14 @@ QWidget* Tfrm_SetupAssistant::newPage(Page p, const QString& name, const QString
     return page;
 }
 
-QLineEdit* Tfrm_SetupAssistant::textField(const QString& column, Kind kind)
-{
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QStringLiteral("dbed_") + column);
-    if (kind == Kind::Integer)
-        e->setValidator(new QIntValidator(0, 999999999, e));
-    connect(e, &QLineEdit::textEdited, this, [this, column] { m_edited.insert(column); });
-    m_fields.push_back({column, kind, e});
-    return e;
-}
+QLineEdit* Tfrm_SetupAssistant::textField(const QString& column, Kind kind) { return m_fields.text(column, kind); }
 
 QCheckBox* Tfrm_SetupAssistant::flagField(const QString& column, const QString& caption)
 {
-    auto* c = new QCheckBox(caption, this);
-    c->setObjectName(QStringLiteral("dbcbx_") + column);
-    connect(c, &QCheckBox::clicked, this, [this, column] { m_edited.insert(column); });
-    m_fields.push_back({column, Kind::Flag, c});
-    return c;
+    return m_fields.flag(column, caption);
 }
 
-QWidget* Tfrm_SetupAssistant::controlField(const QString& column) const
-{
-    for (const Field& f : m_fields)
-        if (f.column == column)
-            return f.widget;
-    return nullptr;
-}
+QWidget* Tfrm_SetupAssistant::controlField(const QString& column) const { return m_fields.widget(column); }
 
 void Tfrm_SetupAssistant::buildSettingsPages()
 {
@@ -278,12 +240,8 @@ void Tfrm_SetupAssistant::buildSettingsPages()
                      textField(QStringLiteral("LASTCHEQUENUMBER"), Kind::Integer));
     defaults->addRow(QStringLiteral("Enter the last receipt number printed"),
                      textField(QStringLiteral("LASTRECEIPTNO"), Kind::Integer));
-    cbo_ReconciliationPeriod = new QComboBox(this);
+    cbo_ReconciliationPeriod = m_fields.period(QStringLiteral("RECONCILIATIONPERIOD"));
     cbo_ReconciliationPeriod->setObjectName(QStringLiteral("cbo_ReconciliationPeriod"));
-    cbo_ReconciliationPeriod->addItems(reconciliationPeriods());
-    connect(cbo_ReconciliationPeriod, &QComboBox::activated, this,
-            [this] { m_edited.insert(QStringLiteral("RECONCILIATIONPERIOD")); });
-    m_fields.push_back({QStringLiteral("RECONCILIATIONPERIOD"), Kind::Period, cbo_ReconciliationPeriod});
     defaults->addRow(QStringLiteral("How often do you Reconcile your Trust Account"), cbo_ReconciliationPeriod);
     defaults->addRow(flagField(QStringLiteral("ALLOWOVERDRAW"), QStringLiteral("Allow ledgers to be overdrawn")));
 
@@ -546,40 +504,9 @@ void Tfrm_SetupAssistant::buildTrustPages()
 
 // ---------------------------------------------------------------- CONTROL
 
-void Tfrm_SetupAssistant::showControlRow(const QVariantMap& row)
-{
-    for (const Field& f : m_fields) {
-        const QVariant v = row.value(f.column);
-        switch (f.kind) {
-        case Kind::Text:
-            static_cast<QLineEdit*>(f.widget)->setText(v.toString());
-            break;
-        case Kind::Integer:
-            static_cast<QLineEdit*>(f.widget)->setText(v.isNull() ? QString() : QString::number(v.toInt()));
-            break;
-        case Kind::Flag:
-            static_cast<QCheckBox*>(f.widget)->setChecked(v.toString() == kT);
-            break;
-        case Kind::Period:
-            static_cast<QComboBox*>(f.widget)->setCurrentText(reconciliationPeriodShown(v.toString()));
-            break;
-        }
-    }
-    m_edited.clear();
-}
+void Tfrm_SetupAssistant::showControlRow(const QVariantMap& row) { m_fields.show(row); }
 
-void Tfrm_SetupAssistant::setField(const QString& column, const QVariant& value)
-{
-    for (const Field& f : m_fields) {
-        if (f.column != column)
-            continue;
-        if (f.kind == Kind::Flag)
-            static_cast<QCheckBox*>(f.widget)->setChecked(value.toString() == kT);
-        else if (auto* e = qobject_cast<QLineEdit*>(f.widget))
-            e->setText(value.toString());
-        m_edited.insert(column);
-    }
-}
+void Tfrm_SetupAssistant::setField(const QString& column, const QVariant& value) { m_fields.set(column, value); }
 
 bool Tfrm_SetupAssistant::isSettingsPage(int page)
 {
@@ -599,35 +526,14 @@ void Tfrm_SetupAssistant::holdControl(bool show)
 
 bool Tfrm_SetupAssistant::postControl()
 {
-    QVariantMap edits;
-    for (const Field& f : m_fields) {
-        if (!m_edited.contains(f.column))
-            continue;
-        switch (f.kind) {
-        case Kind::Text:
-            edits.insert(f.column, static_cast<QLineEdit*>(f.widget)->text());
-            break;
-        case Kind::Integer: {
-            bool ok = false;
-            const int n = static_cast<QLineEdit*>(f.widget)->text().trimmed().toInt(&ok);
-            edits.insert(f.column, ok ? QVariant(n) : QVariant());
-            break;
-        }
-        case Kind::Flag:
-            edits.insert(f.column, static_cast<QCheckBox*>(f.widget)->isChecked() ? kT : kF);
-            break;
-        case Kind::Period:
-            edits.insert(f.column, reconciliationPeriodStored(static_cast<QComboBox*>(f.widget)->currentText()));
-            break;
-        }
-    }
+    const QVariantMap edits = m_fields.edits();
     if (edits.isEmpty()) {
         m_controlTx.rollbackQuietly();
         return true;
     }
-    if (!shown(saveControlEdits(m_controlTx, edits)))
+    if (!showDecision(saveControlEdits(m_controlTx, edits)))
         return false;
-    m_edited.clear();
+    m_fields.clearEdited();
     return true;
 }
 
@@ -702,14 +608,7 @@ void Tfrm_SetupAssistant::preparePage(int page)
         break;
     case TrustAccounting: {
         bool open = false;
-        try {
-            m_tx.refresh();
-            open = trustSetupOpen(m_tx);
-            m_tx.commit();
-        } catch (const std::exception& e) {
-            m_tx.rollbackQuietly();
-            Prompter::instance().error(db::errorText(e));
-        }
+        reading([&](db::Transaction& tx) { open = trustSetupOpen(tx); });
         if (!open) {
             Prompter::instance().warning(kTrustSetupClosedText);
             moveTo(ReceiptPrinting);
@@ -788,12 +687,7 @@ void Tfrm_SetupAssistant::kindTicked(QCheckBox* ticked)
                                      QStringLiteral("Templates\\ChqFormMoore.dot")},
                                     {QStringLiteral("Templates\\RecPrtTxtTemplate.txt"),
                                      QStringLiteral("Templates\\recprtTemplate.dot")}};
-    auto column = [this](QWidget* w) {
-        for (const Field& f : m_fields)
-            if (f.widget == w)
-                return f.column;
-        return QString();
-    };
+    const auto column = [this](QWidget* w) { return m_fields.columnOf(w); };
     setField(column(other), QString());
     if (own->text().trimmed().isEmpty())
         setField(column(own), globals::ServerHome + defaults[cheque ? 0 : 1][text ? 0 : 1]);
@@ -819,9 +713,7 @@ void Tfrm_SetupAssistant::pickTemplate(int index)
         text ? QStringLiteral("Text Files (*.txt)") : QStringLiteral("MS Word Template files (*.DOT *.dot)"));
     if (chosen.isEmpty())
         return;
-    for (const Field& f : m_fields)
-        if (f.widget == edits[index])
-            setField(f.column, chosen);
+    setField(m_fields.columnOf(edits[index]), chosen);
     if (postControl())
         holdControl(false);
 }
@@ -840,7 +732,7 @@ void Tfrm_SetupAssistant::modifyTemplate(bool cheque)
     }
     // The stored name is handed to the desktop as one argument, never as a command.
     const TemplateToOpen t = templateToOpen(edit->text());
-    if (!shown(t.decision) || t.path.isEmpty())
+    if (!showDecision(t.decision) || t.path.isEmpty())
         return;
     ShellOpener::instance().open(t.path);
 }
@@ -875,15 +767,10 @@ void Tfrm_SetupAssistant::fillUsers(int select)
 {
     DBLookupCombo1->clear();
     DBLookupCombo1->addItem(kSelectUser, 0);
-    try {
-        m_tx.refresh();
-        for (const auto& [name, count] : listUsers(m_tx))
+    reading([this](db::Transaction& tx) {
+        for (const auto& [name, count] : listUsers(tx))
             DBLookupCombo1->addItem(name, count);
-        m_tx.commit();
-    } catch (const std::exception& e) {
-        m_tx.rollbackQuietly();
-        Prompter::instance().error(db::errorText(e));
-    }
+    });
     // The first user when none is asked for, as the list opens on its first row.
     int index = DBLookupCombo1->findData(select);
     if (index <= 0)
@@ -899,16 +786,8 @@ void Tfrm_SetupAssistant::showUser(int userCount)
         e->clear();
     m_user.reset();
     AccessRights rights{};
-    if (userCount > 0) {
-        try {
-            m_tx.refresh();
-            m_user = readUser(m_tx, userCount);
-            m_tx.commit();
-        } catch (const std::exception& e) {
-            m_tx.rollbackQuietly();
-            Prompter::instance().error(db::errorText(e));
-        }
-    }
+    if (userCount > 0)
+        reading([&](db::Transaction& tx) { m_user = readUser(tx, userCount); });
     if (m_user) {
         dbed_UserName->setText(m_user->userName);
         dbed_FirstName->setText(m_user->firstName);
@@ -970,7 +849,7 @@ void Tfrm_SetupAssistant::btnUserSaveClick()
     for (int i = 0; i < 5; ++i)
         u.rights[i] = cb_Access[i]->isChecked();
     const UserSaveResult r = saveUser(m_tx, u, m_session.now());
-    if (!shown(r.decision))
+    if (!showDecision(r.decision))
         return;
     dbed_Password->clear();
     setUserMode(UserMode::Browsing);
@@ -994,11 +873,25 @@ void Tfrm_SetupAssistant::btnUserDeleteClick()
             return;
         d = deleteUser(m_tx, userCount, m_session.user, true);
     }
-    if (shown(d))
+    if (showDecision(d))
         fillUsers(0);
 }
 
 // ---------------------------------------------------------------- trust-account section
+
+bool Tfrm_SetupAssistant::reading(const std::function<void(db::Transaction&)>& read)
+{
+    try {
+        m_tx.refresh();
+        read(m_tx);
+        m_tx.commit();
+        return true;
+    } catch (const std::exception& e) {
+        m_tx.rollbackQuietly();
+        Prompter::instance().error(db::errorText(e));
+        return false;
+    }
+}
 
 QString Tfrm_SetupAssistant::selectedKey(QTableWidget* g, int column) const
 {
@@ -1008,74 +901,61 @@ QString Tfrm_SetupAssistant::selectedKey(QTableWidget* g, int column) const
     return g->item(r, column)->data(Qt::UserRole).toString();
 }
 
+void Tfrm_SetupAssistant::fillGrid(QTableWidget* g, const QString& sql,
+                                   const std::function<QStringList(const QVariantList&)>& cells, int key)
+{
+    QList<QVariantList> rows;
+    reading([&](db::Transaction& tx) { rows = db::queryRows(tx, sql); });
+    g->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        setRow(g, r, cells(rows[r]));
+        g->item(r, 1)->setData(Qt::UserRole, rows[r].value(key)); // the key as stored
+    }
+    if (!rows.isEmpty())
+        g->setCurrentCell(0, 0);
+}
+
 void Tfrm_SetupAssistant::refreshCheques()
 {
-    dxDBGrid1->setRowCount(0);
-    try {
-        m_tx.refresh();
-        const auto rows = db::queryRows(m_tx, kUnpresentedChequesSql);
-        m_tx.commit();
-        dxDBGrid1->setRowCount(int(rows.size()));
-        for (int r = 0; r < rows.size(); ++r) {
-            const QVariantList& v = rows[r];
-            setRow(dxDBGrid1, r,
-                   {v.value(1).toDate().toString(QStringLiteral("dd/MM/yyyy")), v.value(0).toString(),
-                    Money::fromVariant(v.value(2)).format()});
-            dxDBGrid1->item(r, 1)->setData(Qt::UserRole, v.value(0));
-        }
-    } catch (const std::exception& e) {
-        m_tx.rollbackQuietly();
-        Prompter::instance().error(db::errorText(e));
-    }
-    if (dxDBGrid1->rowCount() > 0)
-        dxDBGrid1->setCurrentCell(0, 0);
+    fillGrid(
+        dxDBGrid1, kUnpresentedChequesSql,
+        [](const QVariantList& v) {
+            return QStringList{v.value(1).toDate().toString(QStringLiteral("dd/MM/yyyy")), v.value(0).toString(),
+                               Money::fromVariant(v.value(2)).format()};
+        },
+        0);
 }
 
 void Tfrm_SetupAssistant::refreshBalances()
 {
-    dxDBGrid2->setRowCount(0);
-    try {
-        m_tx.refresh();
-        const auto rows = db::queryRows(m_tx, kStagedBalancesSql);
-        m_tx.commit();
-        dxDBGrid2->setRowCount(int(rows.size()));
-        for (int r = 0; r < rows.size(); ++r) {
-            const QVariantList& v = rows[r];
-            setRow(dxDBGrid2, r,
-                   {v.value(2).toDate().toString(QStringLiteral("dd/MM/yyyy")), v.value(1).toString().trimmed(),
-                    v.value(0).toString(),
-                    text::formatFloat(QStringLiteral("$#####,0.00"), Money::fromVariant(v.value(3)).toDouble())});
-            dxDBGrid2->item(r, 1)->setData(Qt::UserRole, v.value(1));
-        }
-    } catch (const std::exception& e) {
-        m_tx.rollbackQuietly();
-        Prompter::instance().error(db::errorText(e));
-    }
-    if (dxDBGrid2->rowCount() > 0)
-        dxDBGrid2->setCurrentCell(0, 0);
+    fillGrid(
+        dxDBGrid2, kStagedBalancesSql,
+        [](const QVariantList& v) {
+            return QStringList{
+                v.value(2).toDate().toString(QStringLiteral("dd/MM/yyyy")), v.value(1).toString().trimmed(),
+                v.value(0).toString(),
+                text::formatFloat(QStringLiteral("$#####,0.00"), Money::fromVariant(v.value(3)).toDouble())};
+        },
+        1);
 }
 
 void Tfrm_SetupAssistant::refreshTotals()
 {
-    try {
-        m_tx.refresh();
-        const Money files = stagedBalancesTotal(m_tx);
-        const Money cheques = unpresentedChequesTotal(m_tx);
-        m_tx.commit();
-        ced_TotalFileBal->setValue(files.toDouble());
-        ced_TotalCheques->setValue(cheques.toDouble());
-        ced_TotalRecBalance->setValue((files + cheques).toDouble());
-    } catch (const std::exception& e) {
-        m_tx.rollbackQuietly();
-        Prompter::instance().error(db::errorText(e));
-    }
+    Money files, cheques;
+    reading([&](db::Transaction& tx) {
+        files = stagedBalancesTotal(tx);
+        cheques = unpresentedChequesTotal(tx);
+    });
+    ced_TotalFileBal->setValue(files.toDouble());
+    ced_TotalCheques->setValue(cheques.toDouble());
+    ced_TotalRecBalance->setValue((files + cheques).toDouble());
 }
 
 void Tfrm_SetupAssistant::btn_ChequeNewClick()
 {
     TDlg_ExternalCheque dlg(m_session.connection, {}, this);
     while (Prompter::instance().execDialog(dlg) == QDialog::Accepted) {
-        if (shown(saveUnpresentedCheque(m_tx, dlg.cheque())))
+        if (showDecision(saveUnpresentedCheque(m_tx, dlg.cheque())))
             break;
     }
     refreshCheques();
@@ -1086,26 +966,20 @@ void Tfrm_SetupAssistant::btn_ChequeEditClick()
     const QString ref = selectedKey(dxDBGrid1, 1);
     if (ref.isEmpty())
         return;
-    UnpresentedCheque c;
-    try {
-        m_tx.refresh();
-        const auto rows = db::queryRows(
-            m_tx, QStringLiteral("SELECT REF, DATETIME, AMOUNT, PAYEE, DESCRIPTION FROM CHEQUE WHERE REF = ?"), {ref});
-        m_tx.commit();
-        if (rows.isEmpty())
-            return;
-        const QVariantList& v = rows.first();
-        c = {v.value(0).toString(), v.value(1).toDate(), Money::fromVariant(v.value(2)), v.value(3).toString(),
-             v.value(4).toString()};
-    } catch (const std::exception& e) {
-        m_tx.rollbackQuietly();
-        Prompter::instance().error(db::errorText(e));
+    QList<QVariantList> rows;
+    reading([&](db::Transaction& tx) {
+        rows = db::queryRows(
+            tx, QStringLiteral("SELECT REF, DATETIME, AMOUNT, PAYEE, DESCRIPTION FROM CHEQUE WHERE REF = ?"), {ref});
+    });
+    if (rows.isEmpty())
         return;
-    }
+    const QVariantList& v = rows.first();
+    const UnpresentedCheque c{v.value(0).toString(), v.value(1).toDate(), Money::fromVariant(v.value(2)),
+                              v.value(3).toString(), v.value(4).toString()};
     TDlg_ExternalCheque dlg(m_session.connection, ref, this);
     dlg.setCheque(c);
     while (Prompter::instance().execDialog(dlg) == QDialog::Accepted) {
-        if (shown(saveUnpresentedCheque(m_tx, dlg.cheque(), ref)))
+        if (showDecision(saveUnpresentedCheque(m_tx, dlg.cheque(), ref)))
             break;
     }
     refreshCheques();
@@ -1119,7 +993,7 @@ void Tfrm_SetupAssistant::btn_ChequeDeleteClick()
     if (Prompter::instance().message(QStringLiteral("Delete selected cheque: ") + ref + QStringLiteral(" ?"),
                                      MsgType::Warning, BtnYes | BtnNo) != BtnYes)
         return;
-    shown(deleteUnpresentedCheque(m_tx, ref));
+    showDecision(deleteUnpresentedCheque(m_tx, ref));
     refreshCheques();
 }
 
@@ -1134,27 +1008,22 @@ void Tfrm_SetupAssistant::btn_BalNewClick()
 {
     TDlg_FileAndBalance dlg(this);
     dlg.conn = m_session.connection;
-    try {
-        m_tx.refresh();
-        const QVariantMap control = db::readControlRow(m_tx);
-        m_tx.commit();
-        const QString country = control.value(QStringLiteral("COUNTRYDEFAULT")).toString();
-        const QString state = control.value(QStringLiteral("STATEDEFAULT")).toString();
-        if (!country.isEmpty())
-            dlg.edt_Country->setText(country);
-        if (!state.isEmpty())
-            dlg.edt_State->setText(state);
-    } catch (const std::exception&) {
-        m_tx.rollbackQuietly();
-    }
+    QVariantMap control;
+    reading([&](db::Transaction& tx) { control = db::readControlRow(tx); });
+    const QString country = control.value(QStringLiteral("COUNTRYDEFAULT")).toString();
+    const QString state = control.value(QStringLiteral("STATEDEFAULT")).toString();
+    if (!country.isEmpty())
+        dlg.edt_Country->setText(country);
+    if (!state.isEmpty())
+        dlg.edt_State->setText(state);
     for (;;) {
         if (!runFileDialog(dlg))
             return;
         if (dlg.AutoFileNumber->isChecked())
             break;
-        m_tx.refresh();
-        const Decision typed = checkTypedFileNumber(m_tx, dlg.edt_FileNumber->text());
-        m_tx.commit();
+        Decision typed;
+        if (!reading([&](db::Transaction& tx) { typed = checkTypedFileNumber(tx, dlg.edt_FileNumber->text()); }))
+            return;
         if (typed.isDone())
             break;
         // The entries stay for another number.
@@ -1163,7 +1032,7 @@ void Tfrm_SetupAssistant::btn_BalNewClick()
     const StagedFileResult r = createStagedFile(m_tx, dlg.details(), m_session);
     if (r.decision.isDone() && !r.fileNumber.isEmpty())
         globals::SelectedNumber = r.fileNumber.trimmed();
-    shown(r.decision);
+    showDecision(r.decision);
     refreshBalances();
 }
 
@@ -1173,15 +1042,7 @@ void Tfrm_SetupAssistant::btn_BalEditClick()
     if (file.isEmpty())
         return;
     std::optional<FileAndBalance> d;
-    try {
-        m_tx.refresh();
-        d = readStagedFile(m_tx, file);
-        m_tx.commit();
-    } catch (const std::exception& e) {
-        m_tx.rollbackQuietly();
-        Prompter::instance().error(db::errorText(e));
-        return;
-    }
+    reading([&](db::Transaction& tx) { d = readStagedFile(tx, file); });
     if (!d)
         return;
     TDlg_FileAndBalance dlg(this);
@@ -1191,7 +1052,7 @@ void Tfrm_SetupAssistant::btn_BalEditClick()
     dlg.edt_FileNumber->setText(file.trimmed());
     if (!runFileDialog(dlg))
         return;
-    shown(updateStagedFile(m_tx, file, dlg.details()));
+    showDecision(updateStagedFile(m_tx, file, dlg.details()));
     refreshBalances();
 }
 
@@ -1203,7 +1064,7 @@ void Tfrm_SetupAssistant::btn_BalDeleteClick()
     if (Prompter::instance().message(QStringLiteral("Delete File: ") + file.trimmed() + QStringLiteral(" ?"),
                                      MsgType::Warning, BtnYes | BtnNo) != BtnYes)
         return;
-    shown(deleteStagedFile(m_tx, file));
+    showDecision(deleteStagedFile(m_tx, file));
     refreshBalances();
 }
 
@@ -1221,14 +1082,10 @@ void Tfrm_SetupAssistant::btn_ReportsClick()
     launch.reportsDir = ctx.reportsDir;
     launch.shortDateFormat = ctx.shortDateFormat;
     launch.owner = this;
-    try {
-        m_tx.refresh();
+    reading([&](db::Transaction& tx) {
         launch.printer =
-            resolvePrinter(ctx.reportPrinter, db::readControlRow(m_tx).value(QStringLiteral("REPORTPRINTER")).toString());
-        m_tx.commit();
-    } catch (const std::exception&) {
-        m_tx.rollbackQuietly();
-    }
+            resolvePrinter(ctx.reportPrinter, db::readControlRow(tx).value(QStringLiteral("REPORTPRINTER")).toString());
+    });
     const Money files = Money::fromDouble(ced_TotalFileBal->value());
     const Money cheques = Money::fromDouble(ced_TotalCheques->value());
     ShowReport(launch, QStringLiteral("OpeningBalance.rpt"),
@@ -1240,7 +1097,7 @@ void Tfrm_SetupAssistant::btn_CommitClick()
 {
     const QDate date = dte_StatementDate->date() == kNoDate ? QDate() : dte_StatementDate->date();
     const CommitResult r = commitOpeningBalances(m_tx, date, m_session);
-    if (!shown(r.decision))
+    if (!showDecision(r.decision))
         return;
     committedReceipts = r.receiptNumbers;
     Notebook1->setCurrentIndex(Congratulations);

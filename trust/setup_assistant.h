@@ -8,6 +8,7 @@
 // numbering of the balances page and the Commit never wait for the
 // assistant itself; leaving a settings page, and every way of closing the
 // window, writes back what was edited under a lock taken afresh.
+#include "core/control_fields.h"
 #include "engine/opening_balances.h"
 #include "engine/session.h"
 #include "engine/user_accounts.h"
@@ -119,12 +120,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    enum class Kind { Text, Integer, Flag, Period };
-    struct Field {
-        QString column;
-        Kind kind;
-        QWidget* widget;
-    };
+    using Kind = ControlFields::Kind;
     enum class UserMode { Browsing, Adding, Editing };
 
     QWidget* newPage(Page p, const QString& name, const QString& title);
@@ -151,17 +147,21 @@ private:
     void fillUsers(int select);
     void showUser(int userCount);
     void setUserMode(UserMode mode);
+    // Fills a grid from `sql`; the key (result column `key`) is kept on the second cell.
+    void fillGrid(QTableWidget* g, const QString& sql, const std::function<QStringList(const QVariantList&)>& cells,
+                  int key);
     void refreshCheques();
     void refreshBalances();
     void refreshTotals();
     bool runFileDialog(TDlg_FileAndBalance& dlg);
     QString selectedKey(QTableWidget* grid, int column) const;
+    // Reads in a fresh transaction; a database error is shown. False then.
+    bool reading(const std::function<void(db::Transaction&)>& read);
 
     Session m_session;
     db::Transaction m_controlTx; // holds CONTROL while a settings page is shown
     db::Transaction m_tx;        // users and the trust-account section
-    std::vector<Field> m_fields;
-    QSet<QString> m_edited;
+    ControlFields m_fields{this};
     UserMode m_userMode = UserMode::Browsing;
     std::optional<UserDetails> m_user;
     bool m_closed = false;

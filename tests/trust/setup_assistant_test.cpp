@@ -279,3 +279,30 @@ TEST_F(SetupAssistant, OpeningBalancesFromTheFirstChequeToCommit)
     EXPECT_EQ(w->committedReceipts, QStringList{"1"});
     EXPECT_EQ(value("SELECT EASYSETUPCOMPLETE FROM CONTROL").toInt(), 2);
 }
+
+TEST_F(SetupAssistant, LinkExistingClientCopiesTheClientIntoANewOne)
+{
+    sql("INSERT INTO CLIENT (NUMBER, LASTNAME, FIRSTNAME, TITLE, ADDRESS1) "
+        "VALUES ('         5', 'Brown', 'Ann', 'Ms', '1 Main St')");
+    open();
+    w->links[9]->click();
+    go(Page::FileBalances);
+    prompter.dialog([](QDialog& d) {
+        auto& f = static_cast<TDlg_FileAndBalance&>(d);
+        f.pickClient = [] { return QStringLiteral("5"); };
+        f.btn_LinkClient->click();
+        EXPECT_EQ(f.edt_Surname->text(), "Brown");
+        EXPECT_EQ(f.edt_Address1->text(), "1 Main St");
+        f.ced_ReceiptAmount->setValue(50);
+        return int(QDialog::Accepted);
+    });
+    w->btn_BalNew->click();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM CLIENT WHERE LASTNAME = 'Brown'").toInt(), 2);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM VFXREF WHERE CLIENTNO = '         5'").toInt(), 0);
+
+    // Deleting the balance keeps both clients.
+    prompter.answer(BtnYes);
+    w->btn_BalDelete->click();
+    EXPECT_EQ(w->dxDBGrid2->rowCount(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM CLIENT WHERE LASTNAME = 'Brown'").toInt(), 2);
+}
