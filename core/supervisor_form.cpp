@@ -2,6 +2,7 @@
 
 #include "core/control_fields.h"
 #include "core/globals.h"
+#include "core/user_accounts_panel.h"
 #include "core/ini_settings.h"
 #include "core/site_options.h"
 #include "engine/file_deletion.h"
@@ -32,7 +33,6 @@ namespace qm {
 
 namespace {
 
-const QString kSelectUser = QStringLiteral("(Select User)");
 const QString kT = QStringLiteral("T");
 const QString kF = QStringLiteral("F");
 
@@ -74,8 +74,7 @@ Tfrm_Supervisor::Tfrm_Supervisor(db::ConnectionPtr conn, const QString& page, QW
     v->addWidget(PageControl1);
 
     // FormCreate: the users, then CONTROL taken and kept until the window is left.
-    fillUsers(0);
-    setUserMode(UserMode::Browsing);
+    m_users->fillUsers(0);
     const QVariantMap row = trust::holdControlRow(m_tx);
     if (row.isEmpty())
         throw db::DbError(trust::kControlBusyText);
@@ -331,59 +330,33 @@ void Tfrm_Supervisor::buildUserPage()
     ts_UserDefinition = new QWidget;
     ts_UserDefinition->setObjectName(QStringLiteral("ts_UserDefinition"));
     auto* v = new QVBoxLayout(ts_UserDefinition);
-    DBLookupCombo1 = new QComboBox(ts_UserDefinition);
-    DBLookupCombo1->setObjectName(QStringLiteral("DBLookupCombo1"));
-    connect(DBLookupCombo1, &QComboBox::activated, this, &Tfrm_Supervisor::DBLookupCombo1Change);
-    auto* select = new QFormLayout;
-    select->addRow(QStringLiteral("Select User"), DBLookupCombo1);
-    v->addLayout(select);
-    auto* form = new QFormLayout;
-    const auto edit = [&](QLineEdit*& e, const char* name, const char* caption) {
-        e = new QLineEdit(ts_UserDefinition);
-        e->setObjectName(QLatin1String(name));
-        form->addRow(QLatin1String(caption), e);
-    };
-    edit(dbed_UserName, "dbed_UserName", "User Name:");
-    edit(dbed_Password, "dbed_Password", "Password:");
-    dbed_Password->setEchoMode(QLineEdit::Password);
-    edit(dbed_FirstName, "dbed_FirstName", "First Names");
-    edit(dbed_LastName, "dbed_LastName", "Last Name");
-    edit(dbed_Initials, "dbed_Initials", "Initials");
-    edit(dbed_Prefix, "dbed_Prefix", "Prefix");
-    dbed_Prefix->setToolTip(QStringLiteral("This will be used to Prefix each new Conveyancing File"));
-    edit(dbed_BusinessTitle, "dbed_BusinessTitle", "Business Title");
-    edit(dbed_Extension, "dbed_Extension", "Phone or Ext.");
-    edit(dbed_Fax, "dbed_Fax", "Fax");
-    edit(dbed_Mobile, "dbed_Mobile", "Mobile");
-    edit(dbed_Home, "dbed_Home", "Home");
-    edit(dbed_Email, "dbed_Email", "Email");
-    v->addLayout(form);
-    auto* access = new QGroupBox(QStringLiteral("Access Options"), ts_UserDefinition);
-    auto* av = new QVBoxLayout(access);
-    const char* rights[] = {"Supervisor Options", "Accounting Maintenance", "Database Maintenance",
-                            "Letter Template Maintenance", "Trust Account Processing"};
-    for (size_t i = 0; i < cb_Access.size(); ++i) {
-        cb_Access[i] = new QCheckBox(QLatin1String(rights[i]), access);
-        cb_Access[i]->setObjectName(QStringLiteral("cb_Access%1").arg(i + 1));
-        av->addWidget(cb_Access[i]);
-    }
-    v->addWidget(access);
-    btnUserAdd = button(QStringLiteral("&Add"), QStringLiteral("btnUserAdd"), ts_UserDefinition);
-    btnUserEdit = button(QStringLiteral("&Edit"), QStringLiteral("btnUserEdit"), ts_UserDefinition);
-    btnUserDelete = button(QStringLiteral("&Delete"), QStringLiteral("btnUserDelete"), ts_UserDefinition);
-    btnUserSave = button(QStringLiteral("&Save"), QStringLiteral("btnUserSave"), ts_UserDefinition);
-    btn_UserCancel = button(QStringLiteral("&Cancel"), QStringLiteral("btn_UserCancel"), ts_UserDefinition);
+    // Users share the window's transaction: a save commits it (see above).
+    m_users = new UserAccountsPanel(
+        m_tx, m_readTx, [] { return globals::CurrentUser; }, [] { return Clock::instance().now(); }, {},
+        ts_UserDefinition);
+    v->addWidget(m_users);
+    DBLookupCombo1 = m_users->DBLookupCombo1;
+    dbed_UserName = m_users->dbed_UserName;
+    dbed_Password = m_users->dbed_Password;
+    dbed_FirstName = m_users->dbed_FirstName;
+    dbed_LastName = m_users->dbed_LastName;
+    dbed_Initials = m_users->dbed_Initials;
+    dbed_Prefix = m_users->dbed_Prefix;
+    dbed_BusinessTitle = m_users->dbed_BusinessTitle;
+    dbed_Extension = m_users->dbed_Extension;
+    dbed_Fax = m_users->dbed_Fax;
+    dbed_Mobile = m_users->dbed_Mobile;
+    dbed_Home = m_users->dbed_Home;
+    dbed_Email = m_users->dbed_Email;
+    cb_Access = m_users->cb_Access;
+    btnUserAdd = m_users->btnUserAdd;
+    btnUserEdit = m_users->btnUserEdit;
+    btnUserDelete = m_users->btnUserDelete;
+    btnUserSave = m_users->btnUserSave;
+    btn_UserCancel = m_users->btn_UserCancel;
     auto* help = button(QStringLiteral("&Help"), QStringLiteral("btn_Help"), ts_UserDefinition);
-    connect(btnUserAdd, &QPushButton::clicked, this, &Tfrm_Supervisor::btnUserAddClick);
-    connect(btnUserEdit, &QPushButton::clicked, this, &Tfrm_Supervisor::btnUserEditClick);
-    connect(btnUserDelete, &QPushButton::clicked, this, &Tfrm_Supervisor::btnUserDeleteClick);
-    connect(btnUserSave, &QPushButton::clicked, this, &Tfrm_Supervisor::btnUserSaveClick);
-    connect(btn_UserCancel, &QPushButton::clicked, this, &Tfrm_Supervisor::btn_UserCancelClick);
     connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/Chap03_2_6.htm")); });
-    auto* row = new QHBoxLayout;
-    for (QPushButton* b : {btnUserAdd, btnUserEdit, btnUserDelete, btnUserSave, btn_UserCancel, help})
-        row->addWidget(b);
-    v->addLayout(row);
+    m_users->buttonRow->addWidget(help);
     addPage(ts_UserDefinition, QStringLiteral("User Definition"));
 }
 
@@ -585,137 +558,12 @@ void Tfrm_Supervisor::btn_ModifyReceiptTemplateClick() { modifyTemplate(LMDFileO
 
 // ---------------------------------------------------------------- users
 
-QList<QLineEdit*> Tfrm_Supervisor::userEdits() const
-{
-    return {dbed_UserName, dbed_Password, dbed_FirstName, dbed_LastName, dbed_Initials, dbed_Prefix,
-            dbed_BusinessTitle, dbed_Extension, dbed_Fax, dbed_Mobile, dbed_Home, dbed_Email};
-}
-
-void Tfrm_Supervisor::fillUsers(int selectUserCount)
-{
-    DBLookupCombo1->clear();
-    DBLookupCombo1->addItem(kSelectUser, 0);
-    try {
-        m_readTx.refresh();
-        for (const auto& [name, count] : trust::listUsers(m_readTx))
-            DBLookupCombo1->addItem(name, count);
-        m_readTx.commit();
-    } catch (const std::exception& e) {
-        m_readTx.rollbackQuietly();
-        Prompter::instance().error(db::errorText(e));
-    }
-    DBLookupCombo1->setCurrentIndex(std::max(0, DBLookupCombo1->findData(selectUserCount)));
-    showUser(selectedUserCount());
-}
-
-int Tfrm_Supervisor::selectedUserCount() const { return DBLookupCombo1->currentData().toInt(); }
-
-void Tfrm_Supervisor::showUser(int userCount)
-{
-    for (QLineEdit* e : userEdits())
-        e->clear();
-    for (QCheckBox* c : cb_Access)
-        c->setChecked(false);
-    if (userCount == 0)
-        return;
-    try {
-        m_readTx.refresh();
-        const std::optional<trust::UserDetails> user = trust::readUser(m_readTx, userCount);
-        m_readTx.commit();
-        if (!user)
-            return;
-        const QString* values[] = {&user->userName, &user->firstName, &user->lastName, &user->initials,
-                                   &user->prefix, &user->businessTitle, &user->extension, &user->fax,
-                                   &user->mobile, &user->home, &user->email};
-        QLineEdit* edits[] = {dbed_UserName, dbed_FirstName, dbed_LastName, dbed_Initials,
-                              dbed_Prefix, dbed_BusinessTitle, dbed_Extension, dbed_Fax,
-                              dbed_Mobile, dbed_Home, dbed_Email};
-        for (size_t i = 0; i < std::size(edits); ++i)
-            edits[i]->setText(*values[i]);
-        for (size_t i = 0; i < cb_Access.size(); ++i)
-            cb_Access[i]->setChecked(user->rights[i]);
-    } catch (const std::exception& e) {
-        m_readTx.rollbackQuietly();
-        Prompter::instance().error(db::errorText(e));
-    }
-}
-
-void Tfrm_Supervisor::setUserMode(UserMode mode)
-{
-    m_userMode = mode;
-    const bool editing = mode != UserMode::Browsing;
-    for (QLineEdit* e : userEdits())
-        e->setEnabled(editing);
-    for (QCheckBox* c : cb_Access)
-        c->setEnabled(editing);
-    DBLookupCombo1->setEnabled(!editing);
-    btnUserAdd->setEnabled(!editing);
-    btnUserEdit->setEnabled(!editing);
-    btnUserDelete->setEnabled(!editing);
-    btnUserSave->setEnabled(editing);
-    btn_UserCancel->setEnabled(editing);
-}
-
-void Tfrm_Supervisor::DBLookupCombo1Change() { showUser(selectedUserCount()); }
-
-void Tfrm_Supervisor::btnUserAddClick()
-{
-    showUser(0);
-    setUserMode(UserMode::Adding);
-    dbed_UserName->setFocus();
-}
-
-void Tfrm_Supervisor::btnUserEditClick()
-{
-    if (selectedUserCount() == 0) {
-        Prompter::instance().warning(QStringLiteral("Please select a user first"));
-        return;
-    }
-    showUser(selectedUserCount());
-    setUserMode(UserMode::Editing);
-}
-
-void Tfrm_Supervisor::btnUserDeleteClick()
-{
-    const int user = selectedUserCount();
-    const Decision asked = trust::deleteUser(m_tx, user, globals::CurrentUser, false);
-    if (!showDecision(asked))
-        return;
-    if (!showDecision(trust::deleteUser(m_tx, user, globals::CurrentUser, true)))
-        return;
-    fillUsers(0);
-}
-
-void Tfrm_Supervisor::btnUserSaveClick()
-{
-    trust::UserDetails u;
-    u.userCount = m_userMode == UserMode::Adding ? 0 : selectedUserCount();
-    u.userName = dbed_UserName->text();
-    u.password = dbed_Password->text();
-    u.firstName = dbed_FirstName->text();
-    u.lastName = dbed_LastName->text();
-    u.initials = dbed_Initials->text();
-    u.prefix = dbed_Prefix->text();
-    u.businessTitle = dbed_BusinessTitle->text();
-    u.extension = dbed_Extension->text();
-    u.fax = dbed_Fax->text();
-    u.mobile = dbed_Mobile->text();
-    u.home = dbed_Home->text();
-    u.email = dbed_Email->text();
-    for (size_t i = 0; i < cb_Access.size(); ++i)
-        u.rights[i] = cb_Access[i]->isChecked();
-    const trust::UserSaveResult r = trust::saveUser(m_tx, u, Clock::instance().now());
-    if (!showDecision(r.decision))
-        return;
-    setUserMode(UserMode::Browsing);
-    fillUsers(r.userCount);
-}
-
-void Tfrm_Supervisor::btn_UserCancelClick()
-{
-    setUserMode(UserMode::Browsing);
-    showUser(selectedUserCount());
-}
+void Tfrm_Supervisor::DBLookupCombo1Change() { m_users->DBLookupCombo1Change(); }
+void Tfrm_Supervisor::btnUserAddClick() { m_users->btnUserAddClick(); }
+void Tfrm_Supervisor::btnUserEditClick() { m_users->btnUserEditClick(); }
+void Tfrm_Supervisor::btnUserDeleteClick() { m_users->btnUserDeleteClick(); }
+void Tfrm_Supervisor::btnUserSaveClick() { m_users->btnUserSaveClick(); }
+void Tfrm_Supervisor::btn_UserCancelClick() { m_users->btn_UserCancelClick(); }
 
 // ---------------------------------------------------------------- file deletion
 

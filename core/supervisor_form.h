@@ -27,6 +27,8 @@ class QTabWidget;
 
 namespace qm {
 
+class UserAccountsPanel;
+
 class Tfrm_Supervisor : public QDialog {
     Q_OBJECT
 public:
@@ -125,7 +127,6 @@ protected:
 
 private:
     using Kind = ControlFields::Kind;
-    enum class UserMode { Browsing, Adding, Editing };
 
     QWidget* addPage(QWidget* page, const QString& caption);
     QLineEdit* textField(const QString& column, Kind kind = Kind::Text);
@@ -147,11 +148,6 @@ private:
                     QLineEdit* other, QPushButton* otherPicker);
     void modifyTemplate(QLineEdit* edit);
     void pickTemplate(int index);
-    void fillUsers(int selectUserCount);
-    void setUserMode(UserMode mode);
-    void showUser(int userCount);
-    int selectedUserCount() const;
-    QList<QLineEdit*> userEdits() const;
 
     db::ConnectionPtr m_conn;
     db::Transaction m_tx;     // holds the CONTROL row; the user page's writes
@@ -159,7 +155,7 @@ private:
     db::Transaction m_fileTx; // a file's deletion
     ControlFields m_fields{this};
     bool m_closing = false;
-    UserMode m_userMode = UserMode::Browsing;
+    UserAccountsPanel* m_users = nullptr;
     QString m_fileToDelete;
 };
 

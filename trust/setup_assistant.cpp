@@ -4,6 +4,7 @@
 #include "core/control_fields.h"
 #include "core/data_module.h"
 #include "core/globals.h"
+#include "core/user_accounts_panel.h"
 #include "engine/cheque_receipt_printing.h"
 #include "engine/cheque_template_fill.h"
 #include "engine/receipt_template_fill.h"
@@ -51,7 +52,6 @@ namespace {
 
 const QString kT = QStringLiteral("T");
 const QString kF = QStringLiteral("F");
-const QString kSelectUser = QStringLiteral("(Select User)");
 // The date edit's lowest date shows as a blank: no date entered.
 const QDate kNoDate(1899, 12, 30);
 
@@ -169,8 +169,6 @@ Tfrm_SetupAssistant::Tfrm_SetupAssistant(Session session, QWidget* parent)
     } catch (const std::exception& e) {
         Prompter::instance().error(db::errorText(e));
     }
-    fillUsers(0);
-    setUserMode(UserMode::Browsing);
     moveTo(Introduction);
 }
 
@@ -367,52 +365,12 @@ void Tfrm_SetupAssistant::buildTemplatePage(Page p, bool cheque)
 void Tfrm_SetupAssistant::buildUserPage()
 {
     QWidget* page = newPage(UserSetup, QStringLiteral("UserSetup"), QStringLiteral("User Setup"));
-    auto* v = static_cast<QVBoxLayout*>(page->layout());
-    DBLookupCombo1 = new QComboBox(page);
-    DBLookupCombo1->setObjectName(QStringLiteral("DBLookupCombo1"));
-    connect(DBLookupCombo1, &QComboBox::activated, this, &Tfrm_SetupAssistant::DBLookupCombo1Change);
-    v->addWidget(DBLookupCombo1);
-    auto* form = new QFormLayout;
-    const auto edit = [&](QLineEdit*& e, const char* name, const char* caption) {
-        e = new QLineEdit(page);
-        e->setObjectName(QLatin1String(name));
-        form->addRow(QLatin1String(caption), e);
-    };
-    edit(dbed_UserName, "dbed_UserName", "User Name:");
-    edit(dbed_Password, "dbed_Password", "Password:");
-    dbed_Password->setEchoMode(QLineEdit::Password);
-    edit(dbed_FirstName, "dbed_FirstName", "First Name");
-    edit(dbed_LastName, "dbed_LastName", "Last Name");
-    edit(dbed_Email, "dbed_Email", "Email");
-    edit(dbed_Initials, "dbed_Initials", "Initials");
-    edit(dbed_Prefix, "dbed_Prefix", "Prefix");
-    dbed_Prefix->setToolTip(QStringLiteral("This will be used to Prefix each new Conveyancing File"));
-    edit(dbed_BusinessTitle, "dbed_BusinessTitle", "Business Title");
-    v->addLayout(form);
-    auto* access = new QGroupBox(QStringLiteral("Access Options"), page);
-    auto* av = new QVBoxLayout(access);
-    const char* rights[] = {"Supervisor Options", "Accounting Maintenance", "Database Maintenance",
-                            "Letter Template Maintenance", "Trust Account Processing"};
-    for (int i = 0; i < 5; ++i) {
-        cb_Access[i] = new QCheckBox(QLatin1String(rights[i]), access);
-        cb_Access[i]->setObjectName(QStringLiteral("cb_Access%1").arg(i + 1));
-        av->addWidget(cb_Access[i]);
-    }
-    v->addWidget(access);
-    btnUserAdd = button(QStringLiteral("&Add"), QStringLiteral("btnUserAdd"), page);
-    btnUserEdit = button(QStringLiteral("&Edit"), QStringLiteral("btnUserEdit"), page);
-    btnUserSave = button(QStringLiteral("&Save"), QStringLiteral("btnUserSave"), page);
-    btnUserDelete = button(QStringLiteral("&Delete"), QStringLiteral("btnUserDelete"), page);
-    btn_UserCancel = button(QStringLiteral("&Cancel"), QStringLiteral("btn_UserCancel"), page);
-    connect(btnUserAdd, &QPushButton::clicked, this, &Tfrm_SetupAssistant::btnUserAddClick);
-    connect(btnUserEdit, &QPushButton::clicked, this, &Tfrm_SetupAssistant::btnUserEditClick);
-    connect(btnUserSave, &QPushButton::clicked, this, &Tfrm_SetupAssistant::btnUserSaveClick);
-    connect(btnUserDelete, &QPushButton::clicked, this, &Tfrm_SetupAssistant::btnUserDeleteClick);
-    connect(btn_UserCancel, &QPushButton::clicked, this, &Tfrm_SetupAssistant::btn_UserCancelClick);
-    auto* row = new QHBoxLayout;
-    for (QPushButton* b : {btnUserAdd, btnUserEdit, btnUserSave, btnUserDelete, btn_UserCancel})
-        row->addWidget(b);
-    v->addLayout(row);
+    UserAccountsPanel::Options options;
+    options.contactEdits = false;
+    options.selectFirst = true;
+    Users = new UserAccountsPanel(
+        m_tx, m_tx, [this] { return m_session.user; }, [this] { return m_session.now(); }, options, page);
+    page->layout()->addWidget(Users);
 }
 
 void Tfrm_SetupAssistant::buildTrustPages()
@@ -574,8 +532,8 @@ void Tfrm_SetupAssistant::moveTo(int page)
         holdControl(false);
         return;
     }
-    if (from == UserSetup && m_userMode != UserMode::Browsing)
-        btn_UserCancelClick();
+    if (from == UserSetup && Users->editing())
+        Users->btn_UserCancelClick();
     Notebook1->setCurrentIndex(page);
     preparePage(page);
 }
@@ -591,7 +549,7 @@ void Tfrm_SetupAssistant::preparePage(int page)
         dbed_LastFileNo->setEnabled(dbcbo_AutoFileNumbering->isChecked());
         break;
     case UserSetup:
-        fillUsers(0);
+        Users->fillUsers(0);
         break;
     case BankAccounts: {
         const QString name = static_cast<QLineEdit*>(controlField(QStringLiteral("BSBNAME")))->text();
@@ -759,122 +717,6 @@ void Tfrm_SetupAssistant::btn_TestReceiptTemplateClick()
     values.reference = QStringLiteral("Mr J Citizen & Mrs M Citizen");
     printReceipt(receiptPrintSetup(control, globals::ReceiptPrinter), values, controlValuesOf(control),
                  programPrintServices());
-}
-
-// ---------------------------------------------------------------- users
-
-void Tfrm_SetupAssistant::fillUsers(int select)
-{
-    DBLookupCombo1->clear();
-    DBLookupCombo1->addItem(kSelectUser, 0);
-    reading([this](db::Transaction& tx) {
-        for (const auto& [name, count] : listUsers(tx))
-            DBLookupCombo1->addItem(name, count);
-    });
-    // The first user when none is asked for, as the list opens on its first row.
-    int index = DBLookupCombo1->findData(select);
-    if (index <= 0)
-        index = DBLookupCombo1->count() > 1 ? 1 : 0;
-    DBLookupCombo1->setCurrentIndex(index);
-    showUser(DBLookupCombo1->currentData().toInt());
-}
-
-void Tfrm_SetupAssistant::showUser(int userCount)
-{
-    for (QLineEdit* e : {dbed_UserName, dbed_Password, dbed_FirstName, dbed_LastName, dbed_Email, dbed_Initials,
-                         dbed_Prefix, dbed_BusinessTitle})
-        e->clear();
-    m_user.reset();
-    AccessRights rights{};
-    if (userCount > 0)
-        reading([&](db::Transaction& tx) { m_user = readUser(tx, userCount); });
-    if (m_user) {
-        dbed_UserName->setText(m_user->userName);
-        dbed_FirstName->setText(m_user->firstName);
-        dbed_LastName->setText(m_user->lastName);
-        dbed_Email->setText(m_user->email);
-        dbed_Initials->setText(m_user->initials);
-        dbed_Prefix->setText(m_user->prefix);
-        dbed_BusinessTitle->setText(m_user->businessTitle);
-        rights = m_user->rights;
-    }
-    for (int i = 0; i < 5; ++i)
-        cb_Access[i]->setChecked(rights[i]);
-}
-
-void Tfrm_SetupAssistant::setUserMode(UserMode mode)
-{
-    m_userMode = mode;
-    const bool editing = mode != UserMode::Browsing;
-    for (QLineEdit* e : {dbed_UserName, dbed_Password, dbed_FirstName, dbed_LastName, dbed_Email, dbed_Initials,
-                         dbed_Prefix, dbed_BusinessTitle})
-        e->setEnabled(editing);
-    for (QCheckBox* c : cb_Access)
-        c->setEnabled(editing);
-    DBLookupCombo1->setEnabled(!editing);
-    btnUserAdd->setEnabled(!editing);
-    btnUserEdit->setEnabled(!editing);
-    btnUserDelete->setEnabled(!editing);
-    btnUserSave->setEnabled(editing);
-    btn_UserCancel->setEnabled(editing);
-}
-
-void Tfrm_SetupAssistant::DBLookupCombo1Change() { showUser(DBLookupCombo1->currentData().toInt()); }
-
-void Tfrm_SetupAssistant::btnUserAddClick()
-{
-    showUser(0);
-    setUserMode(UserMode::Adding);
-    dbed_UserName->setFocus();
-}
-
-void Tfrm_SetupAssistant::btnUserEditClick()
-{
-    if (!m_user)
-        return;
-    setUserMode(UserMode::Editing);
-}
-
-void Tfrm_SetupAssistant::btnUserSaveClick()
-{
-    UserDetails u = (m_userMode == UserMode::Editing && m_user) ? *m_user : UserDetails{};
-    u.userName = dbed_UserName->text();
-    u.password = dbed_Password->text();
-    u.firstName = dbed_FirstName->text();
-    u.lastName = dbed_LastName->text();
-    u.email = dbed_Email->text();
-    u.initials = dbed_Initials->text();
-    u.prefix = dbed_Prefix->text();
-    u.businessTitle = dbed_BusinessTitle->text();
-    for (int i = 0; i < 5; ++i)
-        u.rights[i] = cb_Access[i]->isChecked();
-    const UserSaveResult r = saveUser(m_tx, u, m_session.now());
-    if (!showDecision(r.decision))
-        return;
-    dbed_Password->clear();
-    setUserMode(UserMode::Browsing);
-    fillUsers(r.userCount);
-}
-
-void Tfrm_SetupAssistant::btn_UserCancelClick()
-{
-    setUserMode(UserMode::Browsing);
-    fillUsers(m_user ? m_user->userCount : 0);
-}
-
-void Tfrm_SetupAssistant::btnUserDeleteClick()
-{
-    const int userCount = DBLookupCombo1->currentData().toInt();
-    if (userCount <= 0)
-        return;
-    Decision d = deleteUser(m_tx, userCount, m_session.user, false);
-    if (d.kind == Decision::Kind::Ask) {
-        if (!Prompter::instance().confirm(d.text))
-            return;
-        d = deleteUser(m_tx, userCount, m_session.user, true);
-    }
-    if (showDecision(d))
-        fillUsers(0);
 }
 
 // ---------------------------------------------------------------- trust-account section

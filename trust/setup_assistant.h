@@ -11,7 +11,6 @@
 #include "core/control_fields.h"
 #include "engine/opening_balances.h"
 #include "engine/session.h"
-#include "engine/user_accounts.h"
 
 #include <QSet>
 #include <QWidget>
@@ -30,6 +29,10 @@ class QTableWidget;
 
 namespace qm::ui {
 class MoneyEdit;
+}
+
+namespace qm {
+class UserAccountsPanel;
 }
 
 namespace qm::trust {
@@ -67,12 +70,8 @@ public:
     std::array<QPushButton*, 4> LMDFileOpenEdit{}; // pickers 1 to 4
     QPushButton *btn_ModifyChequeTemplate, *btn_TestChequeTemplate, *btn_ReceiptTemplate, *btn_TestReceiptTemplate;
 
-    // Users.
-    QComboBox* DBLookupCombo1;
-    QLineEdit *dbed_UserName, *dbed_Password, *dbed_FirstName, *dbed_LastName, *dbed_Email, *dbed_Initials,
-        *dbed_Prefix, *dbed_BusinessTitle;
-    std::array<QCheckBox*, 5> cb_Access{};
-    QPushButton *btnUserAdd, *btnUserEdit, *btnUserSave, *btnUserDelete, *btn_UserCancel;
+    // The users and their rights.
+    UserAccountsPanel* Users;
 
     // Trust-account section.
     QTableWidget* dxDBGrid1; // un-presented cheques: Date, Cheque Number, Amount
@@ -96,12 +95,6 @@ public:
     void btn_TestChequeTemplateClick();
     void btn_TestReceiptTemplateClick();
     void pickTemplate(int index);
-    void DBLookupCombo1Change();
-    void btnUserAddClick();
-    void btnUserEditClick();
-    void btnUserSaveClick();
-    void btnUserDeleteClick();
-    void btn_UserCancelClick();
     void btn_ChequeNewClick();
     void btn_ChequeEditClick();
     void btn_ChequeDeleteClick();
@@ -121,7 +114,6 @@ protected:
 
 private:
     using Kind = ControlFields::Kind;
-    enum class UserMode { Browsing, Adding, Editing };
 
     QWidget* newPage(Page p, const QString& name, const QString& title);
     QLineEdit* textField(const QString& column, Kind kind = Kind::Text);
@@ -144,9 +136,6 @@ private:
                           QLineEdit* laserEdit, QPushButton* laserPicker);
     void modifyTemplate(bool cheque);
     QVariantMap postedControl();
-    void fillUsers(int select);
-    void showUser(int userCount);
-    void setUserMode(UserMode mode);
     // Fills a grid from `sql`; the key (result column `key`) is kept on the second cell.
     void fillGrid(QTableWidget* g, const QString& sql, const std::function<QStringList(const QVariantList&)>& cells,
                   int key);
@@ -162,8 +151,6 @@ private:
     db::Transaction m_controlTx; // holds CONTROL while a settings page is shown
     db::Transaction m_tx;        // users and the trust-account section
     ControlFields m_fields{this};
-    UserMode m_userMode = UserMode::Browsing;
-    std::optional<UserDetails> m_user;
     bool m_closed = false;
 };
 

@@ -10,6 +10,7 @@
 #include "support/test_clock.h"
 #include "trust/external_cheque_dialog.h"
 #include "trust/file_and_balance_dialog.h"
+#include "core/user_accounts_panel.h"
 #include "trust/setup_assistant.h"
 
 #include <QCheckBox>
@@ -170,33 +171,33 @@ TEST_F(SetupAssistant, Users)
 {
     open();
     w->links[3]->click();
-    EXPECT_EQ(w->DBLookupCombo1->currentText(), "Administrator");
-    EXPECT_EQ(w->dbed_Password->echoMode(), QLineEdit::Password);
-    EXPECT_TRUE(w->dbed_Password->text().isEmpty()); // never shown
-    w->btnUserEdit->click();
-    for (QCheckBox* c : w->cb_Access)
+    EXPECT_EQ(w->Users->DBLookupCombo1->currentText(), "Administrator");
+    EXPECT_EQ(w->Users->dbed_Password->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(w->Users->dbed_Password->text().isEmpty()); // never shown
+    w->Users->btnUserEdit->click();
+    for (QCheckBox* c : w->Users->cb_Access)
         c->setChecked(false);
-    w->btnUserSave->click();
+    w->Users->btnUserSave->click();
     EXPECT_EQ(value("SELECT ACCESSLEVELS FROM LUSER WHERE USERNAME = 'Administrator'").toString().trimmed(), "11111");
-    for (QCheckBox* c : w->cb_Access)
+    for (QCheckBox* c : w->Users->cb_Access)
         EXPECT_TRUE(c->isChecked());
 
-    w->btnUserAdd->click();
-    w->dbed_UserName->setText("mary");
+    w->Users->btnUserAdd->click();
+    w->Users->dbed_UserName->setText("mary");
     prompter.clear();
-    w->btnUserSave->click(); // no password
+    w->Users->btnUserSave->click(); // no password
     EXPECT_EQ(prompter.prompts.size(), 1u);
-    EXPECT_TRUE(w->btnUserSave->isEnabled());
-    w->dbed_Password->setText("secret");
-    w->btnUserSave->click();
+    EXPECT_TRUE(w->Users->btnUserSave->isEnabled());
+    w->Users->dbed_Password->setText("secret");
+    w->Users->btnUserSave->click();
     EXPECT_EQ(value("SELECT COUNT(*) FROM LUSER WHERE USERNAME = 'mary' AND UPASSWORD <> 'secret'").toInt(), 1);
     EXPECT_EQ(value("SELECT USERCOUNT FROM LUSER WHERE USERNAME = 'mary'").toInt(),
               value("SELECT MAX(USERCOUNT) FROM LUSER").toInt());
 
-    w->DBLookupCombo1->setCurrentText("Administrator");
-    emit w->DBLookupCombo1->activated(w->DBLookupCombo1->currentIndex());
+    w->Users->DBLookupCombo1->setCurrentText("Administrator");
+    emit w->Users->DBLookupCombo1->activated(w->Users->DBLookupCombo1->currentIndex());
     prompter.clear();
-    w->btnUserDelete->click();
+    w->Users->btnUserDelete->click();
     EXPECT_EQ(prompter.texts(), QStringList{"The Administrator user cannot be deleted"});
 }
 
