@@ -187,6 +187,11 @@ StagedFileResult createStagedFile(db::Transaction& tx, const FileAndBalance& d, 
 
     try {
         tx.start();
+        // A posting may have come in while the numbers were taken.
+        if (!trustSetupOpen(tx)) {
+            r.decision = closedGate(tx);
+            return r;
+        }
         db::exec(tx,
                  QStringLiteral("INSERT INTO CLIENT (NUMBER, CTYPE, LASTNAME, FIRSTNAME, TITLE, MAILINGNAME, "
                                 "SALUTATION, ADDRESS1, ADDRESS2, SUBURB, STATE, POSTCODE, COUNTRY, PHONEWORK, "
