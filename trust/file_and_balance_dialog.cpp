@@ -3,6 +3,8 @@
 #include "core/globals.h"
 #include "core/search_client_dialog.h"
 #include "engine/mailing_name.h"
+#include "platform/db/dataset.h"
+#include "trust/postcode_lookup.h"
 #include "platform/seams/prompter.h"
 #include "platform/text/format.h"
 #include "platform/ui/money_edit.h"
@@ -105,6 +107,8 @@ TDlg_FileAndBalance::TDlg_FileAndBalance(QWidget* parent) : QDialog(parent)
     connect(AutoFileNumber, &QCheckBox::clicked, this, &TDlg_FileAndBalance::AutoFileNumberClick);
     connect(btn_LinkClient, &QPushButton::clicked, this, &TDlg_FileAndBalance::btn_LinkClientClick);
     edt_Title->installEventFilter(this);
+    edt_Suburb->installEventFilter(this);
+    connect(edt_Suburb, &QLineEdit::textChanged, this, [this] { m_suburbChanged = true; });
     edt_Surname->setFocus();
 
     pickClient = [] {
@@ -121,6 +125,8 @@ bool TDlg_FileAndBalance::eventFilter(QObject* o, QEvent* e)
 {
     if (o == edt_Title && e->type() == QEvent::FocusOut)
         edt_TitleExit();
+    if (o == edt_Suburb && e->type() == QEvent::FocusOut)
+        edt_SuburbExit();
     return QDialog::eventFilter(o, e);
 }
 
@@ -139,6 +145,27 @@ void TDlg_FileAndBalance::edt_TitleExit()
     const QString salutation = proposedSalutation(edt_Salutation->text(), edt_Title->text(), edt_Surname->text());
     if (!salutation.isEmpty())
         edt_Salutation->setText(salutation);
+}
+
+void TDlg_FileAndBalance::edt_SuburbExit()
+{
+    if (m_suburbChanged && !edt_Suburb->text().trimmed().isEmpty() && conn) {
+        QString postcode;
+        QString suburb = edt_Suburb->text();
+        QString state = edt_State->text();
+        bool notFound = false;
+        try {
+            db::Transaction tx(conn, db::TxKind::ReadCommitted);
+            db::DataSet query(tx);
+            LookupPostcode(postcode, suburb, state, query, notFound, this);
+            tx.commit(); // a postcode the user added
+            if (!notFound)
+                edt_Postcode->setText(postcode);
+        } catch (const std::exception& e) {
+            Prompter::instance().error(db::errorText(e));
+        }
+    }
+    m_suburbChanged = false;
 }
 
 void TDlg_FileAndBalance::btn_LinkClientClick()

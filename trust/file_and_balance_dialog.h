@@ -38,6 +38,8 @@ public:
 
     void AutoFileNumberClick();
     void edt_TitleExit();
+    // Leaving a changed, non-blank suburb looks its postcode up.
+    void edt_SuburbExit();
     // The chosen client's name and address copied into the edits (a new
     // client row is made from them; the chosen one is not linked).
     void btn_LinkClientClick();
@@ -48,6 +50,7 @@ public:
 
 private:
     bool eventFilter(QObject* o, QEvent* e) override;
+    bool m_suburbChanged = false;
 };
 
 } // namespace qm::trust

@@ -281,10 +281,11 @@ TEST_F(SetupAssistant, OpeningBalancesFromTheFirstChequeToCommit)
     EXPECT_EQ(value("SELECT EASYSETUPCOMPLETE FROM CONTROL").toInt(), 2);
 }
 
-TEST_F(SetupAssistant, LinkExistingClientCopiesTheClientIntoANewOne)
+TEST_F(SetupAssistant, LinkExistingClientAndSuburbLookupFillTheDialog)
 {
     sql("INSERT INTO CLIENT (NUMBER, LASTNAME, FIRSTNAME, TITLE, ADDRESS1) "
         "VALUES ('         5', 'Brown', 'Ann', 'Ms', '1 Main St')");
+    sql("INSERT INTO POSTCODE (POSTCODE, SUBURB, STATE) VALUES ('2042', 'NEWTOWN', 'NSW')");
     open();
     w->links[9]->click();
     go(Page::FileBalances);
@@ -294,6 +295,9 @@ TEST_F(SetupAssistant, LinkExistingClientCopiesTheClientIntoANewOne)
         f.btn_LinkClient->click();
         EXPECT_EQ(f.edt_Surname->text(), "Brown");
         EXPECT_EQ(f.edt_Address1->text(), "1 Main St");
+        f.edt_Suburb->setText("Newtown");
+        f.edt_SuburbExit();
+        EXPECT_EQ(f.edt_Postcode->text(), "2042");
         f.ced_ReceiptAmount->setValue(50);
         return int(QDialog::Accepted);
     });
