@@ -11,8 +11,10 @@
 #include "trust/external_cheque_dialog.h"
 #include "trust/file_and_balance_dialog.h"
 #include "core/user_accounts_panel.h"
+#include "trust/report_window.h"
 #include "trust/setup_assistant.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -273,6 +275,23 @@ TEST_F(SetupAssistant, OpeningBalancesFromTheFirstChequeToCommit)
     EXPECT_EQ(prompter.texts(), QStringList{kReconciliationDateMissingText});
 
     w->dte_StatementDate->setDate(QDate(2026, 3, 31));
+    // The report of what is about to be committed: the date and both totals.
+    globals::ReportsDir = QStringLiteral(QUILLMAR_SOURCE_DIR "/reports/");
+    prompter.clear();
+    w->btn_Reports->click();
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join("|").toStdString();
+    trust::Tfrm_Report* report = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<trust::Tfrm_Report*>(top))
+            report = r;
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(report->reportData(), nullptr);
+    EXPECT_EQ(report->reportData()->params.value(0).value.toDate(), QDate(2026, 3, 31));
+    EXPECT_EQ(report->reportData()->params.value(1).value.toDouble(), 1000.0);
+    EXPECT_EQ(report->reportData()->params.value(2).value.toDouble(), 300.0);
+    EXPECT_EQ(report->reportData()->rowsOf(report::RowKind::Detail).size(), 1);
+    report->close();
+
     w->btn_Commit->click();
     EXPECT_EQ(w->currentPage(), Page::Congratulations);
     EXPECT_FALSE(w->btn_Next->isEnabled());
