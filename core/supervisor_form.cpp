@@ -1,6 +1,8 @@
 #include "core/supervisor_form.h"
 
+#include "core/control_fields.h"
 #include "core/globals.h"
+#include "core/user_accounts_panel.h"
 #include "core/ini_settings.h"
 #include "core/site_options.h"
 #include "engine/file_deletion.h"
@@ -31,30 +33,8 @@ namespace qm {
 
 namespace {
 
-const QString kSelectUser = QStringLiteral("(Select User)");
 const QString kT = QStringLiteral("T");
 const QString kF = QStringLiteral("F");
-
-// Shows an engine decision; true when it was carried out.
-bool shown(const Decision& d)
-{
-    Prompter& p = Prompter::instance();
-    switch (d.kind) {
-    case Decision::Kind::Done:
-        if (!d.text.isEmpty())
-            p.information(d.text);
-        return true;
-    case Decision::Kind::Refused:
-        p.warning(d.text);
-        return false;
-    case Decision::Kind::Failed:
-        p.error(d.text);
-        return false;
-    case Decision::Kind::Ask:
-        return p.confirm(d.text);
-    }
-    return false;
-}
 
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent)
 {
@@ -94,8 +74,7 @@ Tfrm_Supervisor::Tfrm_Supervisor(db::ConnectionPtr conn, const QString& page, QW
     v->addWidget(PageControl1);
 
     // FormCreate: the users, then CONTROL taken and kept until the window is left.
-    fillUsers(0);
-    setUserMode(UserMode::Browsing);
+    m_users->fillUsers(0);
     const QVariantMap row = trust::holdControlRow(m_tx);
     if (row.isEmpty())
         throw db::DbError(trust::kControlBusyText);
@@ -123,26 +102,11 @@ QWidget* Tfrm_Supervisor::addPage(QWidget* page, const QString& caption)
     return page;
 }
 
-QLineEdit* Tfrm_Supervisor::textField(const QString& column, Kind kind)
-{
-    auto* e = new QLineEdit(this);
-    e->setObjectName(QStringLiteral("dbed_") + column);
-    if (kind == Kind::Integer)
-        e->setValidator(new QIntValidator(0, 999999999, e));
-    else if (kind == Kind::Number)
-        e->setValidator(new QDoubleValidator(e));
-    connect(e, &QLineEdit::textEdited, this, [this, column] { m_edited.insert(column); });
-    m_fields.push_back({column, kind, e});
-    return e;
-}
+QLineEdit* Tfrm_Supervisor::textField(const QString& column, Kind kind) { return m_fields.text(column, kind); }
 
 QCheckBox* Tfrm_Supervisor::flagField(const QString& column, const QString& caption)
 {
-    auto* c = new QCheckBox(caption, this);
-    c->setObjectName(QStringLiteral("dbcbx_") + column);
-    connect(c, &QCheckBox::clicked, this, [this, column] { m_edited.insert(column); });
-    m_fields.push_back({column, Kind::Flag, c});
-    return c;
+    return m_fields.flag(column, caption);
 }
 
 void Tfrm_Supervisor::addControlButtons(QWidget* page, const QString& helpTopic)
@@ -247,12 +211,8 @@ void Tfrm_Supervisor::buildSystemControlsPage()
     form->addRow(QStringLiteral("Last Closing Balance"),
                  textField(QStringLiteral("LASTSTATEMENTBALANCE"), Kind::Number));
     form->addRow(QStringLiteral("Identity No Name:"), textField(QStringLiteral("IDENTITYNONAME")));
-    cbo_ReconciliationPeriod = new QComboBox(ts_SystemControls);
+    cbo_ReconciliationPeriod = m_fields.period(QStringLiteral("RECONCILIATIONPERIOD"));
     cbo_ReconciliationPeriod->setObjectName(QStringLiteral("cbo_ReconciliationPeriod"));
-    cbo_ReconciliationPeriod->addItems(trust::reconciliationPeriods());
-    connect(cbo_ReconciliationPeriod, &QComboBox::activated, this,
-            [this] { m_edited.insert(QStringLiteral("RECONCILIATIONPERIOD")); });
-    m_fields.push_back({QStringLiteral("RECONCILIATIONPERIOD"), Kind::Period, cbo_ReconciliationPeriod});
     form->addRow(QStringLiteral("Reconciliation Period"), cbo_ReconciliationPeriod);
     form->addRow(QStringLiteral("Prefix Label"), textField(QStringLiteral("PREFIXLABEL")));
     form->addRow(QStringLiteral("Client Reference Label"), textField(QStringLiteral("EXTREFLABEL")));
@@ -370,59 +330,33 @@ void Tfrm_Supervisor::buildUserPage()
     ts_UserDefinition = new QWidget;
     ts_UserDefinition->setObjectName(QStringLiteral("ts_UserDefinition"));
     auto* v = new QVBoxLayout(ts_UserDefinition);
-    DBLookupCombo1 = new QComboBox(ts_UserDefinition);
-    DBLookupCombo1->setObjectName(QStringLiteral("DBLookupCombo1"));
-    connect(DBLookupCombo1, &QComboBox::activated, this, &Tfrm_Supervisor::DBLookupCombo1Change);
-    auto* select = new QFormLayout;
-    select->addRow(QStringLiteral("Select User"), DBLookupCombo1);
-    v->addLayout(select);
-    auto* form = new QFormLayout;
-    const auto edit = [&](QLineEdit*& e, const char* name, const char* caption) {
-        e = new QLineEdit(ts_UserDefinition);
-        e->setObjectName(QLatin1String(name));
-        form->addRow(QLatin1String(caption), e);
-    };
-    edit(dbed_UserName, "dbed_UserName", "User Name:");
-    edit(dbed_Password, "dbed_Password", "Password:");
-    dbed_Password->setEchoMode(QLineEdit::Password);
-    edit(dbed_FirstName, "dbed_FirstName", "First Names");
-    edit(dbed_LastName, "dbed_LastName", "Last Name");
-    edit(dbed_Initials, "dbed_Initials", "Initials");
-    edit(dbed_Prefix, "dbed_Prefix", "Prefix");
-    dbed_Prefix->setToolTip(QStringLiteral("This will be used to Prefix each new Conveyancing File"));
-    edit(dbed_BusinessTitle, "dbed_BusinessTitle", "Business Title");
-    edit(dbed_Extension, "dbed_Extension", "Phone or Ext.");
-    edit(dbed_Fax, "dbed_Fax", "Fax");
-    edit(dbed_Mobile, "dbed_Mobile", "Mobile");
-    edit(dbed_Home, "dbed_Home", "Home");
-    edit(dbed_Email, "dbed_Email", "Email");
-    v->addLayout(form);
-    auto* access = new QGroupBox(QStringLiteral("Access Options"), ts_UserDefinition);
-    auto* av = new QVBoxLayout(access);
-    const char* rights[] = {"Supervisor Options", "Accounting Maintenance", "Database Maintenance",
-                            "Letter Template Maintenance", "Trust Account Processing"};
-    for (size_t i = 0; i < cb_Access.size(); ++i) {
-        cb_Access[i] = new QCheckBox(QLatin1String(rights[i]), access);
-        cb_Access[i]->setObjectName(QStringLiteral("cb_Access%1").arg(i + 1));
-        av->addWidget(cb_Access[i]);
-    }
-    v->addWidget(access);
-    btnUserAdd = button(QStringLiteral("&Add"), QStringLiteral("btnUserAdd"), ts_UserDefinition);
-    btnUserEdit = button(QStringLiteral("&Edit"), QStringLiteral("btnUserEdit"), ts_UserDefinition);
-    btnUserDelete = button(QStringLiteral("&Delete"), QStringLiteral("btnUserDelete"), ts_UserDefinition);
-    btnUserSave = button(QStringLiteral("&Save"), QStringLiteral("btnUserSave"), ts_UserDefinition);
-    btn_UserCancel = button(QStringLiteral("&Cancel"), QStringLiteral("btn_UserCancel"), ts_UserDefinition);
+    // Users share the window's transaction: a save commits it (see above).
+    m_users = new UserAccountsPanel(
+        m_tx, m_readTx, [] { return globals::CurrentUser; }, [] { return Clock::instance().now(); }, {},
+        ts_UserDefinition);
+    v->addWidget(m_users);
+    DBLookupCombo1 = m_users->DBLookupCombo1;
+    dbed_UserName = m_users->dbed_UserName;
+    dbed_Password = m_users->dbed_Password;
+    dbed_FirstName = m_users->dbed_FirstName;
+    dbed_LastName = m_users->dbed_LastName;
+    dbed_Initials = m_users->dbed_Initials;
+    dbed_Prefix = m_users->dbed_Prefix;
+    dbed_BusinessTitle = m_users->dbed_BusinessTitle;
+    dbed_Extension = m_users->dbed_Extension;
+    dbed_Fax = m_users->dbed_Fax;
+    dbed_Mobile = m_users->dbed_Mobile;
+    dbed_Home = m_users->dbed_Home;
+    dbed_Email = m_users->dbed_Email;
+    cb_Access = m_users->cb_Access;
+    btnUserAdd = m_users->btnUserAdd;
+    btnUserEdit = m_users->btnUserEdit;
+    btnUserDelete = m_users->btnUserDelete;
+    btnUserSave = m_users->btnUserSave;
+    btn_UserCancel = m_users->btn_UserCancel;
     auto* help = button(QStringLiteral("&Help"), QStringLiteral("btn_Help"), ts_UserDefinition);
-    connect(btnUserAdd, &QPushButton::clicked, this, &Tfrm_Supervisor::btnUserAddClick);
-    connect(btnUserEdit, &QPushButton::clicked, this, &Tfrm_Supervisor::btnUserEditClick);
-    connect(btnUserDelete, &QPushButton::clicked, this, &Tfrm_Supervisor::btnUserDeleteClick);
-    connect(btnUserSave, &QPushButton::clicked, this, &Tfrm_Supervisor::btnUserSaveClick);
-    connect(btn_UserCancel, &QPushButton::clicked, this, &Tfrm_Supervisor::btn_UserCancelClick);
     connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/Chap03_2_6.htm")); });
-    auto* row = new QHBoxLayout;
-    for (QPushButton* b : {btnUserAdd, btnUserEdit, btnUserDelete, btnUserSave, btn_UserCancel, help})
-        row->addWidget(b);
-    v->addLayout(row);
+    m_users->buttonRow->addWidget(help);
     addPage(ts_UserDefinition, QStringLiteral("User Definition"));
 }
 
@@ -481,44 +415,13 @@ void Tfrm_Supervisor::buildDirectoriesPage()
 
 // ---------------------------------------------------------------- CONTROL
 
-QWidget* Tfrm_Supervisor::controlField(const QString& column) const
-{
-    for (const Field& f : m_fields)
-        if (f.column == column)
-            return f.widget;
-    return nullptr;
-}
+QWidget* Tfrm_Supervisor::controlField(const QString& column) const { return m_fields.widget(column); }
 
-QStringList Tfrm_Supervisor::editedColumns() const
-{
-    QStringList columns = m_edited.values();
-    columns.sort();
-    return columns;
-}
+QStringList Tfrm_Supervisor::editedColumns() const { return m_fields.editedColumns(); }
 
 void Tfrm_Supervisor::showControlRow(const QVariantMap& row)
 {
-    for (const Field& f : m_fields) {
-        const QVariant v = row.value(f.column);
-        switch (f.kind) {
-        case Kind::Text:
-            static_cast<QLineEdit*>(f.widget)->setText(v.toString());
-            break;
-        case Kind::Integer:
-            static_cast<QLineEdit*>(f.widget)->setText(v.isNull() ? QString() : QString::number(v.toInt()));
-            break;
-        case Kind::Number:
-            static_cast<QLineEdit*>(f.widget)->setText(v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2));
-            break;
-        case Kind::Flag:
-            static_cast<QCheckBox*>(f.widget)->setChecked(v.toString() == kT);
-            break;
-        case Kind::Period:
-            static_cast<QComboBox*>(f.widget)->setCurrentText(trust::reconciliationPeriodShown(v.toString()));
-            // The one-letter form is what is stored; the word shown is saved as its letter.
-            break;
-        }
-    }
+    m_fields.show(row);
     // The printers' drop-downs show CONTROL's printer names.
     const std::pair<QComboBox*, const char*> printers[] = {{prtcbo_LetterPrinter, "LETTERPRINTER"},
                                                            {prtcbo_ChequePrinter, "CHEQUEPRINTER"},
@@ -529,56 +432,13 @@ void Tfrm_Supervisor::showControlRow(const QVariantMap& row)
         combo->setCurrentIndex(combo->findText(row.value(QLatin1String(column)).toString()));
 }
 
-void Tfrm_Supervisor::setField(const QString& column, const QVariant& value)
-{
-    for (const Field& f : m_fields) {
-        if (f.column != column)
-            continue;
-        if (f.kind == Kind::Flag)
-            static_cast<QCheckBox*>(f.widget)->setChecked(value.toBool());
-        else if (auto* e = qobject_cast<QLineEdit*>(f.widget))
-            e->setText(value.toString());
-        m_edited.insert(column);
-    }
-}
-
-QVariant Tfrm_Supervisor::fieldValue(const Field& f) const
-{
-    switch (f.kind) {
-    case Kind::Text:
-        return static_cast<QLineEdit*>(f.widget)->text();
-    case Kind::Integer: {
-        bool ok = false;
-        const int n = static_cast<QLineEdit*>(f.widget)->text().trimmed().toInt(&ok);
-        return ok ? QVariant(n) : QVariant();
-    }
-    case Kind::Number: {
-        bool ok = false;
-        const double d = static_cast<QLineEdit*>(f.widget)->text().trimmed().toDouble(&ok);
-        return ok ? QVariant(d) : QVariant();
-    }
-    case Kind::Flag:
-        return static_cast<QCheckBox*>(f.widget)->isChecked() ? kT : kF;
-    case Kind::Period:
-        return trust::reconciliationPeriodStored(static_cast<QComboBox*>(f.widget)->currentText());
-    }
-    return {};
-}
+void Tfrm_Supervisor::setField(const QString& column, const QVariant& value) { m_fields.set(column, value); }
 
 Decision::Kind Tfrm_Supervisor::saveEdits()
 {
-    QVariantMap edits;
-    for (const Field& f : m_fields) {
-        if (!m_edited.contains(f.column))
-            continue;
-        const QVariant v = fieldValue(f);
-        if (f.kind == Kind::Period && v.toString().isEmpty())
-            continue; // "(Select Period)" stores nothing
-        edits.insert(f.column, v);
-    }
-    const Decision d = trust::saveControlEdits(m_tx, edits);
-    if (shown(d))
-        m_edited.clear();
+    const Decision d = trust::saveControlEdits(m_tx, m_fields.edits());
+    if (showDecision(d))
+        m_fields.clearEdited();
     return d.kind;
 }
 
@@ -671,9 +531,7 @@ void Tfrm_Supervisor::pairTicked(QCheckBox* ticked, QCheckBox* partner, QLineEdi
     other->setEnabled(false);
     otherPicker->setEnabled(false);
     if (partner->isChecked())
-        for (const Field& f : m_fields)
-            if (f.widget == partner)
-                setField(f.column, false);
+        setField(m_fields.columnOf(partner), false);
 }
 
 void Tfrm_Supervisor::pickTemplate(int index)
@@ -683,15 +541,13 @@ void Tfrm_Supervisor::pickTemplate(int index)
                                                              QStringLiteral("All files (*)"));
     if (chosen.isEmpty())
         return;
-    for (const Field& f : m_fields)
-        if (f.widget == edits[index])
-            setField(f.column, chosen);
+    setField(m_fields.columnOf(edits[index]), chosen);
 }
 
 void Tfrm_Supervisor::modifyTemplate(QLineEdit* edit)
 {
     const trust::TemplateToOpen t = trust::templateToOpen(edit->text());
-    if (!shown(t.decision) || t.path.isEmpty())
+    if (!showDecision(t.decision) || t.path.isEmpty())
         return;
     ShellOpener::instance().open(t.path);
 }
@@ -702,137 +558,12 @@ void Tfrm_Supervisor::btn_ModifyReceiptTemplateClick() { modifyTemplate(LMDFileO
 
 // ---------------------------------------------------------------- users
 
-QList<QLineEdit*> Tfrm_Supervisor::userEdits() const
-{
-    return {dbed_UserName, dbed_Password, dbed_FirstName, dbed_LastName, dbed_Initials, dbed_Prefix,
-            dbed_BusinessTitle, dbed_Extension, dbed_Fax, dbed_Mobile, dbed_Home, dbed_Email};
-}
-
-void Tfrm_Supervisor::fillUsers(int selectUserCount)
-{
-    DBLookupCombo1->clear();
-    DBLookupCombo1->addItem(kSelectUser, 0);
-    try {
-        m_readTx.refresh();
-        for (const auto& [name, count] : trust::listUsers(m_readTx))
-            DBLookupCombo1->addItem(name, count);
-        m_readTx.commit();
-    } catch (const std::exception& e) {
-        m_readTx.rollbackQuietly();
-        Prompter::instance().error(db::errorText(e));
-    }
-    DBLookupCombo1->setCurrentIndex(std::max(0, DBLookupCombo1->findData(selectUserCount)));
-    showUser(selectedUserCount());
-}
-
-int Tfrm_Supervisor::selectedUserCount() const { return DBLookupCombo1->currentData().toInt(); }
-
-void Tfrm_Supervisor::showUser(int userCount)
-{
-    for (QLineEdit* e : userEdits())
-        e->clear();
-    for (QCheckBox* c : cb_Access)
-        c->setChecked(false);
-    if (userCount == 0)
-        return;
-    try {
-        m_readTx.refresh();
-        const std::optional<trust::UserDetails> user = trust::readUser(m_readTx, userCount);
-        m_readTx.commit();
-        if (!user)
-            return;
-        const QString* values[] = {&user->userName, &user->firstName, &user->lastName, &user->initials,
-                                   &user->prefix, &user->businessTitle, &user->extension, &user->fax,
-                                   &user->mobile, &user->home, &user->email};
-        QLineEdit* edits[] = {dbed_UserName, dbed_FirstName, dbed_LastName, dbed_Initials,
-                              dbed_Prefix, dbed_BusinessTitle, dbed_Extension, dbed_Fax,
-                              dbed_Mobile, dbed_Home, dbed_Email};
-        for (size_t i = 0; i < std::size(edits); ++i)
-            edits[i]->setText(*values[i]);
-        for (size_t i = 0; i < cb_Access.size(); ++i)
-            cb_Access[i]->setChecked(user->rights[i]);
-    } catch (const std::exception& e) {
-        m_readTx.rollbackQuietly();
-        Prompter::instance().error(db::errorText(e));
-    }
-}
-
-void Tfrm_Supervisor::setUserMode(UserMode mode)
-{
-    m_userMode = mode;
-    const bool editing = mode != UserMode::Browsing;
-    for (QLineEdit* e : userEdits())
-        e->setEnabled(editing);
-    for (QCheckBox* c : cb_Access)
-        c->setEnabled(editing);
-    DBLookupCombo1->setEnabled(!editing);
-    btnUserAdd->setEnabled(!editing);
-    btnUserEdit->setEnabled(!editing);
-    btnUserDelete->setEnabled(!editing);
-    btnUserSave->setEnabled(editing);
-    btn_UserCancel->setEnabled(editing);
-}
-
-void Tfrm_Supervisor::DBLookupCombo1Change() { showUser(selectedUserCount()); }
-
-void Tfrm_Supervisor::btnUserAddClick()
-{
-    showUser(0);
-    setUserMode(UserMode::Adding);
-    dbed_UserName->setFocus();
-}
-
-void Tfrm_Supervisor::btnUserEditClick()
-{
-    if (selectedUserCount() == 0) {
-        Prompter::instance().warning(QStringLiteral("Please select a user first"));
-        return;
-    }
-    showUser(selectedUserCount());
-    setUserMode(UserMode::Editing);
-}
-
-void Tfrm_Supervisor::btnUserDeleteClick()
-{
-    const int user = selectedUserCount();
-    const Decision asked = trust::deleteUser(m_tx, user, globals::CurrentUser, false);
-    if (!shown(asked))
-        return;
-    if (!shown(trust::deleteUser(m_tx, user, globals::CurrentUser, true)))
-        return;
-    fillUsers(0);
-}
-
-void Tfrm_Supervisor::btnUserSaveClick()
-{
-    trust::UserDetails u;
-    u.userCount = m_userMode == UserMode::Adding ? 0 : selectedUserCount();
-    u.userName = dbed_UserName->text();
-    u.password = dbed_Password->text();
-    u.firstName = dbed_FirstName->text();
-    u.lastName = dbed_LastName->text();
-    u.initials = dbed_Initials->text();
-    u.prefix = dbed_Prefix->text();
-    u.businessTitle = dbed_BusinessTitle->text();
-    u.extension = dbed_Extension->text();
-    u.fax = dbed_Fax->text();
-    u.mobile = dbed_Mobile->text();
-    u.home = dbed_Home->text();
-    u.email = dbed_Email->text();
-    for (size_t i = 0; i < cb_Access.size(); ++i)
-        u.rights[i] = cb_Access[i]->isChecked();
-    const trust::UserSaveResult r = trust::saveUser(m_tx, u, Clock::instance().now());
-    if (!shown(r.decision))
-        return;
-    setUserMode(UserMode::Browsing);
-    fillUsers(r.userCount);
-}
-
-void Tfrm_Supervisor::btn_UserCancelClick()
-{
-    setUserMode(UserMode::Browsing);
-    showUser(selectedUserCount());
-}
+void Tfrm_Supervisor::DBLookupCombo1Change() { m_users->DBLookupCombo1Change(); }
+void Tfrm_Supervisor::btnUserAddClick() { m_users->btnUserAddClick(); }
+void Tfrm_Supervisor::btnUserEditClick() { m_users->btnUserEditClick(); }
+void Tfrm_Supervisor::btnUserDeleteClick() { m_users->btnUserDeleteClick(); }
+void Tfrm_Supervisor::btnUserSaveClick() { m_users->btnUserSaveClick(); }
+void Tfrm_Supervisor::btn_UserCancelClick() { m_users->btn_UserCancelClick(); }
 
 // ---------------------------------------------------------------- file deletion
 
@@ -865,9 +596,9 @@ void Tfrm_Supervisor::btn_FileDeleteClick()
 {
     if (m_fileToDelete.isEmpty())
         return;
-    if (!shown(trust::deleteFile(m_fileTx, m_fileToDelete, false)))
+    if (!showDecision(trust::deleteFile(m_fileTx, m_fileToDelete, false)))
         return;
-    if (!shown(trust::deleteFile(m_fileTx, m_fileToDelete, true)))
+    if (!showDecision(trust::deleteFile(m_fileTx, m_fileToDelete, true)))
         return;
     m_fileToDelete.clear();
     Edit1->clear();

@@ -9,6 +9,7 @@
 // user page commits the window's transaction (the office's users and the
 // site settings share one transaction, as everywhere else) and so frees the
 // row: a posting made meanwhile must never be undone by a stale copy.
+#include "core/control_fields.h"
 #include "engine/supervisor_options.h"
 #include "platform/db/firebird.h"
 
@@ -25,6 +26,8 @@ class QPushButton;
 class QTabWidget;
 
 namespace qm {
+
+class UserAccountsPanel;
 
 class Tfrm_Supervisor : public QDialog {
     Q_OBJECT
@@ -123,13 +126,7 @@ protected:
     void reject() override;
 
 private:
-    enum class Kind { Text, Integer, Number, Flag, Period };
-    struct Field {
-        QString column;
-        Kind kind;
-        QWidget* widget;
-    };
-    enum class UserMode { Browsing, Adding, Editing };
+    using Kind = ControlFields::Kind;
 
     QWidget* addPage(QWidget* page, const QString& caption);
     QLineEdit* textField(const QString& column, Kind kind = Kind::Text);
@@ -144,7 +141,6 @@ private:
     void buildDirectoriesPage();
     void showControlRow(const QVariantMap& row);
     void setField(const QString& column, const QVariant& value); // as the user would, marked edited
-    QVariant fieldValue(const Field& f) const;
     // Saves the edits, telling why when nothing could be saved.
     Decision::Kind saveEdits();
     void holdControl();
@@ -152,20 +148,14 @@ private:
                     QLineEdit* other, QPushButton* otherPicker);
     void modifyTemplate(QLineEdit* edit);
     void pickTemplate(int index);
-    void fillUsers(int selectUserCount);
-    void setUserMode(UserMode mode);
-    void showUser(int userCount);
-    int selectedUserCount() const;
-    QList<QLineEdit*> userEdits() const;
 
     db::ConnectionPtr m_conn;
     db::Transaction m_tx;     // holds the CONTROL row; the user page's writes
     db::Transaction m_readTx; // lookups
     db::Transaction m_fileTx; // a file's deletion
-    std::vector<Field> m_fields;
-    QSet<QString> m_edited;
+    ControlFields m_fields{this};
     bool m_closing = false;
-    UserMode m_userMode = UserMode::Browsing;
+    UserAccountsPanel* m_users = nullptr;
     QString m_fileToDelete;
 };
 

@@ -24,6 +24,7 @@
 #include "trust/print_services.h"
 #include "trust/reconcile_window.h"
 #include "trust/report_launchers.h"
+#include "trust/setup_assistant.h"
 #include "trust/statement_run_window.h"
 #include "trust/template_db_form.h"
 #include "trust/trust_page.h"
@@ -233,6 +234,11 @@ void registerTrustWindows()
         window->selectPage(page);
         window->show();
         return static_cast<QWidget*>(nullptr); // a window of its own, not an MDI child
+    };
+    // The Easy Setup Assistant: an MDI child for supervisors, freed when closed.
+    WindowRegistry::instance().windows[QStringLiteral("Tfrm_SetupAssistant")] = [](QWidget* mdiParent,
+                                                                                     const QString&) {
+        return trust::openSetupAssistant(mdiAreaOf(mdiParent));
     };
 }
 

@@ -36,7 +36,7 @@ bool isPasswordHash(const QString& stored)
 bool verifyPassword(const QString& password, const QString& stored)
 {
     if (!isPasswordHash(stored))
-        return !stored.isNull() && password == stored;
+        return !stored.isEmpty() && password == stored; // an empty stored password never logs on
     ensureInit();
     const QByteArray pw = password.toUtf8();
     const QByteArray h = stored.toLatin1();

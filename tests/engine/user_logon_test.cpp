@@ -65,6 +65,12 @@ TEST_F(UserLogon, Checks)
     EXPECT_EQ(column("DATETIMELASTLOGGEDON").toDateTime(), kNow);
 }
 
+TEST_F(UserLogon, EmptyStoredPasswordNeverLogsOn)
+{
+    setPassword("");
+    EXPECT_EQ(logOnUser(tx, "Administrator", "", kNow).decision, Decision::refused("Password Incorrect!"));
+}
+
 TEST_F(UserLogon, UserRowHeldByAnotherWorkstation)
 {
     auto other = db.attachAnother();
