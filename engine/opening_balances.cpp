@@ -3,6 +3,7 @@
 #include "engine/client_links.h"
 #include "engine/file_numbering.h"
 #include "engine/new_file.h"
+#include "engine/payment_number.h"
 #include "engine/receipt_posting.h"
 #include "platform/text/format.h"
 
@@ -55,21 +56,19 @@ QString chequeNumberClashText(const QString& number)
     return QStringLiteral("Cheque No: ") + number + QStringLiteral(" already exists, please enter a unique cheque number!");
 }
 
-std::optional<QString> chequeNumberOf(const QString& typed)
+std::optional<QString> storedChequeNumber(const QString& typed)
 {
-    bool ok = false;
-    const int n = typed.trimmed().toInt(&ok);
-    if (!ok)
+    if (!chequeNumberOf(typed))
         return std::nullopt;
-    return text::Format(QStringLiteral("%6.6d"), {n});
+    return storedPaymentRef(PaymentNumberKind::Cheque, typed);
 }
 
 bool chequeNumberTaken(db::Transaction& tx, const QString& number, const QString& editedRef)
 {
-    // The edited row is no clash with itself; a new cheque has none.
-    return !db::queryRows(tx, QStringLiteral("SELECT REF FROM CHEQUE WHERE REF = ? AND REF <> ?"),
-                          {number, editedRef.isNull() ? QStringLiteral("") : editedRef})
-                .isEmpty();
+    // By value, whatever form another window stored it in; the edited row is
+    // no clash with itself.
+    const std::optional<int> n = chequeNumberOf(number);
+    return n && chequeNumberExists(tx, *n, editedRef);
 }
 
 Decision saveUnpresentedCheque(db::Transaction& tx, const UnpresentedCheque& cheque, const QString& editedRef)
@@ -80,7 +79,7 @@ Decision saveUnpresentedCheque(db::Transaction& tx, const UnpresentedCheque& che
             return closedGate(tx);
         if (cheque.number.trimmed().isEmpty())
             return Decision::refused(kChequeNumberMissingText);
-        const auto number = chequeNumberOf(cheque.number);
+        const auto number = storedChequeNumber(cheque.number);
         if (!number)
             return Decision::refused(kChequeNotNumericText);
         if (cheque.amount <= Money())

@@ -37,8 +37,8 @@ inline const QString kChequeAmountText = QStringLiteral("Please enter an amount 
 QString chequeNumberClashText(const QString& number);
 
 // The cheque number as stored ("%6.6d": "42" -> "000042"); none when the
-// trimmed text is not a whole number (the empty text included).
-std::optional<QString> chequeNumberOf(const QString& typed);
+// trimmed text is not a whole number above zero (the empty text included).
+std::optional<QString> storedChequeNumber(const QString& typed);
 
 // The un-presented cheques as the page lists them: not cleared at the bank,
 // not external, not cancelled.

@@ -48,7 +48,7 @@ bool paymentRefExists(db::Transaction& tx, const QString& storedRef)
     return db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF = ?"), {storedRef}).toInt() > 0;
 }
 
-bool chequeNumberExists(db::Transaction& tx, int n)
+bool chequeNumberExists(db::Transaction& tx, int n, const QString& exceptRef)
 {
     // Every form of the number a REF of ten characters can hold: a lookup by
     // the unique index instead of a scan of every payment.
@@ -61,10 +61,12 @@ bool chequeNumberExists(db::Transaction& tx, int n)
     }
     if (forms.isEmpty())
         return false;
-    return db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF IN (") + marks.join(',') +
-                                  QLatin1Char(')'),
-                          forms)
-               .toInt() > 0;
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF IN (") + marks.join(',') + QLatin1Char(')');
+    if (!exceptRef.isEmpty()) {
+        sql += QStringLiteral(" AND REF <> ?");
+        forms << exceptRef;
+    }
+    return db::queryValue(tx, sql, forms).toInt() > 0;
 }
 
 Decision checkPaymentNumber(db::Transaction& tx, PaymentNumberKind kind, const QString& answer)

@@ -37,8 +37,8 @@ bool paymentRefExists(db::Transaction& tx, const QString& storedRef);
 std::optional<int> chequeNumberOf(const QString& text);
 
 // Whether a payment of any file has the cheque number `n` as its reference,
-// with or without leading zeros.
-bool chequeNumberExists(db::Transaction& tx, int n);
+// with or without leading zeros; the row `exceptRef` (one being edited) aside.
+bool chequeNumberExists(db::Transaction& tx, int n, const QString& exceptRef = {});
 
 // The answer to the number box: Refused with the first text that applies
 // (empty, more than ten characters, a cheque number that is not a whole

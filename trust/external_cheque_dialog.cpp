@@ -79,7 +79,7 @@ UnpresentedCheque TDlg_ExternalCheque::cheque() const
 
 bool TDlg_ExternalCheque::dbed_ChequeNoExit(bool leaving)
 {
-    const auto number = chequeNumberOf(dbed_ChequeNo->text());
+    const auto number = storedChequeNumber(dbed_ChequeNo->text());
     if (!number) {
         Prompter::instance().warning(kChequeNotNumericText);
         dbed_ChequeNo->clear();

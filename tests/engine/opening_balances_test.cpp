@@ -80,7 +80,7 @@ TEST_F(OpeningBalances, ChequeNumbers)
                   c.expected)
             << c.typed.toStdString();
     }
-    EXPECT_EQ(chequeNumberOf(" 42 "), std::optional<QString>("000042"));
+    EXPECT_EQ(storedChequeNumber(" 42 "), std::optional<QString>("000042"));
     EXPECT_EQ(saveUnpresentedCheque(tx, {"9", QDate(2026, 3, 2), Money(), "P", "D"}),
               Decision::refused(kChequeAmountText));
     EXPECT_EQ(row("SELECT CTYPE, CEXTERNAL, CLEAR, CLEAREDATBANK, CANCELLED, EXTERNALORIGIN, AMOUNT FROM CHEQUE "

@@ -1,5 +1,5 @@
 #pragma once
-// "Compressing Quillmar": overall and per-file progress while movies unpack.
+// "Compressing Quillmar": overall and per-file progress while an archive packs or unpacks.
 #include <QDialog>
 
 class QProgressBar;

@@ -1,4 +1,4 @@
-#include "core/zip_progress_dialog.h"
+#include "platform/ui/zip_progress_dialog.h"
 
 #include <QFormLayout>
 #include <QProgressBar>
