@@ -94,6 +94,11 @@ void MainFormFixture::logOn(const QString& user, const QString& password)
     w->FormActivate();
 }
 
+void MainFormFixture::markOfficeSetUp()
+{
+    sql(QStringLiteral("UPDATE CONTROL SET EASYSETUPCOMPLETE = 1"));
+}
+
 void MainFormFixture::sql(const QString& statement, const QVariantList& params)
 {
     db::Transaction tx(db.conn(), db::TxKind::Snapshot);

@@ -49,6 +49,8 @@ protected:
 
     // Creates the main window (the start-up sequence runs).
     Tfrm_MainForm& start();
+    // An office already set up: no Easy Setup offer at a supervisor's logon.
+    void markOfficeSetUp();
     // Shows it and runs the first activation with the given logon answer.
     void logOn(const QString& user = QStringLiteral("Administrator"), const QString& password = kAdminPassword);
     // SQL on the test database, committed.

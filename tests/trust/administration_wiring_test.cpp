@@ -37,7 +37,7 @@ TEST_F(AdministrationWiring, MenuOpensEachWindowModally)
 {
     writeIni();
     start();
-    sql("UPDATE CONTROL SET EASYSETUPCOMPLETE = 1"); // an office already set up: no Easy Setup offer at logon
+    markOfficeSetUp();
     logOn();
     db.conn()->detach(); // the supervisor options need this workstation alone
     for (const char* name : {"CompanyDetails1", "FileDeletion1", "UserOptions1", "TB97Maint", "HelpAboutItem"}) {

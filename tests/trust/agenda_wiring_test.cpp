@@ -74,6 +74,7 @@ TEST_F(AgendaWiring, ToolsDailyAgendaOpensAnItemsFileByDoubleClickAndKeepsItsEdi
 {
     writeIni();
     start();
+    markOfficeSetUp();
     logOn();
     QAction* command = w->command("DailyAgenda1");
     ASSERT_NE(command, nullptr);
@@ -112,6 +113,7 @@ TEST_F(AgendaWiring, TheStartUpOptionOpensTheAgendaAndTheProgramsExitCommitsItsE
 {
     writeIni("[UserInterface]\nDisplayDailyAgendaAtStartUp=1\n");
     start();
+    markOfficeSetUp();
     logOn();
     ASSERT_NE(agenda(), nullptr);
     editSubject("{A1}", "Before the exit");

@@ -38,6 +38,7 @@ TEST_F(BulkWiring, BulkReceiptingAndBulkPaymentsOpenFromTheMenu)
     sql("INSERT INTO TFILE (FILENUMBER, STATUS, MAINVLASTNAME, MAINPLASTNAME) VALUES (?, 'Open', 'Smith', 'Jones')",
         {"       123"});
     start();
+    markOfficeSetUp();
     logOn();
     const struct {
         const char* action;

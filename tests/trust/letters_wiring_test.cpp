@@ -37,7 +37,7 @@ TEST_F(LettersWiring, ALetterIsMadeAndPrintedOnAFileOpenedFromTheMainWindow)
     sql("INSERT INTO LVARS (LETTERNUMBER, LVARNUMBER, FIELDDESCRIPTION, TABLEDESC, TABLENAME, REFNO) "
         "VALUES (1, 1, 'FILENUMBER', 'File', 'FILE', 0)");
     start();
-    sql("UPDATE CONTROL SET EASYSETUPCOMPLETE = 1"); // an office already set up: no Easy Setup offer at logon
+    markOfficeSetUp();
     logOn();
     globals::SelectedNumber = "7";
     w->Search(Tfrm_MainForm::SearchFrom::Caller);

@@ -24,6 +24,7 @@ TEST_F(TemplateMaintenanceWiring, TheMenuOpensTheNamedTabAndAGroupIsAdded)
     const QString templates = services->dir.filePath("Templates");
     writeIni("[Directories]\nTemplateDir=" + templates + "\n");
     start();
+    markOfficeSetUp();
     logOn();
     QAction* command = w->command("TemplateGroups1");
     ASSERT_NE(command, nullptr);
