@@ -30,6 +30,8 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libpugixml-dev libzip-dev libcups2-dev zlib1g-dev
   xdg-utils fonts-liberation2
+  # A desktop calculator for Tools > Calculator (xcalc).
+  x11-apps
   # The tests' private servers (scripts/firebird-server.sh, scripts/cups-queue.sh).
   # Where services may start, these packages also start the system's firebird
   # (port 3050) and cupsd; the tests never use them.

@@ -21,6 +21,13 @@ public:
     QString dir() const { return m_dir.path(); }
     // The first attachment, made on construction.
     db::ConnectionPtr conn() const { return m_conn; }
+    // Leaves the program alone on the database: the first attachment goes.
+    void detachFirst()
+    {
+        if (m_conn)
+            m_conn->detach();
+        m_conn.reset();
+    }
     // One more attachment: another workstation.
     db::ConnectionPtr attachAnother() const;
     db::ConnectParams params() const;
