@@ -4,7 +4,6 @@
 
 #include <QHash>
 
-#include <unordered_map>
 
 #include <algorithm>
 
@@ -20,19 +19,35 @@ std::vector<StatementMatch> matchByReference(const std::vector<StatementLine>& l
                                              const std::vector<MatchableCheque>& cheques)
 {
     // CHEQUE.REF is unique, so each reference names at most one cheque; the
-    // set is fixed here, before any line is looked at. The keys view the
-    // cheques' own references, and a matched cheque is marked rather than
-    // taken out of the map.
-    struct RefHash {
-        std::size_t operator()(QStringView ref) const noexcept { return qHash(ref); }
+    // set is fixed here, before any line is looked at. The table holds the
+    // index and the hash of each open cheque, at most half full, so a
+    // reference is compared in full only with a cheque of the same hash; a
+    // matched cheque is marked rather than taken out.
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t cheque = 0; // index + 1; 0 is an empty slot
     };
-    // Buckets of their own: a reference is compared only with the few in its
-    // bucket (open addressing compared it along whole runs of full slots).
-    std::unordered_map<QStringView, std::size_t, RefHash> open;
-    open.reserve(cheques.size());
-    for (std::size_t i = 0; i < cheques.size(); ++i)
-        if (!cheques[i].cancelled && !cheques[i].clearedAtBank)
-            open.emplace(QStringView(cheques[i].ref), i);
+    std::size_t capacity = 16;
+    while (capacity < cheques.size() * 2)
+        capacity *= 2;
+    const std::size_t mask = capacity - 1;
+    std::vector<Slot> table(capacity);
+    for (std::size_t i = 0; i < cheques.size(); ++i) {
+        if (cheques[i].cancelled || cheques[i].clearedAtBank)
+            continue;
+        const std::size_t h = qHash(QStringView(cheques[i].ref));
+        std::size_t at = h & mask;
+        while (table[at].cheque != 0)
+            at = (at + 1) & mask;
+        table[at] = {h, i + 1};
+    }
+    const auto find = [&](QStringView ref) -> std::size_t {
+        const std::size_t h = qHash(ref);
+        for (std::size_t at = h & mask; table[at].cheque != 0; at = (at + 1) & mask)
+            if (table[at].hash == h && QStringView(cheques[table[at].cheque - 1].ref) == ref)
+                return table[at].cheque;
+        return 0;
+    };
     std::vector<bool> matched(cheques.size());
 
     std::vector<StatementMatch> matches;
@@ -44,10 +59,10 @@ std::vector<StatementMatch> matchByReference(const std::vector<StatementLine>& l
         const Money amount = Money::fromVariant(line.amount);
         if (!amount.isNegative())
             continue;
-        const auto it = open.find(QStringView(line.ref));
-        if (it == open.end() || matched[it->second] || cheques[it->second].amount != -amount)
+        const std::size_t found = find(QStringView(line.ref));
+        if (found == 0 || matched[found - 1] || cheques[found - 1].amount != -amount)
             continue;
-        matched[it->second] = true;
+        matched[found - 1] = true;
         matches.push_back({i, line.ref});
     }
     return matches;

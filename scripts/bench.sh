@@ -51,7 +51,9 @@ run balance_bench "$@"
 run balance_report_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true "$@"
 run average_daily_balance_bench "$@"
-run reconciliation_bench "$@"
+# Matching takes milliseconds: five rounds interleaved, medians compared.
+run reconciliation_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true "$@"
 
 echo
 echo "== office_size_bench (each office in processes of its own; $(nproc) cores)"
