@@ -59,6 +59,22 @@ TEST(StatementMatching, AChequeMatchesTheFirstOfDuplicateLinesOnly)
     EXPECT_EQ(got, (std::vector<StatementMatch>{{0, "103"}, {1, "100"}}));
 }
 
+// Many cheques, lines in the reverse order, every other one not in the list:
+// each line finds its own cheque however the references share their slots.
+TEST(StatementMatching, EveryChequeOfALongListIsFoundByItsReference)
+{
+    std::vector<MatchableCheque> cheques;
+    for (int i = 0; i < 5000; ++i)
+        cheques.push_back({QString::number(100000 + i), Money::cents(100 + i), false, false});
+    std::vector<StatementLine> lines;
+    for (int i = 10000; i-- > 0;)
+        lines.push_back(line(QString::number(100000 + i), -(100 + i) / 100.0));
+    const auto got = matchByReference(lines, cheques);
+    ASSERT_EQ(got.size(), 5000u);
+    for (std::size_t k = 0; k < got.size(); ++k)
+        EXPECT_EQ(got[k].line, 5000 + k);
+}
+
 TEST(StatementMatching, MessageText)
 {
     EXPECT_EQ(autoMatchCompletedText(3), "Auto Match Completed,  3 cheques were auto matched with your un-presented cheques");
