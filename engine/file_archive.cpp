@@ -205,7 +205,7 @@ ArchiveRun runOver(const db::ConnectionPtr& office, const QString& sql, const QV
             ++run.moved;
         else
             run.log << m.text;
-        if (progress && !progress(run.checked, run.moved)) {
+        if (progress && !progress(run.checked, run.moved, static_cast<int>(files.size()))) {
             run.stopped = run.checked < files.size();
             break;
         }

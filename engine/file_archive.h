@@ -26,6 +26,9 @@ namespace qm::trust {
 
 inline const QString kArchivedStatus = QStringLiteral("Archived");
 inline const QString kClosedStatus = QStringLiteral("Closed");
+// What the main program says when the archive database cannot be reached.
+inline const QString kArchiveNotSetUpText =
+    QStringLiteral("Archiving has not been setup on system, please contact Corlanth Hotline");
 
 // Why the file may not be archived now (a line for the log); empty when it may.
 QString archiveRefusal(db::Transaction& office, const QString& fileNumber);
@@ -43,8 +46,9 @@ FileMove archiveFile(const db::ConnectionPtr& office, const db::ConnectionPtr& a
 // Brings one archived file back; its status becomes "Closed".
 FileMove dearchiveFile(const db::ConnectionPtr& office, const db::ConnectionPtr& archive, const QString& fileNumber);
 
-// Told after each file with the counts so far; false stops the run (between files).
-using ArchiveProgress = std::function<bool(int checked, int archived)>;
+// Told after each file with the counts so far and the number of files the
+// run goes through; false stops the run (between files).
+using ArchiveProgress = std::function<bool(int checked, int archived, int total)>;
 
 struct ArchiveRun {
     int checked = 0;

@@ -69,4 +69,16 @@ inline const QString kRestoreOthersAttached =
 
 JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const JobRunner& runner);
 
+// What both windows start from and work with.
+struct JobWindowContext {
+    QString database;   // job path of the live database
+    QString backupFile; // job path of the backup in BackupDir
+    unsigned char protocol = ProtocolLocal;
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+    QString upgradeDir;  // where "backuplog.txt" is kept (a stored path)
+    LiveDatabase live;   // the live database and this program's hold on it
+    JobRunner runner = defaultJobRunner();
+};
+
 } // namespace qm::maint

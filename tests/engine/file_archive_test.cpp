@@ -109,7 +109,8 @@ TEST_F(FileArchiveTest, TheRuleDecidesWhichClosedFilesMoveAndDeArchiveBringsThem
     db::queryRows(holder, "SELECT FILENUMBER FROM TFILE WHERE FILENUMBER = ? WITH LOCK", {locked});
 
     QList<std::pair<int, int>> ticks;
-    const ArchiveRun run = archiveClosedFiles(office.conn(), archive, kNow, [&](int checked, int moved) {
+    const ArchiveRun run = archiveClosedFiles(office.conn(), archive, kNow, [&](int checked, int moved, int total) {
+        EXPECT_EQ(total, 5);
         ticks << std::pair{checked, moved};
         return true;
     });
@@ -181,7 +182,7 @@ TEST_F(FileArchiveTest, StopEndsTheRunBetweenFilesAndRestoreAllBringsEveryFileBa
     for (int n = 11; n <= 13; ++n)
         closedFile(number(n), QDateTime(kStatement.addDays(-3), QTime(9, 0)));
     const ArchiveRun stopped =
-        archiveClosedFiles(office.conn(), archive, kNow, [](int checked, int) { return checked < 2; });
+        archiveClosedFiles(office.conn(), archive, kNow, [](int checked, int, int) { return checked < 2; });
     EXPECT_TRUE(stopped.stopped);
     EXPECT_EQ(stopped.moved, 2);
     EXPECT_EQ(status(number(13)), "Closed");
