@@ -157,7 +157,7 @@ void Tfrm_MainForm::applyConnectionSettings()
         return;
     dm->server = Server;
     dm->path = ServerPath;
-    dm->archivePath = archiveDatabasePath(workstationIni(), ServerAlias);
+    dm->archivePath = archiveDatabasePath(settings::workstationIni(), ServerAlias);
     ServerProtocolKind kind;
     if (protocolFromName(ServerProtocol, kind))
         dm->protocol = kind;
