@@ -59,7 +59,7 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
     work.removeRecursively();
     if (!QDir().mkpath(work.path()))
         return {false, QStringLiteral("The temporary directory %1 cannot be written to").arg(tempFolder)};
-    const QString workRoot = canonical(work.path());
+    const QString tempRoot = canonical(tempFolder);
     const QString destinationRoot = canonical(destination);
     auto cleanUp = [&] { work.removeRecursively(); };
 
@@ -75,7 +75,7 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
     while (it.hasNext()) {
         const QString file = it.next();
         const QString path = canonical(file);
-        if (inside(path, workRoot) || inside(path, destinationRoot) ||
+        if (inside(path, tempRoot) || inside(path, destinationRoot) ||
             kDatabaseSuffixes.contains(QFileInfo(file).suffix().toLower()))
             continue;
         entries.push_back({file, QStringLiteral("Quillmar/") + QDir(homeRoot).relativeFilePath(path),

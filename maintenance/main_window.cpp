@@ -508,8 +508,10 @@ JobWindowContext Tfrm_Main::jobContext()
     c.live.attachedUsers = [this] { return m_dm.attachedUsers(); };
     c.live.closeConnection = [this] { m_dm.disconnect(); };
     c.runner = m_runner;
-    if (const QString folder = reachableFile(c.backupFile); !folder.isEmpty())
-        QDir().mkpath(QFileInfo(folder).absolutePath());
+    // The backup folder is made where this computer reaches it.
+    if (m_dm.protocol == ServerProtocolKind::Local)
+        if (const QString folder = localPath(Settings.backupDir); !folder.isEmpty())
+            QDir().mkpath(folder);
     return c;
 }
 
