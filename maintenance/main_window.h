@@ -8,6 +8,14 @@
 // The fix dialog, the server log and the password dialog belong to the
 // maintenance jobs and are handed in by the program's start: a command whose
 // hook is not set stays disabled (the password falls back to an input box).
+//
+// The backup tab zips the shared home folder; the database tab backs up and
+// restores through the job runner (maintenance/backup_jobs.h); the archive
+// tab moves closed files into the archive database and back (one file at a
+// time, engine/file_archive.h) with "archive.txt" as its log; the upgrade
+// tab checks for updates through an update source and brings the database
+// to the installed program, Upgrade and Rollback behind the same guard as
+// the database utility.
 #include "maintenance/backup_jobs.h"
 #include "maintenance/system_upgrade.h"
 #include "platform/db/firebird.h"

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -500,4 +501,19 @@ TEST(HomeZip, AFailedBackupKeepsThePreviousZip)
     EXPECT_EQ(f.readAll(), "the previous zip");
     EXPECT_TRUE(storedWithoutCompression("a.TGZ"));
     EXPECT_FALSE(storedWithoutCompression("a.doc"));
+}
+
+TEST(ArchiveProgressWindow, CountsAndStopFlag)
+{
+    TDlg_ArchiveProgress d;
+    EXPECT_EQ(d.windowTitle(), "Archive Progress");
+    EXPECT_EQ(d.BitBtn1->text(), "Stop Archive");
+    EXPECT_TRUE(d.step(1, 0, 4));
+    EXPECT_EQ(d.Label3->text(), "1");
+    EXPECT_EQ(d.Label4->text(), "0");
+    EXPECT_EQ(d.ProgressBar->value(), 1);
+    d.BitBtn1->click();
+    EXPECT_EQ(d.Label5->text(), "1");
+    EXPECT_FALSE(d.step(2, 1, 4)); // the run stops after the file it is on
+    EXPECT_EQ(d.Label4->text(), "1");
 }
