@@ -188,3 +188,25 @@ TEST(BackupJobNames, SiblingEntries)
     for (const auto& c : cases)
         EXPECT_EQ(siblingEntry(c.entry, "new"), QString::fromLatin1(c.sibling)) << c.entry;
 }
+
+TEST_F(BackupJobsTest, ADatabaseThisComputerCannotReachIsRestoredUnderANewName)
+{
+    RestoreRequest r = restoreRequest();
+    r.database = "dbhost:/srv/quillmar/office.fdb";
+    r.protocol = ProtocolTCP;
+    QString restoredTo;
+    LiveDatabase live;
+    live.isTarget = true;
+    live.attachedUsers = [] { return 1; };
+    bool closed = false;
+    live.closeConnection = [&] { closed = true; };
+    const JobOutcome out = runRestore(r, live, [&](TSchedule& job) {
+        restoredTo = job.fileName(2);
+        return true;
+    });
+    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(restoredTo.startsWith("dbhost:/srv/quillmar/office.restored")) << restoredTo.toStdString();
+    EXPECT_TRUE(out.text.contains(restoredTo)) << out.text.toStdString();
+    EXPECT_TRUE(out.text.contains("cannot be reached from this computer")) << out.text.toStdString();
+    EXPECT_FALSE(closed); // nothing was swapped, the live database stays in use
+}
