@@ -19,6 +19,7 @@
 #include "core/transaction_state.h"
 #include "core/window_registry.h"
 #include "platform/db/control_lock.h"
+#include "platform/ini/archive_path.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/path_mapping.h"
 #include "platform/ini/protected_settings.h"
@@ -156,6 +157,7 @@ void Tfrm_MainForm::applyConnectionSettings()
         return;
     dm->server = Server;
     dm->path = ServerPath;
+    dm->archivePath = archiveDatabasePath(settings::workstationIni(), ServerAlias);
     ServerProtocolKind kind;
     if (protocolFromName(ServerProtocol, kind))
         dm->protocol = kind;

@@ -5,7 +5,10 @@
 #include "core/supervisor_form.h"
 #include "core/user_options_dialog.h"
 #include "core/window_registry.h"
+#include "engine/file_archive.h"
+#include "platform/db/schema.h"
 #include "platform/seams/prompter.h"
+#include "platform/text/format.h"
 
 namespace qm {
 
@@ -14,6 +17,40 @@ namespace {
 QWidget* ownerOf(QWidget* mdiParent) { return mdiParent ? mdiParent->window() : nullptr; }
 
 db::ConnectionPtr officeDatabase() { return dm && dm->connected() ? dm->dbQuillMar : nullptr; }
+
+// De-Archive: the file number typed, its rows brought back from the
+// archive database in one move; the file is "Closed" again.
+void deArchiveFile()
+{
+    Prompter& prompter = Prompter::instance();
+    QString typed;
+    if (!officeDatabase() ||
+        !prompter.inputQuery(QStringLiteral("De-Archive a Closed File"), QStringLiteral("Enter File Number"), typed) ||
+        typed.trimmed().isEmpty())
+        return;
+    try {
+        dm->connectArchive();
+        db::upgradeArchiveDatabase(dm->dbArchive);
+    } catch (const std::exception&) {
+        prompter.warning(trust::kArchiveNotSetUpText);
+        return;
+    }
+    const QString number = text::fileNumber(typed);
+    const trust::FileMove m = trust::dearchiveFile(dm->dbQuillMar, dm->dbArchive, number);
+    switch (m.outcome) {
+    case trust::FileMove::Outcome::Moved:
+        prompter.information(QStringLiteral("File ") + number.trimmed() +
+                             QStringLiteral(" has been restored from the archive, its status is Closed"));
+        break;
+    case trust::FileMove::Outcome::Refused:
+    case trust::FileMove::Outcome::Locked:
+        prompter.warning(m.text);
+        break;
+    case trust::FileMove::Outcome::Failed:
+        prompter.error(m.text);
+        break;
+    }
+}
 
 } // namespace
 
@@ -30,6 +67,10 @@ void registerAdministrationWindows()
     windows[QStringLiteral("TDlg_UserOptions")] = [](QWidget* parent, const QString& page) -> QWidget* {
         TDlg_UserOptions w(officeDatabase(), page, ownerOf(parent));
         Prompter::instance().execDialog(w);
+        return nullptr;
+    };
+    windows[QStringLiteral("DeArchive")] = [](QWidget*, const QString&) -> QWidget* {
+        deArchiveFile();
         return nullptr;
     };
     windows[QStringLiteral("TDlg_HelpAbout")] = [](QWidget* parent, const QString&) -> QWidget* {

@@ -2,8 +2,8 @@
 
 namespace qm {
 
-// The supervisor options, the workstation options and About, each run
-// modally by its opener, which returns no window to add.
+// The supervisor options, the workstation options, About and De-Archive,
+// each run modally by its opener, which returns no window to add.
 void registerAdministrationWindows();
 
 } // namespace qm

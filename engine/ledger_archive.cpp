@@ -1,5 +1,6 @@
 #include "engine/ledger_archive.h"
 
+#include "engine/file_archive.h"
 #include "platform/db/control_lock.h"
 #include "platform/db/two_phase_transaction.h"
 #include "platform/text/format.h"
@@ -11,10 +12,7 @@ namespace qm::trust {
 namespace {
 const QString kArchiveTable = QStringLiteral("Ledger.DB");
 
-QString notSetUpText()
-{
-    return QStringLiteral("Archiving has not been setup on system, please contact Corlanth Hotline");
-}
+QString notSetUpText() { return kArchiveNotSetUpText; }
 
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 

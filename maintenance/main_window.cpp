@@ -1,6 +1,10 @@
 #include "maintenance/main_window.h"
 
+#include "engine/file_archive.h"
+#include "maintenance/backup_windows.h"
 #include "maintenance/data_reset.h"
+#include "maintenance/home_zip.h"
+#include "maintenance/progress_windows.h"
 #include "maintenance/maintenance_data_module.h"
 #include "maintenance/maintenance_settings.h"
 #include "maintenance/support_password.h"
@@ -12,16 +16,22 @@
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 #include "platform/text/program_version.h"
+#include "platform/ui/date_time_entry_dialog.h"
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/shell_opener.h"
 #include "platform/ui/termination_signals.h"
 #include "platform/ui/wait_cursor.h"
+#include "platform/ui/zip_progress_dialog.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QStyle>
 #include <QSysInfo>
@@ -66,7 +76,7 @@ struct CommandDef {
     const char* name;
     const char* title;
     const char* description;
-    void (Tfrm_Main::*handler)(); // none: a command still to come, shown disabled
+    void (Tfrm_Main::*handler)(); // none: a command this platform does not have, shown disabled
 };
 
 struct TabDef {
@@ -80,25 +90,33 @@ using M = Tfrm_Main;
 const std::vector<TabDef> kTabs = {
     {&M::ts_Backup, "ts_Backup", "Backup to CD",
      {{&M::btn_ZipBackup, "btn_ZipBackup", "Zip && Backup Quillmar to your Writable CDRW",
-       "Compresses the database and documents and writes them to a CD.", nullptr},
+       "Compress the Quillmar directory and copy to your CD Rom Drive\n"
+       "(Note: Must have a CDRW device and must be using DirectCD or similar)",
+       &M::btn_ZipBackupClick},
       {&M::btn_BackupSettings, "btn_BackupSettings", "Change Backup Settings",
        "The writable CD drive and the temporary folder of the backup.", &M::btn_BackupSettingsClick}}},
     {&M::ts_UpgradeSystem, "ts_UpgradeSystem", "Upgrade System",
      {{&M::btn_CheckWebSite, "btn_CheckWebSite", "Check Website for a later Version",
-       "Asks the Quillmar website whether a later version exists.", nullptr},
+       "Asks the Quillmar website whether a later version exists.", &M::btn_CheckWebSiteClick},
       {&M::btn_DownloadLatestVersion, "btn_DownloadLatestVersion", "Download Latest Version of Quillmar",
-       "Downloads the latest version into the upgrade folder.", nullptr},
+       "Downloads the latest version into the downloads folder. ( ADSL 2 - 5 mins )",
+       &M::btn_DownloadLatestVersionClick},
       {&M::btn_UpgradeFenwold, "btn_UpgradeFenwold", "Upgrade Quillmar and Database ",
-       "Installs the downloaded version and upgrades the database.", nullptr},
+       "This option may take a few hours to complete.\n"
+       "Run it at the end of day, all users must be out of Quillmar!",
+       &M::btn_UpgradeFenwoldClick},
       {&M::btn_Rollback, "btn_Rollback", "Rollback The Last Upgrade",
-       "Puts back the version that the last upgrade replaced.", nullptr}}},
+       "Puts back the database the last upgrade replaced. Only on the advice of Quillmar support.",
+       &M::btn_RollbackClick}}},
     {&M::ts_Database, "ts_Database", "Database",
      {{&M::btn_QuickBackup, "btn_QuickBackup", "Quick Database Backup SQL",
-       "Backs the database up into the backup folder.", nullptr},
+       "Quick Database Backup makes a quick copy\nof the current live database into dbSQLBackup",
+       &M::btn_QuickBackupClick},
       {&M::btn_ViewBackupLog, "btn_ViewBackupLog", "View Backup Log", "Shows the log of the last backup or check.",
        &M::btn_ViewBackupLogClick},
       {&M::btn_RestoreBackup, "btn_RestoreBackup", "Restore Quillmar Database SQL ",
-       "Restores the database from a backup.", nullptr},
+       "This option restores the Quillmar database from\nyour last backup, all users must be out of Quillmar!",
+       &M::btn_RestoreBackupClick},
       {&M::BitBtn5, "BitBtn5", "Check or Fix Database SQL",
        "The Database Utility will allow you to check or repair a damaged database.", &M::btn_DBUitilityClick},
       {&M::btn_ResetDatabase, "btn_ResetDatabase", "Reset the Database (Delete All Data)",
@@ -116,13 +134,16 @@ const std::vector<TabDef> kTabs = {
        "Allows you to setup and configure ODBC connections to the Quillmar SQL database.", nullptr}}},
     {&M::ts_ArchiveData, "ts_ArchiveData", "Archive Data",
      {{&M::btn_ArchiveClosedFiles, "btn_ArchiveClosedFiles", "Archive Closed Files",
-       "Moves closed files into the archive database.", nullptr},
+       "Moves files that are closed, with a zero balance, with no un-presented cheques and with ledger "
+       "activity only before the last reconcile date into the archive database.",
+       &M::btn_ArchiveClosedFilesClick},
       {&M::btn_ViewArchiveLog, "btn_ViewArchiveLog", "View Archive Log", "Shows the log of the last archive run.",
        &M::btn_ViewArchiveLogClick},
       {&M::btn_RestoreAll, "btn_RestoreAll", "Restore All Archived Files",
-       "Brings every archived file back into the database.", nullptr},
+       "Restores all archived files back to the live\ndatabase and sets the status to closed.",
+       &M::btn_RestoreAllClick},
       {&M::btn_CheckPreviousArchive, "btn_CheckPreviousArchive", "Check Previous Archive",
-       "Checks that the last archive run finished.", nullptr}}},
+       "Checks a previous archive for any files \nthat failed to archive. ", &M::btn_CheckPreviousArchiveClick}}},
 };
 
 QWidget* makeTab(QTabWidget* pages, const QString& name, const QString& caption)
@@ -175,7 +196,7 @@ Tfrm_Main::Tfrm_Main(Tdm& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
             if (d.handler)
                 connect(b, &QToolButton::clicked, this, d.handler);
             else
-                b->setEnabled(false); // the backup, restore, archive and upgrade commands come later
+                b->setEnabled(false); // a command this platform does not have
         }
     }
     // This platform has no ODBC administrator to start.
@@ -195,6 +216,24 @@ Tfrm_Main::Tfrm_Main(Tdm& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
 
     connect(btn_Help, &QPushButton::clicked, this, &Tfrm_Main::btn_HelpClick);
     connect(btn_Exit, &QPushButton::clicked, this, &Tfrm_Main::btn_ExitClick);
+
+    m_runner = defaultJobRunner();
+    m_updateSource = noUpdateSource();
+    Upgrade.lastVersionDownloaded = [this] { return lastVersionDownloaded(); };
+    Upgrade.recordDownloadedVersion = [this](const QString& v) { recordDownloadedVersion(v); };
+    Upgrade.setGauge = [this](int percent) {
+        if (DownloadProgressWindow)
+            DownloadProgressWindow->ProgressBar->setValue(percent);
+    };
+    Upgrade.showProgressWindow = [this] {
+        if (DownloadProgressWindow)
+            DownloadProgressWindow->show();
+    };
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &Tfrm_Main::Timer1Timer);
+    Timer1->start();
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -250,6 +289,10 @@ void Tfrm_Main::setServerLogViewer(WindowHook hook)
 
 void Tfrm_Main::setPasswordPrompt(PasswordHook hook) { m_password = std::move(hook); }
 
+void Tfrm_Main::setJobRunner(JobRunner runner) { m_runner = std::move(runner); }
+
+void Tfrm_Main::setUpdateSource(std::unique_ptr<UpdateSource> source) { m_updateSource = std::move(source); }
+
 void Tfrm_Main::closeOnTerminationSignal()
 {
     installTerminationSignals(this, [this] {
@@ -274,6 +317,7 @@ void Tfrm_Main::FormCreate()
     lbl_Version->setText(QStringLiteral("Version: ") + programVersion());
     m_dm.server = Settings.server;
     m_dm.path = Settings.serverPath;
+    m_dm.archivePath = Settings.archivePath;
     ServerProtocolKind kind;
     if (protocolFromName(Settings.serverProtocol, kind))
         m_dm.protocol = kind;
@@ -441,5 +485,361 @@ void Tfrm_Main::btn_HelpClick()
 }
 
 void Tfrm_Main::btn_ExitClick() { close(); }
+
+// ---------------------------------------------------------------- backups
+
+QString Tfrm_Main::backupEntry(const QString& fileName) const
+{
+    return connectionString(m_dm.protocol, m_dm.server, Settings.backupDir + fileName);
+}
+
+JobWindowContext Tfrm_Main::jobContext()
+{
+    JobWindowContext c;
+    c.database = connectionString(m_dm.protocol, m_dm.server, m_dm.path);
+    QString name = m_dm.path.mid(std::max(m_dm.path.lastIndexOf(QLatin1Char('\\')), m_dm.path.lastIndexOf(QLatin1Char('/'))) + 1);
+    name = name.left(name.lastIndexOf(QLatin1Char('.')) > 0 ? name.lastIndexOf(QLatin1Char('.')) : name.size());
+    c.backupFile = backupEntry(name + QStringLiteral(".FBK"));
+    c.protocol = protocolOfProfile(Settings.serverProtocol);
+    c.user = m_dm.user;
+    c.password = m_dm.password;
+    c.upgradeDir = Settings.upgradeDir;
+    c.live.isTarget = true;
+    c.live.attachedUsers = [this] { return m_dm.attachedUsers(); };
+    c.live.closeConnection = [this] { m_dm.disconnect(); };
+    c.runner = m_runner;
+    // The backup folder is made where this computer reaches it.
+    if (m_dm.protocol == ServerProtocolKind::Local)
+        if (const QString folder = localPath(Settings.backupDir); !folder.isEmpty())
+            QDir().mkpath(folder);
+    return c;
+}
+
+void Tfrm_Main::btn_QuickBackupClick()
+{
+    // The quick backup runs at once, with nobody shut out: a backup of a
+    // database in use is consistent.
+    const JobWindowContext c = jobContext();
+    BackupRequest r;
+    r.database = c.database;
+    r.backupFile = c.backupFile;
+    r.protocol = c.protocol;
+    r.options[1] = true; // ignore limbo transactions
+    r.user = c.user;
+    r.password = c.password;
+    r.jobName = QStringLiteral("QUICK BACKUP");
+    class Lines : public JobLogView {
+    public:
+        void clear() override { m_lines.clear(); }
+        void addLine(const QString& line) override { m_lines << line; }
+        QStringList lines() const override { return m_lines; }
+        QStringList m_lines;
+    } lines;
+    JobOutcome outcome;
+    QElapsedTimer timer;
+    {
+        WaitCursor wait;
+        LogView = &lines;
+        timer.start();
+        outcome = runBackup(r, m_runner);
+        LogView = nullptr;
+    }
+    QStringList log = lines.m_lines;
+    log << outcome.text
+        << QStringLiteral("%1 files backed up").arg(outcome.ok ? 1 : 0)
+        << QStringLiteral("Time taken: %1 seconds").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+    try {
+        saveBackupLog(Settings.upgradeDir, log);
+    } catch (const std::exception& e) {
+        Prompter::instance().error(QString::fromUtf8(e.what()));
+    }
+    Prompter::instance().message(outcome.text, outcome.ok ? MsgType::Information : MsgType::Error, BtnOk);
+}
+
+void Tfrm_Main::btn_RestoreBackupClick()
+{
+    Tfrm_Restore w(jobContext(), this);
+    Prompter::instance().execDialog(w);
+}
+
+void Tfrm_Main::btn_ZipBackupClick()
+{
+    Prompter& prompter = Prompter::instance();
+    const BackupSettings settings = readBackupSettings(IniFile(sharedIniPath()));
+    const QString home = localPath(Settings.serverHome);
+    const QString temp = localPath(settings.tempBackupPath);
+    const QString writer = localPath(settings.cdrwDrive);
+    if (home.isEmpty() || temp.isEmpty() || settings.cdrwDrive.isEmpty() || writer.isEmpty()) {
+        prompter.warning(QStringLiteral("Please set the writable CD drive and the temporary directory with "
+                                        "\"Change Backup Settings\" first"));
+        return;
+    }
+    const JobWindowContext c = jobContext();
+    auto* progress = new TDlg_ZipProgress(this);
+    ZipProgressWindow = progress;
+    progress->setWindowFlags(progress->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    qint64 fileDone = 0, overallDone = 0;
+    ZipEvents events;
+    events.totalSize = [&](qint64 total) {
+        if (CompressionInProgress && ZipProgressWindow)
+            ZipProgressWindow->OverallProgress->setMaximum(static_cast<int>(std::max<qint64>(total / 1024, 1)));
+    };
+    events.fileBegins = [&](const QString&, qint64 size) {
+        if (!CompressionInProgress || !ZipProgressWindow)
+            return;
+        ZipProgressWindow->FileProgress->setRange(0, static_cast<int>(std::max<qint64>(size / 1024, 1)));
+        fileDone = 0;
+    };
+    events.progress = [&](qint64 bytes) {
+        if (!CompressionInProgress || !ZipProgressWindow)
+            return;
+        fileDone += bytes;
+        overallDone += bytes;
+        ZipProgressWindow->OverallProgress->setValue(static_cast<int>(overallDone / 1024));
+        ZipProgressWindow->FileProgress->setValue(static_cast<int>(fileDone / 1024));
+        QApplication::processEvents();
+    };
+    progress->show();
+    CompressionInProgress = true;
+    JobOutcome outcome;
+    {
+        WaitCursor wait;
+        outcome = zipHomeFolder(home, temp, writer, Clock::instance().now().date(),
+                                [&](const QString& backupFile) {
+                                    BackupRequest r;
+                                    r.database = c.database;
+                                    r.backupFile = backupFile;
+                                    r.protocol = c.protocol;
+                                    r.options[1] = true;
+                                    r.user = c.user;
+                                    r.password = c.password;
+                                    r.jobName = QStringLiteral("ZIP BACKUP");
+                                    return runBackup(r, m_runner);
+                                },
+                                events);
+    }
+    CompressionInProgress = false;
+    delete progress;
+    try {
+        saveBackupLog(Settings.upgradeDir, {QStringLiteral("Zip backup of %1").arg(home), outcome.text});
+    } catch (const std::exception&) {
+        // The message below says how it went.
+    }
+    prompter.message(outcome.text, outcome.ok ? MsgType::Information : MsgType::Error, BtnOk);
+}
+
+// ---------------------------------------------------------------- archive
+
+db::ConnectionPtr Tfrm_Main::attachOffice() const
+{
+    const db::ConnectParams p = m_dm.params();
+    if (p.database.isEmpty())
+        throw db::DbError(QStringLiteral("The network protocol of this server profile is not available"));
+    return db::Connection::attach(p);
+}
+
+void Tfrm_Main::runArchiveCommand(
+    const QString& title,
+    const std::function<QStringList(const db::ConnectionPtr&, const db::ConnectionPtr&,
+                                    const std::function<bool(int, int, int)>&)>& command)
+{
+    Prompter& prompter = Prompter::instance();
+    db::ConnectionPtr office, archive;
+    try {
+        office = attachOffice();
+    } catch (const std::exception&) {
+        prompter.error(connectionFailure());
+        return;
+    }
+    try {
+        archive = m_dm.attachArchive();
+    } catch (const std::exception& e) {
+        office->detach();
+        prompter.error(QStringLiteral("The archive database %1 could not be opened: %2")
+                           .arg(Settings.archivePath, db::errorText(e)));
+        return;
+    }
+    QStringList log;
+    {
+        TDlg_ArchiveProgress progress(this);
+        progress.show();
+        try {
+            log = command(office, archive, [&progress](int checked, int moved, int total) {
+                return progress.step(checked, moved, total);
+            });
+        } catch (const std::exception& e) {
+            log << db::errorText(e);
+        }
+    }
+    archive->detach();
+    office->detach();
+    QStringList lines{QString(), title + QStringLiteral(": ") +
+                                     Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))};
+    lines << log;
+    try {
+        const QString folder = localPath(Settings.upgradeDir);
+        if (folder.isEmpty())
+            throw std::runtime_error("The upgrade folder is not mapped to a folder of this computer");
+        QDir().mkpath(folder);
+        AppendOrSaveStrings(QDir(folder).filePath(QStringLiteral("archive.txt")), lines);
+    } catch (const std::exception& e) {
+        prompter.error(QString::fromUtf8(e.what()));
+    }
+    prompter.information(log.isEmpty() ? title : log.last());
+}
+
+void Tfrm_Main::btn_ArchiveClosedFilesClick()
+{
+    if (!Prompter::instance().confirm(QStringLiteral("Archive all closed files that qualify?")))
+        return;
+    const QDateTime now = Clock::instance().now();
+    runArchiveCommand(QStringLiteral("Archive Closed Files"),
+                      [now](const db::ConnectionPtr& o, const db::ConnectionPtr& a,
+                            const std::function<bool(int, int, int)>& p) {
+                          return trust::archiveClosedFiles(o, a, now, p).log;
+                      });
+}
+
+void Tfrm_Main::btn_RestoreAllClick()
+{
+    if (!Prompter::instance().confirm(
+            QStringLiteral("Restore all archived files back to the live database and set their status to closed?")))
+        return;
+    const QDateTime now = Clock::instance().now();
+    runArchiveCommand(QStringLiteral("Restore All Archived Files"),
+                      [now](const db::ConnectionPtr& o, const db::ConnectionPtr& a,
+                            const std::function<bool(int, int, int)>& p) {
+                          return trust::restoreAllArchivedFiles(o, a, now, p).log;
+                      });
+}
+
+void Tfrm_Main::btn_CheckPreviousArchiveClick()
+{
+    ui::TDlg_DateTimeEntry dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Enter Date of Archive to Check"));
+    if (Prompter::instance().execDialog(dialog) != QDialog::Accepted || !dialog.date().isValid())
+        return;
+    const QDate day = dialog.date();
+    const QDateTime now = Clock::instance().now();
+    runArchiveCommand(QStringLiteral("Check Previous Archive of ") + day.toString(QStringLiteral("dd/MM/yyyy")),
+                      [day, now](const db::ConnectionPtr& o, const db::ConnectionPtr& a,
+                                 const std::function<bool(int, int, int)>& p) {
+                          return trust::checkPreviousArchive(o, a, day, now, p).log;
+                      });
+}
+
+// ---------------------------------------------------------------- upgrade
+
+QString Tfrm_Main::lastVersionDownloaded() const
+{
+    const db::ConnectionPtr office = attachOffice();
+    db::Transaction tx(office, db::TxKind::ReadCommitted);
+    const QString v =
+        db::queryValue(tx, QStringLiteral("SELECT LASTVERSIONDOWNLOADED FROM CONTROL")).toString().trimmed();
+    tx.commit();
+    office->detach();
+    return v;
+}
+
+void Tfrm_Main::recordDownloadedVersion(const QString& version)
+{
+    const db::ConnectionPtr office = attachOffice();
+    db::Transaction tx(office, db::TxKind::Snapshot);
+    db::exec(tx, QStringLiteral("UPDATE CONTROL SET LASTVERSIONDOWNLOADED = ?"), {version});
+    tx.commit();
+    office->detach();
+}
+
+void Tfrm_Main::btn_CheckWebSiteClick()
+{
+    try {
+        const QString last = lastVersionDownloaded();
+        Upgrade.UpdateAlreadyDownloaded = !last.isEmpty() && !sameVersion(last, programVersion());
+        m_updateSource->checkForUpdate(Upgrade);
+    } catch (const std::exception& e) {
+        Upgrade.WebUpgradeError(db::errorText(e));
+    }
+}
+
+void Tfrm_Main::btn_DownloadLatestVersionClick()
+{
+    if (!DownloadProgressWindow)
+        DownloadProgressWindow = new TDlg_ProgressMeter(this);
+    DownloadProgressWindow->ProgressBar->setValue(0);
+    Upgrade.DownloadInProgress = true;
+    try {
+        const QString folder = localPath(Settings.downloadsDir);
+        if (!folder.isEmpty())
+            QDir().mkpath(folder);
+        m_updateSource->download(Upgrade, folder);
+    } catch (const std::exception& e) {
+        Upgrade.WebUpgradeError(db::errorText(e));
+    }
+    if (!Upgrade.DownloadInProgress && DownloadProgressWindow)
+        DownloadProgressWindow->hide();
+}
+
+void Tfrm_Main::Timer1Timer() { Upgrade.Timer1Timer(); }
+
+void Tfrm_Main::btn_UpgradeFenwoldClick()
+{
+    Prompter& prompter = Prompter::instance();
+    if (!guard())
+        return;
+    const JobWindowContext c = jobContext();
+    JobOutcome outcome;
+    {
+        WaitCursor wait;
+        try {
+            const db::ConnectionPtr office = attachOffice();
+            outcome = upgradeDatabase(office, programVersion(), shippedDatabaseChanges(), [&] {
+                BackupRequest r;
+                r.database = c.database;
+                r.backupFile = backupEntry(kUpgradeBackupName);
+                r.protocol = c.protocol;
+                r.options[1] = true;
+                r.user = c.user;
+                r.password = c.password;
+                r.jobName = QStringLiteral("UPGRADE BACKUP");
+                return runBackup(r, m_runner);
+            });
+            office->detach();
+        } catch (const std::exception& e) {
+            outcome = {false, QStringLiteral("The upgrade failed, nothing was changed: ") + db::errorText(e)};
+        }
+    }
+    prompter.message(outcome.text, outcome.ok ? MsgType::Information : MsgType::Error, BtnOk);
+}
+
+void Tfrm_Main::btn_RollbackClick()
+{
+    Prompter& prompter = Prompter::instance();
+    if (!guard())
+        return;
+    const JobWindowContext c = jobContext();
+    RestoreRequest r;
+    r.backupFile = backupEntry(kUpgradeBackupName);
+    r.database = c.database;
+    r.protocol = c.protocol;
+    r.options[4] = true; // replace
+    r.user = c.user;
+    r.password = c.password;
+    const QString backup = reachableFile(r.backupFile);
+    if (!backup.isEmpty() && !QFileInfo::exists(backup)) {
+        prompter.warning(QStringLiteral("There is no upgrade to roll back"));
+        return;
+    }
+    if (!prompter.confirm(QStringLiteral("Put back the database as it was before the last upgrade? Everything "
+                                         "entered since the upgrade will be lost.")))
+        return;
+    JobOutcome outcome;
+    {
+        WaitCursor wait;
+        outcome = runRestore(r, c.live, m_runner);
+    }
+    if (outcome.ok)
+        outcome.text += QStringLiteral(". Please install the previous version of Quillmar on every workstation.");
+    prompter.message(outcome.text, outcome.ok ? MsgType::Information : MsgType::Error, BtnOk);
+}
 
 } // namespace qm::maint

@@ -8,16 +8,37 @@
 // The fix dialog, the server log and the password dialog belong to the
 // maintenance jobs and are handed in by the program's start: a command whose
 // hook is not set stays disabled (the password falls back to an input box).
+//
+// The backup tab zips the shared home folder; the database tab backs up and
+// restores through the job runner (maintenance/backup_jobs.h); the archive
+// tab moves closed files into the archive database and back (one file at a
+// time, engine/file_archive.h) with "archive.txt" as its log; the upgrade
+// tab checks for updates through an update source and brings the database
+// to the installed program, Upgrade and Rollback behind the same guard as
+// the database utility.
+#include "maintenance/backup_jobs.h"
+#include "maintenance/system_upgrade.h"
+#include "platform/db/firebird.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QTabWidget;
 class QToolButton;
 class QPushButton;
+class QTimer;
+
+namespace qm {
+class TDlg_ZipProgress;
+}
 
 namespace qm::maint {
+
+class TDlg_ProgressMeter;
 
 class Tdm;
 
@@ -33,6 +54,10 @@ public:
     void setDatabaseUtility(WindowHook hook);
     void setServerLogViewer(WindowHook hook);
     void setPasswordPrompt(PasswordHook hook);
+    // How backups and restores are carried out (the job runner's by default).
+    void setJobRunner(JobRunner runner);
+    // Where the update check and download go (none on this platform by default).
+    void setUpdateSource(std::unique_ptr<UpdateSource> source);
 
     // Ends the program in order when it is told to from outside (kill,
     // logout): an open modal dialog is closed first, then the window. The
@@ -83,6 +108,24 @@ public:
     void btn_FenwoldINIClick();
     void btn_HelpClick();
     void btn_ExitClick();
+    void btn_ZipBackupClick();
+    void btn_QuickBackupClick();
+    void btn_RestoreBackupClick();
+    void btn_ArchiveClosedFilesClick();
+    void btn_RestoreAllClick();
+    void btn_CheckPreviousArchiveClick();
+    void btn_CheckWebSiteClick();
+    void btn_DownloadLatestVersionClick();
+    void btn_UpgradeFenwoldClick();
+    void btn_RollbackClick();
+    void Timer1Timer();
+
+    // The update state and its event handlers (WebUpgrade...).
+    UpgradeEvents Upgrade;
+    QTimer* Timer1 = nullptr;
+    QPointer<TDlg_ProgressMeter> DownloadProgressWindow;
+    bool CompressionInProgress = false;
+    QPointer<TDlg_ZipProgress> ZipProgressWindow;
 
 private:
     QToolButton* addCommand(QWidget* tab, const QString& name, const QString& title, const QString& description);
@@ -90,11 +133,22 @@ private:
     bool guard();
     void viewLog(const QString& fileName, const QString& missingText);
     QString connectionFailure() const;
+    JobWindowContext jobContext();
+    QString backupEntry(const QString& fileName) const;
+    // The office database on an attachment of this command's own, and the archive's.
+    db::ConnectionPtr attachOffice() const;
+    void runArchiveCommand(const QString& title, const std::function<QStringList(
+                                                     const db::ConnectionPtr&, const db::ConnectionPtr&,
+                                                     const std::function<bool(int, int, int)>&)>& command);
+    QString lastVersionDownloaded() const;
+    void recordDownloadedVersion(const QString& version);
 
     Tdm& m_dm;
     WindowHook m_databaseUtility;
     WindowHook m_serverLog;
     PasswordHook m_password;
+    JobRunner m_runner;
+    std::unique_ptr<UpdateSource> m_updateSource;
 };
 
 } // namespace qm::maint

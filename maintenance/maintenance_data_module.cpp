@@ -1,6 +1,7 @@
 #include "maintenance/maintenance_data_module.h"
 
 #include "platform/db/attached_users.h"
+#include "platform/db/schema.h"
 
 namespace qm::maint {
 
@@ -63,6 +64,18 @@ void Tdm::closeControl()
 {
     delete tbl_Control;
     tbl_Control = nullptr;
+}
+
+db::ConnectionPtr Tdm::attachArchive() const
+{
+    db::ConnectParams p = params();
+    p.database = connectionString(protocol, server, archivePath);
+    if (p.database.isEmpty())
+        throw db::DbError(QStringLiteral("The network protocol of this server profile is not available"));
+    p.dialect = 3;
+    db::ConnectionPtr archive = db::Connection::attach(p);
+    db::upgradeArchiveDatabase(archive);
+    return archive;
 }
 
 int Tdm::attachedUsers() const

@@ -23,6 +23,8 @@ public:
     QString path = QStringLiteral("D:\\Quillmar\\dbSQL\\QUILLMARFB.GDB");
     QString user = QStringLiteral("SYSDBA");
     QString password; // from the protected settings file; never logged
+    // The archive database on the same server (the profile's ArchivePath).
+    QString archivePath;
 
     db::ConnectParams params() const;
     // Attaches dbFenwold. Throws db::DbError when the database cannot be reached.
@@ -40,6 +42,11 @@ public:
     // made for the count. Throws db::DbError when the database cannot be
     // reached, so a guard that cannot count refuses.
     int attachedUsers() const;
+
+    // Attaches the archive database (dialect 3) as a connection of its own,
+    // adding the tables an older archive lacks. Throws db::DbError when it
+    // cannot be reached.
+    db::ConnectionPtr attachArchive() const;
 
     db::ConnectionPtr dbFenwold;
     db::DataSet* tbl_Control = nullptr;

@@ -1,5 +1,6 @@
 #include "maintenance/maintenance_settings.h"
 
+#include "platform/ini/archive_path.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_location.h"
 #include "platform/ini/path_mapping.h"
@@ -25,6 +26,7 @@ MaintenanceSettings readMaintenanceSettings(const IniFile& ini, const QString& c
         s.server = ini.readString(s.serverAlias, QStringLiteral("Server"), computerName);
         s.serverPath = ini.readString(s.serverAlias, QStringLiteral("ServerPath"), kDefaultServerPath);
         s.serverProtocol = ini.readString(s.serverAlias, QStringLiteral("ServerProtocol"), kDefaultServerProtocol);
+        s.archivePath = archiveDatabasePath(ini, s.serverAlias);
     }
     const QString& home = s.serverHome;
     s.reportsDir = home + QStringLiteral("reports\\");

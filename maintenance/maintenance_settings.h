@@ -27,6 +27,7 @@ struct MaintenanceSettings {
     QString server;         // empty, like the path and protocol, when the alias is empty
     QString serverPath;
     QString serverProtocol;
+    QString archivePath;    // [<alias>] ArchivePath, the archive database on the server
     QString reportsDir, templateDir, upgradeDir, utilsDir, backupDir, archiveDir, downloadsDir, uploadsDir;
 };
 

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace qm::db {
 
@@ -71,6 +73,32 @@ ConnectionPtr createArchiveDatabase(const ConnectParams& params)
     Transaction tx(conn, TxKind::Snapshot);
     runScript(tx, archiveSchemaSql());
     return conn;
+}
+
+void upgradeArchiveDatabase(const ConnectionPtr& archive)
+{
+    Transaction tx(archive, TxKind::Snapshot);
+    QSet<QString> present;
+    for (const QVariantList& r :
+         queryRows(tx, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                      "WHERE RDB$SYSTEM_FLAG = 0")))
+        present.insert(r.value(0).toString());
+    tx.commit();
+    // The table a statement makes or indexes, as the script spells it.
+    static const QRegularExpression target(
+        QStringLiteral("^(?:/\\*.*?\\*/\\s*)*CREATE\\s+(?:TABLE\\s+(\"[^\"]+\"|\\w+)|INDEX\\s+\\w+\\s+ON\\s+(\"[^\"]+\"|\\w+))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    for (const QString& s : splitScript(archiveSchemaSql())) {
+        const QRegularExpressionMatch m = target.match(s);
+        if (!m.hasMatch())
+            continue;
+        QString table = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+        table = table.startsWith(QLatin1Char('"')) ? table.mid(1, table.size() - 2) : table.toUpper();
+        if (present.contains(table))
+            continue;
+        exec(tx, s);
+        tx.commit();
+    }
 }
 
 } // namespace qm::db

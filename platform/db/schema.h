@@ -25,7 +25,12 @@ ConnectionPtr createOfficeDatabase(const NewOfficeOptions& o);
 // Seeds an empty schema: the CONTROL row and the Administrator user.
 void seedOfficeDatabase(Transaction& tx, const QString& adminPassword, const QString& version);
 
-// Creates an archive database (dialect 3) with its two tables.
+// Creates an archive database (dialect 3) with its tables.
 ConnectionPtr createArchiveDatabase(const ConnectParams& p);
+
+// Adds to an archive database made by an older program the tables (and
+// their indexes) of the archive schema that it lacks. Harmless when it has
+// them all.
+void upgradeArchiveDatabase(const ConnectionPtr& archive);
 
 } // namespace qm::db

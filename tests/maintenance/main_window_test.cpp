@@ -140,14 +140,14 @@ TEST_F(MaintenanceWindow, StartsOnTheSharedSettings)
     EXPECT_EQ(w.PageControl1->count(), 5);
     EXPECT_EQ(w.PageControl1->currentWidget(), w.ts_Backup);
     EXPECT_EQ(Settings.upgradeDir, m_iniDir.filePath(QStringLiteral("home/upgrade\\")));
-    // The later backup, restore, archive and upgrade commands are there but
-    // disabled; so are the commands whose windows were not handed in.
-    for (QToolButton* b : {w.btn_ZipBackup, w.btn_CheckWebSite, w.btn_DownloadLatestVersion, w.btn_UpgradeFenwold,
-                           w.btn_Rollback, w.btn_QuickBackup, w.btn_RestoreBackup, w.btn_ArchiveClosedFiles,
-                           w.btn_RestoreAll, w.btn_CheckPreviousArchive, w.BitBtn5, w.btn_EventViewer})
+    // Every command is enabled but those whose windows were not handed in.
+    for (QToolButton* b : {w.BitBtn5, w.btn_EventViewer})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    for (QToolButton* b : {w.btn_BackupSettings, w.btn_ViewBackupLog, w.btn_ResetDatabase, w.btn_SysInfo,
-                           w.btn_FenwoldINI, w.btn_ViewArchiveLog})
+    for (QToolButton* b : {w.btn_ZipBackup, w.btn_BackupSettings, w.btn_CheckWebSite, w.btn_DownloadLatestVersion,
+                           w.btn_UpgradeFenwold, w.btn_Rollback, w.btn_QuickBackup, w.btn_ViewBackupLog,
+                           w.btn_RestoreBackup, w.btn_ResetDatabase, w.btn_SysInfo, w.btn_FenwoldINI,
+                           w.btn_ArchiveClosedFiles, w.btn_ViewArchiveLog, w.btn_RestoreAll,
+                           w.btn_CheckPreviousArchive})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_FALSE(w.btn_ODBC->isVisibleTo(w.ts_GeneralSupport));
     w.setDatabaseUtility([](QWidget*) {});

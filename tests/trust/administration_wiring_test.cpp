@@ -1,10 +1,12 @@
-// The program as started: the supervisor options, the workstation options
-// and About reached from the main window's menu and used once.
+// The program as started: the supervisor options, the workstation options,
+// About and De-Archive reached from the main window's menu and used once.
 #include "core/data_module.h"
 #include "core/help_about_dialog.h"
 #include "core/supervisor_form.h"
 #include "core/user_options_dialog.h"
 #include "core/window_registry.h"
+#include "engine/file_archive.h"
+#include "platform/db/schema.h"
 #include "support/main_form_fixture.h"
 #include "trust/register_program_windows.h"
 
@@ -82,5 +84,50 @@ TEST_F(AdministrationWiring, MenuOpensEachWindowModally)
     });
     w->command("HelpAboutItem")->trigger();
     EXPECT_TRUE(prompter.done());
+    EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join('|').toStdString();
+}
+
+TEST_F(AdministrationWiring, DeArchiveBringsAnArchivedFileBackFromTheMenu)
+{
+    // An archive database in the profile's setting, holding one closed file.
+    const QString archivePath = db.dir() + "/archive.fdb";
+    {
+        db::ConnectParams p = db.params();
+        p.database = archivePath;
+        db::ConnectionPtr archive = db::createArchiveDatabase(p);
+        db::Transaction tx(db.conn(), db::TxKind::Snapshot);
+        db::exec(tx, "UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(QDate(2024, 6, 30), QTime(0, 0))});
+        db::exec(tx, "INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('      1001', 'Closed')");
+        db::exec(tx, "INSERT INTO LEDGER (FILENUMBER, SEQNO, LDATETIME, CR_AMOUNT, DB_AMOUNT) VALUES "
+                     "('      1001', 1, ?, 10, 10)",
+                 {QDateTime(QDate(2024, 5, 1), QTime(9, 0))});
+        tx.commit();
+        const trust::FileMove m =
+            trust::archiveFile(db.conn(), archive, "      1001", QDateTime(QDate(2024, 7, 1), QTime(9, 0)));
+        ASSERT_EQ(m.outcome, trust::FileMove::Outcome::Moved) << m.text.toStdString();
+        archive->detach();
+    }
+    writeIni();
+    setIni("QuillMAR", "ArchivePath", archivePath);
+    start();
+    markOfficeSetUp();
+    logOn();
+    QAction* command = w->command("DeArchive1");
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->isEnabled());
+
+    prompter.input("1001");
+    command->trigger();
+    EXPECT_EQ(prompter.lastText(), "File 1001 has been restored from the archive, its status is Closed");
+    db::Transaction tx(db.conn(), db::TxKind::ReadCommitted);
+    EXPECT_EQ(db::queryValue(tx, "SELECT STATUS FROM TFILE WHERE FILENUMBER = '      1001'").toString().trimmed(),
+              "Closed");
+    EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM LEDGER WHERE FILENUMBER = '      1001'").toInt(), 1);
+    tx.commit();
+
+    // A file that is not archived is refused with the reason.
+    prompter.input("1001");
+    command->trigger();
+    EXPECT_EQ(prompter.lastText(), "File 1001 is not archived");
     EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join('|').toStdString();
 }

@@ -1,0 +1,300 @@
+#include "maintenance/backup_windows.h"
+
+#include "platform/ini/path_mapping.h"
+#include "platform/seams/prompter.h"
+#include "platform/ui/modal_result.h"
+#include "platform/ui/wait_cursor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardItemModel>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace qm::maint {
+
+namespace {
+const QString kFileFilter =
+    QStringLiteral("Database files (*.gdb *.fdb);;Backup files (*.fbk *.gbk);;All files (*)");
+} // namespace
+
+QString shutdownQuestion(int others)
+{
+    return QStringLiteral("%1 other users are in Quillmar: shutting the database down will disconnect them and "
+                          "lose their unsaved work. Continue?")
+        .arg(others);
+}
+
+void saveBackupLog(const QString& upgradeDir, const QStringList& lines)
+{
+    const QString folder = localPath(upgradeDir);
+    if (folder.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("The upgrade folder %1 is not mapped to a folder of this computer").arg(upgradeDir).toStdString());
+    QDir().mkpath(folder);
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("backuplog.txt")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        throw std::runtime_error(file.errorString().toStdString());
+    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!file.commit())
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
+}
+
+class JobWindow::TextLogView : public JobLogView {
+public:
+    explicit TextLogView(QTextEdit* edit) : m_edit(edit) {}
+    void clear() override { m_edit->clear(); }
+    void addLine(const QString& line) override { m_edit->append(line); }
+    QStringList lines() const override { return m_edit->toPlainText().split(QLatin1Char('\n')); }
+
+private:
+    QTextEdit* m_edit;
+};
+
+JobWindow::JobWindow(const JobWindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)
+{
+    // No title-bar buttons: the window is left through Exit only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* layout = new QVBoxLayout(this);
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setAlignment(Qt::AlignCenter);
+    layout->addWidget(lblProgress);
+    m_fields = new QWidget(this);
+    new QGridLayout(m_fields);
+    layout->addWidget(m_fields);
+    Log = new QTextEdit(this);
+    Log->setObjectName(QStringLiteral("Log"));
+    Log->setReadOnly(true);
+    layout->addWidget(Log, 1);
+    m_logView = std::make_unique<TextLogView>(Log);
+}
+
+JobWindow::~JobWindow()
+{
+    if (LogView == m_logView.get())
+        LogView = nullptr;
+}
+
+void JobWindow::reject()
+{
+    if (m_exiting)
+        QDialog::reject();
+}
+
+QLineEdit* JobWindow::addName(const QString& objectName, const QString& caption)
+{
+    auto* grid = static_cast<QGridLayout*>(m_fields->layout());
+    const int row = grid->rowCount();
+    grid->addWidget(new QLabel(caption, m_fields), row, 0);
+    auto* edit = new QLineEdit(m_fields);
+    edit->setObjectName(objectName);
+    edit->setToolTip(QStringLiteral("double click to select file"));
+    edit->installEventFilter(this);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+QComboBox* JobWindow::addProtocol(const QString& objectName)
+{
+    auto* grid = static_cast<QGridLayout*>(m_fields->layout());
+    const int row = grid->rowCount();
+    grid->addWidget(new QLabel(QStringLiteral("Protocol"), m_fields), row, 0);
+    auto* box = new QComboBox(m_fields);
+    box->setObjectName(objectName);
+    box->addItems({QStringLiteral("TCP"), QStringLiteral("SPX"), QStringLiteral("Named Pipes"),
+                   QStringLiteral("Local")});
+    // SPX and named pipes do not exist here: offered greyed, never chosen.
+    if (auto* model = qobject_cast<QStandardItemModel*>(box->model()))
+        for (int i = 0; i < box->count(); ++i)
+            if (!protocolAvailable(static_cast<unsigned char>(i)))
+                model->item(i)->setEnabled(false);
+    box->setCurrentIndex(protocolAvailable(m_context.protocol) ? m_context.protocol : ProtocolTCP);
+    grid->addWidget(box, row, 1);
+    return box;
+}
+
+QCheckBox* JobWindow::addCheck(const QString& objectName, const QString& caption, bool ticked)
+{
+    auto* grid = static_cast<QGridLayout*>(m_fields->layout());
+    auto* box = new QCheckBox(caption, m_fields);
+    box->setObjectName(objectName);
+    box->setChecked(ticked);
+    grid->addWidget(box, grid->rowCount(), 0, 1, 2);
+    return box;
+}
+
+QPushButton* JobWindow::addButtons(const QString& objectName, const QString& caption)
+{
+    auto* buttons = new QHBoxLayout;
+    auto* begin = new QPushButton(caption, this);
+    begin->setObjectName(objectName);
+    btn_Exit = new QPushButton(QStringLiteral("Exit"), this);
+    btn_Exit->setObjectName(QStringLiteral("btn_Exit"));
+    buttons->addWidget(begin);
+    buttons->addStretch();
+    buttons->addWidget(btn_Exit);
+    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+    connect(btn_Exit, &QPushButton::clicked, this, [this] {
+        m_exiting = true;
+        done(ui::mrAbort);
+    });
+    return begin;
+}
+
+bool JobWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The names' hint promises a file dialog on a double click.
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && event->type() == QEvent::MouseButtonDblClick) {
+        const QString chosen = Prompter::instance().openFileName(
+            QStringLiteral("Select file"), QFileInfo(localPath(edit->text())).absolutePath(), kFileFilter);
+        if (!chosen.isEmpty())
+            edit->setText(chosen);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void JobWindow::runWithLog(const std::function<JobOutcome()>& job)
+{
+    Prompter& prompter = Prompter::instance();
+    JobOutcome outcome;
+    {
+        WaitCursor wait;
+        btn_Exit->setEnabled(false);
+        LogView = m_logView.get();
+        Log->clear();
+        try {
+            outcome = job();
+        } catch (const std::exception& e) {
+            outcome = {false, db::errorText(e)};
+        }
+        LogView = nullptr;
+        btn_Exit->setEnabled(true);
+    }
+    Log->append(outcome.text);
+    lblProgress->clear();
+    try {
+        saveBackupLog(m_context.upgradeDir, m_logView->lines());
+    } catch (const std::exception& e) {
+        Log->append(QStringLiteral("ERROR: %1").arg(QString::fromUtf8(e.what())));
+    }
+    prompter.message(outcome.text, outcome.ok ? MsgType::Information : MsgType::Error, BtnOk);
+}
+
+Tfrm_Backup::Tfrm_Backup(const JobWindowContext& context, QWidget* parent) : JobWindow(context, parent)
+{
+    setObjectName(QStringLiteral("frm_Backup"));
+    setWindowTitle(QStringLiteral("Backup Quillmar Database"));
+    auto* note = new QLabel(QStringLiteral("This backup utility is extremely fast and you may backup\n"
+                                           "the database at any time without Quillmar users having to exit"),
+                            this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, note);
+    DBName = addName(QStringLiteral("DBName"), QStringLiteral("Source (Database to backup)"));
+    BackupName = addName(QStringLiteral("BackupName"), QStringLiteral("Destination (Location of the Backup)"));
+    bkShutDown = addCheck(QStringLiteral("bkShutDown"), QStringLiteral("Shutdown database before backing up"), true);
+    bProtocol = addProtocol(QStringLiteral("bProtocol"));
+    const char* captions[7] = {"Ignore Checksums",      "Ignore Limbo Transactions", "Metadata Only",
+                               "Old Metadata Description", "No Garbage Collection", "Non-Transportable",
+                               "Convert External Tables"};
+    for (int i = 0; i < 7; ++i)
+        chkBK[i] = addCheck(QStringLiteral("chkBK%1").arg(i + 1), QString::fromLatin1(captions[i]), i == 1);
+    btnBackup = addButtons(QStringLiteral("btnBackup"), QStringLiteral("BEGIN the Backup procedure"));
+    connect(btnBackup, &QPushButton::clicked, this, &Tfrm_Backup::btnBackupClick);
+    DBName->setText(context.database);
+    BackupName->setText(context.backupFile);
+}
+
+void Tfrm_Backup::btnBackupClick()
+{
+    Prompter& prompter = Prompter::instance();
+    if (DBName->text().isEmpty() || BackupName->text().isEmpty()) {
+        prompter.showMessage(QStringLiteral("Must select the database and the backup file"));
+        return;
+    }
+    if (bkShutDown->isChecked() && m_context.live.attachedUsers && DBName->text() == m_context.database) {
+        int others = 0;
+        try {
+            others = m_context.live.attachedUsers() - 1;
+        } catch (const std::exception& e) {
+            prompter.error(db::errorText(e));
+            return;
+        }
+        if (others > 0 &&
+            prompter.message(shutdownQuestion(others), MsgType::Confirmation, BtnYes | BtnNo) != BtnYes)
+            return;
+    }
+    BackupRequest r;
+    r.database = DBName->text();
+    r.backupFile = BackupName->text();
+    r.protocol = static_cast<unsigned char>(bProtocol->currentIndex());
+    for (int i = 0; i < 7; ++i)
+        r.options[static_cast<size_t>(i)] = chkBK[i]->isChecked();
+    r.shutdown = bkShutDown->isChecked();
+    r.user = m_context.user;
+    r.password = m_context.password;
+    lblProgress->setText(QStringLiteral("Backing up: %1").arg(QFileInfo(r.database).fileName()));
+    btnBackup->setEnabled(false);
+    runWithLog([&] { return runBackup(r, m_context.runner); });
+    btnBackup->setEnabled(true);
+}
+
+Tfrm_Restore::Tfrm_Restore(const JobWindowContext& context, QWidget* parent) : JobWindow(context, parent)
+{
+    setObjectName(QStringLiteral("frm_Restore"));
+    setWindowTitle(QStringLiteral("Restore the Fenwold Database"));
+    auto* note = new QLabel(QStringLiteral("This restore utility is extremely fast but you must ask all\n"
+                                           "Quillmar users to exit Quillmar before you run this."),
+                            this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, note);
+    rRestoreName = addName(QStringLiteral("rRestoreName"), QStringLiteral("Backup file (File to Restore)"));
+    rDBName = addName(QStringLiteral("rDBName"), QStringLiteral("Database (Database to Restore)"));
+    rstCopy = addCheck(QStringLiteral("rstCopy"), QStringLiteral("Make a copy of the database first."), true);
+    rProtocol = addProtocol(QStringLiteral("rProtocol"));
+    const char* captions[7] = {"Deactivate Indexes", "No Shadow Files", "No Validity Check", "One Relation At A Time",
+                               "Replace",            "Create New Database", "Use All Space"};
+    for (int i = 0; i < 7; ++i)
+        chkRS[i] = addCheck(QStringLiteral("chkRS%1").arg(i + 1), QString::fromLatin1(captions[i]), i == 4);
+    btnRestore = addButtons(QStringLiteral("btnRestore"), QStringLiteral("BEGIN the Restore procedure"));
+    connect(btnRestore, &QPushButton::clicked, this, &Tfrm_Restore::btnRestoreClick);
+    rRestoreName->setText(context.backupFile);
+    rDBName->setText(context.database);
+}
+
+void Tfrm_Restore::btnRestoreClick()
+{
+    if (rRestoreName->text().isEmpty() || rDBName->text().isEmpty()) {
+        Prompter::instance().showMessage(QStringLiteral("Must select the backup file and the database"));
+        return;
+    }
+    RestoreRequest r;
+    r.backupFile = rRestoreName->text();
+    r.database = rDBName->text();
+    r.protocol = static_cast<unsigned char>(rProtocol->currentIndex());
+    for (int i = 0; i < 7; ++i)
+        r.options[static_cast<size_t>(i)] = chkRS[i]->isChecked();
+    r.keepCopy = rstCopy->isChecked();
+    r.user = m_context.user;
+    r.password = m_context.password;
+    LiveDatabase live = m_context.live;
+    const QString reached = reachableFile(r.database);
+    live.isTarget = r.database == m_context.database ||
+                    (!reached.isEmpty() && reached == reachableFile(m_context.database));
+    lblProgress->setText(QStringLiteral("Restoring: %1").arg(QFileInfo(r.database).fileName()));
+    btnRestore->setEnabled(false);
+    runWithLog([&] { return runRestore(r, live, m_context.runner); });
+    btnRestore->setEnabled(true);
+}
+
+} // namespace qm::maint

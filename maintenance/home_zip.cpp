@@ -1,0 +1,136 @@
+#include "maintenance/home_zip.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+namespace qm::maint {
+
+namespace {
+
+const QStringList kDatabaseSuffixes = {QStringLiteral("gdb"), QStringLiteral("fdb"), QStringLiteral("ib")};
+const QStringList kStoredSuffixes = {QStringLiteral("gif"), QStringLiteral("png"), QStringLiteral("z"),
+                                     QStringLiteral("zip"), QStringLiteral("zoo"), QStringLiteral("arc"),
+                                     QStringLiteral("lzh"), QStringLiteral("arj"), QStringLiteral("taz"),
+                                     QStringLiteral("tgz"), QStringLiteral("lha")};
+const QString kWorkFolder = QStringLiteral("QuillmarZip");
+
+bool inside(const QString& path, const QString& folder)
+{
+    return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+}
+
+QString canonical(const QString& path)
+{
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? QFileInfo(path).absoluteFilePath() : c;
+}
+
+struct Entry {
+    QString file;
+    QString name;
+    qint64 size;
+};
+
+} // namespace
+
+QString homeZipName(const QDate& day)
+{
+    return QStringLiteral("Quillmar-") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".zip");
+}
+
+bool storedWithoutCompression(const QString& fileName)
+{
+    return kStoredSuffixes.contains(QFileInfo(fileName).suffix().toLower());
+}
+
+JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const QString& destination, const QDate& day,
+                         const std::function<JobOutcome(const QString& backupFile)>& backup, const ZipEvents& events)
+{
+    const QString homeRoot = canonical(home);
+    if (!QFileInfo(homeRoot).isDir())
+        return {false, QStringLiteral("The Quillmar directory %1 does not exist").arg(home)};
+    if (!QDir().mkpath(destination))
+        return {false, QStringLiteral("The CD drive %1 cannot be written to").arg(destination)};
+    QDir work(QDir(tempFolder).filePath(kWorkFolder));
+    work.removeRecursively();
+    if (!QDir().mkpath(work.path()))
+        return {false, QStringLiteral("The temporary directory %1 cannot be written to").arg(tempFolder)};
+    const QString tempRoot = canonical(tempFolder);
+    const QString destinationRoot = canonical(destination);
+    auto cleanUp = [&] { work.removeRecursively(); };
+
+    const QString backupFile = work.filePath(kZipBackupName);
+    const JobOutcome saved = backup(backupFile);
+    if (!saved.ok || !QFileInfo::exists(backupFile)) {
+        cleanUp();
+        return {false, QStringLiteral("The database backup for the zip failed, nothing was written: ") + saved.text};
+    }
+
+    std::vector<Entry> entries{{backupFile, kZipBackupName, QFileInfo(backupFile).size()}};
+    QDirIterator it(homeRoot, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString path = canonical(file);
+        if (inside(path, tempRoot) || inside(path, destinationRoot) ||
+            kDatabaseSuffixes.contains(QFileInfo(file).suffix().toLower()))
+            continue;
+        entries.push_back({file, QStringLiteral("Quillmar/") + QDir(homeRoot).relativeFilePath(path),
+                           QFileInfo(file).size()});
+    }
+    qint64 total = 0;
+    for (const Entry& e : entries)
+        total += e.size;
+    if (events.totalSize)
+        events.totalSize(total);
+
+    const QString finalPath = QDir(destination).filePath(homeZipName(day));
+    const QString newPath = finalPath + QStringLiteral(".new");
+    QFile::remove(newPath);
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(newPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za) {
+        cleanUp();
+        return {false, QStringLiteral("The zip %1 cannot be written").arg(newPath)};
+    }
+    auto fail = [&](const QString& text) {
+        zip_discard(za);
+        QFile::remove(newPath);
+        cleanUp();
+        return JobOutcome{false, text};
+    };
+    for (const Entry& e : entries) {
+        if (events.fileBegins)
+            events.fileBegins(e.name, e.size);
+        zip_source_t* src = zip_source_file(za, QFile::encodeName(e.file).constData(), 0, -1);
+        if (!src)
+            return fail(QStringLiteral("%1 cannot be read").arg(e.file));
+        const zip_int64_t index = zip_file_add(za, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(src);
+            return fail(QStringLiteral("%1 cannot be added to the zip").arg(e.file));
+        }
+        if (storedWithoutCompression(e.name))
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        else
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+        if (events.progress)
+            events.progress(e.size);
+    }
+    if (zip_close(za) != 0) {
+        const QString text = QString::fromUtf8(zip_strerror(za));
+        return fail(QStringLiteral("The zip could not be written: ") + text);
+    }
+    cleanUp();
+    QFile::remove(finalPath);
+    if (!QFile::rename(newPath, finalPath))
+        return {false, QStringLiteral("The zip was written to %1 but could not replace %2").arg(newPath, finalPath)};
+    return {true, QStringLiteral("%1 files of the Quillmar directory have been compressed and copied to %2")
+                      .arg(entries.size())
+                      .arg(finalPath)};
+}
+
+} // namespace qm::maint

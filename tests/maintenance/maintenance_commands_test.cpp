@@ -1,0 +1,519 @@
+// The maintenance window's backup, restore, archive and upgrade commands on
+// a fresh office database, reached through the window's own buttons with a
+// scripted prompter and a fixed clock.
+#include "engine/file_archive.h"
+#include "maintenance/backup_windows.h"
+#include "maintenance/home_zip.h"
+#include "maintenance/main_window.h"
+#include "maintenance/maintenance_data_module.h"
+#include "maintenance/progress_windows.h"
+#include "maintenance/support_password.h"
+#include "maintenance/system_upgrade.h"
+#include "platform/db/schema.h"
+#include "platform/ini/ini_file.h"
+#include "platform/ini/protected_settings.h"
+#include "platform/text/program_version.h"
+#include "platform/ui/date_time_entry_dialog.h"
+#include "support/recording_shell_opener.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_database.h"
+#include "support/test_clock.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+using namespace qm;
+using namespace qm::maint;
+
+namespace {
+
+const QString kSecret = QStringLiteral("site-secret-for-tests");
+const QDate kStatement(2026, 11, 30);
+
+class MaintenanceCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("QUILLMAR_INI_DIR", m_iniDir.path().toLocal8Bit());
+        QDir(m_iniDir.path()).mkpath(QStringLiteral("home/upgrade"));
+        const QString ini = QStringLiteral("[SQLServer]\nCurrent=Office\n[Office]\nServer=\nServerPath=%1\n"
+                                           "ServerProtocol=cpLocal\nServerHome=%2\nArchivePath=%3\n")
+                                .arg(m_db.path(), home(), archivePath());
+        QFile f(m_iniDir.filePath(QStringLiteral("QUILLMAR.INI")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ini.toUtf8());
+        f.close();
+        ProtectedSettings secrets;
+        secrets.ensureExists();
+        secrets.writeSecret(kSupportSection, kSiteSecretKey, kSecret);
+        Prompter::install(&m_prompter);
+        Clock::install(&m_clock);
+        ShellOpener::install(&m_shell);
+        setScheduleLogFolder(m_iniDir.filePath("logs"));
+        m_db.conn()->detach();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        setScheduleLogFolder({});
+        ShellOpener::install(nullptr);
+        Clock::install(nullptr);
+        Prompter::install(nullptr);
+        qunsetenv("QUILLMAR_INI_DIR");
+    }
+    QString home() const { return m_iniDir.filePath(QStringLiteral("home")); }
+    QString archivePath() const { return m_iniDir.filePath(QStringLiteral("archive.fdb")); }
+    QString upgradeFile(const QString& name) const { return home() + "/upgrade/" + name; }
+    QString backupFile() const { return home() + "/dbSQLBackup/" + QFileInfo(m_db.path()).completeBaseName() + ".FBK"; }
+    Tfrm_Main& start()
+    {
+        m_window = std::make_unique<Tfrm_Main>(m_dm);
+        return *m_window;
+    }
+    QString todaysPassword() const { return supportPasswordOfTheDay(kSecret, m_clock.now().date()); }
+    void sql(const QString& text, const QVariantList& params = {})
+    {
+        const db::ConnectionPtr c = m_db.attachAnother();
+        db::Transaction tx(c, db::TxKind::Snapshot);
+        db::exec(tx, text, params);
+        tx.commit();
+        c->detach();
+    }
+    QVariant value(const QString& text, const QVariantList& params = {})
+    {
+        const db::ConnectionPtr c = m_db.attachAnother();
+        db::Transaction tx(c, db::TxKind::ReadCommitted);
+        const QVariant v = db::queryValue(tx, text, params);
+        tx.commit();
+        c->detach();
+        return v;
+    }
+    static QString readText(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // A closed file whose money came in and went out before the statement.
+    void closedFile(const QString& number, int firstSeq)
+    {
+        sql("INSERT INTO TFILE (FILENUMBER, STATUS, DATE_CLOSED) VALUES (?, 'Closed', ?)",
+            {number, QDateTime(kStatement.addDays(-10), QTime(0, 0))});
+        sql("INSERT INTO LEDGER (FILENUMBER, SEQNO, LDATETIME, CR_AMOUNT, DB_AMOUNT) VALUES (?, ?, ?, 25, 0)",
+            {number, firstSeq, QDateTime(kStatement.addDays(-20), QTime(9, 0))});
+        sql("INSERT INTO LEDGER (FILENUMBER, SEQNO, LDATETIME, CR_AMOUNT, DB_AMOUNT) VALUES (?, ?, ?, 0, 25)",
+            {number, firstSeq + 1, QDateTime(kStatement.addDays(-15), QTime(9, 0))});
+    }
+    QString status(const QString& number)
+    {
+        return value("SELECT STATUS FROM TFILE WHERE FILENUMBER = ?", {number}).toString().trimmed();
+    }
+
+    // A short folder: a job's file names hold at most 80 characters.
+    QTemporaryDir m_iniDir{QDir::tempPath() + "/qm-XXXXXX"};
+    test::TempDatabase m_db;
+    ScriptedPrompter m_prompter;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(9, 0))};
+    RecordingShellOpener m_shell;
+    Tdm m_dm;
+    std::unique_ptr<Tfrm_Main> m_window;
+};
+
+} // namespace
+
+TEST_F(MaintenanceCommands, ArchiveCommandsMoveClosedFilesAndBringThemBack)
+{
+    db::ConnectParams p = m_db.params();
+    p.database = archivePath();
+    db::createArchiveDatabase(p)->detach();
+    sql("UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(kStatement, QTime(0, 0))});
+    closedFile("      1001", 1);
+    closedFile("      1002", 3);
+    sql("INSERT INTO LEDGER (FILENUMBER, SEQNO, LDATETIME, CR_AMOUNT) VALUES ('      1002', 5, ?, 1)",
+        {QDateTime(kStatement, QTime(9, 0))}); // a balance and a row on the statement date: it stays
+
+    Tfrm_Main& w = start();
+    QString progressCaption;
+    m_prompter.answer(BtnYes);
+    w.btn_ArchiveClosedFiles->click();
+    EXPECT_EQ(m_prompter.texts(),
+              (QStringList{"Archive all closed files that qualify?", "2 files checked, 1 files archived"}));
+    EXPECT_EQ(status("      1001"), "Archived");
+    EXPECT_EQ(status("      1002"), "Closed");
+    const QString log = readText(upgradeFile("archive.txt"));
+    EXPECT_TRUE(log.contains("Archive Closed Files: 13/12/2026 09:00:00")) << log.toStdString();
+    EXPECT_TRUE(log.contains("File 1002 has a balance of")) << log.toStdString();
+
+    // The check of an earlier day's archive: 1002 closed by then, still not movable.
+    m_prompter.clear();
+    m_prompter.dialog([](QDialog& d) {
+        auto& entry = dynamic_cast<ui::TDlg_DateTimeEntry&>(d);
+        EXPECT_EQ(entry.windowTitle(), "Enter Date of Archive to Check");
+        entry.setDate(QDate(2026, 12, 1));
+        entry.BitBtn1->click();
+        return d.result();
+    });
+    w.btn_CheckPreviousArchive->click();
+    EXPECT_EQ(m_prompter.lastText(), "1 files checked, 0 files archived");
+
+    m_prompter.clear();
+    m_prompter.answer(BtnYes);
+    w.btn_RestoreAll->click();
+    EXPECT_EQ(m_prompter.lastText(), "1 files checked, 1 files restored");
+    EXPECT_EQ(status("      1001"), "Closed");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM LEDGER WHERE FILENUMBER = '      1001'").toInt(), 2);
+    EXPECT_TRUE(m_prompter.unexpected.isEmpty()) << m_prompter.unexpected.join('|').toStdString();
+}
+
+TEST_F(MaintenanceCommands, WithoutAnArchiveDatabaseTheArchiveCommandsSaySo)
+{
+    Tfrm_Main& w = start();
+    m_prompter.answer(BtnYes);
+    w.btn_ArchiveClosedFiles->click();
+    ASSERT_EQ(m_prompter.prompts.size(), 2u);
+    EXPECT_TRUE(m_prompter.lastText().startsWith("The archive database " + archivePath() + " could not be opened"))
+        << m_prompter.lastText().toStdString();
+}
+
+TEST_F(MaintenanceCommands, QuickBackupThenRestoreFromTheWindow)
+{
+    sql("UPDATE CONTROL SET COMPANYNAME = 'Backed up'");
+    Tfrm_Main& w = start();
+    w.btn_QuickBackup->click();
+    EXPECT_EQ(m_prompter.lastText(), "The backup has completed successfully");
+    EXPECT_GT(QFileInfo(backupFile()).size(), 1000);
+    const QString log = readText(upgradeFile("backuplog.txt"));
+    EXPECT_TRUE(log.contains("1 files backed up")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Time taken: ")) << log.toStdString();
+
+    sql("UPDATE CONTROL SET COMPANYNAME = 'Changed'");
+    // With another workstation attached the live database is not touched.
+    const db::ConnectionPtr other = m_db.attachAnother();
+    m_prompter.clear();
+    m_prompter.dialog([](QDialog& d) {
+        auto& r = dynamic_cast<Tfrm_Restore&>(d);
+        EXPECT_TRUE(r.rstCopy->isChecked());
+        EXPECT_TRUE(r.chkRS[4]->isChecked());
+        r.btnRestore->click();
+        r.btn_Exit->click();
+        return d.result();
+    });
+    w.btn_RestoreBackup->click();
+    EXPECT_EQ(m_prompter.lastText(), kRestoreOthersAttached.arg(1));
+    other->detach();
+    EXPECT_EQ(value("SELECT COMPANYNAME FROM CONTROL").toString(), "Changed");
+
+    m_prompter.clear();
+    m_prompter.dialog([&](QDialog& d) {
+        auto& r = dynamic_cast<Tfrm_Restore&>(d);
+        EXPECT_EQ(r.windowTitle(), "Restore the Fenwold Database");
+        EXPECT_EQ(QFileInfo(r.rRestoreName->text()).fileName(), QFileInfo(backupFile()).fileName());
+        r.btnRestore->click();
+        EXPECT_FALSE(r.Log->toPlainText().isEmpty());
+        r.btn_Exit->click();
+        return d.result();
+    });
+    w.btn_RestoreBackup->click();
+    EXPECT_TRUE(m_prompter.lastText().startsWith("The restore has completed successfully"))
+        << m_prompter.lastText().toStdString();
+    EXPECT_FALSE(m_dm.connected()); // the swap closed this program's connection
+    EXPECT_EQ(value("SELECT COMPANYNAME FROM CONTROL").toString(), "Backed up");
+    EXPECT_TRUE(m_prompter.unexpected.isEmpty()) << m_prompter.unexpected.join('|').toStdString();
+}
+
+TEST_F(MaintenanceCommands, ABackupThatShutsOthersOutAsksFirstNamingHowMany)
+{
+    start();
+    int runs = 0;
+    const db::ConnectionPtr a = m_db.attachAnother();
+    const db::ConnectionPtr b = m_db.attachAnother();
+    JobWindowContext c;
+    c.database = m_db.path();
+    c.backupFile = m_iniDir.filePath("b.fbk");
+    c.upgradeDir = home() + "/upgrade/";
+    c.live.attachedUsers = [&] { return m_dm.attachedUsers(); };
+    bool shutdown = true;
+    c.runner = [&](TSchedule& job) {
+        ++runs;
+        shutdown = job.ShutdownAroundJob;
+        return true;
+    };
+    Tfrm_Backup window(c);
+    EXPECT_TRUE(window.bkShutDown->isChecked());
+    EXPECT_TRUE(window.chkBK[1]->isChecked());
+    m_prompter.answer(BtnNo);
+    window.btnBackup->click();
+    EXPECT_EQ(m_prompter.texts(), QStringList{shutdownQuestion(2)});
+    EXPECT_EQ(runs, 0);
+    window.bkShutDown->setChecked(false);
+    window.btnBackup->click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(shutdown);
+    a->detach();
+    b->detach();
+}
+
+TEST_F(MaintenanceCommands, UpgradeSetsTheVersionsTheProgramChecksAndRollbackPutsThemBack)
+{
+    sql("UPDATE CONTROL SET CURRENTEXEVERSION = '0.9', CURRENTDBVERSION = '0.9'");
+    Tfrm_Main& w = start();
+    m_prompter.input(todaysPassword());
+    w.btn_UpgradeFenwold->click();
+    EXPECT_EQ(m_prompter.lastText(),
+              "Quillmar and its database have been upgraded to Version: " + programVersion());
+    // The main program's start-up check: the versions match its own.
+    EXPECT_TRUE(sameVersion(value("SELECT CURRENTEXEVERSION FROM CONTROL").toString(), programVersion()));
+    EXPECT_TRUE(sameVersion(value("SELECT CURRENTDBVERSION FROM CONTROL").toString(), programVersion()));
+    EXPECT_EQ(value("SELECT PREVIOUSVERSION FROM CONTROL").toString(), "0.9");
+    EXPECT_TRUE(QFileInfo::exists(home() + "/dbSQLBackup/" + kUpgradeBackupName));
+
+    m_prompter.clear();
+    m_prompter.input(todaysPassword()).answer(BtnYes);
+    w.btn_Rollback->click();
+    EXPECT_TRUE(m_prompter.lastText().startsWith("The restore has completed successfully"))
+        << m_prompter.lastText().toStdString();
+    EXPECT_EQ(value("SELECT CURRENTEXEVERSION FROM CONTROL").toString(), "0.9");
+    EXPECT_TRUE(m_prompter.unexpected.isEmpty()) << m_prompter.unexpected.join('|').toStdString();
+}
+
+TEST_F(MaintenanceCommands, UpgradeAndRollbackStandBehindTheAttachmentGuard)
+{
+    sql("UPDATE CONTROL SET CURRENTEXEVERSION = '0.9', CURRENTDBVERSION = '0.9'");
+    Tfrm_Main& w = start();
+    const db::ConnectionPtr other = m_db.attachAnother();
+    for (QToolButton* b : {w.btn_UpgradeFenwold, w.btn_Rollback}) {
+        m_prompter.clear();
+        b->click();
+        EXPECT_EQ(m_prompter.texts(), QStringList{"Please ask all other users to log off before using this option"});
+    }
+    other->detach();
+    EXPECT_EQ(value("SELECT CURRENTEXEVERSION FROM CONTROL").toString(), "0.9");
+}
+
+TEST(DatabaseUpgrade, AFailedStepOrBackupChangesNothing)
+{
+    test::TempDatabase office;
+    {
+        db::Transaction tx(office.conn(), db::TxKind::Snapshot);
+        db::exec(tx, "UPDATE CONTROL SET CURRENTEXEVERSION = '1.0', CURRENTDBVERSION = '1.0'");
+        tx.commit();
+    }
+    const std::vector<DatabaseChange> changes = {
+        {"1.1", {"UPDATE CONTROL SET COMPANYNAME = 'step one'", "UPDATE NO_SUCH_TABLE SET X = 1"}},
+    };
+    const auto control = [&] {
+        db::Transaction tx(office.conn(), db::TxKind::ReadCommitted);
+        const QList<QVariantList> rows = db::queryRows(
+            tx, "SELECT COMPANYNAME, CURRENTEXEVERSION, CURRENTDBVERSION, PREVIOUSVERSION FROM CONTROL");
+        tx.commit();
+        return rows.first();
+    };
+    const QVariantList before = control();
+    int backups = 0;
+    const JobOutcome failed = upgradeDatabase(office.conn(), "1.1", changes, [&] {
+        ++backups;
+        return JobOutcome{true, {}};
+    });
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.text.startsWith("The upgrade failed, nothing was changed")) << failed.text.toStdString();
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(control(), before);
+
+    const JobOutcome noBackup =
+        upgradeDatabase(office.conn(), "1.1", {}, [] { return JobOutcome{false, "disk full"}; });
+    EXPECT_FALSE(noBackup.ok);
+    EXPECT_EQ(control(), before);
+
+    // Only the changes after the database's version and up to the program's run.
+    const std::vector<DatabaseChange> good = {
+        {"1.0", {"UPDATE CONTROL SET COMPANYNAME = 'old step'"}},
+        {"1.1", {"UPDATE CONTROL SET COMPANYNAME = 'new step'"}},
+        {"1.2", {"UPDATE CONTROL SET COMPANYNAME = 'future step'"}},
+    };
+    const JobOutcome ok = upgradeDatabase(office.conn(), "1.1", good, [] { return JobOutcome{true, {}}; });
+    EXPECT_TRUE(ok.ok) << ok.text.toStdString();
+    EXPECT_EQ(control(), (QVariantList{"new step", "1.1", "1.1", "1.0"}));
+}
+
+namespace {
+// An update source that answers as it is told.
+struct FakeSource : UpdateSource {
+    QString available; // empty: nothing newer
+    void checkForUpdate(UpgradeEvents& e) override
+    {
+        if (available.isEmpty())
+            e.WebUpgradeNoUpdateAvailable();
+        else
+            e.WebUpgradeUpdateAvailable(available);
+    }
+    void download(UpgradeEvents& e, const QString&) override
+    {
+        e.WebUpgradeDownloadProgress(40, "Transferred 400 of 1000 bytes");
+        e.WebUpgradeDownloadProgress(90, "Connecting");
+        e.WebUpgradeDownloadComplete("quillmar-" + available);
+    }
+};
+} // namespace
+
+TEST_F(MaintenanceCommands, UpdateEventsFollowTheStateTable)
+{
+    Tfrm_Main& w = start();
+    auto source = std::make_unique<FakeSource>();
+    FakeSource* fake = source.get();
+    w.setUpdateSource(std::move(source));
+    const QString later = "9.0.0.0";
+    const struct {
+        const char* name;
+        QString available;
+        QString lastDownloaded;
+        Btn answer;
+        QStringList texts;
+        bool downloadAgain;
+    } cases[] = {
+        {"nothing newer", "", "", BtnNone,
+         {"You are on the lastest version of Quillmar available, no need to upgrade"}, false},
+        {"a later version", later, "", BtnNone,
+         {"Quillmar Version: [9.0.0.0] is now available!, please click on the (Download Latest Version of Quillmar "
+          "Icon)!"},
+         false},
+        {"already downloaded", later, later, BtnNone,
+         {"You have already downloaded Version: [9.0.0.0], please click on the (Upgrade Quillmar and Database "
+          "Icon)!"},
+         false},
+        {"download again", "", later, BtnYes,
+         {"You have already downloaded the lastest version of Quillmar available, Download again?"}, true},
+        // After Yes the next "available" shows nothing.
+        {"silent after Yes", later, later, BtnNone, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("UPDATE CONTROL SET LASTVERSIONDOWNLOADED = ?", {c.lastDownloaded});
+        fake->available = c.available;
+        m_prompter.clear();
+        if (c.answer != BtnNone)
+            m_prompter.answer(c.answer);
+        w.btn_CheckWebSite->click();
+        EXPECT_EQ(m_prompter.texts(), c.texts);
+        if (c.downloadAgain)
+            EXPECT_TRUE(w.Upgrade.DownloadAgain);
+    }
+
+    // The download: only "Transferred" texts move the gauge; the version is recorded.
+    w.Upgrade.DownloadAgain = false;
+    fake->available = later;
+    w.Upgrade.AvailableVersion = later;
+    m_prompter.clear();
+    w.btn_DownloadLatestVersion->click();
+    ASSERT_NE(w.DownloadProgressWindow, nullptr);
+    EXPECT_EQ(w.DownloadProgressWindow->ProgressBar->value(), 40);
+    EXPECT_EQ(m_prompter.texts(),
+              QStringList{"The Quillmar Update (quillmar-9.0.0.0) has been successfully downloaded!, please click on "
+                          "(Upgrade Quillmar and Database) Icon!"});
+    EXPECT_EQ(value("SELECT LASTVERSIONDOWNLOADED FROM CONTROL").toString(), later);
+    EXPECT_FALSE(w.Upgrade.DownloadInProgress);
+
+    // This platform's own source has no server and says so.
+    w.setUpdateSource(noUpdateSource());
+    m_prompter.clear();
+    w.btn_DownloadLatestVersion->click();
+    EXPECT_EQ(m_prompter.prompts.back().type, MsgType::Error);
+    EXPECT_FALSE(w.Upgrade.DownloadInProgress);
+}
+
+TEST_F(MaintenanceCommands, TheZipCarriesTheHomeFolderAndAFreshBackupButNoDatabaseFile)
+{
+    QDir(home()).mkpath("templates");
+    QDir(home()).mkpath("temp");
+    QDir(home()).mkpath("cd");
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(home() + "/templates/letter.dot", "letter template");
+    write(home() + "/templates/logo.png", "png bytes");
+    write(home() + "/office.fdb", "a database file");
+    write(home() + "/temp/left.txt", "the zip's own temporary folder");
+    write(home() + "/cd/" + homeZipName(m_clock.now().date()), "the previous zip");
+    IniFile ini(m_iniDir.filePath(QStringLiteral("QUILLMAR.INI")));
+    ini.writeString("Backup", "CDRWDrive", home() + "/cd");
+    ini.writeString("Backup", "TempBackupPath", home() + "/temp");
+
+    Tfrm_Main& w = start();
+    w.btn_ZipBackup->click();
+    const QString zipPath = home() + "/cd/" + homeZipName(m_clock.now().date());
+    EXPECT_TRUE(m_prompter.lastText().contains("have been compressed and copied to " + zipPath))
+        << m_prompter.lastText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(zipPath + ".new"));
+
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(za, nullptr);
+    QStringList names;
+    QMap<QString, QByteArray> contents;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+        names << QString::fromUtf8(st.name);
+        QByteArray bytes(static_cast<qsizetype>(st.size), '\0');
+        zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        zip_fread(zf, bytes.data(), st.size);
+        zip_fclose(zf);
+        contents[names.last()] = bytes;
+        if (names.last().endsWith(".png"))
+            EXPECT_EQ(st.comp_method, ZIP_CM_STORE);
+    }
+    zip_close(za);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"QUILLMAR.FBK", "Quillmar/templates/letter.dot", "Quillmar/templates/logo.png"}));
+    EXPECT_EQ(contents["Quillmar/templates/letter.dot"], "letter template");
+    EXPECT_GT(contents["QUILLMAR.FBK"].size(), 1000);
+    EXPECT_FALSE(QFileInfo::exists(home() + "/temp/QuillmarZip"));
+}
+
+TEST(HomeZip, AFailedBackupKeepsThePreviousZip)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("home");
+    QDir(dir.path()).mkpath("cd");
+    const QString previous = dir.path() + "/cd/" + homeZipName(QDate(2026, 1, 2));
+    {
+        QFile f(previous);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the previous zip");
+    }
+    const JobOutcome r = zipHomeFolder(dir.path() + "/home", dir.path() + "/temp", dir.path() + "/cd",
+                                       QDate(2026, 1, 2), [](const QString&) { return JobOutcome{false, "no"}; });
+    EXPECT_FALSE(r.ok);
+    QFile f(previous);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "the previous zip");
+    EXPECT_TRUE(storedWithoutCompression("a.TGZ"));
+    EXPECT_FALSE(storedWithoutCompression("a.doc"));
+}
+
+TEST(ArchiveProgressWindow, CountsAndStopFlag)
+{
+    TDlg_ArchiveProgress d;
+    EXPECT_EQ(d.windowTitle(), "Archive Progress");
+    EXPECT_EQ(d.BitBtn1->text(), "Stop Archive");
+    EXPECT_TRUE(d.step(1, 0, 4));
+    EXPECT_EQ(d.Label3->text(), "1");
+    EXPECT_EQ(d.Label4->text(), "0");
+    EXPECT_EQ(d.ProgressBar->value(), 1);
+    d.BitBtn1->click();
+    EXPECT_EQ(d.Label5->text(), "1");
+    EXPECT_FALSE(d.step(2, 1, 4)); // the run stops after the file it is on
+    EXPECT_EQ(d.Label4->text(), "1");
+}
