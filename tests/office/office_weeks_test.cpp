@@ -22,6 +22,7 @@
 #include "support/key_input.h"
 #include "support/main_form_fixture.h"
 #include "support/office_balances.h"
+#include "support/widget_answers.h"
 #include "platform/ui/date_time_entry_dialog.h"
 #include "engine/bank_reconciliation.h"
 #include "engine/reconciliation_acceptance.h"
@@ -32,6 +33,7 @@
 #include "trust/bulk_cheques.h"
 #include "trust/bulk_receipts.h"
 #include "trust/client_page.h"
+#include "trust/daily_agenda.h"
 #include "trust/external_cheque_dialog.h"
 #include "trust/file_and_balance_dialog.h"
 #include "trust/file_window.h"
@@ -179,6 +181,7 @@ struct OfficeWeeks : test::MainFormFixture {
     void statements();
     void everyReport();
     void everyLedgerAgreesWithItsRows();
+    void reconcileInBalance();
 
     QString templates() const { return services->dir.filePath("templates") + "/"; }
 };
@@ -411,17 +414,32 @@ void OfficeWeeks::newFileWithClientNotesAndLetter()
     EXPECT_EQ(value("SELECT COUNT(*) FROM FILENOTES WHERE FILENO = ? AND NTYPE = 'A'", {number}).toInt(), 1);
     EXPECT_FALSE(value("SELECT DATELASTPRINT FROM LASSIGN WHERE FILENO = ?", {number}).isNull());
     EXPECT_FALSE(value("SELECT DATELASTMODIFY FROM LASSIGN WHERE FILENO = ?", {number}).isNull());
+
+    // The diary entry is on the daily agenda.
+    command("DailyAgenda1");
+    auto* agenda = window<trust::Tfrm_DailyAgenda>();
+    ASSERT_NE(agenda, nullptr);
+    ASSERT_EQ(agenda->agendaModel->rowCount(), 1);
+    EXPECT_EQ(agenda->agendaModel->index(0, agenda->agendaModel->columnOf("SUBJECT")).data().toString(), "Deposit");
+    closeWindows();
+    expectNoSurprises();
+}
+
+// The next Print Setup: the printer writes a PDF file at `path`.
+void answerPrintSetupWithPdf(ScriptedPrompter& prompter, const QString& path)
+{
+    prompter.dialog([path](QDialog& d) {
+        auto& setup = dynamic_cast<QPrintDialog&>(d);
+        setup.printer()->setOutputFormat(QPrinter::PdfFormat);
+        setup.printer()->setOutputFileName(path);
+        return int(QDialog::Accepted);
+    });
 }
 
 QString OfficeWeeks::printReport(QWidget* report, const QString& name)
 {
     const QString pdf = printed.filePath(name + ".pdf");
-    prompter.dialog([pdf](QDialog& d) {
-        auto& setup = dynamic_cast<QPrintDialog&>(d);
-        setup.printer()->setOutputFormat(QPrinter::PdfFormat);
-        setup.printer()->setOutputFileName(pdf);
-        return int(QDialog::Accepted);
-    });
+    answerPrintSetupWithPdf(prompter, pdf);
     report->findChild<QPushButton*>("btn_PrintSetup")->click();
     report->findChild<QPushButton*>("btn_Print")->click();
     EXPECT_GT(QFileInfo(pdf).size(), 0) << name.toStdString();
@@ -563,13 +581,7 @@ void OfficeWeeks::bulkEntryAndACancelledPayment()
         payments->chequeModel->index(dm->tbl_Cheque->currentRow(), payments->chequeModel->columnOf("CANCEL"));
     ASSERT_TRUE(payments->chequeModel->setData(cancel, Qt::Checked, Qt::CheckStateRole));
     prompter.answer(BtnYes).input("Drawn on the wrong file");
-    prompter.dialog([this](QDialog& d) {
-        auto& when = dynamic_cast<ui::TDlg_DateTimeEntry&>(d);
-        when.setDate(clock.now().date());
-        when.setTime(QTime(15, 0));
-        when.BitBtn1->click();
-        return when.result();
-    });
+    test::answerDateTimeEntry(prompter, QDateTime(clock.now().date(), QTime(15, 0)));
     prompter.answer(BtnYes);
     ASSERT_TRUE(dm->tbl_Cheque->locate("REF", "000102"));
     payments->btn_CancelPayment->click();
@@ -710,11 +722,7 @@ void OfficeWeeks::interestAndFeeRuns()
 {
     const QDate stamp = kStart.addDays(12);
     at(stamp, QTime(10, 0));
-    auto choose = [](QComboBox* box, const QString& text) {
-        const int i = box->findText(text, Qt::MatchStartsWith);
-        ASSERT_GE(i, 0) << text.toStdString();
-        box->setCurrentIndex(i);
-    };
+    const auto choose = &test::chooseStartingWith;
 
     // The bank's interest, shared over the files that held money.
     command("InterestCreation1");
@@ -796,12 +804,7 @@ void OfficeWeeks::statements()
     run->ed_To->setText("3");
     run->ed_Heading->setText("Trust Statement");
     const QString pdf = printed.filePath("statements.pdf");
-    prompter.dialog([pdf](QDialog& d) {
-        auto& setup = dynamic_cast<QPrintDialog&>(d);
-        setup.printer()->setOutputFormat(QPrinter::PdfFormat);
-        setup.printer()->setOutputFileName(pdf);
-        return int(QDialog::Accepted);
-    });
+    answerPrintSetupWithPdf(prompter, pdf);
     run->btn_PrinterSetup->click();
     prompter.answer(BtnYes);
     run->btn_Run->click();
@@ -882,6 +885,37 @@ void OfficeWeeks::everyLedgerAgreesWithItsRows()
     expectNoSurprises();
 }
 
+void OfficeWeeks::reconcileInBalance()
+{
+    // The last cheque out is presented; bank, cash book and ledgers agree.
+    const QDate statementDate = clock.now().date();
+    command("Reconciliation1");
+    auto* r = window<trust::Tfrm_Reconcile>();
+    ASSERT_NE(r, nullptr);
+    r->setStatementDate(statementDate);
+    r->PageControl1->setCurrentWidget(r->ts_UnclCheques);
+    ASSERT_EQ(r->qry_Cheque->recordCount(), 1);
+    ASSERT_TRUE(r->chequeModel->setData(r->chequeModel->index(0, r->chequeModel->columnOf("CLEAR")), Qt::Checked,
+                                        Qt::CheckStateRole));
+    r->PageControl1->setCurrentWidget(r->ts_Reconcile);
+    r->ced_ActualBalance->setValue(25290.40);
+    r->btn_Reconcile->click();
+    EXPECT_EQ(prompter.lastText(), trust::kReconciledInBalance);
+    for (ui::MoneyEdit* e : {r->ced_ClosingBalance, r->ced_TrustBalance, r->ced_TrustBalance2, r->ced_TotalLedgerBal,
+                             r->ced_TotalCashBalance})
+        EXPECT_EQ(e->value(), 25290.40) << e->objectName().toStdString();
+    r->BitBtn5->click();
+    ASSERT_NE(r->lastReport(), nullptr);
+    printReport(r->lastReport(), "draft-reconciliation-2");
+    r->btn_FinalRecReport->click();
+    ASSERT_NE(r->lastReport(), nullptr);
+    printReport(r->lastReport(), "final-reconciliation-2");
+    r->btn_AcceptRecon->click();
+    EXPECT_EQ(prompter.lastText(), trust::kAccepted);
+    closeWindows();
+    expectNoSurprises();
+}
+
 } // namespace
 
 TEST_F(OfficeWeeks, ADayInTheOffice)
@@ -947,9 +981,11 @@ TEST_F(OfficeWeeks, ADayInTheOffice)
         if (HasFatalFailure())
             return;
         everyLedgerAgreesWithItsRows();
+        reconcileInBalance();
         const test::OfficeBalances b = test::balancesOf(db.conn());
         EXPECT_EQ(b.total, 2529040) << test::describe(b).toStdString();
-        EXPECT_EQ(b.unpresentedCheques, 45000) << test::describe(b).toStdString();
+        EXPECT_EQ(b.unpresentedCheques, 0) << test::describe(b).toStdString();
+        EXPECT_EQ(b.unpresentedReceipts, 0) << test::describe(b).toStdString();
         EXPECT_EQ(b.ledgers.value("H001"), 0) << test::describe(b).toStdString();
     }
 }
