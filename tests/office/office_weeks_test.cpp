@@ -13,6 +13,7 @@
 #include "core/window_registry.h"
 #include "platform/print/folder_print_sink.h"
 #include "platform/ui/money_edit.h"
+#include "platform/ui/report/report_renderer.h"
 #include "core/data_module.h"
 #include "core/transaction_state.h"
 #include "documents/note_grid.h"
@@ -514,17 +515,18 @@ void OfficeWeeks::trustPageDay()
     closeFile();
     expectNoSurprises();
 
-    // Both prints reached the raw-print folder.
-    const QStringList jobs = QDir(printed.path()).entryList(QDir::Files, QDir::Time | QDir::Reversed);
-    QByteArray all;
-    for (const QString& job : jobs) {
-        QFile f(printed.filePath(job));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        all += f.readAll();
-    }
-    EXPECT_TRUE(all.contains("Cheque000101")) << all.toStdString();
-    EXPECT_TRUE(all.contains("PaySearches Pty Ltd")) << all.toStdString();
-    EXPECT_TRUE(all.contains("FromAda Okafor")) << all.toStdString();
+    // Both prints reached the raw-print folder, each as one job for its printer.
+    const auto jobFor = [this](const QString& printer) {
+        const QStringList jobs = QDir(printed.path()).entryList({"*-" + printer + "-*.prn"}, QDir::Files);
+        EXPECT_EQ(jobs.size(), 1) << printer.toStdString();
+        QFile f(printed.filePath(jobs.value(0)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray cheque = jobFor("Cheques");
+    EXPECT_TRUE(cheque.contains("Cheque000101")) << cheque.toStdString();
+    EXPECT_TRUE(cheque.contains("PaySearches Pty Ltd")) << cheque.toStdString();
+    const QByteArray receipt = jobFor("Receipts");
+    EXPECT_TRUE(receipt.contains("FromAda Okafor")) << receipt.toStdString();
     EXPECT_FALSE(value("SELECT DATEPRINTED FROM CHEQUE WHERE REF = '000101'").isNull());
 }
 
@@ -789,7 +791,11 @@ void OfficeWeeks::interestAndFeeRuns()
     EXPECT_EQ(value("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'").toInt(), ajBefore);
     fee->btn_Close->click();
     closeWindows();
-    EXPECT_EQ(shell.opened.size(), 4) << shell.opened.join('|').toStdString(); // each run's report
+    // Each run showed its report: the two tests and the two live runs.
+    QStringList shown;
+    for (const QString& path : shell.opened)
+        shown << QFileInfo(path).fileName();
+    EXPECT_EQ(shown, QStringList({"TIPost.txt", "TIPost_20260413_1.txt", "TFPost.txt", "TFPost_20260413_1.txt"}));
     expectNoSurprises();
 }
 
@@ -803,6 +809,11 @@ void OfficeWeeks::statements()
     run->ed_From->setText("1");
     run->ed_To->setText("3");
     run->ed_Heading->setText("Trust Statement");
+    run->btn_Preview->click();
+    ASSERT_NE(run->lastPreview(), nullptr);
+    ASSERT_NE(run->lastPreview()->renderer(), nullptr);
+    EXPECT_EQ(run->lastPreview()->renderer()->partCount(), 3); // one statement a file
+    run->lastPreview()->close();
     const QString pdf = printed.filePath("statements.pdf");
     answerPrintSetupWithPdf(prompter, pdf);
     run->btn_PrinterSetup->click();
@@ -932,6 +943,12 @@ TEST_F(OfficeWeeks, ADayInTheOffice)
         EXPECT_EQ(value("SELECT EASYSETUPCOMPLETE FROM CONTROL").toInt(), 2);
         EXPECT_EQ(value("SELECT COMPANYNAME FROM CONTROL").toString(), "Harbour Conveyancing");
         EXPECT_EQ(value("SELECT COUNT(*) FROM LUSER WHERE USERNAME = 'clerk'").toInt(), 1);
+        EXPECT_EQ(value("SELECT TRUSTBANK1ACCOUNTNO FROM CONTROL").toString(), "10203040");
+        EXPECT_EQ(value("SELECT CHEQUEPRINTER || '|' || RECEIPTPRINTER || '|' || CHEQUEPRTTEXT || RECEIPTPRTTEXT "
+                        "FROM CONTROL")
+                      .toString(),
+                  "Cheques|Receipts|TT");
+        EXPECT_EQ(value("SELECT LASTSTATEMENTDATE FROM CONTROL").toDate(), kLastStatement);
         const test::OfficeBalances b = test::balancesOf(db.conn());
         EXPECT_EQ(b.total, 620000) << test::describe(b).toStdString();
         EXPECT_EQ(b.unpresentedCheques, 30000) << test::describe(b).toStdString();
