@@ -7,74 +7,73 @@
 //
 // The steps run in order on the database the first one makes; each takes up
 // where the last left off.
-#include "core/access_rights.h"
+#include "core/data_module.h"
 #include "core/globals.h"
+#include "core/transaction_state.h"
 #include "core/user_accounts_panel.h"
 #include "core/window_registry.h"
+#include "documents/note_grid.h"
+#include "engine/bank_reconciliation.h"
+#include "engine/reconciliation_acceptance.h"
+#include "engine/statement_matching.h"
+#include "engine/statement_run.h"
 #include "platform/print/folder_print_sink.h"
+#include "platform/ui/date_time_entry_dialog.h"
 #include "platform/ui/money_edit.h"
 #include "platform/ui/report/report_renderer.h"
-#include "core/data_module.h"
-#include "core/transaction_state.h"
-#include "documents/note_grid.h"
 #include "support/account_pickers.h"
 #include "support/docx_fixture.h"
 #include "support/fake_office_print_services.h"
 #include "support/key_input.h"
 #include "support/main_form_fixture.h"
 #include "support/office_balances.h"
-#include "support/widget_answers.h"
-#include "platform/ui/date_time_entry_dialog.h"
-#include "engine/bank_reconciliation.h"
-#include "engine/reconciliation_acceptance.h"
-#include "engine/statement_matching.h"
-#include "engine/statement_run.h"
 #include "support/recording_shell_opener.h"
+#include "support/widget_answers.h"
 #include "trust/accounting_maint_window.h"
 #include "trust/bulk_cheques.h"
 #include "trust/bulk_receipts.h"
 #include "trust/client_page.h"
 #include "trust/daily_agenda.h"
 #include "trust/external_cheque_dialog.h"
+#include "trust/fee_wizard.h"
 #include "trust/file_and_balance_dialog.h"
 #include "trust/file_window.h"
-#include "trust/letter_audit_dialog.h"
-#include "trust/fee_wizard.h"
 #include "trust/interest_wizard.h"
 #include "trust/ledger_balance_model.h"
 #include "trust/ledger_enquiry_window.h"
+#include "trust/letter_audit_dialog.h"
 #include "trust/letters_page.h"
 #include "trust/notes_page.h"
+#include "trust/print_services.h"
+#include "trust/reconcile_window.h"
+#include "trust/register_program_windows.h"
+#include "trust/report_window.h"
+#include "trust/setup_assistant.h"
+#include "trust/statement_run_window.h"
 #include "trust/template_audit_dialog.h"
 #include "trust/template_db_form.h"
 #include "trust/trust_page.h"
-#include "trust/print_services.h"
-#include "trust/register_program_windows.h"
-#include "trust/reconcile_window.h"
-#include "trust/report_window.h"
-#include "trust/statement_run_window.h"
-#include "trust/setup_assistant.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
-#include <QDoubleSpinBox>
-#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -559,9 +558,15 @@ void OfficeWeeks::bulkEntryAndACancelledPayment()
     command("BulkPayments1");
     auto* payments = window<trust::Tfrm_BulkCheques>();
     ASSERT_NE(payments, nullptr);
+    // The first account is typed; after a payment the next one comes from the search.
+    enterNumber(payments->ed_CheqFNumber, "1");
     for (const auto& [number, type, amount, ref] :
          {std::tuple{"1", "EFT", "700", "EFT1"}, std::tuple{"2", "Cheque", "100", "000102"}}) {
-        enterNumber(payments->ed_CheqFNumber, number);
+        if (!payments->ed_CheqFNumber->isEnabled()) {
+            test::pickOpenFile(prompter, number);
+            payments->btn_MPFileSEarch->click();
+        }
+        ASSERT_EQ(payments->ed_CheqFNumber->text(), number);
         payments->cbo_ChequeType->setCurrentText(type);
         prompter.answer(BtnYes);
         payments->btn_ChequeNew->click();
@@ -571,10 +576,6 @@ void OfficeWeeks::bulkEntryAndACancelledPayment()
         prompter.answer(BtnYes).input(ref);
         payments->btn_ChequeSave->click();
         EXPECT_EQ(prompter.lastText(), "This Payment has been posted successfully!") << number;
-        if (!payments->ed_CheqFNumber->isEnabled()) {
-            test::pickOpenFile(prompter, "2");
-            payments->btn_MPFileSEarch->click();
-        }
     }
 
     // The cheque to the council was drawn on the wrong file: cancelled.
