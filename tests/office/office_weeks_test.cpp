@@ -867,7 +867,22 @@ void OfficeWeeks::everyReport()
             auto* report = window<trust::Tfrm_Report>();
             ASSERT_NE(report, nullptr);
             EXPECT_TRUE(report->lastError().isEmpty()) << report->lastError().toStdString();
-            EXPECT_NE(report->reportData(), nullptr);
+            ASSERT_NE(report->reportData(), nullptr);
+            const report::ReportData& data = *report->reportData();
+            if (a->objectName() == "OutstandingBalances1") {
+                // Every ledger with money, and their total, as the rows give them.
+                const test::OfficeBalances b = test::balancesOf(db.conn());
+                qint64 nonZero = 0;
+                for (const qint64 cents : b.ledgers)
+                    nonZero += cents != 0;
+                EXPECT_EQ(data.detailCount, nonZero);
+                ASSERT_EQ(data.rowsOf(report::RowKind::Total).size(), 1);
+                EXPECT_EQ(data.rowsOf(report::RowKind::Total).front().cents.back(), b.total);
+            }
+            if (a->objectName() == "OverdrawnAccounts1" || a->objectName() == "ZeroBalances1")
+                EXPECT_EQ(data.detailCount, 0); // every file holds money
+            if (a->objectName() == "ChequeRegister1")
+                EXPECT_EQ(data.detailCount, 3); // 000101, EFT1 and the cancelled cheque
             if (a->objectName() == "BankDepositSlip1")
                 prompter.answer(BtnNo);
             closeWindows();
