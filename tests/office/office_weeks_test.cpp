@@ -156,10 +156,16 @@ struct OfficeWeeks : test::MainFormFixture {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    void expectNoSurprises()
+    // Every prompt since the last check was scripted, and no error was
+    // shown but those named.
+    void expectNoSurprises(const QStringList& expectedErrors = {})
     {
         EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join(" | ").toStdString();
-        prompter.unexpected.clear();
+        EXPECT_TRUE(prompter.done()) << "a scripted answer was left unused";
+        for (const auto& p : prompter.prompts)
+            if (p.kind == ScriptedPrompter::Kind::Message && p.type == MsgType::Error)
+                EXPECT_TRUE(expectedErrors.contains(p.text)) << p.text.toStdString();
+        prompter.clear();
     }
 
     void setUpTheOffice();
@@ -718,7 +724,7 @@ void OfficeWeeks::reconcile()
         stillOut << r->qry_Cheque->valueAt(row, "REF").toString();
     EXPECT_EQ(stillOut, QStringList{"000101"});
     closeWindows();
-    expectNoSurprises();
+    expectNoSurprises({trust::kCashBookMismatch});
 }
 
 void OfficeWeeks::interestAndFeeRuns()
@@ -886,8 +892,6 @@ void OfficeWeeks::everyReport()
             if (a->objectName() == "BankDepositSlip1")
                 prompter.answer(BtnNo);
             closeWindows();
-            for (const auto& p : prompter.prompts)
-                EXPECT_NE(p.type, MsgType::Error) << p.text.toStdString();
             expectNoSurprises();
         }
     }
