@@ -188,6 +188,7 @@ struct OfficeWeeks : test::MainFormFixture {
     void everyReport();
     void everyLedgerAgreesWithItsRows();
     void reconcileInBalance();
+    void thePositionLeft();
 
     QString templates() const { return services->dir.filePath("templates") + "/"; }
 };
@@ -292,6 +293,19 @@ void OfficeWeeks::setUpTheOffice()
     EXPECT_EQ(a->currentPage(), Page::Congratulations);
     a->btn_Close->click();
     expectNoSurprises();
+
+    EXPECT_EQ(value("SELECT EASYSETUPCOMPLETE FROM CONTROL").toInt(), 2);
+    EXPECT_EQ(value("SELECT COMPANYNAME FROM CONTROL").toString(), "Harbour Conveyancing");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM LUSER WHERE USERNAME = 'clerk'").toInt(), 1);
+    EXPECT_EQ(value("SELECT TRUSTBANK1ACCOUNTNO FROM CONTROL").toString(), "10203040");
+    EXPECT_EQ(value("SELECT CHEQUEPRINTER || '|' || RECEIPTPRINTER || '|' || CHEQUEPRTTEXT || RECEIPTPRTTEXT "
+                    "FROM CONTROL")
+                  .toString(),
+              "Cheques|Receipts|TT");
+    EXPECT_EQ(value("SELECT LASTSTATEMENTDATE FROM CONTROL").toDate(), kLastStatement);
+    const test::OfficeBalances b = test::balancesOf(db.conn());
+    EXPECT_EQ(b.total, 620000) << test::describe(b).toStdString();
+    EXPECT_EQ(b.unpresentedCheques, 30000) << test::describe(b).toStdString();
 }
 
 void OfficeWeeks::addLetterTemplates()
@@ -620,6 +634,12 @@ void OfficeWeeks::depositSlip()
                   .toInt(),
               0);
     expectNoSurprises();
+
+    // The opening 6,200.00, the deposit less the searches, the bulk receipts
+    // and the bank's interest less the EFT out; the journal and the
+    // cancelled cheque change no total.
+    const test::OfficeBalances b = test::balancesOf(db.conn());
+    EXPECT_EQ(b.total, 620000 + 2000000 - 45000 + 15000 + 8040 + 1000 - 70000) << test::describe(b).toStdString();
 }
 
 void OfficeWeeks::holdingAccounts()
@@ -947,6 +967,18 @@ void OfficeWeeks::reconcileInBalance()
     expectNoSurprises();
 }
 
+// What the weeks leave behind; a later step (a backup restored elsewhere,
+// say) compares its own copy with balancesOf of this database.
+void OfficeWeeks::thePositionLeft()
+{
+    const test::OfficeBalances b = test::balancesOf(db.conn());
+    EXPECT_EQ(b.total, 2529040) << test::describe(b).toStdString();
+    EXPECT_EQ(b.ledgers.value(QStringLiteral("         1")), 445125) << test::describe(b).toStdString();
+    EXPECT_EQ(b.ledgers.value(QStringLiteral("H001")), 0) << test::describe(b).toStdString();
+    EXPECT_EQ(b.unpresentedCheques, 0) << test::describe(b).toStdString();
+    EXPECT_EQ(b.unpresentedReceipts, 0) << test::describe(b).toStdString();
+}
+
 } // namespace
 
 TEST_F(OfficeWeeks, ADayInTheOffice)
@@ -955,74 +987,26 @@ TEST_F(OfficeWeeks, ADayInTheOffice)
                  .arg(QStringLiteral(QUILLMAR_SOURCE_DIR), templates()));
     setIni("QuillMAR", "ServerHome", serverHome.path());
     start();
-    {
-        SCOPED_TRACE("the Easy Setup Assistant");
-        setUpTheOffice();
+    const std::pair<const char*, void (OfficeWeeks::*)()> steps[] = {
+        {"the Easy Setup Assistant", &OfficeWeeks::setUpTheOffice},
+        {"letter templates", &OfficeWeeks::addLetterTemplates},
+        {"a new file, its client, notes and a letter", &OfficeWeeks::newFileWithClientNotesAndLetter},
+        {"receipt, cheque and journal on the file", &OfficeWeeks::trustPageDay},
+        {"holding accounts", &OfficeWeeks::holdingAccounts},
+        {"bulk entry and a cancelled payment", &OfficeWeeks::bulkEntryAndACancelledPayment},
+        {"the deposit slip", &OfficeWeeks::depositSlip},
+        {"the bank reconciliation", &OfficeWeeks::reconcile},
+        {"interest and fee runs", &OfficeWeeks::interestAndFeeRuns},
+        {"statements", &OfficeWeeks::statements},
+        {"every report", &OfficeWeeks::everyReport},
+        {"every ledger", &OfficeWeeks::everyLedgerAgreesWithItsRows},
+        {"a reconciliation in balance", &OfficeWeeks::reconcileInBalance},
+        {"the position left", &OfficeWeeks::thePositionLeft},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        (this->*step)();
         if (HasFatalFailure())
             return;
-        EXPECT_EQ(value("SELECT EASYSETUPCOMPLETE FROM CONTROL").toInt(), 2);
-        EXPECT_EQ(value("SELECT COMPANYNAME FROM CONTROL").toString(), "Harbour Conveyancing");
-        EXPECT_EQ(value("SELECT COUNT(*) FROM LUSER WHERE USERNAME = 'clerk'").toInt(), 1);
-        EXPECT_EQ(value("SELECT TRUSTBANK1ACCOUNTNO FROM CONTROL").toString(), "10203040");
-        EXPECT_EQ(value("SELECT CHEQUEPRINTER || '|' || RECEIPTPRINTER || '|' || CHEQUEPRTTEXT || RECEIPTPRTTEXT "
-                        "FROM CONTROL")
-                      .toString(),
-                  "Cheques|Receipts|TT");
-        EXPECT_EQ(value("SELECT LASTSTATEMENTDATE FROM CONTROL").toDate(), kLastStatement);
-        const test::OfficeBalances b = test::balancesOf(db.conn());
-        EXPECT_EQ(b.total, 620000) << test::describe(b).toStdString();
-        EXPECT_EQ(b.unpresentedCheques, 30000) << test::describe(b).toStdString();
-    }
-    {
-        SCOPED_TRACE("files, clients, notes and letters");
-        addLetterTemplates();
-        newFileWithClientNotesAndLetter();
-        if (HasFatalFailure())
-            return;
-    }
-    {
-        SCOPED_TRACE("receipts, payments, journals, bulk entry, a cancellation and the deposit slip");
-        trustPageDay();
-        if (HasFatalFailure())
-            return;
-        holdingAccounts();
-        if (HasFatalFailure())
-            return;
-        bulkEntryAndACancelledPayment();
-        if (HasFatalFailure())
-            return;
-        depositSlip();
-        if (HasFatalFailure())
-            return;
-        const test::OfficeBalances b = test::balancesOf(db.conn());
-        EXPECT_EQ(b.total, 620000 + 2000000 - 45000 + 15000 + 8040 + 1000 - 70000) << test::describe(b).toStdString();
-    }
-    {
-        SCOPED_TRACE("the bank reconciliation");
-        reconcile();
-        if (HasFatalFailure())
-            return;
-    }
-    {
-        SCOPED_TRACE("interest and fee runs, statements");
-        interestAndFeeRuns();
-        if (HasFatalFailure())
-            return;
-        statements();
-        if (HasFatalFailure())
-            return;
-    }
-    {
-        SCOPED_TRACE("every report, every ledger, the three ways");
-        everyReport();
-        if (HasFatalFailure())
-            return;
-        everyLedgerAgreesWithItsRows();
-        reconcileInBalance();
-        const test::OfficeBalances b = test::balancesOf(db.conn());
-        EXPECT_EQ(b.total, 2529040) << test::describe(b).toStdString();
-        EXPECT_EQ(b.unpresentedCheques, 0) << test::describe(b).toStdString();
-        EXPECT_EQ(b.unpresentedReceipts, 0) << test::describe(b).toStdString();
-        EXPECT_EQ(b.ledgers.value("H001"), 0) << test::describe(b).toStdString();
     }
 }
