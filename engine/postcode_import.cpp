@@ -34,19 +34,6 @@ QString refusal(const QStringList& fields, const QHash<QString, int>& lengths)
     return {};
 }
 
-QHash<QString, int> columnLengths(db::Transaction& tx)
-{
-    QHash<QString, int> lengths;
-    const auto rows = db::queryRows(
-        tx, QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS rf "
-                           "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                           "WHERE rf.RDB$RELATION_NAME = 'POSTCODE'"));
-    for (const QVariantList& r : rows)
-        if (!r.at(1).isNull())
-            lengths.insert(r.at(0).toString().trimmed(), r.at(1).toInt());
-    return lengths;
-}
-
 } // namespace
 
 QString postcodeRecordLabel(int records) { return QStringLiteral("Record Count = %1").arg(records); }
@@ -91,7 +78,7 @@ PostcodeImportResult importPostcodes(const db::ConnectionPtr& conn, const QStrin
     db::Transaction tx(conn, db::TxKind::ReadCommitted);
     int lineNo = 0;
     try {
-        const QHash<QString, int> lengths = columnLengths(tx);
+        const QHash<QString, int> lengths = db::columnLengths(tx, QStringLiteral("POSTCODE"));
         for (const QString& line : text::textLines(text::decodeTextFile(bytes))) {
             ++lineNo;
             const QStringList fields = text::readCsvRecord(line);

@@ -83,6 +83,19 @@ int highestStoredChequeNumber(db::Transaction& tx)
                                             "WHERE CTYPE = 'Cheque' AND REF SIMILAR TO '[0-9]{1,9}'"));
 }
 
+QString controlValueTooLongText(const QString& column, int length)
+{
+    return QStringLiteral("The entry for %1 is too long: it may hold at most %2 characters, please shorten it")
+        .arg(column)
+        .arg(length);
+}
+
+bool controlValueFits(db::Transaction& tx, const QString& column, const QString& value)
+{
+    const int length = db::columnLengths(tx, QStringLiteral("CONTROL")).value(column, -1);
+    return length < 0 || value.size() <= length;
+}
+
 QVariantMap holdControlRow(db::Transaction& tx, const ControlLockWait& lock)
 {
     return db::editControlRow(tx, lock.attempts, lock.waitMs, lock.wait).value_or(QVariantMap{});
@@ -99,6 +112,14 @@ Decision saveControlEdits(db::Transaction& tx, const QVariantMap& edits, const C
         for (auto it = edits.begin(); it != edits.end(); ++it)
             if (!columns.contains(it.key()))
                 return Decision::refused(QStringLiteral("CONTROL has no column ") + it.key());
+        const QHash<QString, int> lengths = db::columnLengths(tx, QStringLiteral("CONTROL"));
+        tx.rollback();
+        for (auto it = edits.begin(); it != edits.end(); ++it) {
+            const QVariant value = stored(it.value());
+            const int length = lengths.value(it.key(), -1);
+            if (length >= 0 && value.typeId() == QMetaType::QString && value.toString().size() > length)
+                return Decision::refused(controlValueTooLongText(it.key(), length));
+        }
         if (!db::editControlRow(tx, lock.attempts, lock.waitMs, lock.wait))
             return Decision::refused(kControlBusyText);
         for (const PrintedFloor& f : kPrintedFloors) {

@@ -42,11 +42,18 @@ struct ControlLockWait {
 inline const QString kControlBusyText =
     QStringLiteral("The system controls are in use by another workstation, please try again in a few seconds");
 
+// The refusal of a text longer than its CONTROL column holds (a template
+// path proposed under a long shared home folder, say).
+QString controlValueTooLongText(const QString& column, int length);
+// Whether `value` fits the CONTROL column (a column that holds no text, or
+// that CONTROL lacks, takes anything here: saving judges it).
+bool controlValueFits(db::Transaction& tx, const QString& column, const QString& value);
+
 // Writes `edits` (CONTROL column -> value; a null or empty value stores NULL)
 // under a CONTROL lock taken afresh in `tx`, and commits. Refused, nothing
 // written, when the lock could not be had, a column is not one of CONTROL's,
-// or a last printed number lies below the highest one stored (the text names
-// it). Failed, rolled back, on a database error. `tx` is left ended.
+// a text is longer than its column holds, or a last printed number lies
+// below the highest one stored (the text names it). Failed, rolled back, on a database error. `tx` is left ended.
 Decision saveControlEdits(db::Transaction& tx, const QVariantMap& edits, const ControlLockWait& lock = {});
 
 // Locks the CONTROL row in `tx` (a fresh transaction, as a posting would)

@@ -647,8 +647,15 @@ void Tfrm_SetupAssistant::kindTicked(QCheckBox* ticked)
                                      QStringLiteral("Templates\\recprtTemplate.dot")}};
     const auto column = [this](QWidget* w) { return m_fields.columnOf(w); };
     setField(column(other), QString());
-    if (own->text().trimmed().isEmpty())
-        setField(column(own), globals::ServerHome + defaults[cheque ? 0 : 1][text ? 0 : 1]);
+    // The office's usual template is proposed when its path fits; under a
+    // long shared home folder the user picks one instead.
+    const QString proposal = globals::ServerHome + defaults[cheque ? 0 : 1][text ? 0 : 1];
+    if (own->text().trimmed().isEmpty()) {
+        bool fits = true;
+        reading([&](db::Transaction& tx) { fits = controlValueFits(tx, column(own), proposal); });
+        if (fits)
+            setField(column(own), proposal);
+    }
     setField(column(partner), kF);
     setField(column(ticked), kT);
     if (cheque)

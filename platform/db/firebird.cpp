@@ -1004,6 +1004,20 @@ QStringList tableColumns(Transaction& tx, const QString& table)
     return cols;
 }
 
+QHash<QString, int> columnLengths(Transaction& tx, const QString& table)
+{
+    QHash<QString, int> lengths;
+    const auto rows = queryRows(
+        tx, QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS rf "
+                           "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                           "WHERE rf.RDB$RELATION_NAME = ?"),
+        {table.toUpper()});
+    for (const QVariantList& r : rows)
+        if (!r.at(1).isNull())
+            lengths.insert(r.at(0).toString().trimmed(), r.at(1).toInt());
+    return lengths;
+}
+
 QStringList tableKey(Transaction& tx, const QString& table)
 {
     const auto rows = queryRows(

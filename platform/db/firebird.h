@@ -195,6 +195,8 @@ QStringList splitScript(const QString& script);
 
 // Column names of a table in their stored order (upper case).
 QStringList tableColumns(Transaction& tx, const QString& table);
+// The most characters each character column of a table holds, by column name.
+QHash<QString, int> columnLengths(Transaction& tx, const QString& table);
 // Columns of the table's primary key, else of its first unique constraint.
 QStringList tableKey(Transaction& tx, const QString& table);
 

@@ -130,6 +130,19 @@ TEST_F(SupervisorRules, SaveWritesOnlyTheEditedColumnsUnderAFreshLock)
     EXPECT_EQ(value("SELECT COMPANYNAME FROM CONTROL").toString(), "Smith & Co");
 }
 
+TEST_F(SupervisorRules, ATextLongerThanItsColumnIsRefusedWithNothingWritten)
+{
+    const QString fits(60, QLatin1Char('t'));
+    EXPECT_EQ(saveControlEdits(mine, {{"CHEQUETEMPLATETEXT", fits}}, lockWait), Decision::done());
+    EXPECT_EQ(saveControlEdits(mine, {{"COMPANYNAME", "Smith & Co"}, {"CHEQUETEMPLATETEXT", fits + "x"}}, lockWait),
+              Decision::refused(controlValueTooLongText("CHEQUETEMPLATETEXT", 60)));
+    EXPECT_FALSE(mine.active());
+    EXPECT_EQ(value("SELECT CHEQUETEMPLATETEXT FROM CONTROL").toString(), fits);
+    EXPECT_TRUE(value("SELECT COMPANYNAME FROM CONTROL").isNull());
+    EXPECT_EQ(controlValueTooLongText("CHEQUETEMPLATETEXT", 60),
+              "The entry for CHEQUETEMPLATETEXT is too long: it may hold at most 60 characters, please shorten it");
+}
+
 TEST_F(SupervisorRules, SaveWaitsThreeAttemptsForALockHeldElsewhere)
 {
     ASSERT_TRUE(db::editControlRow(theirs, 1, 0));

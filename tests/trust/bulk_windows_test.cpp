@@ -16,6 +16,7 @@
 #include "support/key_input.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
+#include "support/widget_answers.h"
 #include "support/test_clock.h"
 #include "trust/bulk_cheques.h"
 #include "trust/bulk_receipts.h"
@@ -179,14 +180,7 @@ struct BulkWindowsTest : ::testing::Test {
     // Answers the date dialog of a cancellation with `at`, or cancels it.
     void dateDialog(const QDateTime& at, bool ok = true)
     {
-        prompter.dialog([at, ok](QDialog& d) {
-            auto& dialog = dynamic_cast<ui::TDlg_DateTimeEntry&>(d);
-            EXPECT_EQ(dialog.windowTitle(), "Enter Date & Time for Cancellation");
-            dialog.setDate(at.date());
-            dialog.setTime(at.time());
-            (ok ? dialog.BitBtn1 : dialog.BitBtn2)->click();
-            return dialog.result();
-        });
+        test::answerDateTimeEntry(prompter, at, ok, "Enter Date & Time for Cancellation");
     }
 };
 

@@ -13,6 +13,7 @@
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "support/test_clock.h"
+#include "support/widget_answers.h"
 #include "trust/fee_wizard.h"
 #include "trust/interest_wizard.h"
 
@@ -132,12 +133,7 @@ protected:
         lines.removeLast();
         return lines;
     }
-    static void choose(QComboBox* box, const QString& text)
-    {
-        const int at = box->findText(text, Qt::MatchStartsWith);
-        ASSERT_GE(at, 0) << text.toStdString();
-        box->setCurrentIndex(at);
-    }
+    static void choose(QComboBox* box, const QString& text) { test::chooseStartingWith(box, text); }
 
     void addInterestDefinition()
     {

@@ -169,6 +169,23 @@ TEST_F(SetupAssistant, TemplateKindDefaultsAndModifyWithoutAName)
     EXPECT_EQ(prompter.texts(), QStringList{"Please select a continuous receipt template above"});
 }
 
+TEST_F(SetupAssistant, NoTemplateIsProposedWhoseNameTheColumnCannotHold)
+{
+    // A shared home folder deep in a local tree: the usual template's path
+    // would not fit CHEQUETEMPLATETEXT, so none is proposed and nothing fails.
+    globals::ServerHome = QStringLiteral("/srv/offices/harbour-conveyancing/shared/quillmar-home/");
+    open();
+    w->links[7]->click();
+    w->dbcbx_ChequeTxt->click();
+    EXPECT_TRUE(w->dbed_CheqTxtTemplate->text().isEmpty());
+    EXPECT_TRUE(w->dbed_CheqTxtTemplate->isEnabled());
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
+    w->links[8]->click(); // leaving writes the tick
+    EXPECT_EQ(w->currentPage(), Page::ReceiptPrinting);
+    EXPECT_EQ(value("SELECT CHEQUEPRTTEXT FROM CONTROL").toString(), "T");
+    EXPECT_TRUE(value("SELECT CHEQUETEMPLATETEXT FROM CONTROL").isNull());
+}
+
 TEST_F(SetupAssistant, Users)
 {
     open();
