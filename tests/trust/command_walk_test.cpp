@@ -78,7 +78,7 @@ TEST_F(CommandWalk, EveryCommandIsLiveExceptThoseThatNeedAnOpenFile)
     const std::set<QString> needAFile = {QStringLiteral("FileSaveItem"), QStringLiteral("TB97Close")};
     // Not built yet.
     const std::set<QString> pending = {
-        "DayCalculator1", "LengthCalculator1", "AreaCalculator1", "DeArchive1", "MovieCreateNewFile1",
+        "DayCalculator1", "LengthCalculator1", "AreaCalculator1", "MovieCreateNewFile1",
         "MoviePayment1", "MovieReceipt1", "MovieJournal1", "MovieReconciliation1", "MovieDocumentTracking1",
         "MovieDailyAgenda1", "MovieInterest1", "MovieFees1", "MovieUpgrading1"};
     QStringList disabled;
