@@ -32,6 +32,8 @@ PKGS=(
   xdg-utils fonts-liberation2
   # A desktop calculator for Tools > Calculator (xcalc).
   x11-apps
+  # To try the programs on a machine without a display (xvfb-run, xdotool).
+  xvfb xauth xdotool
   # The tests' private servers (scripts/firebird-server.sh, scripts/cups-queue.sh).
   # Where services may start, these packages also start the system's firebird
   # (port 3050) and cupsd; the tests never use them.
