@@ -1012,8 +1012,8 @@ void OfficeWeeks::backupRestoredElsewhereAndChecked()
     maint::setScheduleLogFolder(serverHome.filePath("logs"));
 
     maint::Tdm maintenanceDm;
-    maint::Tfrm_Main m(maintenanceDm);
-    maint::connectMaintenanceCommands(m, maintenanceDm);
+    const std::unique_ptr<maint::Tfrm_Main> program = maint::startMaintenanceWindow(maintenanceDm);
+    maint::Tfrm_Main& m = *program;
     ASSERT_TRUE(maintenanceDm.connected());
     expectNoSurprises();
 
