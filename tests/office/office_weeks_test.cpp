@@ -3,7 +3,8 @@
 // receipts, payments and journals, bulk entry, a cancelled payment, the
 // deposit slip, the bank reconciliation, interest and fee runs, statements
 // and every report; at the end every ledger agrees with its rows and the
-// reconciliation balances.
+// reconciliation balances, and the maintenance program's backup, restored to
+// a new file and checked, holds the same position.
 //
 // The steps run in order on the database the first one makes; each takes up
 // where the last left off.
