@@ -124,6 +124,7 @@ struct OfficeWeeks : test::MainFormFixture {
     {
         if (w)
             closeWindows();
+        maint::setScheduleLogFolder({});
         trust::installProgramPrintServices(nullptr);
         WindowRegistry::instance().openFileWindow = {};
         WindowRegistry::instance().windows.clear();
@@ -1084,7 +1085,6 @@ void OfficeWeeks::backupRestoredElsewhereAndChecked()
     const db::ConnectionPtr again = db.attachAnother();
     EXPECT_EQ(test::balancesOf(again), live);
     again->detach();
-    maint::setScheduleLogFolder({});
 }
 
 } // namespace
