@@ -18,11 +18,9 @@ int main(int argc, char** argv)
     qm::useScreenPrompter();
 
     qm::maint::Tdm dm;
-    auto* main = new qm::maint::Tfrm_Main(dm);
-    qm::maint::connectMaintenanceCommands(*main, dm);
+    auto* main = qm::maint::startMaintenanceWindow(dm).release();
     main->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
-    main->closeOnTerminationSignal();
     main->show();
     return app.exec();
 }

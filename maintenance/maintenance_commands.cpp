@@ -60,4 +60,12 @@ void connectMaintenanceCommands(Tfrm_Main& window, Tdm& dm)
     });
 }
 
+std::unique_ptr<Tfrm_Main> startMaintenanceWindow(Tdm& dm)
+{
+    auto window = std::make_unique<Tfrm_Main>(dm);
+    connectMaintenanceCommands(*window, dm);
+    window->closeOnTerminationSignal();
+    return window;
+}
+
 } // namespace qm::maint

@@ -22,10 +22,13 @@ QVersionNumber versionOf(const QString& text) { return QVersionNumber::fromStrin
 class NoUpdateSource : public UpdateSource {
 public:
     void checkForUpdate(UpgradeEvents& events) override { events.WebUpgradeNoUpdateAvailable(); }
+    // Nothing went wrong: there is nothing to download here, and the user
+    // is told where updates come from instead.
     void download(UpgradeEvents& events, const QString&) override
     {
-        events.WebUpgradeError(QStringLiteral("No update server is set up for this system: updates are "
-                                              "installed with the system's own package tools"));
+        events.DownloadInProgress = false;
+        Prompter::instance().information(QStringLiteral("No update server is set up for this system: updates are "
+                                                        "installed with the system's own package tools"));
     }
 };
 

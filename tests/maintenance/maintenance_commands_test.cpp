@@ -423,11 +423,15 @@ TEST_F(MaintenanceCommands, UpdateEventsFollowTheStateTable)
     EXPECT_EQ(value("SELECT LASTVERSIONDOWNLOADED FROM CONTROL").toString(), later);
     EXPECT_FALSE(w.Upgrade.DownloadInProgress);
 
-    // This platform's own source has no server and says so.
+    // This platform's own source has no server and says so, as a fact
+    // rather than an error.
     w.setUpdateSource(noUpdateSource());
     m_prompter.clear();
     w.btn_DownloadLatestVersion->click();
-    EXPECT_EQ(m_prompter.prompts.back().type, MsgType::Error);
+    ASSERT_EQ(m_prompter.prompts.size(), 1u);
+    EXPECT_EQ(m_prompter.lastText(), "No update server is set up for this system: updates are installed with the "
+                                     "system's own package tools");
+    EXPECT_EQ(m_prompter.prompts.back().type, MsgType::Information);
     EXPECT_FALSE(w.Upgrade.DownloadInProgress);
 }
 

@@ -3,7 +3,8 @@
 // receipts, payments and journals, bulk entry, a cancelled payment, the
 // deposit slip, the bank reconciliation, interest and fee runs, statements
 // and every report; at the end every ledger agrees with its rows and the
-// reconciliation balances.
+// reconciliation balances, and the maintenance program's backup, restored to
+// a new file and checked, holds the same position.
 //
 // The steps run in order on the database the first one makes; each takes up
 // where the last left off.
@@ -17,6 +18,14 @@
 #include "engine/reconciliation_acceptance.h"
 #include "engine/statement_matching.h"
 #include "engine/statement_run.h"
+#include "maintenance/backup_windows.h"
+#include "maintenance/database_fix_dialog.h"
+#include "maintenance/main_window.h"
+#include "maintenance/maintenance_commands.h"
+#include "maintenance/maintenance_data_module.h"
+#include "maintenance/password_dialog.h"
+#include "maintenance/support_password.h"
+#include "platform/ini/protected_settings.h"
 #include "platform/print/folder_print_sink.h"
 #include "platform/ui/date_time_entry_dialog.h"
 #include "platform/ui/money_edit.h"
@@ -75,6 +84,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -97,7 +107,8 @@ struct OfficeWeeks : test::MainFormFixture {
     std::unique_ptr<test::FakeOfficePrintServices> services;
     FixedClock clock{QDateTime(kStart, QTime(9, 0))};
     RecordingShellOpener shell;
-    QTemporaryDir serverHome;
+    // A short folder: the maintenance jobs' file names hold at most 80 characters.
+    QTemporaryDir serverHome{QDir::tempPath() + "/qm-XXXXXX"};
 
     void SetUp() override
     {
@@ -113,6 +124,7 @@ struct OfficeWeeks : test::MainFormFixture {
     {
         if (w)
             closeWindows();
+        maint::setScheduleLogFolder({});
         trust::installProgramPrintServices(nullptr);
         WindowRegistry::instance().openFileWindow = {};
         WindowRegistry::instance().windows.clear();
@@ -189,6 +201,7 @@ struct OfficeWeeks : test::MainFormFixture {
     void everyLedgerAgreesWithItsRows();
     void reconcileInBalance();
     void thePositionLeft();
+    void backupRestoredElsewhereAndChecked();
 
     QString templates() const { return services->dir.filePath("templates") + "/"; }
 };
@@ -979,6 +992,101 @@ void OfficeWeeks::thePositionLeft()
     EXPECT_EQ(b.unpresentedReceipts, 0) << test::describe(b).toStdString();
 }
 
+// The day ends in the maintenance program, started as the program starts
+// it: a backup taken while the office still works, restored to a new file
+// beside the live one, and the restored file checked with the Database
+// Utility. The restored file holds the position the live one does.
+void OfficeWeeks::backupRestoredElsewhereAndChecked()
+{
+    const auto bankFigures = [](const db::ConnectionPtr& c) {
+        db::Transaction tx(c, db::TxKind::ReadCommitted);
+        const QVariantList row =
+            db::queryRows(tx, QStringLiteral("SELECT LASTSTATEMENTDATE, LASTSTATEMENTBALANCE FROM CONTROL")).value(0);
+        tx.commit();
+        return row;
+    };
+    const test::OfficeBalances live = test::balancesOf(db.conn());
+    const QVariantList liveBank = bankFigures(db.conn());
+    const QString secret = QStringLiteral("the-office-site-secret");
+    ProtectedSettings secrets;
+    secrets.ensureExists();
+    secrets.writeSecret(maint::kSupportSection, maint::kSiteSecretKey, secret);
+    maint::setScheduleLogFolder(serverHome.filePath("logs"));
+
+    maint::Tdm maintenanceDm;
+    const std::unique_ptr<maint::Tfrm_Main> program = maint::startMaintenanceWindow(maintenanceDm);
+    maint::Tfrm_Main& m = *program;
+    ASSERT_TRUE(maintenanceDm.connected());
+    expectNoSurprises();
+
+    // A backup does not need the office out.
+    m.PageControl1->setCurrentWidget(m.ts_Database);
+    m.btn_QuickBackup->click();
+    EXPECT_EQ(prompter.lastText(), "The backup has completed successfully");
+    const QString backup = serverHome.filePath("dbSQLBackup/office.FBK");
+    EXPECT_GT(QFileInfo(backup).size(), 0);
+
+    // The restore window offers that backup; the database it restores to
+    // is a new name, so the office may stay in.
+    const QString restored = serverHome.filePath("restored.fdb");
+    QString restoreLog;
+    prompter.dialog([&](QDialog& d) {
+        auto& r = dynamic_cast<maint::Tfrm_Restore&>(d);
+        EXPECT_EQ(maint::reachableFile(r.rRestoreName->text()), backup);
+        r.rDBName->setText(restored);
+        r.btnRestore->click();
+        restoreLog = r.Log->toPlainText();
+        r.btn_Exit->click();
+        return d.result();
+    });
+    m.btn_RestoreBackup->click();
+    EXPECT_EQ(prompter.lastText(), "The restore has completed successfully") << restoreLog.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(restored));
+    expectNoSurprises();
+
+    // The Database Utility wants nobody else attached: the office logs off
+    // (the program closes, and with it its connection; the walk's own
+    // attachment goes too) before the support password is typed.
+    closeWindows();
+    w->close();
+    db.detachFirst();
+    prompter.dialog([&](QDialog& d) {
+        auto& entry = dynamic_cast<maint::TDlg_Password&>(d);
+        entry.Password->setText(maint::supportPasswordOfTheDay(secret, clock.now().date()));
+        entry.OKBtn->click();
+        return d.result();
+    });
+    QString checkLog;
+    prompter.dialog([&](QDialog& d) {
+        auto& fix = dynamic_cast<maint::Tfrm_DatabaseFix&>(d);
+        fix.fDBName->setText(restored);
+        fix.repCopy->setChecked(false);
+        fix.chkRP[6]->setChecked(true); // Validate DB
+        fix.btnRepair->click();
+        checkLog = fix.Log->toPlainText();
+        fix.btn_Exit->click();
+        return d.result();
+    });
+    m.BitBtn5->click();
+    EXPECT_EQ(prompter.lastText(), "Database Check/Fix complete!");
+    EXPECT_TRUE(checkLog.contains("Job options: [Validate database]")) << checkLog.toStdString();
+    EXPECT_FALSE(checkLog.contains("ERROR")) << checkLog.toStdString();
+    expectNoSurprises();
+
+    db::ConnectParams p = db.params();
+    p.database = restored;
+    const db::ConnectionPtr copy = db::Connection::attach(p);
+    const test::OfficeBalances restoredPosition = test::balancesOf(copy);
+    EXPECT_EQ(restoredPosition, live) << test::describe(restoredPosition).toStdString() << " against "
+                                      << test::describe(live).toStdString();
+    EXPECT_EQ(bankFigures(copy), liveBank);
+    copy->detach();
+    // The live database is as it was.
+    const db::ConnectionPtr again = db.attachAnother();
+    EXPECT_EQ(test::balancesOf(again), live);
+    again->detach();
+}
+
 } // namespace
 
 TEST_F(OfficeWeeks, ADayInTheOffice)
@@ -1002,6 +1110,7 @@ TEST_F(OfficeWeeks, ADayInTheOffice)
         {"every ledger", &OfficeWeeks::everyLedgerAgreesWithItsRows},
         {"a reconciliation in balance", &OfficeWeeks::reconcileInBalance},
         {"the position left", &OfficeWeeks::thePositionLeft},
+        {"backup, restore to a new file and check", &OfficeWeeks::backupRestoredElsewhereAndChecked},
     };
     for (const auto& [name, step] : steps) {
         SCOPED_TRACE(name);

@@ -1,0 +1,261 @@
+// Every command of the maintenance window, tab by tab, as the program starts
+// it and as a user who passes the support guard: each is enabled (the ODBC
+// launcher is not offered on this platform) and each, pressed, shows what it
+// does with no error. The commands that delete or replace the office's data
+// or upgrade it are answered No or Cancel at their first question.
+#include "maintenance/backup_windows.h"
+#include "maintenance/database_fix_dialog.h"
+#include "maintenance/home_zip.h"
+#include "maintenance/main_window.h"
+#include "maintenance/maintenance_commands.h"
+#include "maintenance/maintenance_data_module.h"
+#include "maintenance/password_dialog.h"
+#include "maintenance/support_password.h"
+#include "platform/db/schema.h"
+#include "platform/ini/protected_settings.h"
+#include "platform/ui/date_time_entry_dialog.h"
+#include "platform/ui/help/help_viewer.h"
+#include "platform/ui/help/html_help_api.h"
+#include "support/recording_shell_opener.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_database.h"
+#include "support/test_clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using namespace qm;
+using namespace qm::maint;
+
+namespace {
+
+const QString kSecret = QStringLiteral("site-secret-for-tests");
+
+class MaintenanceCommandWalk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("QUILLMAR_INI_DIR", m_iniDir.path().toLocal8Bit());
+        QDir(home()).mkpath(QStringLiteral("upgrade"));
+        QFile f(m_iniDir.filePath(QStringLiteral("QUILLMAR.INI")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[SQLServer]\nCurrent=Office\n[Office]\nServer=\nServerPath=%1\n"
+                               "ServerProtocol=cpLocal\nServerHome=%2\nArchivePath=%3\n")
+                    .arg(m_db.path(), home(), archivePath())
+                    .toUtf8());
+        f.close();
+        ProtectedSettings secrets;
+        secrets.ensureExists();
+        secrets.writeSecret(kSupportSection, kSiteSecretKey, kSecret);
+        Prompter::install(&m_prompter);
+        Clock::install(&m_clock);
+        ShellOpener::install(&m_shell);
+        setScheduleLogFolder(m_iniDir.filePath(QStringLiteral("logs")));
+        db::ConnectParams p = m_db.params();
+        p.database = archivePath();
+        db::createArchiveDatabase(p)->detach();
+        // One file of the office's, which no command of the walk may lose.
+        db::Transaction tx(m_db.conn(), db::TxKind::Snapshot);
+        db::exec(tx, QStringLiteral("INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('      1001', 'Open')"));
+        tx.commit();
+        // The maintenance program is alone on the office database.
+        m_db.detachFirst();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        setScheduleLogFolder({});
+        ShellOpener::install(nullptr);
+        Clock::install(nullptr);
+        Prompter::install(nullptr);
+        qunsetenv("QUILLMAR_INI_DIR");
+    }
+    QString home() const { return m_iniDir.filePath(QStringLiteral("home")); }
+    QString archivePath() const { return m_iniDir.filePath(QStringLiteral("archive.fdb")); }
+
+    // The support password's masked entry, typed and confirmed, or cancelled.
+    std::function<int(QDialog&)> password(bool typed)
+    {
+        const QString text = supportPasswordOfTheDay(kSecret, m_clock.now().date());
+        return [typed, text](QDialog& d) {
+            auto& entry = dynamic_cast<TDlg_Password&>(d);
+            if (!typed) {
+                entry.CancelBtn->click();
+                return d.result();
+            }
+            entry.Password->setText(text);
+            entry.OKBtn->click();
+            return d.result();
+        };
+    }
+
+    // A short folder: a job's file names hold at most 80 characters.
+    QTemporaryDir m_iniDir{QDir::tempPath() + "/qm-XXXXXX"};
+    test::TempDatabase m_db;
+    ScriptedPrompter m_prompter;
+    FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(9, 0))};
+    RecordingShellOpener m_shell;
+    Tdm m_dm;
+    std::unique_ptr<Tfrm_Main> m_window;
+};
+
+} // namespace
+
+TEST_F(MaintenanceCommandWalk, EveryCommandOfEveryTabIsLiveAndShowsWhatItDid)
+{
+    m_window = startMaintenanceWindow(m_dm);
+    Tfrm_Main& w = *m_window;
+    w.show();
+    ASSERT_TRUE(m_prompter.prompts.empty()) << m_prompter.texts().join('|').toStdString();
+    ASSERT_TRUE(m_dm.connected());
+
+    const QString upgrade = home() + QStringLiteral("/upgrade/");
+    const QString zip = home() + QStringLiteral("/cd/") + homeZipName(m_clock.now().date());
+    struct Step {
+        QToolButton* button;
+        std::function<void()> script; // the user's answers
+        QStringList seen;             // the messages and windows, in order (a window by its name)
+        QString opened;               // what the desktop was asked to open, if anything
+    };
+    const auto none = [] {};
+    const QList<QPair<QWidget*, QList<Step>>> tabs = {
+        {w.ts_Backup,
+         {{w.btn_BackupSettings,
+           [&] {
+               QDir(home()).mkpath(QStringLiteral("cd"));
+               m_prompter.input(home() + QStringLiteral("/cd")).input(home() + QStringLiteral("/temp"));
+           },
+           {"Please enter drive letter", "Please enter full path to the temp directory"}},
+          // The home folder holds no file yet: the zip carries the fresh backup alone.
+          {w.btn_ZipBackup, none, {"1 files of the Quillmar directory have been compressed and copied to " + zip}}}},
+        {w.ts_UpgradeSystem,
+         {{w.btn_CheckWebSite, none, {"You are on the lastest version of Quillmar available, no need to upgrade"}},
+          {w.btn_DownloadLatestVersion, none,
+           {"No update server is set up for this system: updates are installed with the system's own package "
+            "tools"}},
+          // The upgrade runs as soon as the password is right: cancelled there.
+          {w.btn_UpgradeFenwold, [&] { m_prompter.dialog(password(false)); }, {"Dlg_Password"}},
+          // Nothing was upgraded, so there is nothing to put back and nothing is touched.
+          {w.btn_Rollback, [&] { m_prompter.dialog(password(true)); },
+           {"Dlg_Password", "There is no upgrade to roll back"}}}},
+        {w.ts_Database,
+         {{w.btn_QuickBackup, none, {"The backup has completed successfully"}},
+          {w.btn_ViewBackupLog, none, {}, upgrade + QStringLiteral("backuplog.txt")},
+          // The restore onto the live database: its window is left with Exit.
+          {w.btn_RestoreBackup,
+           [&] {
+               m_prompter.dialog([](QDialog& d) {
+                   dynamic_cast<Tfrm_Restore&>(d).btn_Exit->click();
+                   return d.result();
+               });
+           },
+           {"frm_Restore"}},
+          {w.BitBtn5,
+           [&] {
+               m_prompter.dialog(password(true)).dialog([](QDialog& d) {
+                   dynamic_cast<Tfrm_DatabaseFix&>(d).btn_Exit->click();
+                   return d.result();
+               });
+           },
+           {"Dlg_Password", "frm_DatabaseFix"}},
+          {w.btn_ResetDatabase, [&] { m_prompter.dialog(password(true)).answer(BtnNo); },
+           {"Dlg_Password", "About to DELETE ALL QUILLMAR DATA, are you ABSOLUTELY SURE, continue?"}}}},
+        {w.ts_GeneralSupport,
+         {{w.btn_SysInfo,
+           [&] {
+               m_prompter.dialog([](QDialog& d) {
+                   d.reject();
+                   return d.result();
+               });
+           },
+           {"frm_SysInfo"}},
+          {w.btn_FenwoldINI, none, {}, m_iniDir.filePath(QStringLiteral("QUILLMAR.INI"))},
+          {w.btn_EventViewer,
+           [&] {
+               m_prompter.dialog([](QDialog& d) {
+                   d.reject();
+                   return d.result();
+               });
+           },
+           {"dlg_ServerLog"}}}},
+        {w.ts_ArchiveData,
+         {{w.btn_ArchiveClosedFiles, [&] { m_prompter.answer(BtnYes); },
+           {"Archive all closed files that qualify?", "0 files checked, 0 files archived"}},
+          {w.btn_ViewArchiveLog, none, {}, upgrade + QStringLiteral("archive.txt")},
+          {w.btn_RestoreAll, [&] { m_prompter.answer(BtnYes); },
+           {"Restore all archived files back to the live database and set their status to closed?",
+            "0 files checked, 0 files restored"}},
+          {w.btn_CheckPreviousArchive,
+           [&] {
+               m_prompter.dialog([](QDialog& d) {
+                   auto& entry = dynamic_cast<ui::TDlg_DateTimeEntry&>(d);
+                   entry.setDate(QDate(2026, 12, 1));
+                   entry.BitBtn1->click();
+                   return d.result();
+               });
+           },
+           {"Dlg_DateTimeEntry", "0 files checked, 0 files archived"}}}},
+    };
+
+    for (const auto& [tab, steps] : tabs) {
+        SCOPED_TRACE(tab->objectName().toStdString());
+        w.PageControl1->setCurrentWidget(tab);
+        // Every command the tab shows is one of the walk's (a button is
+        // visible only while its tab is the current one).
+        const QList<QToolButton*> shown = tab->findChildren<QToolButton*>();
+        int visible = 0;
+        for (QToolButton* b : shown)
+            visible += b->isVisible();
+        EXPECT_EQ(visible, steps.size());
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.button->objectName().toStdString());
+            ASSERT_TRUE(s.button->isVisible());
+            ASSERT_TRUE(s.button->isEnabled());
+            m_prompter.clear();
+            m_shell.opened.clear();
+            s.script();
+            s.button->click();
+            EXPECT_EQ(m_prompter.texts(), s.seen);
+            EXPECT_EQ(m_shell.opened, s.opened.isEmpty() ? QStringList() : QStringList{s.opened});
+            EXPECT_TRUE(!s.seen.isEmpty() || !s.opened.isEmpty()) << "nothing was shown";
+            EXPECT_TRUE(m_prompter.unexpected.isEmpty()) << m_prompter.unexpected.join('|').toStdString();
+            EXPECT_TRUE(m_prompter.done()) << "a scripted answer was left unused";
+            for (const auto& p : m_prompter.prompts)
+                EXPECT_NE(p.type, MsgType::Error) << p.text.toStdString();
+            // The window stays: only the completed reset ends the program.
+            EXPECT_TRUE(w.isVisible());
+        }
+    }
+    EXPECT_FALSE(w.btn_ODBC->isVisibleTo(w.ts_GeneralSupport));
+
+    // The office's data is as it was: the reset and the restores were not let go.
+    {
+        const db::ConnectionPtr c = m_db.attachAnother();
+        db::Transaction tx(c, db::TxKind::ReadCommitted);
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM TFILE WHERE FILENUMBER = '      1001'");
+        EXPECT_EQ(db::queryValue(tx, count).toInt(), 1);
+        tx.commit();
+        c->detach();
+    }
+    EXPECT_TRUE(QFileInfo::exists(zip));
+
+    // Help opens the current tab's page; Exit ends the program.
+    w.PageControl1->setCurrentWidget(w.ts_ArchiveData);
+    w.btn_Help->click();
+    ASSERT_NE(CurrentHelpViewer(), nullptr);
+    EXPECT_EQ(QFileInfo(CurrentHelpViewer()->currentFile()).fileName().toLower(), "archivemain.htm");
+    w.btn_Exit->click();
+    EXPECT_FALSE(w.isVisible());
+}
