@@ -168,6 +168,7 @@ bool TrainingMovieDownload::transfer()
     LastPacketTime = Clock::instance().now();
     tmr_Download->start();
 
+    // A TLS error fails the transfer: its errors are never ignored here.
     QNetworkRequest request(m_url);
     m_reply = m_http->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &TrainingMovieDownload::onReadyRead);

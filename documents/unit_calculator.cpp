@@ -50,7 +50,10 @@ void TCalcEdit::leave()
 void TCalcEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
-    leave();
+    // Leaving the field for another control of the dialog, not the dialog
+    // losing the focus to another window.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        leave();
 }
 
 TDlg_UnitCalculator::TDlg_UnitCalculator(const QString& objectName, const QString& caption,
@@ -98,6 +101,13 @@ TDlg_UnitCalculator::TDlg_UnitCalculator(const QString& objectName, const QStrin
     });
     connect(ExitBtn, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint());
+}
+
+TDlg_UnitCalculator::~TDlg_UnitCalculator()
+{
+    // The edits lose the focus while the dialog goes: nothing to convert then.
+    for (TCalcEdit* e : m_edits)
+        disconnect(e, nullptr, this, nullptr);
 }
 
 void TDlg_UnitCalculator::recalculate(int edited)

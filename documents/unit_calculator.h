@@ -50,6 +50,7 @@ public:
     };
     TDlg_UnitCalculator(const QString& objectName, const QString& caption, const std::vector<Unit>& units,
                         Convert convert, QWidget* parent = nullptr);
+    ~TDlg_UnitCalculator() override;
 
     TCalcEdit* edit(int unit) const { return m_edits[static_cast<size_t>(unit)]; }
     QPushButton* CalculateBtn = nullptr;

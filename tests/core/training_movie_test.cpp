@@ -136,6 +136,8 @@ TEST_F(TrainingMovies, EachFailureIsReportedOnceAndTheMovieStaysUninstalled)
         {"refused", {}, true, false, "Error : " + movies::kFailedToConnect},
         {"stalled", {200, QByteArray(50000, 'z'), "application/zip", 1000}, false, true,
          "Error : " + movies::kTimedOut},
+        {"too large", {200, QByteArray(1000, 'z'), "application/zip", 1000, movies::kMaxArchiveBytes + 1}, false,
+         false, "Error : " + movies::kTooLarge},
         {"empty", {200, QByteArray()}, false, false, movies::kNoFiles},
         {"junk", {200, "<html>not a zip</html>"}, false, false, movies::kNotAZip},
         {"escaping",

@@ -47,7 +47,7 @@ void LoopbackHttpServer::answer(QTcpSocket* socket)
     const Response r = m_last;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status < 400 ? " OK" : " Error") + "\r\n";
     head += "Content-Type: " + r.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(r.announced >= 0 ? r.announced : r.body.size()) + "\r\n";
     if (r.stallAfter < 0)
         head += "Connection: close\r\n";
     head += "\r\n";

@@ -19,6 +19,7 @@ public:
         QByteArray body;
         QByteArray contentType = "application/octet-stream";
         qint64 stallAfter = -1; // send only this much of the body, then nothing more
+        qint64 announced = -1;  // the Content-Length sent, when not the body's size
     };
     LoopbackHttpServer();
     QString base() const; // "http://127.0.0.1:<port>"
