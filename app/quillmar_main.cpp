@@ -5,11 +5,13 @@
 #include "documents/edit_form.h"
 #include "platform/ui/widget_prompter.h"
 #include "trust/register_program_windows.h"
+#include "webview/webengine_view.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    qm::prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::setApplicationName(QStringLiteral("Quillmar"));
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
 
     qm::useScreenPrompter();
     qm::registerProgramWindows();
+    qm::installWebEngineBrowserView();
 
     qm::dm = new qm::Tdm;
     int rc = 0;

@@ -49,7 +49,7 @@ QStringList AuditSubRefNo;
 
 QPointer<QWidget> DownloadProgressDialog;
 QPointer<QWidget> ZipProgressDialog;
-int DownloadSize = 0;
+qint64 DownloadSize = 0;
 QString DownloadStatus;
 QDateTime LastPacketTime;
 bool Unzipping = false;

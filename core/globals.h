@@ -65,7 +65,7 @@ extern QStringList AuditSubRefNo;
 // Training-movie download.
 extern QPointer<QWidget> DownloadProgressDialog; // progress window of the transfer
 extern QPointer<QWidget> ZipProgressDialog;      // the extraction window
-extern int DownloadSize;           // total bytes expected, 0 until the first packet
+extern qint64 DownloadSize;         // total bytes expected, 0 until the first packet
 extern QString DownloadStatus;     // last error text of the transfer; empty = none
 extern QDateTime LastPacketTime;   // when the last packet arrived
 extern bool Unzipping;             // set when the extraction starts

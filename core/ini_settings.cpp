@@ -221,4 +221,10 @@ void applyUserOptions(const UserOptions& o)
         ReportsDir = withTrailingSeparator(o.reportsDir.trimmed());
 }
 
+QString readHomePage()
+{
+    return workstationIni().readString(QStringLiteral("Internet"), QStringLiteral("HomePage"),
+                                       QStringLiteral("https://www.zentaro.com/"));
+}
+
 } // namespace qm::settings

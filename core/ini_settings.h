@@ -104,4 +104,8 @@ void writeUserOptions(const UserOptions& o);
 // DisableChequePrinting waits for the next start.
 void applyUserOptions(const UserOptions& o);
 
+// [Internet] HomePage, default "https://www.zentaro.com/": the Help menu's
+// home page and the web browser window's start page.
+QString readHomePage();
+
 } // namespace qm::settings

@@ -191,6 +191,8 @@ void Tfrm_MainForm::buildCommands()
             window(QStringLiteral("TDlg_LengthCalculator")));
     addItem(tools, QStringLiteral("AreaCalculator1"), QStringLiteral("Area Calculator"),
             window(QStringLiteral("TDlg_AreaCalculator")));
+    tools->addSeparator();
+    addItem(tools, QStringLiteral("WebBrowser1"), QStringLiteral("Web Browser"), window(QStringLiteral("Tfrm_Browser")));
     const int cCalc = run([this] {
         const QString calc = calculatorProgram();
         if (calc.isEmpty() || !ShellOpener::instance().start(calc, {}))

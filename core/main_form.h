@@ -28,6 +28,7 @@
 //                      "FilesOpenByType1Click", "LettersCreatedByDateByTime1Click",
 //                      "OpenSavedReports1Click"
 //   "TDlg_UserOptions", "TDlg_HelpAbout"   (modal)
+//   "Tfrm_Browser"     Tools > Web Browser (one window for the run; its close minimises it)
 //   "TrainingMovie"    page = the movie: "CreateNewFile", "MakePayment", "ReceiptMoney",
 //                      "JournalMoney", "Reconciliation", "DocumentTracking", "DailyAgenda",
 //                      "InterestDistribution", "FeesCollection", "UpgradingQuillmar"
@@ -119,9 +120,12 @@ public:
     // Close guard: with MDI children open, asks "You must close the current
     // file first, close now ?"; Yes closes them all, last to first. False
     // when the command must stop (No, or a window refused to close).
+    // Windows that only minimise on close (minimise_on_close.h) neither
+    // count nor close here.
     bool CloseGuard();
-    // Closes every MDI child, last to first, except those `keep` accepts;
-    // false when one refused to close.
+    // Closes every MDI child, last to first, except those `keep` accepts and,
+    // until the program ends, those that only minimise on close; false when
+    // one refused to close.
     bool closeAllChildren(const std::function<bool(QMdiSubWindow*)>& keep = {});
 
     // ------------------------------------------------------------ for other windows

@@ -41,7 +41,6 @@ using namespace globals;
 namespace {
 
 const QString kDailyAgendaCaption = QStringLiteral("Daily Agenda");
-const QString kDefaultHomePage = QStringLiteral("https://www.zentaro.com/");
 
 QString lockedText(const QString& number)
 {
@@ -355,8 +354,7 @@ void Tfrm_MainForm::ViewSavedReport(const QString& filter)
 
 void Tfrm_MainForm::HomePage()
 {
-    const QString url =
-        settings::workstationIni().readString(QStringLiteral("Internet"), QStringLiteral("HomePage"), kDefaultHomePage);
+    const QString url = settings::readHomePage();
     if (!OpenUrlInBrowser(url))
         Prompter::instance().warning(QStringLiteral("The home page ") + url + QStringLiteral(" could not be opened"));
 }

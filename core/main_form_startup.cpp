@@ -6,6 +6,7 @@
 #include "engine/office_control.h"
 #include "core/data_module.h"
 #include "core/globals.h"
+#include "core/minimise_on_close.h"
 #include "core/ini_settings.h"
 #include "core/logon_dialog.h"
 #include "core/main_status_bar.h"
@@ -534,6 +535,13 @@ bool Tfrm_MainForm::closeAllChildren(const std::function<bool(QMdiSubWindow*)>& 
         QMdiSubWindow* w = list[i];
         if (w->isHidden() || (keep && keep(w)))
             continue;
+        // A window that only minimises on close stays for the run; the
+        // program's exit closes it for good.
+        if (minimisesOnClose(w->widget())) {
+            if (!m_closing)
+                continue;
+            allowRealClose(w->widget());
+        }
         if (!w->close())
             allClosed = false;
     }
@@ -544,7 +552,7 @@ bool Tfrm_MainForm::CloseGuard()
 {
     bool anyOpen = false;
     for (QMdiSubWindow* w : m_mdi->subWindowList())
-        anyOpen = anyOpen || !w->isHidden();
+        anyOpen = anyOpen || (!w->isHidden() && !minimisesOnClose(w->widget()));
     if (!anyOpen)
         return true;
     if (!Prompter::instance().confirm(kCloseFirst))

@@ -4,6 +4,8 @@
 #include "core/globals.h"
 #include "core/open_file_dialog.h"
 #include "core/search_file_dialog.h"
+#include "core/training_movie.h"
+#include "core/window_registry.h"
 #include "platform/ui/modal_result.h"
 #include "platform/seams/prompter.h"
 
@@ -22,6 +24,12 @@ void registerCoreWindows()
         if (Prompter::instance().execDialog(dialog) != QDialog::Accepted)
             return std::nullopt;
         return globals::SelectedNumber;
+    };
+    // Help > Training Movies: the page is the movie's name.
+    WindowRegistry::instance().windows[QStringLiteral("TrainingMovie")] = [](QWidget* mdiParent,
+                                                                            const QString& movie) -> QWidget* {
+        PlayTrainingMovie(mdiParent ? mdiParent->window() : nullptr, movie);
+        return nullptr;
     };
 }
 

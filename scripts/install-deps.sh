@@ -25,6 +25,8 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-image-formats-plugins
   qt6-pdf-dev libqt6pdfwidgets6
+  # The web browser window (Tfrm_Browser).
+  qt6-webengine-dev
   libgl-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libgtest-dev libgmock-dev libbenchmark-dev
