@@ -1,6 +1,8 @@
 // Every command of the main window as a user with every right: after the
-// logon, only the commands that need an open file are disabled.
+// logon, only the commands that need an open file are disabled, and each
+// live one shows what it did.
 #include "core/window_registry.h"
+#include "support/fake_browser_view.h"
 #include "support/main_form_fixture.h"
 #include "support/recording_shell_opener.h"
 #include "trust/register_program_windows.h"
@@ -23,9 +25,12 @@ struct CommandWalk : test::MainFormFixture {
     {
         test::MainFormFixture::SetUp();
         registerProgramWindows();
+        // The program's web page view is the web engine's, tested on its own.
+        test::FakeBrowserView::install();
     }
     void TearDown() override
     {
+        setBrowserViewFactory({});
         WindowRegistry::instance().openFileWindow = {};
         WindowRegistry::instance().windows.clear();
         test::MainFormFixture::TearDown();
@@ -76,14 +81,9 @@ TEST_F(CommandWalk, EveryCommandIsLiveExceptThoseThatNeedAnOpenFile)
 
     // Closing a file needs a file open.
     const std::set<QString> needAFile = {QStringLiteral("FileSaveItem"), QStringLiteral("TB97Close")};
-    // Not built yet.
-    const std::set<QString> pending = {
-        "DayCalculator1", "LengthCalculator1", "AreaCalculator1", "MovieCreateNewFile1",
-        "MoviePayment1", "MovieReceipt1", "MovieJournal1", "MovieReconciliation1", "MovieDocumentTracking1",
-        "MovieDailyAgenda1", "MovieInterest1", "MovieFees1", "MovieUpgrading1"};
     QStringList disabled;
     for (QAction* a : actions)
-        if (!a->isEnabled() && !needAFile.count(a->objectName()) && !pending.count(a->objectName()))
+        if (!a->isEnabled() && !needAFile.count(a->objectName()))
             disabled << a->objectName() + " (" + a->text() + ")";
     EXPECT_TRUE(disabled.isEmpty()) << disabled.join(", ").toStdString();
     EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join("|").toStdString();
