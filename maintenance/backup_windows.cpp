@@ -1,5 +1,7 @@
 #include "maintenance/backup_windows.h"
 
+#include "maintenance/text_log_view.h"
+
 #include "platform/ini/path_mapping.h"
 #include "platform/seams/prompter.h"
 #include "platform/ui/modal_result.h"
@@ -50,17 +52,6 @@ void saveBackupLog(const QString& upgradeDir, const QStringList& lines)
         throw std::runtime_error(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
 }
 
-class JobWindow::TextLogView : public JobLogView {
-public:
-    explicit TextLogView(QTextEdit* edit) : m_edit(edit) {}
-    void clear() override { m_edit->clear(); }
-    void addLine(const QString& line) override { m_edit->append(line); }
-    QStringList lines() const override { return m_edit->toPlainText().split(QLatin1Char('\n')); }
-
-private:
-    QTextEdit* m_edit;
-};
-
 JobWindow::JobWindow(const JobWindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     // No title-bar buttons: the window is left through Exit only.
@@ -77,7 +68,7 @@ JobWindow::JobWindow(const JobWindowContext& context, QWidget* parent) : QDialog
     Log->setObjectName(QStringLiteral("Log"));
     Log->setReadOnly(true);
     layout->addWidget(Log, 1);
-    m_logView = std::make_unique<TextLogView>(Log);
+    m_logView = std::make_unique<TextEditLogView>(Log);
 }
 
 JobWindow::~JobWindow()

@@ -18,6 +18,8 @@ class QTextEdit;
 
 namespace qm::maint {
 
+class TextEditLogView;
+
 
 // Shared frame of the two windows: note, two file names, protocol, seven
 // options, the BEGIN and Exit buttons, progress line and log.
@@ -41,8 +43,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     JobWindowContext m_context;
-    class TextLogView;
-    std::unique_ptr<TextLogView> m_logView;
+    std::unique_ptr<TextEditLogView> m_logView;
     QWidget* m_fields = nullptr;
     bool m_exiting = false;
 };

@@ -1,4 +1,6 @@
 #include "maintenance/database_fix_dialog.h"
+#include "maintenance/backup_windows.h"
+#include "maintenance/text_log_view.h"
 
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_location.h"
@@ -18,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -55,17 +56,6 @@ private:
 };
 
 } // namespace
-
-class Tfrm_DatabaseFix::TextLogView : public JobLogView {
-public:
-    explicit TextLogView(QTextEdit* edit) : m_edit(edit) {}
-    void clear() override { m_edit->clear(); }
-    void addLine(const QString& line) override { m_edit->append(line); }
-    QStringList lines() const override { return m_edit->toPlainText().split(QLatin1Char('\n')); }
-
-private:
-    QTextEdit* m_edit;
-};
 
 Tfrm_DatabaseFix::Tfrm_DatabaseFix(QWidget* parent) : QDialog(parent)
 {
@@ -143,7 +133,7 @@ Tfrm_DatabaseFix::Tfrm_DatabaseFix(QWidget* parent) : QDialog(parent)
         done(ui::mrAbort);
     });
 
-    m_logView = std::make_unique<TextLogView>(Log);
+    m_logView = std::make_unique<TextEditLogView>(Log);
     LogView = m_logView.get();
     m_runner = [](TSchedule& job) { return job.RunJob(); };
 
@@ -304,17 +294,7 @@ void Tfrm_DatabaseFix::btnRepairClick()
             }
         }
 
-        const QString folder = localPath(m_upgradeDir);
-        if (folder.isEmpty())
-            throw std::runtime_error(
-                QStringLiteral("The upgrade folder %1 is not mapped to a folder of this computer").arg(m_upgradeDir).toStdString());
-        QDir().mkpath(folder);
-        QSaveFile file(QDir(folder).filePath(QStringLiteral("backuplog.txt")));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-            throw std::runtime_error(file.errorString().toStdString());
-        file.write((m_logView->lines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        if (!file.commit())
-            throw std::runtime_error(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
+        saveBackupLog(m_upgradeDir, m_logView->lines());
 
         btn_Exit->setEnabled(true);
         btnRepair->setEnabled(true);

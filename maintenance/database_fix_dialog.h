@@ -19,6 +19,8 @@ class QTextEdit;
 
 namespace qm::maint {
 
+class TextEditLogView;
+
 class Tfrm_DatabaseFix : public QDialog {
     Q_OBJECT
 public:
@@ -62,8 +64,7 @@ private:
     // Copies the database to a name the user chose; false when the user
     // then chose to stop.
     bool copyDatabase(const QString& source, const QString& destination);
-    class TextLogView;
-    std::unique_ptr<TextLogView> m_logView;
+    std::unique_ptr<TextEditLogView> m_logView;
     Runner m_runner;
     QString m_alias;
     QString m_upgradeDir;
