@@ -1,6 +1,6 @@
 #include "maintenance/backup_windows.h"
 
-#include "maintenance/text_log_view.h"
+#include "maintenance/job_widgets.h"
 
 #include "platform/ini/path_mapping.h"
 #include "platform/seams/prompter.h"
@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStandardItemModel>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -101,15 +100,7 @@ QComboBox* JobWindow::addProtocol(const QString& objectName)
     auto* grid = static_cast<QGridLayout*>(m_fields->layout());
     const int row = grid->rowCount();
     grid->addWidget(new QLabel(QStringLiteral("Protocol"), m_fields), row, 0);
-    auto* box = new QComboBox(m_fields);
-    box->setObjectName(objectName);
-    box->addItems({QStringLiteral("TCP"), QStringLiteral("SPX"), QStringLiteral("Named Pipes"),
-                   QStringLiteral("Local")});
-    // SPX and named pipes do not exist here: offered greyed, never chosen.
-    if (auto* model = qobject_cast<QStandardItemModel*>(box->model()))
-        for (int i = 0; i < box->count(); ++i)
-            if (!protocolAvailable(static_cast<unsigned char>(i)))
-                model->item(i)->setEnabled(false);
+    auto* box = protocolBox(m_fields, objectName);
     box->setCurrentIndex(protocolAvailable(m_context.protocol) ? m_context.protocol : ProtocolTCP);
     grid->addWidget(box, row, 1);
     return box;

@@ -1,6 +1,6 @@
 #include "maintenance/database_fix_dialog.h"
 #include "maintenance/backup_windows.h"
-#include "maintenance/text_log_view.h"
+#include "maintenance/job_widgets.h"
 
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_location.h"
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -82,15 +81,7 @@ Tfrm_DatabaseFix::Tfrm_DatabaseFix(QWidget* parent) : QDialog(parent)
     fDBName->installEventFilter(this);
     form->addWidget(fDBName, 0, 1);
     form->addWidget(new QLabel(QStringLiteral("Protocol"), this), 1, 0);
-    fProtocol = new QComboBox(this);
-    fProtocol->setObjectName(QStringLiteral("fProtocol"));
-    fProtocol->addItems({QStringLiteral("TCP"), QStringLiteral("SPX"), QStringLiteral("Named Pipes"),
-                         QStringLiteral("Local")});
-    // SPX and named pipes do not exist here: offered greyed, never chosen.
-    if (auto* model = qobject_cast<QStandardItemModel*>(fProtocol->model()))
-        for (int i = 0; i < fProtocol->count(); ++i)
-            if (!protocolAvailable(static_cast<unsigned char>(i)))
-                model->item(i)->setEnabled(false);
+    fProtocol = protocolBox(this, QStringLiteral("fProtocol"));
     form->addWidget(fProtocol, 1, 1);
     layout->addLayout(form);
 
