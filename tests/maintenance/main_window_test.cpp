@@ -14,10 +14,7 @@
 #include "platform/text/program_version.h"
 #include "platform/ui/help/help_viewer.h"
 #include "platform/ui/help/html_help_api.h"
-#include "support/recording_shell_opener.h"
-#include "support/scripted_prompter.h"
-#include "support/temp_database.h"
-#include "support/test_clock.h"
+#include "support/maintenance_fixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -30,7 +27,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -42,72 +38,14 @@ using namespace qm::maint;
 
 namespace {
 
-const QString kSecret = QStringLiteral("site-secret-for-tests");
 const QString kOtherUsers = QStringLiteral("Please ask all other users to log off before using this option");
 const QString kIncorrect = QStringLiteral("Incorrect Password");
 const QString kSure = QStringLiteral("About to DELETE ALL QUILLMAR DATA, are you ABSOLUTELY SURE, continue?");
 
-class MaintenanceWindow : public ::testing::Test {
+class MaintenanceWindow : public test::MaintenanceFixture {
 protected:
-    void SetUp() override
-    {
-        qputenv("QUILLMAR_INI_DIR", m_iniDir.path().toLocal8Bit());
-        QDir(m_iniDir.path()).mkpath(QStringLiteral("home/upgrade"));
-        writeIni(QStringLiteral("[SQLServer]\nCurrent=Office\n") + profile(QStringLiteral("Office")));
-        ProtectedSettings secrets;
-        secrets.ensureExists();
-        secrets.writeSecret(kSupportSection, kSiteSecretKey, kSecret);
-        Prompter::install(&m_prompter);
-        Clock::install(&m_clock);
-        ShellOpener::install(&m_shell);
-        // The window's attachment is the only one unless a test opens another.
-        m_db.conn()->detach();
-    }
-    void TearDown() override
-    {
-        m_window.reset();
-        ShellOpener::install(nullptr);
-        Clock::install(nullptr);
-        Prompter::install(nullptr);
-        qunsetenv("QUILLMAR_INI_DIR");
-    }
-
-    QString profile(const QString& section, const QString& home = QString()) const
-    {
-        return QStringLiteral("[%1]\nServer=\nServerPath=%2\nServerProtocol=cpLocal\nServerHome=%3\n")
-            .arg(section, m_db.path(), home.isNull() ? m_iniDir.filePath(QStringLiteral("home")) : home);
-    }
-    void writeIni(const QString& text)
-    {
-        QFile f(m_iniDir.filePath(QStringLiteral("QUILLMAR.INI")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
-    }
-
-    Tfrm_Main& start()
-    {
-        m_window = std::make_unique<Tfrm_Main>(m_dm);
-        return *m_window;
-    }
-    QString todaysPassword() const { return supportPasswordOfTheDay(kSecret, m_clock.now().date()); }
-
-    int fileRows()
-    {
-        const db::ConnectionPtr c = m_db.attachAnother();
-        db::Transaction tx(c, db::TxKind::ReadOnly);
-        const int n = db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM TFILE")).toInt();
-        tx.commit();
-        c->detach();
-        return n;
-    }
-    void addFile()
-    {
-        const db::ConnectionPtr c = m_db.attachAnother();
-        db::Transaction tx(c, db::TxKind::Snapshot);
-        db::exec(tx, QStringLiteral("INSERT INTO TFILE (FILENUMBER) VALUES ('      1001')"));
-        tx.commit();
-        c->detach();
-    }
+    int fileRows() { return value(QStringLiteral("SELECT COUNT(*) FROM TFILE")).toInt(); }
+    void addFile() { sql(QStringLiteral("INSERT INTO TFILE (FILENUMBER) VALUES ('      1001')")); }
     bool askedForPassword() const
     {
         for (const auto& p : m_prompter.prompts)
@@ -115,14 +53,6 @@ protected:
                 return true;
         return false;
     }
-
-    QTemporaryDir m_iniDir;
-    test::TempDatabase m_db;
-    ScriptedPrompter m_prompter;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(9, 0))};
-    RecordingShellOpener m_shell;
-    Tdm m_dm;
-    std::unique_ptr<Tfrm_Main> m_window;
 };
 
 } // namespace
@@ -139,7 +69,7 @@ TEST_F(MaintenanceWindow, StartsOnTheSharedSettings)
     EXPECT_EQ(w.size(), QSize(647, 371));
     EXPECT_EQ(w.PageControl1->count(), 5);
     EXPECT_EQ(w.PageControl1->currentWidget(), w.ts_Backup);
-    EXPECT_EQ(Settings.upgradeDir, m_iniDir.filePath(QStringLiteral("home/upgrade\\")));
+    EXPECT_EQ(Settings.upgradeDir, home() + QStringLiteral("/upgrade\\"));
     // Every command is enabled but those whose windows were not handed in.
     for (QToolButton* b : {w.BitBtn5, w.btn_EventViewer})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();

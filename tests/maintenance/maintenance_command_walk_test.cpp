@@ -12,14 +12,10 @@
 #include "maintenance/password_dialog.h"
 #include "maintenance/support_password.h"
 #include "platform/db/schema.h"
-#include "platform/ini/protected_settings.h"
 #include "platform/ui/date_time_entry_dialog.h"
 #include "platform/ui/help/help_viewer.h"
 #include "platform/ui/help/html_help_api.h"
-#include "support/recording_shell_opener.h"
-#include "support/scripted_prompter.h"
-#include "support/temp_database.h"
-#include "support/test_clock.h"
+#include "support/maintenance_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -41,74 +36,17 @@ using namespace qm::maint;
 
 namespace {
 
-const QString kSecret = QStringLiteral("site-secret-for-tests");
-
-class MaintenanceCommandWalk : public ::testing::Test {
+class MaintenanceCommandWalk : public test::MaintenanceFixture {
 protected:
     void SetUp() override
     {
-        qputenv("QUILLMAR_INI_DIR", m_iniDir.path().toLocal8Bit());
-        QDir(home()).mkpath(QStringLiteral("upgrade"));
-        QFile f(m_iniDir.filePath(QStringLiteral("QUILLMAR.INI")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("[SQLServer]\nCurrent=Office\n[Office]\nServer=\nServerPath=%1\n"
-                               "ServerProtocol=cpLocal\nServerHome=%2\nArchivePath=%3\n")
-                    .arg(m_db.path(), home(), archivePath())
-                    .toUtf8());
-        f.close();
-        ProtectedSettings secrets;
-        secrets.ensureExists();
-        secrets.writeSecret(kSupportSection, kSiteSecretKey, kSecret);
-        Prompter::install(&m_prompter);
-        Clock::install(&m_clock);
-        ShellOpener::install(&m_shell);
-        setScheduleLogFolder(m_iniDir.filePath(QStringLiteral("logs")));
+        test::MaintenanceFixture::SetUp();
         db::ConnectParams p = m_db.params();
         p.database = archivePath();
         db::createArchiveDatabase(p)->detach();
         // One file of the office's, which no command of the walk may lose.
-        db::Transaction tx(m_db.conn(), db::TxKind::Snapshot);
-        db::exec(tx, QStringLiteral("INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('      1001', 'Open')"));
-        tx.commit();
-        // The maintenance program is alone on the office database.
-        m_db.detachFirst();
+        sql(QStringLiteral("INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('      1001', 'Open')"));
     }
-    void TearDown() override
-    {
-        m_window.reset();
-        setScheduleLogFolder({});
-        ShellOpener::install(nullptr);
-        Clock::install(nullptr);
-        Prompter::install(nullptr);
-        qunsetenv("QUILLMAR_INI_DIR");
-    }
-    QString home() const { return m_iniDir.filePath(QStringLiteral("home")); }
-    QString archivePath() const { return m_iniDir.filePath(QStringLiteral("archive.fdb")); }
-
-    // The support password's masked entry, typed and confirmed, or cancelled.
-    std::function<int(QDialog&)> password(bool typed)
-    {
-        const QString text = supportPasswordOfTheDay(kSecret, m_clock.now().date());
-        return [typed, text](QDialog& d) {
-            auto& entry = dynamic_cast<TDlg_Password&>(d);
-            if (!typed) {
-                entry.CancelBtn->click();
-                return d.result();
-            }
-            entry.Password->setText(text);
-            entry.OKBtn->click();
-            return d.result();
-        };
-    }
-
-    // A short folder: a job's file names hold at most 80 characters.
-    QTemporaryDir m_iniDir{QDir::tempPath() + "/qm-XXXXXX"};
-    test::TempDatabase m_db;
-    ScriptedPrompter m_prompter;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(9, 0))};
-    RecordingShellOpener m_shell;
-    Tdm m_dm;
-    std::unique_ptr<Tfrm_Main> m_window;
 };
 
 } // namespace
@@ -146,9 +84,9 @@ TEST_F(MaintenanceCommandWalk, EveryCommandOfEveryTabIsLiveAndShowsWhatItDid)
            {"No update server is set up for this system: updates are installed with the system's own package "
             "tools"}},
           // The upgrade runs as soon as the password is right: cancelled there.
-          {w.btn_UpgradeFenwold, [&] { m_prompter.dialog(password(false)); }, {"Dlg_Password"}},
+          {w.btn_UpgradeFenwold, [&] { m_prompter.dialog(passwordEntry(false)); }, {"Dlg_Password"}},
           // Nothing was upgraded, so there is nothing to put back and nothing is touched.
-          {w.btn_Rollback, [&] { m_prompter.dialog(password(true)); },
+          {w.btn_Rollback, [&] { m_prompter.dialog(passwordEntry(true)); },
            {"Dlg_Password", "There is no upgrade to roll back"}}}},
         {w.ts_Database,
          {{w.btn_QuickBackup, none, {"The backup has completed successfully"}},
@@ -164,13 +102,13 @@ TEST_F(MaintenanceCommandWalk, EveryCommandOfEveryTabIsLiveAndShowsWhatItDid)
            {"frm_Restore"}},
           {w.BitBtn5,
            [&] {
-               m_prompter.dialog(password(true)).dialog([](QDialog& d) {
+               m_prompter.dialog(passwordEntry(true)).dialog([](QDialog& d) {
                    dynamic_cast<Tfrm_DatabaseFix&>(d).btn_Exit->click();
                    return d.result();
                });
            },
            {"Dlg_Password", "frm_DatabaseFix"}},
-          {w.btn_ResetDatabase, [&] { m_prompter.dialog(password(true)).answer(BtnNo); },
+          {w.btn_ResetDatabase, [&] { m_prompter.dialog(passwordEntry(true)).answer(BtnNo); },
            {"Dlg_Password", "About to DELETE ALL QUILLMAR DATA, are you ABSOLUTELY SURE, continue?"}}}},
         {w.ts_GeneralSupport,
          {{w.btn_SysInfo,

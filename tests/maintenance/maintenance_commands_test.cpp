@@ -11,13 +11,9 @@
 #include "maintenance/system_upgrade.h"
 #include "platform/db/schema.h"
 #include "platform/ini/ini_file.h"
-#include "platform/ini/protected_settings.h"
 #include "platform/text/program_version.h"
 #include "platform/ui/date_time_entry_dialog.h"
-#include "support/recording_shell_opener.h"
-#include "support/scripted_prompter.h"
-#include "support/temp_database.h"
-#include "support/test_clock.h"
+#include "support/maintenance_fixture.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -39,67 +35,12 @@ using namespace qm::maint;
 
 namespace {
 
-const QString kSecret = QStringLiteral("site-secret-for-tests");
 const QDate kStatement(2026, 11, 30);
 
-class MaintenanceCommands : public ::testing::Test {
+class MaintenanceCommands : public test::MaintenanceFixture {
 protected:
-    void SetUp() override
-    {
-        qputenv("QUILLMAR_INI_DIR", m_iniDir.path().toLocal8Bit());
-        QDir(m_iniDir.path()).mkpath(QStringLiteral("home/upgrade"));
-        const QString ini = QStringLiteral("[SQLServer]\nCurrent=Office\n[Office]\nServer=\nServerPath=%1\n"
-                                           "ServerProtocol=cpLocal\nServerHome=%2\nArchivePath=%3\n")
-                                .arg(m_db.path(), home(), archivePath());
-        QFile f(m_iniDir.filePath(QStringLiteral("QUILLMAR.INI")));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ini.toUtf8());
-        f.close();
-        ProtectedSettings secrets;
-        secrets.ensureExists();
-        secrets.writeSecret(kSupportSection, kSiteSecretKey, kSecret);
-        Prompter::install(&m_prompter);
-        Clock::install(&m_clock);
-        ShellOpener::install(&m_shell);
-        setScheduleLogFolder(m_iniDir.filePath("logs"));
-        m_db.conn()->detach();
-    }
-    void TearDown() override
-    {
-        m_window.reset();
-        setScheduleLogFolder({});
-        ShellOpener::install(nullptr);
-        Clock::install(nullptr);
-        Prompter::install(nullptr);
-        qunsetenv("QUILLMAR_INI_DIR");
-    }
-    QString home() const { return m_iniDir.filePath(QStringLiteral("home")); }
-    QString archivePath() const { return m_iniDir.filePath(QStringLiteral("archive.fdb")); }
     QString upgradeFile(const QString& name) const { return home() + "/upgrade/" + name; }
     QString backupFile() const { return home() + "/dbSQLBackup/" + QFileInfo(m_db.path()).completeBaseName() + ".FBK"; }
-    Tfrm_Main& start()
-    {
-        m_window = std::make_unique<Tfrm_Main>(m_dm);
-        return *m_window;
-    }
-    QString todaysPassword() const { return supportPasswordOfTheDay(kSecret, m_clock.now().date()); }
-    void sql(const QString& text, const QVariantList& params = {})
-    {
-        const db::ConnectionPtr c = m_db.attachAnother();
-        db::Transaction tx(c, db::TxKind::Snapshot);
-        db::exec(tx, text, params);
-        tx.commit();
-        c->detach();
-    }
-    QVariant value(const QString& text, const QVariantList& params = {})
-    {
-        const db::ConnectionPtr c = m_db.attachAnother();
-        db::Transaction tx(c, db::TxKind::ReadCommitted);
-        const QVariant v = db::queryValue(tx, text, params);
-        tx.commit();
-        c->detach();
-        return v;
-    }
     static QString readText(const QString& path)
     {
         QFile f(path);
@@ -119,15 +60,6 @@ protected:
     {
         return value("SELECT STATUS FROM TFILE WHERE FILENUMBER = ?", {number}).toString().trimmed();
     }
-
-    // A short folder: a job's file names hold at most 80 characters.
-    QTemporaryDir m_iniDir{QDir::tempPath() + "/qm-XXXXXX"};
-    test::TempDatabase m_db;
-    ScriptedPrompter m_prompter;
-    FixedClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(9, 0))};
-    RecordingShellOpener m_shell;
-    Tdm m_dm;
-    std::unique_ptr<Tfrm_Main> m_window;
 };
 
 } // namespace

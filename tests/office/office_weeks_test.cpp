@@ -23,9 +23,7 @@
 #include "maintenance/main_window.h"
 #include "maintenance/maintenance_commands.h"
 #include "maintenance/maintenance_data_module.h"
-#include "maintenance/password_dialog.h"
 #include "maintenance/support_password.h"
-#include "platform/ini/protected_settings.h"
 #include "platform/print/folder_print_sink.h"
 #include "platform/ui/date_time_entry_dialog.h"
 #include "platform/ui/money_edit.h"
@@ -35,6 +33,7 @@
 #include "support/fake_office_print_services.h"
 #include "support/key_input.h"
 #include "support/main_form_fixture.h"
+#include "support/maintenance_fixture.h"
 #include "support/office_balances.h"
 #include "support/recording_shell_opener.h"
 #include "support/widget_answers.h"
@@ -1008,9 +1007,7 @@ void OfficeWeeks::backupRestoredElsewhereAndChecked()
     const test::OfficeBalances live = test::balancesOf(db.conn());
     const QVariantList liveBank = bankFigures(db.conn());
     const QString secret = QStringLiteral("the-office-site-secret");
-    ProtectedSettings secrets;
-    secrets.ensureExists();
-    secrets.writeSecret(maint::kSupportSection, maint::kSiteSecretKey, secret);
+    test::writeSiteSecret(secret);
     maint::setScheduleLogFolder(serverHome.filePath("logs"));
 
     maint::Tdm maintenanceDm;
@@ -1050,12 +1047,7 @@ void OfficeWeeks::backupRestoredElsewhereAndChecked()
     closeWindows();
     w->close();
     db.detachFirst();
-    prompter.dialog([&](QDialog& d) {
-        auto& entry = dynamic_cast<maint::TDlg_Password&>(d);
-        entry.Password->setText(maint::supportPasswordOfTheDay(secret, clock.now().date()));
-        entry.OKBtn->click();
-        return d.result();
-    });
+    prompter.dialog(test::typeIntoPasswordEntry(maint::supportPasswordOfTheDay(secret, clock.now().date())));
     QString checkLog;
     prompter.dialog([&](QDialog& d) {
         auto& fix = dynamic_cast<maint::Tfrm_DatabaseFix&>(d);
