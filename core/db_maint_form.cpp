@@ -50,14 +50,19 @@ QLabel* label(const QString& caption, const char* name)
     return l;
 }
 
-// A lookup box: one entry per row of its data set, its empty text shown
-// while nothing is chosen.
+// A lookup box: one entry per row of its data set, its empty text shown on
+// yellow while nothing is chosen.
 QComboBox* lookupBox(const char* name, const QString& emptyText)
 {
     auto* c = new QComboBox;
     c->setObjectName(QLatin1String(name));
     c->setPlaceholderText(emptyText);
     c->setMaxVisibleItems(8);
+    const auto paint = [c](int index) {
+        c->setStyleSheet(index < 0 ? QStringLiteral("QComboBox { background-color: yellow; }") : QString());
+    };
+    QObject::connect(c, &QComboBox::currentIndexChanged, c, paint);
+    paint(c->currentIndex());
     return c;
 }
 

@@ -109,6 +109,20 @@ TEST_F(DBMaintWindow, ARepeatedSuburbOrNameIsEditedAndDeletedByItsOwnRow)
         return stored("SELECT POSTCODE, STATE FROM POSTCODE ORDER BY POSTCODE");
     };
 
+    // Nothing chosen: the empty text on yellow; a chosen row on the usual colour.
+    const auto mostlyYellow = [](QComboBox* box) {
+        const QImage image = box->grab().toImage();
+        int yellow = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                yellow += image.pixelColor(x, y).blue() < 100 && image.pixelColor(x, y).green() > 200;
+        return yellow * 2 > image.width() * image.height();
+    };
+    EXPECT_EQ(window->dbcbo_Postcode->currentIndex(), -1);
+    EXPECT_TRUE(mostlyYellow(window->dbcbo_Postcode));
+    window->dbcbo_Postcode->setCurrentIndex(0);
+    EXPECT_FALSE(mostlyYellow(window->dbcbo_Postcode));
+
     // The second Newtown, whichever the list shows second.
     const int second = window->dbcbo_Postcode->findText("Newtown  VIC  3220");
     ASSERT_GE(second, 0);
