@@ -4,6 +4,8 @@
 #include "platform/ui/data_grid.h"
 
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QFont>
 #include <QHeaderView>
 
@@ -118,8 +120,27 @@ void NoteGridDelegate::setPreview(bool on)
     m_grid->viewport()->update();
 }
 
+void NoteGridDelegate::setButtonsShown(bool on)
+{
+    m_buttonsShown = on;
+    m_grid->viewport()->update();
+}
+
 void NoteGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (m_buttonsShown && !m_preview && (index.flags() & Qt::ItemIsEditable) &&
+        !m_model->choicesOf(index.column()).isEmpty()) {
+        // The cell drawn as the combo box its editor is.
+        QStyleOptionComboBox box;
+        box.initFrom(m_grid);
+        box.rect = option.rect;
+        box.currentText = index.data(Qt::DisplayRole).toString();
+        box.frame = false;
+        QStyle* style = m_grid->style();
+        style->drawComplexControl(QStyle::CC_ComboBox, &box, painter, m_grid);
+        style->drawControl(QStyle::CE_ComboBoxLabel, &box, painter, m_grid);
+        return;
+    }
     if (m_preview)
         PreviewLineDelegate::paint(painter, option, index);
     else

@@ -55,6 +55,10 @@ public:
 
     void setPreview(bool on);
     bool preview() const { return m_preview; }
+    // While a note is entered the pick-list cells show their drop-down
+    // button in every row, not only in the cell being edited.
+    void setButtonsShown(bool on);
+    bool buttonsShown() const { return m_buttonsShown; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -66,6 +70,7 @@ private:
     ui::DataGrid* m_grid;
     NoteGridModel* m_model;
     bool m_preview = false;
+    bool m_buttonsShown = false;
 };
 
 } // namespace qm::notes

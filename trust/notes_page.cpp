@@ -167,6 +167,7 @@ void NotesPage::enter()
     m_entering = true;
     notesModel->setCellsEditable(true);
     dbgrd_FileNotes->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    notesDelegate->setButtonsShown(true);
     dbre_NoteEdit->setEnabled(true);
     for (QPushButton* b : {btn_FileNotesAdd, btn_FileNotesEdit, btn_FileNotesDelete})
         b->setEnabled(false);
@@ -179,6 +180,7 @@ void NotesPage::browse()
     m_entering = false;
     notesModel->setCellsEditable(false);
     dbgrd_FileNotes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    notesDelegate->setButtonsShown(false);
     dbre_NoteEdit->setEnabled(false);
     for (QPushButton* b : {btn_FileNotesAdd, btn_FileNotesEdit, btn_FileNotesDelete})
         b->setEnabled(!m_readOnly);

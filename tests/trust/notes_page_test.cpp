@@ -103,9 +103,23 @@ TEST_F(NotesPageTest, AddAndSaveCommitsTheNewNoteAndTypeAgendaMakesItADiaryEntry
     EXPECT_TRUE(page->btn_FileNotesSave->isEnabled());
     page->dbre_NoteEdit->setPlainText("Rang the bank");
     setCell("SUBJECT", "Bank");
+    // The pick-list cells show their buttons while the note is entered.
+    win->resize(900, 600);
+    win->show();
+    QCoreApplication::processEvents();
+    const auto drawn = [&] {
+        auto* grid = page->dbgrd_FileNotes;
+        const QModelIndex cell = grid->model()->index(0, grid->columnOf(QStringLiteral("NTYPE")));
+        return grid->viewport()->grab(grid->visualRect(cell)).toImage();
+    };
+    EXPECT_TRUE(page->notesDelegate->buttonsShown());
+    const QImage withButton = drawn();
+    ASSERT_FALSE(withButton.isNull());
     page->btn_FileNotesSave->click();
     EXPECT_FALSE(page->isEntering());
     EXPECT_FALSE(page->dbre_NoteEdit->isEnabled());
+    EXPECT_FALSE(page->notesDelegate->buttonsShown());
+    EXPECT_NE(drawn(), withButton);
 
     // Committed at once: another workstation sees it.
     const auto rows = seen("SELECT FILENO, NDATE, NTYPE, AUTHOR, COMPLETED, SUBJECT, FKEY, NOTES FROM FILENOTES");
