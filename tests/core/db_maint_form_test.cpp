@@ -243,3 +243,21 @@ TEST_F(DBMaintWindow, ImportListsTheWholeTableAndShowsItsCounts)
     EXPECT_EQ(window->lblPostCount->text(), "Record Count = 0");
     EXPECT_EQ(window->lblPostNew->text(), "New Postcodes = 0");
 }
+
+TEST_F(DBMaintWindow, EnterMovesToTheNextControlAndShiftEnterBack)
+{
+    open();
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    window->btn_DocAdd->click();
+    window->dbed_DocDescription->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->dbed_DocDescription);
+    test::pressEnter(window->dbed_DocDescription);
+    QWidget* next = QApplication::focusWidget();
+    EXPECT_NE(next, window->dbed_DocDescription);
+    ASSERT_NE(next, nullptr);
+    test::pressKey(next, Qt::Key_Return, QStringLiteral("\r"), Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->dbed_DocDescription);
+    window->btn_DocCancel->click();
+}
