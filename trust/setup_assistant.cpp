@@ -10,6 +10,7 @@
 #include "engine/receipt_template_fill.h"
 #include "engine/supervisor_options.h"
 #include "engine/template_opening.h"
+#include "platform/office/office_file_kind.h"
 #include "platform/db/control_lock.h"
 #include "platform/report/report_param.h"
 #include "platform/seams/prompter.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QPointer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -695,11 +697,29 @@ void Tfrm_SetupAssistant::modifyTemplate(bool cheque)
                                    QStringLiteral(" template above"));
         return;
     }
-    // The stored name is handed to the desktop as one argument, never as a command.
+    // The stored name is handed on as one argument, never as a command.
     const TemplateToOpen t = templateToOpen(edit->text());
     if (!showDecision(t.decision) || t.path.isEmpty())
         return;
-    ShellOpener::instance().open(t.path);
+    const office::OfficeFileKind kind = office::officeFileKindOfFile(t.path);
+    if (kind != office::OfficeFileKind::Docx && kind != office::OfficeFileKind::OleWord) {
+        ShellOpener::instance().open(t.path);
+        return;
+    }
+    // A Word template is edited in Writer; once the user closes it the
+    // assistant comes back to the front.
+    const QPointer<Tfrm_SetupAssistant> alive(this);
+    QString error;
+    if (!programPrintServices().office.editFile(
+            t.path,
+            [alive] {
+                if (!alive)
+                    return;
+                alive->window()->raise();
+                alive->window()->activateWindow();
+            },
+            &error))
+        Prompter::instance().error(error);
 }
 
 void Tfrm_SetupAssistant::btn_ModifyChequeTemplateClick() { modifyTemplate(true); }

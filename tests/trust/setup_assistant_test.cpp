@@ -5,12 +5,15 @@
 #include "core/globals.h"
 #include "engine/opening_balances.h"
 #include "engine/supervisor_options.h"
+#include "support/fake_office_print_services.h"
+#include "support/memory_print_sink.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "support/test_clock.h"
 #include "trust/external_cheque_dialog.h"
 #include "trust/file_and_balance_dialog.h"
 #include "core/user_accounts_panel.h"
+#include "trust/print_services.h"
 #include "trust/report_window.h"
 #include "trust/setup_assistant.h"
 
@@ -18,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -167,6 +171,35 @@ TEST_F(SetupAssistant, TemplateKindDefaultsAndModifyWithoutAName)
     prompter.clear();
     w->btn_ReceiptTemplate->click();
     EXPECT_EQ(prompter.texts(), QStringList{"Please select a continuous receipt template above"});
+}
+
+TEST_F(SetupAssistant, AWordTemplateIsEditedInWriterAndTheAssistantComesBackWhenItCloses)
+{
+    print::MemoryPrintSink sink;
+    test::FakeOfficePrintServices services(sink);
+    installProgramPrintServices(&services.services);
+    const QString path = services.dir.filePath("Cheque.docx");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("PK\x03\x04", 4) + QByteArray(60, '\0'));
+    }
+    sql("UPDATE CONTROL SET CHEQUEPRTLASERINK = 'T', CHEQUEPRTTEXT = 'F', CHEQUETEMPLATELASERINK = '" + path + "'");
+    open().show();
+    w->links[7]->click();
+    w->btn_ModifyChequeTemplate->click();
+    ASSERT_EQ(services.runner.calls.size(), 1u);
+    EXPECT_TRUE(services.runner.calls[0].started);
+    EXPECT_TRUE(services.runner.calls[0].args.contains(path));
+
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    services.runner.finishAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), w->window());
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
+    installProgramPrintServices(nullptr);
 }
 
 TEST_F(SetupAssistant, NoTemplateIsProposedWhoseNameTheColumnCannotHold)
