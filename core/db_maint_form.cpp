@@ -3,6 +3,7 @@
 #include "core/data_module.h"
 #include "engine/lookup_rows.h"
 #include "engine/postcode_import.h"
+#include "platform/db/control_lock.h"
 #include "platform/seams/prompter.h"
 #include "platform/ui/data_binding.h"
 #include "platform/ui/help/html_help_api.h"
@@ -443,15 +444,12 @@ void Tfrm_DBMaint::PageControl1Change()
     if (PageControl1->currentWidget() != ts_Postcodes)
         return;
     try {
-        const auto rows = db::queryRows(*dm->defaultTx,
-                                        QStringLiteral("SELECT POSTCODENAME, SUBURBNAME, STATENAME FROM CONTROL"));
-        if (rows.isEmpty())
-            return;
-        const QString postcode = rows.front().at(0).toString();
+        const QVariantMap control = db::readControlRow(*dm->defaultTx);
+        const QString postcode = control.value(QStringLiteral("POSTCODENAME")).toString();
         lbl_Postcode->setText(postcode);
         lbl_PostcodeSelect->setText(postcode);
-        lbl_Suburb->setText(rows.front().at(1).toString());
-        lbl_State->setText(rows.front().at(2).toString());
+        lbl_Suburb->setText(control.value(QStringLiteral("SUBURBNAME")).toString());
+        lbl_State->setText(control.value(QStringLiteral("STATENAME")).toString());
         btn_BeginPostcodeUpdate->setText(QStringLiteral("Begin ") + postcode + QStringLiteral(" Update"));
         lbl_APU->setText(QStringLiteral("Automatic ") + postcode + QStringLiteral(" Update"));
     } catch (const std::exception& e) {
@@ -463,9 +461,7 @@ void Tfrm_DBMaint::showPostcodeTable()
 {
     db::DataSet& q = *dm->qry_Postcode;
     q.close();
-    q.setSql(QStringLiteral("SELECT * FROM POSTCODE"));
-    q.setUpdateTable(QStringLiteral("POSTCODE"));
-    q.open();
+    trust::openTableQuery(q, trust::postcodeTableQuery());
 }
 
 void Tfrm_DBMaint::btn_BeginPostcodeUpdateClick()

@@ -23,7 +23,8 @@ BulkAccount lookUpBulkAccount(db::Transaction& tx, const QString& typed)
     const QList<QVariantList> rows =
         a.holding ? db::queryRows(tx, QStringLiteral("SELECT SHORTNAME FROM HLDACC WHERE ACCOUNTNUMBER = ?"), {a.number})
                   : db::queryRows(tx,
-                                  QStringLiteral("SELECT MAINVLASTNAME, MAINPLASTNAME FROM TFILE WHERE FILENUMBER = ?"),
+                                  QStringLiteral("SELECT MAINVLASTNAME, MAINPLASTNAME, FILEPREFIX FROM TFILE "
+                                                 "WHERE FILENUMBER = ?"),
                                   {a.number});
     if (rows.isEmpty())
         return a;
@@ -33,6 +34,7 @@ BulkAccount lookUpBulkAccount(db::Transaction& tx, const QString& typed)
     } else {
         a.vendorName = rows.first().value(0).toString();
         a.purchaserName = rows.first().value(1).toString();
+        a.filePrefix = rows.first().value(2).toString();
     }
     return a;
 }

@@ -21,6 +21,7 @@ struct BulkAccount {
     QString shortName;     // a holding account's SHORTNAME
     QString vendorName;    // a file's MAINVLASTNAME
     QString purchaserName; // a file's MAINPLASTNAME
+    QString filePrefix;    // a file's FILEPREFIX
 
     // "vendor / purchaser" for a file, the short name for a holding account.
     QString bothNames() const;

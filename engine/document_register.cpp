@@ -137,4 +137,12 @@ QVariantMap currentDocument(const db::DataSet& q)
     return row;
 }
 
+QStringList documentTypeNames(db::Transaction& tx)
+{
+    QStringList names;
+    for (const QVariantList& r : db::queryRows(tx, QStringLiteral("SELECT DOCUMENT FROM DOCTYPE ORDER BY DOCUMENT")))
+        names << r.value(0).toString();
+    return names;
+}
+
 } // namespace qm::trust

@@ -41,6 +41,9 @@ bool locateDocument(db::DataSet& register_, const QString& column, const QString
 
 // The file's main client's last name (TFILE.MAINVLASTNAME); nothing when
 // there is no such file.
+// The document types, by name (the edit dialog's list).
+QStringList documentTypeNames(db::Transaction& tx);
+
 std::optional<QString> fileMainLastName(db::Transaction& tx, const QString& fileNo);
 
 // The receipt given for a document the register holds: the company, the

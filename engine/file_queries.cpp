@@ -1,5 +1,7 @@
 #include "engine/file_queries.h"
 
+#include "platform/text/format.h"
+
 namespace qm::trust {
 
 TableQuery fileLedgerQuery(const QString& fileNo)
@@ -47,6 +49,17 @@ void testFileLock(const db::ConnectionPtr& conn, const QString& fileNo)
         throw;
     }
     t.rollback();
+}
+
+std::pair<QDate, QDate> filePostingPeriod(db::Transaction& tx, const QString& fileNo, const QDate& today)
+{
+    const auto rows = db::queryRows(tx,
+                                    QStringLiteral("SELECT MIN(LDATETIME), MAX(LDATETIME) FROM LEDGER "
+                                                   "WHERE FILENUMBER = ?"),
+                                    {text::accountNumber(fileNo)});
+    if (rows.isEmpty() || rows[0][0].isNull())
+        return {today, today};
+    return {rows[0][0].toDateTime().date(), rows[0][1].toDateTime().date()};
 }
 
 } // namespace qm::trust

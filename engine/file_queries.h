@@ -4,6 +4,10 @@
 // whether another workstation has a file open.
 #include "platform/db/dataset.h"
 
+#include <QDate>
+
+#include <utility>
+
 namespace qm::trust {
 
 // A data set's query: its text, its values and the table its edits go to
@@ -21,6 +25,9 @@ TableQuery fileJournalsQuery(const QString& fileNo);
 // The file search's list, newest file first: open and on-hold files, or
 // else closed and archived ones.
 TableQuery fileSearchQuery(bool openFiles);
+
+// The dates of the file's first and last postings; both today when it has none.
+std::pair<QDate, QDate> filePostingPeriod(db::Transaction& tx, const QString& fileNo, const QDate& today);
 
 // Gives `ds` the query and opens it (the data set is closed first by the caller).
 void openTableQuery(db::DataSet& ds, const TableQuery& q);

@@ -108,6 +108,17 @@ Decision saveUnpresentedCheque(db::Transaction& tx, const UnpresentedCheque& che
     }
 }
 
+std::optional<UnpresentedCheque> readUnpresentedCheque(db::Transaction& tx, const QString& ref)
+{
+    const auto rows = db::queryRows(
+        tx, QStringLiteral("SELECT REF, DATETIME, AMOUNT, PAYEE, DESCRIPTION FROM CHEQUE WHERE REF = ?"), {ref});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QVariantList& v = rows.first();
+    return UnpresentedCheque{v.value(0).toString(), v.value(1).toDate(), Money::fromVariant(v.value(2)),
+                             v.value(3).toString(), v.value(4).toString()};
+}
+
 Decision deleteUnpresentedCheque(db::Transaction& tx, const QString& ref)
 {
     try {
@@ -245,6 +256,24 @@ std::optional<FileAndBalance> readStagedFile(db::Transaction& tx, const QString&
     d.balance = Money::fromVariant(v.value(17));
     d.autoNumber = false;
     d.typedNumber = fileNumber;
+    return d;
+}
+
+std::optional<FileAndBalance> readClientDetails(db::Transaction& tx, const QString& chosenClient)
+{
+    const auto rows = db::queryRows(
+        tx,
+        QStringLiteral("SELECT LASTNAME, FIRSTNAME, TITLE, MAILINGNAME, ADDRESS1, ADDRESS2, SUBURB, STATE, POSTCODE, "
+                       "COUNTRY FROM CLIENT WHERE NUMBER = ?"),
+        {text::clientNumber(chosenClient)});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QVariantList& v = rows.first();
+    FileAndBalance d;
+    QString* fields[] = {&d.surname,  &d.givenNames, &d.title, &d.mailingName, &d.address1,
+                         &d.address2, &d.suburb,     &d.state, &d.postcode,    &d.country};
+    for (int i = 0; i < int(std::size(fields)); ++i)
+        *fields[i] = v.value(i).toString();
     return d;
 }
 

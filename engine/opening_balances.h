@@ -65,6 +65,8 @@ Decision saveUnpresentedCheque(db::Transaction& tx, const UnpresentedCheque& che
 // Deletes the EXTERNALORIGIN "T" cheque `ref` and commits; refused when the
 // trust section is closed or the row is not such a cheque.
 Decision deleteUnpresentedCheque(db::Transaction& tx, const QString& ref);
+// The cheque stored under `ref`, as its edit dialog shows it.
+std::optional<UnpresentedCheque> readUnpresentedCheque(db::Transaction& tx, const QString& ref);
 // The sum of the listed cheques.
 Money unpresentedChequesTotal(db::Transaction& tx);
 
@@ -119,6 +121,9 @@ StagedFileResult createStagedFile(db::Transaction& tx, const FileAndBalance& det
 // The dialog's values of a staged file (numbering fields left as they are);
 // none when the file or its main client is gone.
 std::optional<FileAndBalance> readStagedFile(db::Transaction& tx, const QString& fileNumber);
+// An existing client's name and address (the chosen number as typed), to be
+// copied into a new file's client; nothing when there is no such client.
+std::optional<FileAndBalance> readClientDetails(db::Transaction& tx, const QString& chosenClient);
 // Writes back the client's details, the file's client surname and the
 // staged description and balance, and commits. The file number stays.
 Decision updateStagedFile(db::Transaction& tx, const QString& fileNumber, const FileAndBalance& details);

@@ -124,4 +124,9 @@ PostcodeImportResult importPostcodes(const db::ConnectionPtr& conn, const QStrin
     return result;
 }
 
+TableQuery postcodeTableQuery()
+{
+    return {QStringLiteral("SELECT * FROM POSTCODE"), {}, QStringLiteral("POSTCODE")};
+}
+
 } // namespace qm::trust

@@ -5,6 +5,7 @@
 // Every row is committed on its own, so the rows stored before a failure
 // stay; the import stops at the first line it cannot store and names it.
 #include "engine/decision.h"
+#include "engine/file_queries.h"
 #include "platform/db/firebird.h"
 
 #include <functional>
@@ -51,5 +52,8 @@ PostcodeImportResult importPostcodes(const db::ConnectionPtr& conn, const QStrin
 // "Error Accessing File " + name + ", check the file!"
 QString postcodeFileErrorText(const QString& path);
 inline const QString kPostcodeImportDone = QStringLiteral("Postcode update has completed");
+
+// The whole POSTCODE table, edited in place (the postcode page's list).
+TableQuery postcodeTableQuery();
 
 } // namespace qm::trust

@@ -733,10 +733,7 @@ void Tfrm_Main::btn_CheckPreviousArchiveClick()
 QString Tfrm_Main::lastVersionDownloaded() const
 {
     const db::ConnectionPtr office = attachOffice();
-    db::Transaction tx(office, db::TxKind::ReadCommitted);
-    const QString v =
-        db::queryValue(tx, QStringLiteral("SELECT LASTVERSIONDOWNLOADED FROM CONTROL")).toString().trimmed();
-    tx.commit();
+    const QString v = readLastVersionDownloaded(office);
     office->detach();
     return v;
 }
@@ -744,9 +741,7 @@ QString Tfrm_Main::lastVersionDownloaded() const
 void Tfrm_Main::recordDownloadedVersion(const QString& version)
 {
     const db::ConnectionPtr office = attachOffice();
-    db::Transaction tx(office, db::TxKind::Snapshot);
-    db::exec(tx, QStringLiteral("UPDATE CONTROL SET LASTVERSIONDOWNLOADED = ?"), {version});
-    tx.commit();
+    writeLastVersionDownloaded(office, version);
     office->detach();
 }
 

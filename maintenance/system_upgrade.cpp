@@ -142,4 +142,20 @@ void UpgradeEvents::Timer1Timer()
     }
 }
 
+QString readLastVersionDownloaded(const db::ConnectionPtr& office)
+{
+    db::Transaction tx(office, db::TxKind::ReadCommitted);
+    const QString v =
+        db::queryValue(tx, QStringLiteral("SELECT LASTVERSIONDOWNLOADED FROM CONTROL")).toString().trimmed();
+    tx.commit();
+    return v;
+}
+
+void writeLastVersionDownloaded(const db::ConnectionPtr& office, const QString& version)
+{
+    db::Transaction tx(office, db::TxKind::Snapshot);
+    db::exec(tx, QStringLiteral("UPDATE CONTROL SET LASTVERSIONDOWNLOADED = ?"), {version});
+    tx.commit();
+}
+
 } // namespace qm::maint

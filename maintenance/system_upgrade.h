@@ -43,6 +43,11 @@ public:
     virtual void checkForUpdate(UpgradeEvents& events) = 0;
     virtual void download(UpgradeEvents& events, const QString& toFolder) = 0;
 };
+// CONTROL's LASTVERSIONDOWNLOADED (trimmed), read and written each in a
+// transaction of its own.
+QString readLastVersionDownloaded(const db::ConnectionPtr& office);
+void writeLastVersionDownloaded(const db::ConnectionPtr& office, const QString& version);
+
 // This platform has no update server: every check finds nothing newer.
 std::unique_ptr<UpdateSource> noUpdateSource();
 

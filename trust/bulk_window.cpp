@@ -142,9 +142,7 @@ BulkWindow::PrintedAccount BulkWindow::printedAccount(const QVariantMap& row) co
     const BulkAccount a = lookUpBulkAccount(*dm->defaultTx, row.value(QStringLiteral("FILENUMBER")).toString());
     if (a.holding)
         return {{}, a.shortName};
-    return {db::queryValue(*dm->defaultTx, QStringLiteral("SELECT FILEPREFIX FROM TFILE WHERE FILENUMBER = ?"), {a.number})
-                .toString(),
-            printReference(*dm->defaultTx, a.number, a.vendorName)};
+    return {a.filePrefix, printReference(*dm->defaultTx, a.number, a.vendorName)};
 }
 
 void BulkWindow::closeWindow()

@@ -65,9 +65,7 @@ Tfrm_DocRegEdit::Tfrm_DocRegEdit(db::DataSet& row, db::Transaction& lookups, con
     dblcbo_Type = new QComboBox;
     dblcbo_Type->setObjectName(QStringLiteral("dblcbo_Type"));
     dblcbo_Type->setEditable(false);
-    for (const QVariantList& r :
-         db::queryRows(lookups, QStringLiteral("SELECT DOCUMENT FROM DOCTYPE ORDER BY DOCUMENT")))
-        dblcbo_Type->addItem(r.at(0).toString());
+    dblcbo_Type->addItems(documentTypeNames(lookups));
     dbed_DocRef = lineEdit("dbed_DocRef");
     dbed_FileNumber = lineEdit("dbed_FileNumber");
     dbed_FileNumber->setReadOnly(true);

@@ -3,6 +3,7 @@
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "engine/document_register.h"
+#include "platform/db/control_lock.h"
 #include "platform/seams/prompter.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/help/html_help_api.h"
@@ -141,10 +142,9 @@ void Tfrm_DocumentRegister::runEditDialog()
 void Tfrm_DocumentRegister::printReceipt()
 {
     try {
-        const auto control =
-            db::queryRows(*dm->defaultTx, QStringLiteral("SELECT COMPANYNAME, REPORTPRINTER FROM CONTROL"));
-        const QString company = control.isEmpty() ? QString() : control.front().at(0).toString();
-        const QString office = control.isEmpty() ? QString() : control.front().at(1).toString();
+        const QVariantMap control = db::readControlRow(*dm->defaultTx);
+        const QString company = control.value(QStringLiteral("COMPANYNAME")).toString();
+        const QString office = control.value(QStringLiteral("REPORTPRINTER")).toString();
         const QStringList lines = documentReceiptLines(currentDocument(*m_docs), company, m_reports.shortDateFormat);
 
         QByteArray pdf;

@@ -174,18 +174,17 @@ void TDlg_FileAndBalance::btn_LinkClientClick()
     if (chosen.trimmed().isEmpty() || !conn)
         return;
     db::Transaction read(conn, db::TxKind::ReadCommitted);
-    const auto rows = db::queryRows(
-        read,
-        QStringLiteral("SELECT LASTNAME, FIRSTNAME, TITLE, MAILINGNAME, ADDRESS1, ADDRESS2, SUBURB, STATE, POSTCODE, "
-                       "COUNTRY FROM CLIENT WHERE NUMBER = ?"),
-        {text::clientNumber(chosen)});
+    const std::optional<FileAndBalance> client = readClientDetails(read, chosen);
     read.commit();
-    if (rows.isEmpty())
+    if (!client)
         return;
-    QLineEdit* edits[] = {edt_Surname,  edt_GivenNames, edt_Title, edt_MailingName, edt_Address1,
-                          edt_Address2, edt_Suburb,     edt_State, edt_Postcode,    edt_Country};
-    for (int i = 0; i < int(std::size(edits)); ++i)
-        edits[i]->setText(rows.first().value(i).toString());
+    const std::pair<QLineEdit*, QString> copied[] = {
+        {edt_Surname, client->surname},   {edt_GivenNames, client->givenNames}, {edt_Title, client->title},
+        {edt_MailingName, client->mailingName}, {edt_Address1, client->address1}, {edt_Address2, client->address2},
+        {edt_Suburb, client->suburb},     {edt_State, client->state},           {edt_Postcode, client->postcode},
+        {edt_Country, client->country}};
+    for (const auto& [edit, value] : copied)
+        edit->setText(value);
 }
 
 void TDlg_FileAndBalance::setDetails(const FileAndBalance& d)

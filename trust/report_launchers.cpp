@@ -2,6 +2,7 @@
 
 #include "core/data_module.h"
 #include "core/globals.h"
+#include "engine/file_queries.h"
 #include "platform/text/dates.h"
 
 #include "platform/db/control_lock.h"
@@ -124,17 +125,6 @@ ReportParams dailyAgendaParams(bool withCompleted, bool everyAuthor, const QStri
 {
     const auto flag = [](bool on) { return ReportParam::set(on ? QStringLiteral("T") : QStringLiteral("F")); };
     return {flag(withCompleted), flag(everyAuthor), ReportParam::set(author)};
-}
-
-std::pair<QDate, QDate> filePostingPeriod(db::Transaction& tx, const QString& fileNo, const QDate& today)
-{
-    const auto rows = db::queryRows(tx,
-                                    QStringLiteral("SELECT MIN(LDATETIME), MAX(LDATETIME) FROM LEDGER "
-                                                   "WHERE FILENUMBER = ?"),
-                                    {text::accountNumber(fileNo)});
-    if (rows.isEmpty() || rows[0][0].isNull())
-        return {today, today};
-    return {rows[0][0].toDateTime().date(), rows[0][1].toDateTime().date()};
 }
 
 namespace {

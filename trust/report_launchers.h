@@ -91,9 +91,6 @@ report::ReportParams fileNotesParams(const QString& currentFileNo);
 // author, 3 the author listed otherwise (the daily agenda's [Diary] filter).
 report::ReportParams dailyAgendaParams(bool withCompleted, bool everyAuthor, const QString& author);
 
-// The dates of the file's first and last postings; both today when it has none.
-std::pair<QDate, QDate> filePostingPeriod(db::Transaction& tx, const QString& fileNo, const QDate& today);
-
 // The launchers. Each returns the report window (nullptr when nothing was opened).
 Tfrm_Report* launchStandardReport(StandardReport r, const ReportContext& ctx);
 Tfrm_Report* launchDepositSlip(const ReportContext& ctx);

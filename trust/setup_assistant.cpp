@@ -835,18 +835,12 @@ void Tfrm_SetupAssistant::btn_ChequeEditClick()
     const QString ref = selectedKey(dxDBGrid1, 1);
     if (ref.isEmpty())
         return;
-    QList<QVariantList> rows;
-    reading([&](db::Transaction& tx) {
-        rows = db::queryRows(
-            tx, QStringLiteral("SELECT REF, DATETIME, AMOUNT, PAYEE, DESCRIPTION FROM CHEQUE WHERE REF = ?"), {ref});
-    });
-    if (rows.isEmpty())
+    std::optional<UnpresentedCheque> cheque;
+    reading([&](db::Transaction& tx) { cheque = readUnpresentedCheque(tx, ref); });
+    if (!cheque)
         return;
-    const QVariantList& v = rows.first();
-    const UnpresentedCheque c{v.value(0).toString(), v.value(1).toDate(), Money::fromVariant(v.value(2)),
-                              v.value(3).toString(), v.value(4).toString()};
     TDlg_ExternalCheque dlg(m_session.connection, ref, this);
-    dlg.setCheque(c);
+    dlg.setCheque(*cheque);
     while (Prompter::instance().execDialog(dlg) == QDialog::Accepted) {
         if (showDecision(saveUnpresentedCheque(m_tx, dlg.cheque(), ref)))
             break;

@@ -3,6 +3,7 @@
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "core/search_file_dialog.h"
+#include "platform/db/control_lock.h"
 #include "platform/report/report_error.h"
 #include "platform/report/report_runner.h"
 #include "platform/seams/prompter.h"
@@ -160,8 +161,7 @@ void Tfrm_StatementRun::FormCreate()
 
     db::Transaction tx(m_reports.conn, db::TxKind::ReadOnly);
     const StatementOffice office = ReadStatementOffice(tx);
-    const QString tax1Holding =
-        db::queryValue(tx, QStringLiteral("SELECT TAX1HOLDING FROM CONTROL")).toString().trimmed();
+    const QString tax1Holding = db::readControlRow(tx).value(QStringLiteral("TAX1HOLDING")).toString().trimmed();
     tx.commit();
     ed_Heading->setText(office.heading);
     red_Message->setPlainText(office.message);

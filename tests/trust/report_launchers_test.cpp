@@ -1,6 +1,7 @@
 // The report launchers: their parameter vectors, the printer rule, the
 // ledger's period and clients, saved reports, and every shipped definition
 // running against a fixture database.
+#include "engine/file_queries.h"
 #include "platform/db/control_lock.h"
 #include "platform/report/report_definition.h"
 #include "platform/ui/report/report_renderer.h"
