@@ -167,4 +167,17 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
     return {true, text};
 }
 
+BackupRequest liveDatabaseBackup(const JobWindowContext& c, const QString& backupFile, const QString& jobName)
+{
+    BackupRequest r;
+    r.database = c.database;
+    r.backupFile = backupFile;
+    r.protocol = c.protocol;
+    r.options[1] = true; // ignore limbo transactions
+    r.user = c.user;
+    r.password = c.password;
+    r.jobName = jobName;
+    return r;
+}
+
 } // namespace qm::maint

@@ -81,4 +81,8 @@ struct JobWindowContext {
     JobRunner runner = defaultJobRunner();
 };
 
+// A backup of the context's live database to `backupFile` with nobody shut
+// out (limbo transactions ignored): the quick, zip and pre-upgrade backups.
+BackupRequest liveDatabaseBackup(const JobWindowContext& c, const QString& backupFile, const QString& jobName);
+
 } // namespace qm::maint

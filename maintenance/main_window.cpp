@@ -520,14 +520,7 @@ void Tfrm_Main::btn_QuickBackupClick()
     // The quick backup runs at once, with nobody shut out: a backup of a
     // database in use is consistent.
     const JobWindowContext c = jobContext();
-    BackupRequest r;
-    r.database = c.database;
-    r.backupFile = c.backupFile;
-    r.protocol = c.protocol;
-    r.options[1] = true; // ignore limbo transactions
-    r.user = c.user;
-    r.password = c.password;
-    r.jobName = QStringLiteral("QUICK BACKUP");
+    const BackupRequest r = liveDatabaseBackup(c, c.backupFile, QStringLiteral("QUICK BACKUP"));
     class Lines : public JobLogView {
     public:
         void clear() override { m_lines.clear(); }
@@ -606,15 +599,8 @@ void Tfrm_Main::btn_ZipBackupClick()
         WaitCursor wait;
         outcome = zipHomeFolder(home, temp, writer, Clock::instance().now().date(),
                                 [&](const QString& backupFile) {
-                                    BackupRequest r;
-                                    r.database = c.database;
-                                    r.backupFile = backupFile;
-                                    r.protocol = c.protocol;
-                                    r.options[1] = true;
-                                    r.user = c.user;
-                                    r.password = c.password;
-                                    r.jobName = QStringLiteral("ZIP BACKUP");
-                                    return runBackup(r, m_runner);
+                                    return runBackup(
+                                        liveDatabaseBackup(c, backupFile, QStringLiteral("ZIP BACKUP")), m_runner);
                                 },
                                 events);
     }
@@ -788,15 +774,9 @@ void Tfrm_Main::btn_UpgradeFenwoldClick()
         try {
             const db::ConnectionPtr office = attachOffice();
             outcome = upgradeDatabase(office, programVersion(), shippedDatabaseChanges(), [&] {
-                BackupRequest r;
-                r.database = c.database;
-                r.backupFile = backupEntry(kUpgradeBackupName);
-                r.protocol = c.protocol;
-                r.options[1] = true;
-                r.user = c.user;
-                r.password = c.password;
-                r.jobName = QStringLiteral("UPGRADE BACKUP");
-                return runBackup(r, m_runner);
+                return runBackup(
+                    liveDatabaseBackup(c, backupEntry(kUpgradeBackupName), QStringLiteral("UPGRADE BACKUP")),
+                    m_runner);
             });
             office->detach();
         } catch (const std::exception& e) {
