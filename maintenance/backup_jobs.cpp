@@ -3,6 +3,7 @@
 #include "platform/ini/path_mapping.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -165,6 +166,16 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
     if (exists && r.keepCopy)
         text += QStringLiteral(", the previous database was kept as ") + copy;
     return {true, text};
+}
+
+QString upgradeFolder(const QString& upgradeDir)
+{
+    const QString folder = localPath(upgradeDir);
+    if (folder.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("The upgrade folder %1 is not mapped to a folder of this computer").arg(upgradeDir).toStdString());
+    QDir().mkpath(folder);
+    return folder;
 }
 
 BackupRequest liveDatabaseBackup(const JobWindowContext& c, const QString& backupFile, const QString& jobName)

@@ -81,6 +81,11 @@ struct JobWindowContext {
     JobRunner runner = defaultJobRunner();
 };
 
+// The upgrade folder (a stored path) on this computer, made when missing,
+// where the logs "backuplog.txt" and "archive.txt" are kept; throws
+// std::runtime_error when no folder of this computer maps it.
+QString upgradeFolder(const QString& upgradeDir);
+
 // A backup of the context's live database to `backupFile` with nobody shut
 // out (limbo transactions ignored): the quick, zip and pre-upgrade backups.
 BackupRequest liveDatabaseBackup(const JobWindowContext& c, const QString& backupFile, const QString& jobName);

@@ -38,12 +38,7 @@ QString shutdownQuestion(int others)
 
 void saveBackupLog(const QString& upgradeDir, const QStringList& lines)
 {
-    const QString folder = localPath(upgradeDir);
-    if (folder.isEmpty())
-        throw std::runtime_error(
-            QStringLiteral("The upgrade folder %1 is not mapped to a folder of this computer").arg(upgradeDir).toStdString());
-    QDir().mkpath(folder);
-    QSaveFile file(QDir(folder).filePath(QStringLiteral("backuplog.txt")));
+    QSaveFile file(QDir(upgradeFolder(upgradeDir)).filePath(QStringLiteral("backuplog.txt")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         throw std::runtime_error(file.errorString().toStdString());
     file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());

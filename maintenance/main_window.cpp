@@ -663,11 +663,7 @@ void Tfrm_Main::runArchiveCommand(
                                      Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))};
     lines << log;
     try {
-        const QString folder = localPath(Settings.upgradeDir);
-        if (folder.isEmpty())
-            throw std::runtime_error("The upgrade folder is not mapped to a folder of this computer");
-        QDir().mkpath(folder);
-        AppendOrSaveStrings(QDir(folder).filePath(QStringLiteral("archive.txt")), lines);
+        AppendOrSaveStrings(QDir(upgradeFolder(Settings.upgradeDir)).filePath(QStringLiteral("archive.txt")), lines);
     } catch (const std::exception& e) {
         prompter.error(QString::fromUtf8(e.what()));
     }
