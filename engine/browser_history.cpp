@@ -1,15 +1,12 @@
 #include "engine/browser_history.h"
 
+#include "platform/text/web_address.h"
+
 #include <QRegularExpression>
 
 namespace qm::browser {
 
-bool browsable(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
+bool browsable(const QUrl& url) { return text::isWebAddress(url); }
 
 std::optional<QUrl> typedAddress(const QString& typed)
 {

@@ -1,6 +1,7 @@
 #include "engine/training_movies.h"
 
 #include "platform/ini/path_mapping.h"
+#include "platform/text/web_address.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,8 +50,7 @@ std::optional<QUrl> movieArchiveUrl(const QString& baseAddress, const QString& n
         base.chop(1);
     const QUrl url(base + QStringLiteral("/quillmar/trainingmovies/") + name + QStringLiteral(".zip"),
                    QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!text::isWebAddress(url))
         return std::nullopt;
     return url;
 }
