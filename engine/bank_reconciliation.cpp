@@ -9,6 +9,11 @@ bool flagSet(const QVariant& flag)
     return !flag.isNull() && flag.toString() == QLatin1String("T");
 }
 
+bool cancelledBy(const ReconChequeRow& c, const QDateTime& periodEnd)
+{
+    return c.cancelled && (!c.cancelledAt.isValid() || c.cancelledAt < periodEnd);
+}
+
 Decision Reconciliation::outcome() const
 {
     if (!statementAgrees)
@@ -34,7 +39,7 @@ Reconciliation reconcile(const ReconciliationInput& in, const std::vector<ReconC
             continue;
         if (inPeriod(c.at))
             f.drawnCheques += c.amount;
-        if (c.external || c.cancelled || c.ctype == kPrintedChequeType)
+        if (c.external || cancelledBy(c, end) || c.ctype == kPrintedChequeType)
             continue;
         (c.clear ? f.presentedCheques : f.unpresentedCheques) += c.amount;
     }
@@ -64,14 +69,14 @@ Reconciliation Reconcile(db::Transaction& tx, const ReconciliationInput& in)
 
     std::vector<ReconChequeRow> cheques;
     {
-        db::Statement st(tx, QStringLiteral("SELECT DATETIME, AMOUNT, CTYPE, CLEAR, CLEAREDATBANK, CANCELLED, CEXTERNAL "
-                                            "FROM CHEQUE WHERE DATETIME < ? "
+        db::Statement st(tx, QStringLiteral("SELECT DATETIME, AMOUNT, CTYPE, CLEAR, CLEAREDATBANK, CANCELLED, CEXTERNAL, "
+                                            "DATETIMECANCELLED FROM CHEQUE WHERE DATETIME < ? "
                                             "AND (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T')"));
         st.execute({end});
         while (st.next())
             cheques.push_back({st.value(0).toDateTime(), Money::fromVariant(st.value(1)), st.value(2).toString(),
                                flagSet(st.value(3)), flagSet(st.value(4)), flagSet(st.value(5)),
-                               flagSet(st.value(6))});
+                               flagSet(st.value(6)), st.value(7).toDateTime()});
     }
     std::vector<ReconReceiptRow> receipts;
     {

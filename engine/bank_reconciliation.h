@@ -46,7 +46,24 @@ struct ReconChequeRow {
     bool clearedAtBank = false;
     bool cancelled = false;
     bool external = false;
+    // DATETIMECANCELLED: the date and time of the cancellation's "CX" credit.
+    // NULL on a cancelled row counts as cancelled before every statement.
+    QDateTime cancelledAt;
 };
+
+// A cancelled cheque stays out with the bank until its "CX" credit reaches
+// the ledger: it counts as un-presented for every statement whose end
+// (`periodEnd`, the first instant after the statement date) comes before its
+// cancellation, and drops out from the statement date of the cancellation
+// on. The ledger side takes the "CX" row by the same date, so both sides
+// move together.
+bool cancelledBy(const ReconChequeRow& c, const QDateTime& periodEnd);
+
+// The same rule in SQL over CHEQUE, for the lists, the acceptance and the
+// report definitions: true for a cheque not cancelled by the bound end of
+// the statement date (one parameter).
+inline const QString kChequeNotCancelledBySql = QStringLiteral(
+    "(CANCELLED IS NULL OR CANCELLED <> 'T' OR DATETIMECANCELLED >= ?)");
 
 struct ReconReceiptRow {
     QDateTime at;        // RDATETIME; invalid = NULL (counts nowhere)

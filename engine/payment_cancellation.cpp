@@ -149,10 +149,13 @@ Decision postCancellation(db::Transaction& tx, const Session& session, const Pay
                         QStringLiteral("Cheque ") + p.ref + QStringLiteral(" Cancelled"), reason, kCancellationType,
                         side.amount, side.drCr, at},
                        kCancellationType + p.ref);
+        // DATETIMECANCELLED takes the date of the "CX" credit, not the moment
+        // the command ran: a reconciliation counts the cheque as un-presented
+        // until that date, as the ledger holds its debit until then.
         db::exec(ctx.tx(),
                  QStringLiteral("UPDATE CHEQUE SET REF = ?, CANCELLED = ?, DATETIMECANCELLED = ?, "
                                 "CANCELLEDBYUSER = ? WHERE REF = ?"),
-                 {newRef, QStringLiteral("T"), session.now(), session.user, p.ref});
+                 {newRef, QStringLiteral("T"), at, session.user, p.ref});
     });
     return posting.decision();
 }

@@ -77,7 +77,7 @@ Decision deleteUnpostedCheque(db::Transaction& tx, const PaymentToCancel& p);
 // again, the payment found again by its reference and still as the window
 // showed it (same account and amount, not cleared, not cancelled), the "CX"
 // credit and its TXREF row, then the new reference, CANCELLED "T", the
-// moment and the user. Done with the information text, Refused (locked
+// credit's date and time `at` (DATETIMECANCELLED) and the user. Done with the information text, Refused (locked
 // period) or Failed (rolled back).
 Decision postCancellation(db::Transaction& tx, const Session& session, const PaymentToCancel& p,
                           const QDateTime& at, const QString& reason);

@@ -77,10 +77,10 @@ Decision AcceptReconciliation(db::Transaction& tx, const AcceptRequest& request,
                  QStringLiteral("UPDATE CHEQUE SET CLEAREDATBANK = 'T', STATEMENTDATE = ? "
                                 "WHERE CLEAR = 'T' AND DATETIME < ? "
                                 "AND (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T') "
-                                "AND (CANCELLED IS NULL OR CANCELLED <> 'T') "
                                 "AND (CEXTERNAL IS NULL OR CEXTERNAL <> 'T') "
-                                "AND (CTYPE IS NULL OR CTYPE <> ?)"),
-                 {stamp, end, kPrintedChequeType});
+                                "AND (CTYPE IS NULL OR CTYPE <> ?) AND ") +
+                     kChequeNotCancelledBySql,
+                 {stamp, end, kPrintedChequeType, end});
         db::exec(tx,
                  QStringLiteral("UPDATE RECEIPT SET CLEAREDATBANK = 'T', STATEMENTDATE = ? "
                                 "WHERE CLEAR = 'T' AND RDATETIME < ? "

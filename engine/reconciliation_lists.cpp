@@ -25,11 +25,18 @@ void load(db::DataSet& ds, const QString& table, const QString& sql, const QStri
 
 void LoadUnclearedCheques(db::DataSet& ds, const QDate& upTo)
 {
-    load(ds, QStringLiteral("CHEQUE"),
-         QStringLiteral("SELECT * FROM CHEQUE WHERE (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T') "
-                        "AND (CEXTERNAL IS NULL OR CEXTERNAL <> 'T') AND (CANCELLED IS NULL OR CANCELLED <> 'T') "
-                        "AND (CTYPE IS NULL OR CTYPE <> ?)"),
-         QStringLiteral("DATETIME"), QStringLiteral("DATETIME, REF"), {kPrintedChequeType}, upTo);
+    // Without a statement date every cancelled cheque is out; with one, a
+    // cheque cancelled after that date still waits for the bank.
+    QString sql = QStringLiteral("SELECT * FROM CHEQUE WHERE (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T') "
+                                 "AND (CEXTERNAL IS NULL OR CEXTERNAL <> 'T') AND (CTYPE IS NULL OR CTYPE <> ?) AND ");
+    QVariantList params{kPrintedChequeType};
+    if (upTo.isValid()) {
+        sql += kChequeNotCancelledBySql;
+        params << endOfDayBound(upTo);
+    } else {
+        sql += QStringLiteral("(CANCELLED IS NULL OR CANCELLED <> 'T')");
+    }
+    load(ds, QStringLiteral("CHEQUE"), sql, QStringLiteral("DATETIME"), QStringLiteral("DATETIME, REF"), params, upTo);
 }
 
 void LoadUnclearedDeposits(db::DataSet& ds, const QDate& upTo)

@@ -14,8 +14,9 @@ namespace qm::trust {
 
 // Loads `ds` (in its own transaction) with the cheques not cleared at the bank,
 // cancelled, external or "PCheque", editable by REF, oldest first; with a
-// valid `upTo`, only those dated up to the end of that day. A NULL flag
-// counts as not set, as in the figures.
+// valid `upTo`, only those dated up to the end of that day, and a cheque
+// cancelled after that day counts as not cancelled (`cancelledBy`). A NULL
+// flag counts as not set, as in the figures.
 void LoadUnclearedCheques(db::DataSet& ds, const QDate& upTo);
 
 // The same for the deposits not cleared at the bank and not external, by

@@ -3,10 +3,13 @@
 // and external cheques, rows cleared at the bank and NULL flags; and
 // accepting a reconciliation under the CONTROL lock.
 #include "engine/bank_reconciliation.h"
+#include "engine/payment_cancellation.h"
 #include "engine/reconciliation_acceptance.h"
 #include "platform/db/control_lock.h"
 #include "support/money_printer.h"
+#include "support/sample_postings.h"
 #include "support/temp_database.h"
+#include "support/test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -285,4 +288,152 @@ TEST_F(BankReconciliation, FirstAcceptanceTakesTheTypedOpeningBalances)
     EXPECT_EQ(AcceptReconciliation(tx, a, 1, 0, [](int) {}), Decision::done(kAccepted));
     EXPECT_EQ(db::queryRows(tx, "SELECT LASTSTATEMENTDATE, LASTSTATEMENTBALANCE, CLOSINGCASHBOOKBAL FROM CONTROL"),
               (QList<QVariantList>{{at(2026, 3, 31, 0, 0, 0), 1360.00, 1353.00}}));
+}
+
+// A cancelled cheque waits for the bank until its "CX" credit: at a statement
+// date before the credit it is un-presented, from the credit's date on it is
+// out, exactly as the ledger counts the credit.
+TEST(BankReconciliationCancelled, ACancelledChequeCountsUntilItsCancellationDate)
+{
+    const QDateTime cx = at(2026, 2, 3, 9, 15);
+    struct Case {
+        const char* name;
+        QVariant cancelled;
+        QDateTime cancelledAt;
+        QDate statementDate;
+        bool out;
+    };
+    const Case cases[] = {
+        {"not cancelled", F, {}, QDate(2026, 2, 28), false},
+        {"cancelled on a date not recorded", T, {}, QDate(2026, 1, 31), true},
+        {"statement before the cancellation", T, cx, QDate(2026, 1, 31), false},
+        {"statement the day before", T, cx, QDate(2026, 2, 2), false},
+        {"statement on the cancellation date", T, cx, QDate(2026, 2, 3), true},
+        {"statement after it", T, cx, QDate(2026, 2, 28), true},
+        {"cancelled in the last second of the statement date", T, at(2026, 1, 31, 23, 59, 59), QDate(2026, 1, 31),
+         true},
+        {"cancelled at the first instant of the next day", T, at(2026, 2, 1, 0, 0, 0), QDate(2026, 1, 31), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReconChequeRow row{at(2026, 1, 10), dollars(200.00), "EFT", false, false, flagSet(c.cancelled), false,
+                           c.cancelledAt};
+        EXPECT_EQ(cancelledBy(row, endOfDayBound(c.statementDate)), c.out);
+        ReconciliationInput in;
+        in.statementDate = c.statementDate;
+        const Reconciliation r = reconcile(in, {row}, {}, Money());
+        EXPECT_EQ(r.figures.unpresentedCheques, c.out ? Money() : dollars(200.00));
+        EXPECT_EQ(r.figures.drawnCheques, dollars(200.00)); // drawn in the period either way
+    }
+}
+
+namespace {
+
+// Receipt 1,000 on 5 January (presented), an EFT payment of 200 on 10
+// January (un-presented), the January statement closing at 1,000, and the
+// payment cancelled on 3 February, after the statement date.
+class ReconciliationAfterALaterCancellation : public ::testing::Test {
+protected:
+    const QString file = QStringLiteral("       101");
+    test::TempDatabase db;
+    db::Transaction tx{db.conn(), db::TxKind::Snapshot};
+    FixedClock clock{at(2026, 2, 3, 9, 30)};
+    Session session{db.conn(), QStringLiteral("Clerk"), {}, &clock};
+
+    void SetUp() override
+    {
+        trust::ReceiptPosting receipt = test::sampleReceipt(file, at(2026, 1, 5, 10), 1000.00);
+        trust::PaymentPosting payment = test::samplePayment(file, at(2026, 1, 10, 11), 200.00, "EFT", "EFT1");
+        const auto post = [&](const std::function<void(PostingContext&)>& body) {
+            PostingTransaction t(tx, {});
+            EXPECT_EQ(t.run(body), PostingOutcome::Posted) << t.failure().toStdString();
+        };
+        post([&](PostingContext& c) { receipt.write(c); });
+        post([&](PostingContext& c) { payment.write(c); });
+        db::exec(tx, "UPDATE RECEIPT SET CLEAR = 'T'");
+        tx.commit();
+    }
+
+    ReconciliationInput january() const
+    {
+        ReconciliationInput in;
+        in.statementDate = QDate(2026, 1, 31);
+        in.actualClosing = dollars(1000.00);
+        return in;
+    }
+
+    Reconciliation reconcileNow(const ReconciliationInput& in)
+    {
+        const Reconciliation r = Reconcile(tx, in);
+        tx.commit();
+        return r;
+    }
+
+    void cancelPayment()
+    {
+        setCancelTick(db.conn(), "EFT1", true);
+        const auto row = db::queryRows(tx, "SELECT REF, FILENUMBER, VORP, CTYPE, CLEAR, CLEAREDATBANK, CANCEL, "
+                                           "CANCELLED, AMOUNT FROM CHEQUE WHERE REF = 'EFT1'");
+        tx.commit();
+        ASSERT_EQ(row.size(), 1);
+        QVariantMap m;
+        const QStringList names{"REF", "FILENUMBER", "VORP", "CTYPE", "CLEAR", "CLEAREDATBANK", "CANCEL", "CANCELLED",
+                                "AMOUNT"};
+        for (int i = 0; i < names.size(); ++i)
+            m.insert(names[i], row[0][i]);
+        ASSERT_EQ(postCancellation(tx, session, PaymentToCancel::fromRow(m), clock.now(), "Cheque has been lost"),
+                  Decision::done(QStringLiteral("This Payment has been cancelled successfully!")));
+    }
+};
+
+} // namespace
+
+TEST_F(ReconciliationAfterALaterCancellation, JanuaryStillBalancesAndIsAccepted)
+{
+    const Reconciliation before = reconcileNow(january());
+    EXPECT_EQ(before.figures.unpresentedCheques, dollars(200.00));
+    EXPECT_EQ(before.figures.ledgerBalance, dollars(800.00));
+    EXPECT_EQ(before.outcome(), Decision::done(kReconciledInBalance));
+
+    cancelPayment();
+    EXPECT_EQ(db::queryRows(tx, "SELECT REF, DATETIMECANCELLED FROM CHEQUE"),
+              (QList<QVariantList>{{"1CEFT1", at(2026, 2, 3, 9, 30)}}));
+    tx.commit();
+
+    // January: the same figures as before the cancellation.
+    const Reconciliation after = reconcileNow(january());
+    EXPECT_EQ(after.figures, before.figures);
+    EXPECT_EQ(after.outcome(), Decision::done(kReconciledInBalance));
+
+    // From the cancellation date on the cheque is out and the credit is in.
+    ReconciliationInput third = january();
+    third.statementDate = QDate(2026, 2, 3);
+    const Reconciliation onTheDay = reconcileNow(third);
+    EXPECT_EQ(onTheDay.figures.unpresentedCheques, Money());
+    EXPECT_EQ(onTheDay.figures.ledgerBalance, dollars(1000.00));
+    EXPECT_TRUE(onTheDay.balanced());
+
+    AcceptRequest a;
+    a.input = january();
+    a.today = QDate(2026, 2, 3);
+    a.finalReportFigures = after.figures;
+    EXPECT_EQ(AcceptReconciliation(tx, a, 1, 0, [](int) {}), Decision::done(kAccepted));
+    EXPECT_EQ(db::queryRows(tx, "SELECT REF, CLEAREDATBANK FROM CHEQUE"), (QList<QVariantList>{{"1CEFT1", "F"}}));
+    EXPECT_EQ(db::queryRows(tx, "SELECT CLEAREDATBANK FROM RECEIPT"), (QList<QVariantList>{{"T"}}));
+    tx.commit();
+
+    // February opens at 1,000 and balances with the cheque gone.
+    const ReconciliationStart start = ReadReconciliationStart(tx);
+    tx.commit();
+    ReconciliationInput february;
+    february.statementDate = QDate(2026, 2, 28);
+    february.lastStatementDate = start.lastStatementDate;
+    february.openingBank = *start.openingBank;
+    february.openingCashBook = *start.openingCashBook;
+    february.actualClosing = dollars(1000.00);
+    const Reconciliation next = reconcileNow(february);
+    EXPECT_EQ(next.figures.unpresentedCheques, Money());
+    EXPECT_EQ(next.figures.trustBalance, dollars(1000.00));
+    EXPECT_EQ(next.figures.ledgerBalance, dollars(1000.00));
+    EXPECT_TRUE(next.balanced());
 }

@@ -138,7 +138,7 @@ TEST_F(PaymentCancellationTest, ACreditBackAndANewReferenceEachTimeAReferenceIsR
         EXPECT_EQ(balance(), before); // the credit equals the payment's debit
         EXPECT_EQ(rows("SELECT REF, CANCELLED, DATETIMECANCELLED, CANCELLEDBYUSER, AMOUNT FROM CHEQUE WHERE REF = ?",
                        {expected}),
-                  (QList<QVariantList>{{expected, "T", kNow, "Clerk", 130.25}}));
+                  (QList<QVariantList>{{expected, "T", at, "Clerk", 130.25}}));
         const auto cx = rows("SELECT L.FILENUMBER, L.CR_AMOUNT, L.DB_AMOUNT, L.LDATETIME, L.DETAILS, L.PAYEE, L.REF, "
                              "L.LUSER, X.LREF FROM LEDGER L JOIN TXREF X ON X.TRUSTSEQ = L.SEQNO "
                              "WHERE L.LTYPE = 'CX' ORDER BY L.SEQNO DESC");

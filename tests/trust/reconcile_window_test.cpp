@@ -54,6 +54,10 @@ protected:
     {
         Clock::install(&clock);
         Sleeper::install(&sleeper);
+        seed();
+    }
+    void seed()
+    {
         // REF, DATETIME, AMOUNT, CTYPE, CLEAR, CLEAREDATBANK, CANCELLED, CEXTERNAL
         const QVariantList cheques[] = {
             {"C1", at(2026, 3, 10), 100.00, "Cheque", T, F, F, F},
@@ -439,4 +443,80 @@ TEST_F(ReconcileWindow, StatementPageImportsMatchesAndClears)
     w->BitBtn8->click();
     EXPECT_EQ(rows("SELECT COUNT(*) FROM ESTATEMENT"), (QList<QVariantList>{{0}}));
     EXPECT_EQ(w->tbl_EStatement->recordCount(), 0);
+}
+
+namespace {
+
+// Receipt 1,000 on 5 January (presented), an EFT payment of 200 on 10
+// January, the January statement at 1,000; the payment is cancelled on 3
+// February with its "CX" credit dated that day.
+class ReconcileAfterALaterCancellation : public ReconcileWindow {
+protected:
+    void SetUp() override
+    {
+        Clock::install(&clock);
+        Sleeper::install(&sleeper);
+        clock.set(at(2026, 2, 3, 9));
+        sql("INSERT INTO RECEIPT (RECEIPTNO, RDATETIME, AMOUNT, CLEAR, CLEAREDATBANK, REXTERNAL) "
+            "VALUES ('1', ?, 1000, 'T', 'F', 'F')",
+            {at(2026, 1, 5)});
+        sql("INSERT INTO CHEQUE (REF, DATETIME, AMOUNT, CTYPE, CLEAR, CLEAREDATBANK, CANCELLED, CEXTERNAL, "
+            "DATETIMECANCELLED) VALUES ('1CEFT1', ?, 200, 'EFT', 'F', 'F', 'T', 'F', ?)",
+            {at(2026, 1, 10), at(2026, 2, 3, 8, 30)});
+        // SEQNO, LDATETIME, DB_AMOUNT, CR_AMOUNT, LTYPE
+        const QVariantList ledger[] = {
+            {1, at(2026, 1, 5), NUL, 1000.00, "MR"},
+            {2, at(2026, 1, 10), 200.00, NUL, "MC"},
+            {3, at(2026, 2, 3, 8, 30), NUL, 200.00, "CX"},
+        };
+        for (const auto& l : ledger)
+            sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, CR_AMOUNT, LTYPE) "
+                "VALUES (?, '       101', ?, ?, ?, ?)",
+                l);
+    }
+};
+
+} // namespace
+
+TEST_F(ReconcileAfterALaterCancellation, JanuaryListsReportsAndAcceptsTheChequeAsUnpresented)
+{
+    auto w = open();
+    w->ced_OpeningBal->setValue(0.00);
+    w->ced_OpeningBal3->setValue(0.00);
+    w->setStatementDate(QDate(2026, 1, 31));
+    w->PageControl1->setCurrentWidget(w->ts_UnclDeposits);
+    w->PageControl1->setCurrentWidget(w->ts_UnclCheques);
+    EXPECT_EQ(column(w->qry_Cheque, "REF"), QStringList{"1CEFT1"});
+
+    w->PageControl1->setCurrentWidget(w->ts_Reconcile);
+    w->ced_ActualBalance->setValue(1000.00);
+    w->btn_Reconcile->click();
+    EXPECT_EQ(lastText(), kReconciledInBalance);
+    EXPECT_EQ(w->ced_UnpresentedCheques->value(), 200.00);
+    EXPECT_EQ(w->ced_TotalLedgerBal->value(), 800.00);
+
+    w->BitBtn5->click();
+    const auto footers = w->lastReport()->reportData()->rowsOf(report::RowKind::GroupFooter);
+    ASSERT_EQ(footers.size(), 1);
+    EXPECT_EQ(footers[0].cents.back(), 20000); // the draft lists the cheque with the figures
+    prompter.dialog([](QDialog& d) {
+        dynamic_cast<ui::TDlg_DateTimeEntry&>(d).setDate(QDate(2026, 1, 1));
+        return int(QDialog::Accepted);
+    });
+    w->btn_FinalRecReport->click();
+    const auto finalFooters = w->lastReport()->reportData()->rowsOf(report::RowKind::GroupFooter);
+    ASSERT_EQ(finalFooters.size(), 1);
+    EXPECT_EQ(finalFooters[0].cents.back(), 20000);
+    ASSERT_TRUE(w->btn_AcceptRecon->isEnabled());
+    prompter.clear();
+    w->btn_AcceptRecon->click();
+    EXPECT_EQ(prompter.texts(), QStringList{kAccepted});
+    EXPECT_EQ(rows("SELECT LASTSTATEMENTDATE, LASTSTATEMENTBALANCE FROM CONTROL"),
+              (QList<QVariantList>{{at(2026, 1, 31, 0, 0, 0), 1000.00}}));
+
+    // On the cancellation date the cheque has left the list.
+    w->setStatementDate(QDate(2026, 2, 3));
+    w->PageControl1->setCurrentWidget(w->ts_UnclDeposits);
+    w->PageControl1->setCurrentWidget(w->ts_UnclCheques);
+    EXPECT_TRUE(column(w->qry_Cheque, "REF").isEmpty());
 }
