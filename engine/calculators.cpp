@@ -15,136 +15,63 @@ QString daysText(qint64 n)
     return QString::number(n) + QStringLiteral(" days");
 }
 
-Lengths convertLength(Lengths v, Length edited, double value)
+namespace {
+
+// Each unit in one base unit, from the exact definitions: 1 inch = 25.4 mm,
+// 1 foot = 12 inches, 1 yard = 3 feet, 1 mile = 1760 yards, 1 rod = 16.5 feet,
+// 1 chain = 4 rods = 100 links; areas are the squares of those lengths, with
+// 1 acre = 4840 square yards and 1 hectare = 10,000 square metres. Every unit
+// goes through the base with one multiplication and one division, so every
+// row converts back to the value it came from.
+constexpr double kMmPerFoot = 304.8;
+constexpr std::array<double, kLengthUnits> kMillimetresPer = {
+    1,                      // millimetres
+    10,                     // centimetres
+    25.4,                   // inches
+    kMmPerFoot,             // feet
+    3 * kMmPerFoot,         // yards: 914.4
+    1000,                   // metres
+    1760 * 3 * kMmPerFoot,  // miles: 1,609,344
+    16.5 * kMmPerFoot,      // rods: 5,029.2
+    66 * kMmPerFoot,        // chains: 20,116.8
+    0.66 * kMmPerFoot,      // links: 201.168
+    1000000,                // kilometres
+};
+
+constexpr double kSqMetresPerSqFoot = 0.09290304; // 0.3048 squared
+constexpr double kSqMetresPerSqYard = 9 * kSqMetresPerSqFoot;
+constexpr std::array<double, kAreaUnits> kSqMetresPer = {
+    kSqMetresPerSqFoot,                     // square feet
+    kSqMetresPerSqYard,                     // square yards: 0.83612736
+    1,                                      // square metres
+    4840 * kSqMetresPerSqYard,              // acres: 4,046.8564224
+    10000,                                  // hectares
+    1760.0 * 1760.0 * kSqMetresPerSqYard,   // square miles: 2,589,988.110336
+    1000000,                                // square kilometres
+};
+
+// The edited unit keeps exactly what the user left in it; every other unit
+// is set from it through the base.
+template <std::size_t N>
+std::array<double, N> convertThroughBase(const std::array<double, N>& basePer, int edited, double value)
 {
-    v[edited] = value;
-    auto fromMm = [&v](std::initializer_list<Length> units) {
-        for (Length u : units) {
-            switch (u) {
-            case Centimetres: v[Centimetres] = v[Millimetres] / 10; break;
-            case Inches: v[Inches] = v[Millimetres] / 25.4; break;
-            case Feet: v[Feet] = v[Millimetres] / 304.8; break;
-            case Yards: v[Yards] = v[Millimetres] / 914.4; break;
-            case Metres: v[Metres] = v[Millimetres] / 1000; break;
-            default: break;
-            }
-        }
-    };
-    switch (edited) {
-    case Millimetres: fromMm({Centimetres, Inches, Feet, Yards, Metres}); break;
-    case Centimetres:
-        v[Millimetres] = v[Centimetres] * 10;
-        fromMm({Inches, Feet, Yards, Metres});
-        break;
-    case Inches:
-        v[Millimetres] = v[Inches] * 25.4;
-        fromMm({Centimetres, Feet, Yards, Metres});
-        break;
-    case Feet:
-        v[Inches] = v[Feet] * 12;
-        v[Millimetres] = v[Inches] * 25.4;
-        fromMm({Centimetres, Yards, Metres});
-        break;
-    case Yards:
-        v[Millimetres] = v[Yards] * 914.4;
-        fromMm({Inches, Centimetres, Feet, Metres});
-        break;
-    case Metres:
-        v[Millimetres] = v[Metres] * 1000;
-        fromMm({Inches, Centimetres, Feet, Yards});
-        break;
-    case Miles:
-        v[Yards] = v[Miles] * 1760;
-        v[Millimetres] = v[Yards] * 914.4;
-        fromMm({Inches, Centimetres, Feet, Metres});
-        break;
-    case Rods:
-        v[Feet] = v[Rods] * 16.5;
-        v[Inches] = v[Feet] * 12;
-        v[Millimetres] = v[Inches] * 25.4;
-        fromMm({Centimetres, Yards, Metres});
-        break;
-    case Chains:
-        v[Feet] = v[Chains] * 66;
-        v[Inches] = v[Feet] * 12;
-        v[Millimetres] = v[Inches] * 25.4;
-        fromMm({Centimetres, Yards, Metres});
-        break;
-    case Links:
-        v[Rods] = v[Links] / 25;
-        v[Feet] = v[Rods] * 16.5;
-        v[Inches] = v[Feet] * 12;
-        v[Millimetres] = v[Inches] * 25.4;
-        fromMm({Centimetres, Yards, Metres});
-        break;
-    case Kilometres:
-        v[Metres] = v[Kilometres] * 1000;
-        v[Millimetres] = v[Metres] * 1000;
-        fromMm({Inches, Centimetres, Feet, Yards, Metres});
-        break;
-    }
-    // The edited unit keeps what the user left in it.
-    if (edited != Miles)
-        v[Miles] = v[Yards] / 1760;
-    if (edited != Rods)
-        v[Rods] = v[Feet] / 16.5;
-    if (edited != Chains)
-        v[Chains] = v[Feet] / 66;
-    if (edited != Links)
-        v[Links] = v[Rods] * 25;
-    if (edited != Kilometres)
-        v[Kilometres] = v[Metres] / 1000;
+    std::array<double, N> v{};
+    const double base = value * basePer[static_cast<std::size_t>(edited)];
+    for (std::size_t u = 0; u < N; ++u)
+        v[u] = static_cast<int>(u) == edited ? value : base / basePer[u];
     return v;
 }
 
-namespace {
-constexpr double kFtPerSqYard = 9;
-constexpr double kFtPerSqMetre = 10.7639;
-constexpr double kFtPerAcre = 43560;
-constexpr double kFtPerHectare = 107639.1041;
-constexpr double kFtPerSqMile = 27878399.9996;
-constexpr double kFtPerSqKm = 10763910.4167;
 } // namespace
 
-Areas convertArea(Areas v, Area edited, double value)
+Lengths convertLength(Lengths, Length edited, double value)
 {
-    v[edited] = value;
-    auto fromFeet = [&v, edited](std::initializer_list<Area> units) {
-        for (Area u : units) {
-            if (u == edited)
-                continue;
-            switch (u) {
-            case SqYards: v[SqYards] = v[SqFeet] / kFtPerSqYard; break;
-            case SqMetres: v[SqMetres] = v[SqFeet] / kFtPerSqMetre; break;
-            case Acres: v[Acres] = v[SqFeet] / kFtPerAcre; break;
-            case Hectares: v[Hectares] = v[SqFeet] / kFtPerHectare; break;
-            case SqMiles: v[SqMiles] = v[SqFeet] / kFtPerSqMile; break;
-            case SqKilometres: v[SqKilometres] = v[SqFeet] / kFtPerSqKm; break;
-            default: break;
-            }
-        }
-    };
-    switch (edited) {
-    case SqFeet: break;
-    case SqYards: v[SqFeet] = v[SqYards] * kFtPerSqYard; break;
-    case SqMetres:
-        v[SqYards] = v[SqMetres] * 1.1959;
-        v[SqFeet] = v[SqYards] * kFtPerSqYard;
-        fromFeet({Acres, Hectares, SqMiles});
-        v[SqKilometres] = v[SqMetres] / 1000000;
-        return v;
-    case Acres: v[SqFeet] = v[Acres] * kFtPerAcre; break;
-    case Hectares: v[SqFeet] = v[Hectares] * kFtPerHectare; break;
-    case SqMiles: v[SqFeet] = v[SqMiles] * kFtPerSqMile; break;
-    case SqKilometres:
-        v[SqFeet] = v[SqKilometres] * kFtPerSqKm;
-        v[SqYards] = v[SqFeet] / kFtPerSqYard;
-        v[SqMetres] = v[SqKilometres] * 1000000;
-        fromFeet({Acres, Hectares, SqMiles});
-        return v;
-    }
-    fromFeet({SqYards, SqMetres, Acres, Hectares, SqMiles, SqKilometres});
-    return v;
+    return convertThroughBase(kMillimetresPer, edited, value);
+}
+
+Areas convertArea(Areas, Area edited, double value)
+{
+    return convertThroughBase(kSqMetresPer, edited, value);
 }
 
 } // namespace qm::calc

@@ -1,8 +1,8 @@
 #pragma once
 // The office calculators' arithmetic: days between two dates, and one length
-// or area converted into every other unit by the chains of factors that the
-// calculator windows have always used (a value is converted step by step, each
-// unit from the ones already set, so the results match to the last digit).
+// or area converted into every other unit by factors that follow the exact
+// definitions of the units (1 yard = 0.9144 m, 1 acre = 4,840 square yards),
+// so that converting a result back gives the value it came from.
 #include <QDate>
 #include <QString>
 
@@ -24,8 +24,8 @@ QString daysText(qint64 n);
 enum Length { Millimetres, Centimetres, Inches, Feet, Yards, Metres, Miles, Rods, Chains, Links, Kilometres };
 inline constexpr int kLengthUnits = 11;
 using Lengths = std::array<double, kLengthUnits>;
-// Every unit from the one the user left: `values` holds the current values,
-// the edited unit keeps `value` and the other ten are set in order.
+// Every unit from the one the user left: the edited unit keeps `value` and
+// the other ten are set from it (`values`, the values before, are replaced).
 Lengths convertLength(Lengths values, Length edited, double value);
 
 enum Area { SqFeet, SqYards, SqMetres, Acres, Hectares, SqMiles, SqKilometres };

@@ -54,29 +54,59 @@ TEST(Calculators, LengthChains)
     EXPECT_EQ(convertLength(before, Miles, 0.3)[Miles], 0.3);
 }
 
-TEST(Calculators, AreaChains)
+// Hand values from the exact definitions (1 ft = 0.3048 m, 1 yd = 0.9144 m,
+// 1 acre = 4,840 yd², 1 ha = 10,000 m², 1 mile = 1,760 yd).
+TEST(Calculators, AreaAgainstHandValues)
 {
     const struct {
         Area edited;
         double value;
         Area unit;
         double expected;
-        double tolerance;
     } cases[] = {
-        {Acres, 1, SqFeet, 43560, 1e-9},
-        {Acres, 1, SqMetres, 4046.86, 0.01},
-        {Acres, 1, Acres, 1, 0},
-        {SqMiles, 1, SqMiles, 1, 0},
-        {SqMiles, 1, Acres, 640, 1e-6},
-        {SqYards, 1, SqFeet, 9, 0},
-        {SqMetres, 1, SqYards, 1.1959, 1e-12},
-        {SqMetres, 1, SqKilometres, 1e-6, 1e-18},
-        {SqKilometres, 1, SqMetres, 1000000, 0},
-        {SqKilometres, 1, Hectares, 100, 1e-6},
-        {Hectares, 1, SqFeet, 107639.1041, 1e-9},
+        {SqMetres, 10000, Hectares, 1},
+        {SqMetres, 10000, SqFeet, 107639.1041670972},
+        {SqMetres, 10000, SqYards, 11959.90046301080},
+        {SqMetres, 10000, Acres, 2.471053814671653},
+        {SqMetres, 10000, SqKilometres, 0.01},
+        {SqMetres, 1, SqYards, 1.195990046301080},
+        {Hectares, 1, SqFeet, 107639.1041670972},
+        {Hectares, 1, SqMetres, 10000},
+        {Acres, 1, SqFeet, 43560},
+        {Acres, 1, SqYards, 4840},
+        {Acres, 1, SqMetres, 4046.8564224},
+        {SqMiles, 1, Acres, 640},
+        {SqMiles, 1, SqFeet, 27878400},
+        {SqMiles, 1, SqKilometres, 2.589988110336},
+        {SqYards, 1, SqFeet, 9},
+        {SqFeet, 1, SqMetres, 0.09290304},
+        {SqKilometres, 1, Hectares, 100},
+        {SqKilometres, 1, SqMetres, 1000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "edited " << c.edited << " unit " << c.unit);
-        EXPECT_NEAR(convertArea({}, c.edited, c.value)[c.unit], c.expected, c.tolerance);
+        EXPECT_NEAR(convertArea({}, c.edited, c.value)[c.unit], c.expected, 1e-12 * c.expected);
     }
+    // The edited unit keeps exactly what was entered, whatever the others held.
+    Areas before{};
+    before.fill(7);
+    EXPECT_EQ(convertArea(before, SqMetres, 0.3)[SqMetres], 0.3);
+}
+
+// Every row of both tables converts back: a value entered in one unit, read
+// in another and entered there gives the first value again.
+TEST(Calculators, EveryRowRoundTrips)
+{
+    for (int from = 0; from < kLengthUnits; ++from)
+        for (int to = 0; to < kLengthUnits; ++to) {
+            SCOPED_TRACE(::testing::Message() << "length " << from << " -> " << to);
+            const double there = convertLength({}, Length(from), 12.345)[to];
+            EXPECT_NEAR(convertLength({}, Length(to), there)[from], 12.345, 1e-12);
+        }
+    for (int from = 0; from < kAreaUnits; ++from)
+        for (int to = 0; to < kAreaUnits; ++to) {
+            SCOPED_TRACE(::testing::Message() << "area " << from << " -> " << to);
+            const double there = convertArea({}, Area(from), 12.345)[to];
+            EXPECT_NEAR(convertArea({}, Area(to), there)[from], 12.345, 1e-12);
+        }
 }
