@@ -52,13 +52,16 @@ LetterMergeResult mergeLetter(office::WordDocument& document, const QList<Letter
                 result.decision = Decision::refused(kLetterWizardText);
                 return result;
             }
-            line.value = *value;
-            if (!haveField || value->trimmed().isEmpty()) {
+            // The audit shows what the letter holds: a character the document
+            // cannot carry is left out of both.
+            const QString text = office::xmlCharactersOf(*value);
+            line.value = text;
+            if (!haveField || text.trimmed().isEmpty()) {
                 line.status = kAuditMissingInfo;
                 if (haveField)
                     document.removeField(field);
             } else {
-                document.replaceField(field, *value);
+                document.replaceField(field, text);
             }
         }
         result.lines.append(line);

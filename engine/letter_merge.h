@@ -53,7 +53,8 @@ std::vector<int> mergeableFields(const office::WordDocument& document);
 
 // Fills `document` from `rows`. A grammar token replaces the field's text
 // when it is known and leaves it otherwise ("OK" either way); a value fills
-// its field, and an empty one removes the field ("Missing Info"). Rows
+// its field, and an empty one removes the field ("Missing Info"); characters
+// that a document cannot carry are left out of a value first. Rows
 // beyond the fields are "Missing Info" and put nothing anywhere. Vendor
 // plural is the only count a letter has: purchasers, certificates, searches,
 // mortgages and encumbrances stay singular.

@@ -2,13 +2,35 @@
 
 #include "platform/office/docx_package.h"
 
+#include <QDir>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 
 namespace qm::office {
+
+QString xmlCharactersOf(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out.append(c).append(text.at(i + 1)); // U+10000 to U+10FFFF
+            ++i;
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) ||
+                             (u >= 0xE000 && u <= 0xFFFD);
+        if (allowed)
+            out.append(c);
+    }
+    return out;
+}
 
 namespace {
 
@@ -78,6 +100,36 @@ void removePreceding(pugi::xml_node n)
     }
 }
 
+// The header and footer parts of the main part, in the order its
+// relationships name them.
+QStringList headerAndFooterParts(const DocxPackage& pkg, const QString& mainPart)
+{
+    const qsizetype slash = mainPart.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : mainPart.left(slash + 1);
+    const QString relsName = folder + QStringLiteral("_rels/") + mainPart.mid(slash + 1) + QStringLiteral(".rels");
+    QStringList parts;
+    pugi::xml_document rels;
+    const QByteArray data = pkg.part(relsName);
+    if (!rels.load_buffer(data.constData(), static_cast<size_t>(data.size())))
+        return parts;
+    for (pugi::xml_node r : rels.document_element().children()) {
+        const std::string type = r.attribute("Type").value();
+        const auto endsWith = [&](const char* tail) {
+            const size_t n = std::strlen(tail);
+            return type.size() >= n && type.compare(type.size() - n, n, tail) == 0;
+        };
+        if (!endsWith("/header") && !endsWith("/footer"))
+            continue;
+        if (std::strcmp(r.attribute("TargetMode").value(), "External") == 0)
+            continue;
+        QString target = QString::fromUtf8(r.attribute("Target").value());
+        target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QDir::cleanPath(folder + target);
+        if (pkg.has(target) && !parts.contains(target))
+            parts.append(target);
+    }
+    return parts;
+}
+
 struct StringWriter : pugi::xml_writer {
     std::string out;
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
@@ -125,9 +177,12 @@ struct WordDocument::Impl {
         auto addText = [&](const QString& s) {
             if (s.isEmpty())
                 return;
+            const QString carried = xmlCharactersOf(s);
+            if (carried.isEmpty())
+                return;
             pugi::xml_node t = run.append_child(w->n("t").c_str());
             t.append_attribute("xml:space") = "preserve";
-            t.text().set(s.toUtf8().constData());
+            t.text().set(carried.toUtf8().constData());
         };
         QRegularExpressionMatchIterator it = breaks.globalMatch(text);
         while (it.hasNext()) {
@@ -397,6 +452,27 @@ void WordDocument::makeDocument()
         kept.setPart(name, data);
     }
     d->pkg = std::move(kept);
+}
+
+std::vector<DocField> WordDocument::fieldsOutsideMainText() const
+{
+    std::vector<DocField> out;
+    const auto add = [&out](std::vector<WalkedField>&& walked) {
+        for (WalkedField& f : walked)
+            if (!f.field.text.isEmpty())
+                out.push_back(std::move(f.field));
+    };
+    for (const QString& name : headerAndFooterParts(d->pkg, d->mainPart)) {
+        pugi::xml_document part;
+        if (!loadWordXml(part, d->pkg.part(name)))
+            continue;
+        const pugi::xml_node root = part.document_element();
+        const WordNames w(root);
+        add(walkFields(root, w));
+        add(walkTextBoxFields(root, w));
+    }
+    add(walkTextBoxFields(d->body(), *d->w));
+    return out;
 }
 
 QString WordDocument::plainText() const

@@ -13,6 +13,12 @@
 
 namespace qm::office {
 
+// `text` without the characters that XML 1.0 cannot carry (C0 controls other
+// than tab, line feed and carriage return, U+FFFE, U+FFFF and lone
+// surrogates): a document holding one, even written as a character
+// reference, is no longer a document any word processor opens.
+QString xmlCharactersOf(const QString& text);
+
 class WordDocument {
 public:
     // Reads ".docx" (or ".dotx") bytes.
@@ -30,6 +36,10 @@ public:
     // to the next in the word processor.
     const std::vector<DocField>& fields() const;
     int fieldCount() const;
+    // The fields showing text that lie outside the main text, which fields()
+    // and merging leave alone: those of the headers and footers, then those
+    // in the main text's text boxes.
+    std::vector<DocField> fieldsOutsideMainText() const;
     // Puts `text` in place of field `index`, in the formatting of the field's
     // displayed text. Tabs and line ends in the text become tabs and line
     // breaks. False when there is no such field or it was replaced already.

@@ -3,9 +3,12 @@
 // refused.
 #include "engine/letter_merge.h"
 #include "platform/db/firebird.h"
+#include "platform/office/docx_package.h"
 #include "platform/office/word_document.h"
 #include "support/docx_fixture.h"
 #include "support/temp_database.h"
+
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,7 @@ TEST_F(LetterMerge, RowsFillTheFieldsThatShowText)
         bool vendorPlural;
         QString text;
         QList<AuditLine> lines;
+        QString secondLastName{}; // the second client's LASTNAME for this case, else "Brown"
     } cases[] = {
         {"three values over an empty field",
          "(First)",
@@ -109,14 +113,39 @@ TEST_F(LetterMerge, RowsFillTheFieldsThatShowText)
          {{"DOCREG", "SKIP1", "I", kAuditOk}}},
         {"an unknown token stays and is fine", "(First)", {token(1)}, true, "Dear (First) (Second)|(Third)\n",
          {{"DOCREG", "SKIP1", "", kAuditOk}}},
+        {"characters XML cannot carry are left out",
+         "(First)",
+         {client("FIRSTNAME"), client("LASTNAME", 2)},
+         false,
+         QStringLiteral("Dear Ann Brown\U0001F600|(Third)\n"),
+         {firstOk, {"CLIENT", "LASTNAME", QStringLiteral("Brown\U0001F600"), kAuditOk}},
+         QChar(0x1A) + QStringLiteral("Br") + QChar(0xDC00) + QStringLiteral("own") + QChar(0x1) +
+             QStringLiteral("\U0001F600") + QChar(0xFFFE)},
+        {"a value of nothing else is missing",
+         "(First)",
+         {client("FIRSTNAME"), client("LASTNAME", 2)},
+         false,
+         "Dear Ann |(Third)\n",
+         {firstOk, {"CLIENT", "LASTNAME", "", kAuditMissingInfo}},
+         QString(QChar(0x1A)) + QChar(0xFFFF) + QChar(0xD800) + QChar(0x1F)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WordDocument doc = letterTemplate(c.first);
-        const LetterMergeResult r = mergeLetter(doc, c.rows, context, c.vendorPlural);
+        LetterContext ctx = context;
+        if (!c.secondLastName.isNull())
+            ctx.clients[1]->values[QStringLiteral("LASTNAME")] = c.secondLastName;
+        const LetterMergeResult r = mergeLetter(doc, c.rows, ctx, c.vendorPlural);
         EXPECT_TRUE(r.decision.isDone());
         EXPECT_EQ(doc.plainText(), c.text);
         EXPECT_EQ(r.lines, c.lines);
+        // What is saved stays a well-formed document that a word processor opens.
+        const auto saved = office::DocxPackage::fromBytes(doc.toDocx());
+        ASSERT_TRUE(saved.has_value());
+        QXmlStreamReader xml(saved->part(QStringLiteral("word/document.xml")));
+        while (!xml.atEnd())
+            xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     }
 }
 
