@@ -155,18 +155,6 @@ std::optional<QString> readGroupFolder(db::Transaction& tx, const QString& group
     return rows.first().value(0).toString();
 }
 
-Decision addLetterGroup(db::Transaction& tx, const QString& name, const QString& localFolder,
-                        const QString& storedFolder)
-{
-    if (!isSinglePathComponent(name))
-        return Decision::refused(badNameText(name));
-    if (localFolder.isEmpty() || (!QDir(localFolder).exists() && !QDir().mkpath(localFolder)))
-        return Decision::failed(storedFolder + QStringLiteral(" does not exist, tried to create it but was unsuccessful!"));
-    db::exec(tx, QStringLiteral("INSERT INTO LGROUP (GROUPDESCRIPTION, TEMPLATESUBDIRECTORY) VALUES (?, ?)"),
-             {name, name});
-    return Decision::done();
-}
-
 OfficeLetterPrinters readOfficeLetterPrinters(db::Transaction& tx)
 {
     const auto rows = db::queryRows(tx, QStringLiteral("SELECT LETTERPRINTER, FAXPRINTER FROM CONTROL"));

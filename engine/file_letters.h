@@ -78,13 +78,6 @@ QString badNameText(const QString& name);
 // has no LGROUP row.
 std::optional<QString> readGroupFolder(db::Transaction& tx, const QString& group);
 
-// A new letter group: its folder `localFolder` (the templates folder plus the
-// name) is made when missing, then the LGROUP row is added with the name as
-// description and folder. Failed with `storedFolder` + " does not exist,
-// tried to create it but was unsuccessful!" when the folder cannot be made.
-Decision addLetterGroup(db::Transaction& tx, const QString& name, const QString& localFolder,
-                        const QString& storedFolder);
-
 // The office's letter and fax printers (CONTROL).
 struct OfficeLetterPrinters {
     QString letter;

@@ -3,6 +3,9 @@
 #include "engine/file_letters.h"
 #include "platform/db/firebird.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace qm::letters {
 
 namespace {
@@ -34,17 +37,21 @@ bool isTemplateSubfolder(const QString& folder)
     return true;
 }
 
-Decision saveLetterGroup(db::Transaction& tx, const QString& oldName, const LetterGroupRow& group)
+namespace {
+
+// The one set of checks of a group's name and folder, for a new group
+// (`oldName` empty) and a changed one.
+std::optional<Decision> groupRefusal(db::Transaction& tx, const QString& oldName, const QString& name,
+                                     const QString& subdirectory)
 {
-    const QString name = group.name.trimmed();
     if (name.isEmpty())
         return Decision::refused(QStringLiteral("Enter a Template Group Name."));
     if (name.size() > kGroupWidth)
         return Decision::refused(QStringLiteral("A Template Group Name has at most %1 characters.").arg(kGroupWidth));
-    if (!isTemplateSubfolder(group.subdirectory))
+    if (!isTemplateSubfolder(subdirectory))
         return Decision::refused(QStringLiteral("The Template Group Subdirectory must be a folder inside the "
                                                 "templates folder: ") +
-                                 group.subdirectory);
+                                 subdirectory);
     const int taken = db::queryValue(tx,
                                      QStringLiteral("SELECT COUNT(*) FROM LGROUP WHERE UPPER(GROUPDESCRIPTION) = "
                                                     "UPPER(?) AND GROUPDESCRIPTION IS DISTINCT FROM ?"),
@@ -53,18 +60,68 @@ Decision saveLetterGroup(db::Transaction& tx, const QString& oldName, const Lett
     if (taken > 0)
         return Decision::refused(QStringLiteral("A Template Group named \"") + name +
                                  QStringLiteral("\" already exists."));
-    const QVariant display = QString::fromLatin1(group.hidden ? "T" : "F");
-    if (oldName.isEmpty()) {
-        db::exec(tx,
-                 QStringLiteral("INSERT INTO LGROUP (GROUPDESCRIPTION, TEMPLATESUBDIRECTORY, DISPLAYTOUSER) "
-                                "VALUES (?, ?, ?)"),
-                 {name, group.subdirectory, display});
-        return Decision::done();
+    return std::nullopt;
+}
+
+QVariant displayFlag(std::optional<bool> hidden)
+{
+    return hidden ? QVariant(QString::fromLatin1(*hidden ? "T" : "F")) : QVariant();
+}
+
+// The highest folder on the way to `folder` that does not exist yet (empty
+// when `folder` exists): what making `folder` adds, and what is removed
+// again when the group cannot be kept.
+QString firstMissingFolder(const QString& folder)
+{
+    QString missing;
+    for (QString path = QDir::cleanPath(folder); !QFileInfo::exists(path);) {
+        missing = path;
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
     }
+    return missing;
+}
+
+} // namespace
+
+Decision createLetterGroup(db::Transaction& tx, const QString& name, const QString& subdirectory,
+                           std::optional<bool> hidden, const QString& localFolder, const QString& storedFolder)
+{
+    if (auto refusal = groupRefusal(tx, QString(), name, subdirectory))
+        return *refusal;
+    db::exec(tx,
+             QStringLiteral("INSERT INTO LGROUP (GROUPDESCRIPTION, TEMPLATESUBDIRECTORY, DISPLAYTOUSER) "
+                            "VALUES (?, ?, ?)"),
+             {name, subdirectory, displayFlag(hidden)});
+    const QString made = localFolder.isEmpty() ? QString() : firstMissingFolder(localFolder);
+    if (localFolder.isEmpty() || (!made.isEmpty() && !QDir().mkpath(localFolder))) {
+        tx.rollback();
+        if (!made.isEmpty())
+            QDir(made).removeRecursively();
+        return Decision::failed(storedFolder +
+                                QStringLiteral(" does not exist, tried to create it but was unsuccessful!"));
+    }
+    try {
+        tx.commit();
+    } catch (...) {
+        if (!made.isEmpty())
+            QDir(made).removeRecursively();
+        throw;
+    }
+    return Decision::done();
+}
+
+Decision saveLetterGroup(db::Transaction& tx, const QString& oldName, const LetterGroupRow& group)
+{
+    const QString name = group.name.trimmed();
+    if (auto refusal = groupRefusal(tx, oldName, name, group.subdirectory))
+        return *refusal;
     db::exec(tx,
              QStringLiteral("UPDATE LGROUP SET GROUPDESCRIPTION = ?, TEMPLATESUBDIRECTORY = ?, DISPLAYTOUSER = ? "
                             "WHERE GROUPDESCRIPTION = ?"),
-             {name, group.subdirectory, display, oldName});
+             {name, group.subdirectory, displayFlag(group.hidden), oldName});
     if (name != oldName)
         db::exec(tx, QStringLiteral("UPDATE LETTER SET LETTERGROUP = ? WHERE LETTERGROUP = ?"), {name, oldName});
     return Decision::done();

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace qm::db {
 class Transaction;
 } // namespace qm::db
@@ -27,10 +29,22 @@ QList<LetterGroupRow> readLetterGroups(db::Transaction& tx);
 // A folder under the templates folder: relative, without "..", fitting TEMPLATESUBDIRECTORY.
 bool isTemplateSubfolder(const QString& folder);
 
-// Adds (`oldName` empty) or changes a group. Refused when the name is empty,
-// too long or taken by another group, or the folder is not inside the
-// templates folder. A rename moves the group's precedents with it. The
-// caller commits.
+// A new letter group, as "Create a New Letter Group" on a file's letters
+// page (folder = name, DISPLAYTOUSER left empty) and Template Maintenance
+// make it. Refused, with nothing written and no folder made, when the name
+// (trimmed by the caller) is empty, longer than its column or taken by
+// another group in any mix of case, or the folder is not inside the
+// templates folder. Then the LGROUP row is written, its folder `localFolder`
+// (this workstation's path of `storedFolder`, TemplateDir + subdirectory) is
+// made when missing, and `tx` is committed. A folder that cannot be made
+// (or a templates folder not mapped here, `localFolder` empty) rolls the row
+// back: Failed with `storedFolder` + " does not exist, tried to create it
+// but was unsuccessful!". A folder made here is removed again when the row
+// cannot be kept; database errors propagate after that.
+Decision createLetterGroup(db::Transaction& tx, const QString& name, const QString& subdirectory,
+                           std::optional<bool> hidden, const QString& localFolder, const QString& storedFolder);
+// Changes the group named `oldName` under the same checks. A rename moves
+// the group's precedents with it. The caller commits.
 Decision saveLetterGroup(db::Transaction& tx, const QString& oldName, const LetterGroupRow& group);
 // Refused while the group has precedents. The caller commits.
 Decision deleteLetterGroup(db::Transaction& tx, const QString& name);

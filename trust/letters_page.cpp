@@ -5,6 +5,7 @@
 #include "core/transaction_state.h"
 #include "engine/cheque_receipt_printing.h"
 #include "engine/file_letters.h"
+#include "engine/letter_groups.h"
 #include "engine/letter_merge.h"
 #include "platform/db/dataset.h"
 #include "platform/db/firebird.h"
@@ -649,8 +650,8 @@ void LettersPage::NewLetterGroup()
     name = name.trimmed();
     reportFailures([&] {
         const QString stored = globals::TemplateDir + name;
-        const QString local = isSinglePathComponent(name) ? localTemplateFolder(stored) : QString();
-        const Decision d = addLetterGroup(*dm->defaultTx, name, local, stored);
+        const Decision d =
+            createLetterGroup(*dm->defaultTx, name, name, std::nullopt, localTemplateFolder(stored), stored);
         if (d.kind == Decision::Kind::Refused) {
             prompter.warning(d.text);
             return;

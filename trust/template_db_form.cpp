@@ -378,7 +378,10 @@ bool Tfrm_TemplateDB::write(const std::function<Decision()>& body)
         const Decision d = body();
         if (!d.isDone()) {
             m_tx->rollback();
-            prompter.warning(d.text);
+            if (d.kind == Decision::Kind::Failed)
+                prompter.error(d.text);
+            else
+                prompter.warning(d.text);
             return false;
         }
         m_tx->commit();
@@ -494,12 +497,19 @@ void Tfrm_TemplateDB::saveGroup()
 {
     const LetterGroupRow row{DBEdit2->text().trimmed(), dbedGroupSubDir->text().trimmed(),
                              dbcbx_LetterInvisible->isChecked()};
-    if (!write([&] { return saveLetterGroup(*m_tx, m_addingGroup ? QString() : m_editedGroup, row); }))
-        return;
-    // The folder is made now so the group's first template has somewhere to go.
-    if (const auto folder = PathMapping::fromWorkstationIni().toLocal(globals::TemplateDir + row.subdirectory);
-        folder && !localTemplateDir().isEmpty())
-        QDir().mkpath(*folder);
+    const QString stored = globals::TemplateDir + row.subdirectory;
+    const QString local = PathMapping::fromWorkstationIni().toLocal(stored).value_or(QString());
+    if (m_addingGroup) {
+        // A new group is made as the letters page makes one, its folder with it.
+        if (!write([&] { return createLetterGroup(*m_tx, row.name, row.subdirectory, row.hidden, local, stored); }))
+            return;
+    } else {
+        if (!write([&] { return saveLetterGroup(*m_tx, m_editedGroup, row); }))
+            return;
+        // A changed folder is made now so the group's next template has somewhere to go.
+        if (!local.isEmpty() && !localTemplateDir().isEmpty())
+            QDir().mkpath(local);
+    }
     setGroupEditing(false);
     reloadGroups();
     const auto saved = dblLGroup->findItems(row.name, Qt::MatchExactly);

@@ -94,16 +94,3 @@ TEST(LetterNames, AreSinglePathComponents)
         EXPECT_EQ(isSinglePathComponent(QString::fromLatin1(c.name)), c.ok) << c.name;
 }
 
-TEST_F(FileLetters, ANewGroupMakesItsFolder)
-{
-    QTemporaryDir root;
-    const QString folder = root.filePath("Wills");
-    EXPECT_EQ(addLetterGroup(tx, "Wills", folder, "L:\\T\\Wills"), Decision::done());
-    EXPECT_TRUE(QDir(folder).exists());
-    EXPECT_EQ(readGroupFolder(tx, "Wills"), QString("Wills"));
-    EXPECT_EQ(addLetterGroup(tx, "../up", root.filePath("up"), "L:\\T\\../up").kind, Decision::Kind::Refused);
-    QFile blocker(root.filePath("file"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    EXPECT_EQ(addLetterGroup(tx, "Gone", root.filePath("file/Gone"), "L:\\T\\Gone"),
-              Decision::failed("L:\\T\\Gone does not exist, tried to create it but was unsuccessful!"));
-}

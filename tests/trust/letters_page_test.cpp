@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -421,9 +422,17 @@ TEST_F(LettersPageTest, TheLibraryMenuAddsGroupsAndBlankPrecedents)
         ADD_FAILURE() << "no menu item " << text.toStdString();
     };
     page->TV->setCurrentItem(nullptr);
-    prompter.input("../Wills");
-    trigger("Create a New Letter Group");
-    EXPECT_EQ(value("SELECT COUNT(*) FROM LGROUP").toInt(), 2);
+    // The checks of Template Maintenance: nothing written, no folder made.
+    for (const QString& refused : {QStringLiteral("../Wills"), QStringLiteral("client"), QStringLiteral("HIDDEN"),
+                                   QStringLiteral("   "), QString(45, 'n')}) {
+        SCOPED_TRACE(refused.toStdString());
+        prompter.clear();
+        prompter.input(refused);
+        trigger("Create a New Letter Group");
+        EXPECT_EQ(prompter.prompts.back().type, MsgType::Warning);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM LGROUP").toInt(), 2);
+        EXPECT_FALSE(QFileInfo::exists(globals::TemplateDir + refused.trimmed()) && !refused.trimmed().isEmpty());
+    }
 
     prompter.input("Wills");
     trigger("Create a New Letter Group");

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -221,6 +222,19 @@ TEST_F(TemplateDBTest, SaveNeedsAGroupAndAsksBeforeReplacingAnotherTemplate)
     EXPECT_EQ(copied.readAll(), source.readAll());
 }
 
+TEST_F(TemplateDBTest, TheAuditListsTheFieldsThatAreNotMerged)
+{
+    letters::TemplateScan scan;
+    scan.entries.append({"Client", "CLIENT", "ClientLastname", "LASTNAME", "OK", {}, {}});
+    scan.notMerged = QStringList{"(Company Name)"};
+    TDlg_TemplateAudit audit(db.conn(), scan, templates + "Clients/Head.dot", {});
+    ASSERT_EQ(audit.sg_Audit->rowCount(), 2);
+    EXPECT_EQ(audit.sg_Audit->item(0, 2)->text(), "LASTNAME");
+    EXPECT_EQ(audit.sg_Audit->item(1, 0)->text().trimmed(), "(Company Name)");
+    EXPECT_EQ(audit.sg_Audit->item(1, 2)->text(), "Not merged: header/footer/text box");
+    EXPECT_EQ(audit.edt_FieldsFound->text(), "1"); // only the merged fields get rows
+}
+
 TEST_F(TemplateDBTest, GroupsAreAddedRenamedWithTheirPrecedentsAndKeptWhileTheyHoldAny)
 {
     sql("INSERT INTO LETTER (LETTERNUMBER, LETTERGROUP, LETTERNAME, LETTERTEMPLATENAME) VALUES (3, 'Clients', 'Welcome', 'welcome')");
@@ -236,6 +250,12 @@ TEST_F(TemplateDBTest, GroupsAreAddedRenamedWithTheirPrecedentsAndKeptWhileTheyH
     t.dbedGroupSubDir->setText("Other");
     t.btn_GroupSave->click();
     EXPECT_EQ(prompter.prompts.back().type, MsgType::Warning); // the name is taken
+    t.DBEdit2->setText("   ");
+    t.dbedGroupSubDir->setText("Blank");
+    t.btn_GroupSave->click();
+    EXPECT_EQ(prompter.prompts.back().type, MsgType::Warning); // no name
+    EXPECT_FALSE(QFileInfo::exists(templates + "Blank"));
+    EXPECT_FALSE(QFileInfo::exists(templates + "Other"));
     t.DBEdit2->setText("Wills");
     t.dbedGroupSubDir->setText("Wills");
     t.dbcbx_LetterInvisible->setChecked(true);
