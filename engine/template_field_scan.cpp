@@ -2,6 +2,7 @@
 
 #include "platform/db/firebird.h"
 #include "platform/office/office_service.h"
+#include "platform/office/word_document.h"
 #include "platform/text/format.h"
 
 #include <QFileInfo>
@@ -201,6 +202,8 @@ TemplateScanResult ScanTemplateFields(office::OfficeService& office, const QStri
     for (int index : mergeableFields(*document))
         texts.append(document->fields()[size_t(index)].text);
     result.scan = scanFieldTexts(texts, columns);
+    for (const office::DocField& f : document->fieldsOutsideMainText())
+        result.scan.notMerged.append(f.text);
     return result;
 }
 
@@ -219,6 +222,12 @@ QStringList templateAuditGridLine(const TemplateAuditEntry& entry)
 {
     return {text::Format(QStringLiteral("%-25.25s"), {entry.fieldText}),
             text::Format(QStringLiteral("%-15.15s"), {entry.tableDesc}), entry.fieldValue.trimmed()};
+}
+
+QStringList templateAuditNotMergedLine(const QString& fieldText)
+{
+    return {text::Format(QStringLiteral("%-25.25s"), {fieldText}), text::Format(QStringLiteral("%-15.15s"), {QString()}),
+            kNotMergedText};
 }
 
 QStringList templateChoices()

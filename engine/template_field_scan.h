@@ -47,8 +47,16 @@ struct TemplateColumns {
 // reaches a letter), DOCUMENT, CLIENT and TFILE.
 TemplateColumns readTemplateColumns(db::Transaction& tx);
 
+// What the import audit shows beside a field that lies in a header, a
+// footer or a text box: letters are merged over the main text only.
+inline const QString kNotMergedText = QStringLiteral("Not merged: header/footer/text box");
+
 struct TemplateScan {
     QList<TemplateAuditEntry> entries;
+    // The texts of the fields outside the main text: listed by the audit,
+    // never given an LVARS row (the rows pair with the main text's fields
+    // by position).
+    QStringList notMerged;
     int skipCount = 0;
     int fieldCount() const { return int(entries.size()); }
     int errorCount() const;
@@ -70,6 +78,8 @@ TemplateScanResult ScanTemplateFields(office::OfficeService& office, const QStri
 // The audit dialog's texts.
 QString templateAuditErrorText(const TemplateScan& scan);
 QStringList templateAuditGridLine(const TemplateAuditEntry& entry);
+// The audit's line for a field outside the main text.
+QStringList templateAuditNotMergedLine(const QString& fieldText);
 
 // Column names of a table as "Print Selected table fields" lists them, by the
 // choice's caption ("Client", "Company", "Document Register", "File", "User").

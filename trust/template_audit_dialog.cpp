@@ -61,16 +61,21 @@ TDlg_TemplateAudit::TDlg_TemplateAudit(db::ConnectionPtr conn, const TemplateSca
                                this);
     heading->setFont(fixed);
     layout->addWidget(heading);
-    sg_Audit = named(new QTableWidget(int(scan.entries.size()), 3, this), "sg_Audit");
+    sg_Audit = named(new QTableWidget(int(scan.entries.size() + scan.notMerged.size()), 3, this), "sg_Audit");
     sg_Audit->horizontalHeader()->hide();
     sg_Audit->verticalHeader()->hide();
     sg_Audit->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sg_Audit->setFont(fixed);
-    for (int r = 0; r < scan.entries.size(); ++r) {
-        const QStringList cells = templateAuditGridLine(scan.entries[r]);
-        for (int c = 0; c < cells.size(); ++c)
-            sg_Audit->setItem(r, c, new QTableWidgetItem(cells[c]));
-    }
+    // The fields that are merged, then those that are not (headers, footers,
+    // text boxes), so the office sees them before relying on the template.
+    QList<QStringList> lines;
+    for (const TemplateAuditEntry& e : scan.entries)
+        lines.append(templateAuditGridLine(e));
+    for (const QString& text : scan.notMerged)
+        lines.append(templateAuditNotMergedLine(text));
+    for (int r = 0; r < lines.size(); ++r)
+        for (int c = 0; c < lines[r].size(); ++c)
+            sg_Audit->setItem(r, c, new QTableWidgetItem(lines[r][c]));
     layout->addWidget(sg_Audit, 1);
 
     layout->addWidget(new QLabel(QStringLiteral("Error Description:"), this));

@@ -200,6 +200,31 @@ std::vector<WalkedField> walkFields(const pugi::xml_node& body, const WordNames&
     return std::move(walker.result);
 }
 
+std::vector<WalkedField> walkTextBoxFields(const pugi::xml_node& root, const WordNames& w)
+{
+    const std::string txbx = w.n("txbxContent");
+    std::vector<WalkedField> out;
+    // Depth first without recursion; loadWordXml has bounded the depth.
+    for (pugi::xml_node n = root.first_child(); n;) {
+        const bool element = n.type() == pugi::node_element;
+        const bool fallback = element && std::strcmp(localName(n.name()), "Fallback") == 0;
+        if (element && n.name() == txbx) {
+            for (WalkedField& f : walkFields(n, w))
+                out.push_back(std::move(f));
+        }
+        if (!fallback && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+    return out;
+}
+
 bool loadWordXml(pugi::xml_document& doc, const QByteArray& xml, QString* error)
 {
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration;

@@ -51,6 +51,11 @@ struct WordNames {
 // Walks the main text below `body` (the document's w:body, or any element).
 std::vector<WalkedField> walkFields(const pugi::xml_node& body, const WordNames& w);
 
+// The fields inside the text boxes below `root`, in document order; the copy
+// of a text box kept for older readers (mc:Fallback) is left out. The main
+// text's walk passes over text boxes, so merging never reaches these.
+std::vector<WalkedField> walkTextBoxFields(const pugi::xml_node& root, const WordNames& w);
+
 // The fields of a main document part (word/document.xml); empty on bad XML.
 std::vector<DocField> listFields(const QByteArray& documentXml, QString* error = nullptr);
 

@@ -144,6 +144,35 @@ TEST_F(TemplateScanTest, ScanReadsTheFieldsThatShowTextAndNamesAMissingTemplate)
     EXPECT_EQ(missing.decision, Decision::failed(kMissingTemplateText + dir.filePath("Gone.dot")));
 }
 
+// Letters are merged over the main text only: a field in a header, a footer
+// or a text box gets no LVARS row (the rows pair with the main text's fields
+// by position) but the audit lists it, so the office sees it is not merged.
+TEST_F(TemplateScanTest, FieldsOutsideTheMainTextAreListedAsNotMerged)
+{
+    QTemporaryDir dir;
+    test::FakeProcessRunner runner;
+    print::MemoryPrintSink sink;
+    office::WorkFolder work{dir.path()};
+    WindowPdfPreviewer previewer;
+    office::OfficeService office(runner, sink, work, previewer);
+    const QString path = dir.filePath("Letterhead.dot");
+    const QString body = test::paragraph(test::formTextField("f1", "(Client Lastname)") +
+                                         test::textBox(test::paragraph(test::formTextField("f2", "(Client Firstname)")))) +
+                         test::paragraph(test::complexField("MERGEFIELD x", "(File Number)"));
+    writeFile(path, test::makeDocx(body, true,
+                                   {test::paragraph(test::formTextField("h1", "(Company Name)") +
+                                                    test::complexField("PAGE", "")),
+                                    test::paragraph(test::complexField("DATE", "(Company Phone)"))}));
+    const TemplateScanResult found = ScanTemplateFields(office, path, columns);
+    ASSERT_TRUE(found.decision.isDone());
+    EXPECT_EQ(found.scan.entries, (QList<TemplateAuditEntry>{entry("Client", "ClientLastname", "LASTNAME", kAuditOk),
+                                                             entry("File", "FileNumber", "FILENUMBER", kAuditOk)}));
+    EXPECT_EQ(found.scan.notMerged, (QStringList{"(Company Name)", "(Company Phone)", "(Client Firstname)"}));
+    EXPECT_EQ(found.scan.fieldCount(), 2);
+    EXPECT_EQ(templateAuditNotMergedLine("(Company Name)"),
+              (QStringList{"(Company Name)           ", "               ", "Not merged: header/footer/text box"}));
+}
+
 TEST_F(TemplateScanTest, SaveWritesTheLetterAndItsFieldsInOrder)
 {
     db::exec(tx, "INSERT INTO LETTER (LETTERNUMBER, LETTERGROUP, LETTERNAME) VALUES (7, 'Other', 'Older')");

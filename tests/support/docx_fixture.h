@@ -8,6 +8,18 @@ namespace qm::test {
 // A package holding `bodyXml` as the content of w:body.
 QByteArray makeDocx(const QString& bodyXml, bool asTemplate = false);
 
+// The stories beside the main text: the inner XML (paragraphs) of one
+// header and one footer part, each left out when empty.
+struct DocxStories {
+    QString header;
+    QString footer;
+};
+QByteArray makeDocx(const QString& bodyXml, bool asTemplate, const DocxStories& stories);
+
+// A floating text box holding `paragraphs`, as a run; like Word, it carries
+// a copy of the box for older readers (mc:Fallback).
+QString textBox(const QString& paragraphs);
+
 // A run of text; `props` is the inner XML of w:rPr ("<w:b/>").
 QString textRun(const QString& text, const QString& props = {});
 // A complex field in one paragraph's runs: begin, code, separate, result, end.
