@@ -99,6 +99,11 @@ TEST(CalculatorWindows, AreaFieldsConvert)
     // keeps the square miles at exactly 1.
     leaveUntouched(edit(d, "ced_Hectares"));
     EXPECT_EQ(edit(d, "ced_Miles")->text(), "1.00000");
+    // 10,000 square metres are one hectare exactly.
+    enter(edit(d, "ced_Metres"), "10000");
+    EXPECT_EQ(edit(d, "ced_Hectares")->text(), "1.00000");
+    EXPECT_EQ(edit(d, "ced_Feet")->text(), "107,639.10417");
+    EXPECT_EQ(edit(d, "ced_Kilometres")->text(), "0.01000");
 }
 
 TEST(CalculatorWindows, DayCalculatorCountsBetweenTheDates)
