@@ -40,7 +40,7 @@ bool isTemplateSubfolder(const QString& folder)
 namespace {
 
 // The one set of checks of a group's name and folder, for a new group
-// (`oldName` empty) and a changed one.
+// (`oldName` empty) and a changed one (`oldName` its name before).
 std::optional<Decision> groupRefusal(db::Transaction& tx, const QString& oldName, const QString& name,
                                      const QString& subdirectory)
 {
@@ -118,10 +118,14 @@ Decision saveLetterGroup(db::Transaction& tx, const QString& oldName, const Lett
     const QString name = group.name.trimmed();
     if (auto refusal = groupRefusal(tx, oldName, name, group.subdirectory))
         return *refusal;
-    db::exec(tx,
-             QStringLiteral("UPDATE LGROUP SET GROUPDESCRIPTION = ?, TEMPLATESUBDIRECTORY = ?, DISPLAYTOUSER = ? "
-                            "WHERE GROUPDESCRIPTION = ?"),
-             {name, group.subdirectory, displayFlag(group.hidden), oldName});
+    const int changed =
+        db::exec(tx,
+                 QStringLiteral("UPDATE LGROUP SET GROUPDESCRIPTION = ?, TEMPLATESUBDIRECTORY = ?, DISPLAYTOUSER = ? "
+                                "WHERE GROUPDESCRIPTION = ?"),
+                 {name, group.subdirectory, displayFlag(group.hidden), oldName});
+    if (changed == 0)
+        return Decision::refused(QStringLiteral("The Template Group \"") + oldName +
+                                 QStringLiteral("\" no longer exists."));
     if (name != oldName)
         db::exec(tx, QStringLiteral("UPDATE LETTER SET LETTERGROUP = ? WHERE LETTERGROUP = ?"), {name, oldName});
     return Decision::done();

@@ -43,8 +43,9 @@ bool isTemplateSubfolder(const QString& folder);
 // cannot be kept; database errors propagate after that.
 Decision createLetterGroup(db::Transaction& tx, const QString& name, const QString& subdirectory,
                            std::optional<bool> hidden, const QString& localFolder, const QString& storedFolder);
-// Changes the group named `oldName` under the same checks. A rename moves
-// the group's precedents with it. The caller commits.
+// Changes the group named `oldName` under the same checks; refused when no
+// group has that name (any more). A rename moves the group's precedents
+// with it. The caller commits.
 Decision saveLetterGroup(db::Transaction& tx, const QString& oldName, const LetterGroupRow& group);
 // Refused while the group has precedents. The caller commits.
 Decision deleteLetterGroup(db::Transaction& tx, const QString& name);

@@ -72,6 +72,8 @@ TEST_F(LetterGroups, NamesAreUniqueAndFoldersStayInsideTheTemplatesFolder)
     // Saving a group under its own name is no clash; another's name is.
     EXPECT_TRUE(saveLetterGroup(tx, "Conveyancing", {"Conveyancing", "Conveyancing2", true}).isDone());
     EXPECT_EQ(saveLetterGroup(tx, "Wills", {"SALES", "Wills", false}).kind, Decision::Kind::Refused);
+    EXPECT_EQ(saveLetterGroup(tx, "Gone", {"Gone", "Gone", false}).kind, Decision::Kind::Refused);
+    EXPECT_EQ(saveLetterGroup(tx, {}, {"New", "New", false}).kind, Decision::Kind::Refused);
 }
 
 TEST_F(LetterGroups, AFolderThatCannotBeMadeLeavesNoGroup)
