@@ -452,6 +452,8 @@ void RunWizard::finishLiveRun(PendingRunReport& report, db::DataSet& runs)
 
 void RunWizard::settleLeftoverReports(const std::function<QStringList(db::Transaction&, const QString&)>& settle)
 {
+    if (!dm->connected())
+        return;
     db::Transaction tx(dm->dbQuillMar, db::TxKind::Snapshot);
     const QStringList errors = settle(tx, savedReportsFolder());
     if (!errors.isEmpty())
