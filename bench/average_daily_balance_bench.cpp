@@ -115,7 +115,7 @@ void BM_InterestTestRun(benchmark::State& state)
 }
 BENCHMARK(BM_InterestTestRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The fee test run: file selection, every balance from one grouped query,
+// The fee test run: file selection, every lowest balance from one ordered query,
 // every charge.
 void BM_FeeTestRun(benchmark::State& state)
 {
@@ -131,7 +131,7 @@ void BM_FeeTestRun(benchmark::State& state)
     }
     const trust::FeeDefinition fee{Money::cents(1000), false, {10, 0, 0}, {QStringLiteral("H1"), {}, {}}};
     for (auto _ : state) {
-        const trust::FeeComputation run = trust::ComputeFeeRun(tx, fee, {});
+        const trust::FeeComputation run = trust::ComputeFeeRun(tx, fee, {}, kLast);
         benchmark::DoNotOptimize(run.feeTotal);
     }
     state.SetLabel("fee test run, all open files");

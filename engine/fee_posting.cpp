@@ -1,8 +1,10 @@
 #include "engine/fee_posting.h"
 
 #include "engine/run_journals.h"
+#include "engine/run_reports.h"
 #include "platform/text/format.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qm::trust {
@@ -15,8 +17,9 @@ PostingTexts FeeRunPosting::texts()
 
 void FeeRunPosting::write(PostingContext& ctx)
 {
-    // The balances may have moved since the run was computed.
-    const QHash<QString, Money> balances = CurrentBalances(ctx.tx());
+    // The balances may have moved since the run was computed: each charge
+    // must still be covered from the Ledger Date Stamp onward.
+    const QHash<QString, Money> balances = LowestBalancesFrom(ctx.tx(), dateStamp);
     for (const FeeLine& line : run.lines)
         if (line.charged && balances.value(line.file.fileNumber) < line.charge)
             throw std::runtime_error("A file's balance no longer covers its fee");
@@ -24,7 +27,12 @@ void FeeRunPosting::write(PostingContext& ctx)
     feeRefNo = QString::number(ctx.takeCounter(Counter::Journal));
     for (int n = 0; n < kFeeTaxes; ++n)
         taxRefNo[n] = fee.taxPercent[n] > 0 ? QString::number(ctx.takeCounter(Counter::Journal)) : QString();
-    runNo = ctx.takeCounter(Counter::FeeRun);
+    // FEEPOST may lag behind the runs stored (a database brought over from
+    // an earlier version numbered runs without it): a new run is numbered
+    // above every one of them, so no two runs share a number.
+    const int stored = db::queryValue(ctx.tx(), QStringLiteral("SELECT MAX(FEEPOSTNO) FROM FEERUN")).toInt();
+    runNo = std::max(ctx.control().value(counterColumn(Counter::FeeRun)).toInt(), stored) + 1;
+    ctx.setCounter(Counter::FeeRun, runNo);
 
     const QDateTime at = postedAt();
     auto post = [&](const QString& account, Money amount, JournalLeg leg, const QString& journalNo,
@@ -70,17 +78,30 @@ Decision PostFeeRun(db::Transaction& tx, FeeRunPosting& posting)
     return pt.decision();
 }
 
-Decision ReverseFeeRun(db::Transaction& tx, int runNo, bool overdrawAccepted)
+QStringList SettleLeftoverFeeRunReports(db::Transaction& tx, const QString& folder)
 {
+    return settleLeftoverRunReportsUnderLock(tx, folder, kFeeReportStem,
+                                             QStringLiteral("SELECT COUNT(*) FROM FEERUN WHERE FEEPOSTNO = ?"));
+}
+
+Decision ReverseFeeRun(db::Transaction& tx, const FeeRunKey& key, bool overdrawAccepted)
+{
+    // A run stored without FEEPOSTNO is known by its fee journal alone.
+    const QString where = key.runNo ? QStringLiteral(" WHERE FEEPOSTNO = ?")
+                                    : QStringLiteral(" WHERE FEEPOSTNO IS NULL AND FEEREFNO = ?");
+    const QVariant keyValue = key.runNo ? QVariant(*key.runNo) : QVariant(key.feeRefNo.trimmed());
     return reverseRunInOneTransaction(
         tx, QStringLiteral("Fee Reversal failed to complete, contact Zentaro Solutions"),
         QStringLiteral("Fee Reversal completed successfully!"),
         [&](const QVariantMap& control) -> std::optional<Decision> {
+            if (!key.runNo && key.feeRefNo.trimmed().isEmpty())
+                return Decision::refused(kReversalInformationIncorrect);
             const auto row = lockRunRow(
                 tx,
                 QStringLiteral("SELECT REVERSED, DATESTAMP, FEEREFNO, TAX1TOTAL, TAX1REFNO, TAX2TOTAL, TAX2REFNO, "
-                               "TAX3TOTAL, TAX3REFNO FROM FEERUN WHERE FEEPOSTNO = ? WITH LOCK"),
-                runNo);
+                               "TAX3TOTAL, TAX3REFNO FROM FEERUN") +
+                    where + QStringLiteral(" WITH LOCK"),
+                keyValue);
             if (!row)
                 return Decision::refused(kReversalInformationIncorrect);
             if (row->value(0).toString() == QLatin1String("T"))
@@ -92,11 +113,12 @@ Decision ReverseFeeRun(db::Transaction& tx, int runNo, bool overdrawAccepted)
                     journals << row->value(4 + 2 * n).toString().trimmed();
             if (journals.contains(QString()))
                 return Decision::refused(kReversalInformationIncorrect);
-            if (const auto text = lockedPeriodText(row->value(1).toDate(), control.value("LASTSTATEMENTDATE")))
+            const QDate runDay = row->value(1).toDate();
+            if (const auto text = lockedPeriodText(runDay, control.value("LASTSTATEMENTDATE")))
                 return Decision::refused(*text);
-            if (const auto stop = deleteRunJournals(tx, control, journals, overdrawAccepted))
+            if (const auto stop = deleteRunJournals(tx, control, journals, runDay, overdrawAccepted))
                 return stop;
-            db::exec(tx, QStringLiteral("UPDATE FEERUN SET REVERSED = 'T' WHERE FEEPOSTNO = ?"), {runNo});
+            db::exec(tx, QStringLiteral("UPDATE FEERUN SET REVERSED = 'T'") + where, {keyValue});
             return std::nullopt;
         });
 }

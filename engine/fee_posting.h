@@ -45,8 +45,23 @@ struct FeeRunPosting {
 // Posts the run with the locked period checked again under the CONTROL lock.
 Decision PostFeeRun(db::Transaction& tx, FeeRunPosting& posting);
 
-// Reverses the fee run numbered `runNo` in one transaction, as
-// ReverseInterestRun does for interest.
-Decision ReverseFeeRun(db::Transaction& tx, int runNo, bool overdrawAccepted = false);
+// Settles the fee runs' left-over reports in `folder` (see
+// settleLeftoverRunReportsUnderLock), in a fresh `tx`.
+QStringList SettleLeftoverFeeRunReports(db::Transaction& tx, const QString& folder);
+
+// Which fee run: its run number (FEEPOSTNO), or, for a run stored by an
+// earlier version without one, its fee journal number (FEEREFNO).
+struct FeeRunKey {
+    std::optional<int> runNo;
+    QString feeRefNo;
+};
+
+// Reverses the fee run in one transaction, as ReverseInterestRun does for
+// interest.
+Decision ReverseFeeRun(db::Transaction& tx, const FeeRunKey& key, bool overdrawAccepted = false);
+inline Decision ReverseFeeRun(db::Transaction& tx, int runNo, bool overdrawAccepted = false)
+{
+    return ReverseFeeRun(tx, FeeRunKey{runNo, {}}, overdrawAccepted);
+}
 
 } // namespace qm::trust

@@ -89,9 +89,56 @@ QHash<QString, Money> CurrentBalances(db::Transaction& tx)
     return balances;
 }
 
-FeeComputation ComputeFeeRun(db::Transaction& tx, const FeeDefinition& fee, const QString& fileType)
+void ReadAccountsFromDay(db::Transaction& tx, const QDate& day, const std::function<void(AccountFromDay&)>& take)
 {
-    return computeFees(SelectRunFiles(tx, fileType), CurrentBalances(tx), fee);
+    // Per account: its balance at the end of the day (kind 0), the rows
+    // stamped after it in date-time order (kind 1) and the rows without a
+    // date-time (kind 2).
+    db::Statement st(
+        tx, QStringLiteral("SELECT FILENUMBER, 0, CAST(NULL AS TIMESTAMP), SUM(ROUND(CR_AMOUNT * 100, 0)), "
+                           "SUM(ROUND(DB_AMOUNT * 100, 0)) FROM LEDGER WHERE LDATETIME < ? GROUP BY FILENUMBER "
+                           "PLAN SORT (LEDGER NATURAL) "
+                           "UNION ALL SELECT FILENUMBER, 1, LDATETIME, ROUND(CR_AMOUNT * 100, 0), "
+                           "ROUND(DB_AMOUNT * 100, 0) FROM LEDGER WHERE LDATETIME >= ? "
+                           "UNION ALL SELECT FILENUMBER, 2, CAST(NULL AS TIMESTAMP), SUM(ROUND(CR_AMOUNT * 100, 0)), "
+                           "SUM(ROUND(DB_AMOUNT * 100, 0)) FROM LEDGER WHERE LDATETIME IS NULL GROUP BY FILENUMBER "
+                           "ORDER BY 1, 2, 3"));
+    const QDateTime bound = endOfDayBound(day);
+    st.execute({bound, bound});
+    AccountFromDay a;
+    bool any = false;
+    while (st.next()) {
+        const QString account = st.value(0).toString();
+        if (!any || account != a.account) {
+            if (any)
+                take(a);
+            a = AccountFromDay{account, Money(), {}, Money()};
+            any = true;
+        }
+        const Money amount = Money::fromCentsVariant(st.value(3)) - Money::fromCentsVariant(st.value(4));
+        switch (st.value(1).toInt()) {
+        case 0: a.endOfDay = amount; break;
+        case 1: a.later.push_back({st.value(2).toDateTime(), amount}); break;
+        default: a.undated = amount; break;
+        }
+    }
+    if (any)
+        take(a);
+}
+
+QHash<QString, Money> LowestBalancesFrom(db::Transaction& tx, const QDate& day)
+{
+    QHash<QString, Money> lowest;
+    ReadAccountsFromDay(tx, day, [&](AccountFromDay& a) {
+        lowest.insert(a.account, lowestBalanceFrom(a.endOfDay, a.later, a.undated));
+    });
+    return lowest;
+}
+
+FeeComputation ComputeFeeRun(db::Transaction& tx, const FeeDefinition& fee, const QString& fileType,
+                             const QDate& dateStamp)
+{
+    return computeFees(SelectRunFiles(tx, fileType), LowestBalancesFrom(tx, dateStamp), fee);
 }
 
 } // namespace qm::trust

@@ -2,8 +2,9 @@
 // The fee run: one fee definition charged to many open files at once, with
 // up to three taxes on top, each credited to a holding account of its own. The
 // computation is pure over the files and their balances in memory; the
-// adapter reads every account's balance in one grouped query.
+// adapter reads every account's balances in one ordered query.
 #include "engine/decision.h"
+#include "engine/ext_trust_account_functions.h"
 #include "engine/money.h"
 #include "engine/run_files.h"
 #include "platform/db/firebird.h"
@@ -13,6 +14,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace qm::trust {
@@ -46,7 +48,7 @@ Money feeTax(Money fee, double percent);
 // One file's line of the report.
 struct FeeLine {
     RunFile file;
-    Money balance;
+    Money balance;                        // the lowest from the Ledger Date Stamp onward
     Money fee;                            // charged before taxes; 0 when short of funds
     std::array<Money, kFeeTaxes> tax{};   // 0 when short of funds
     Money charge;                         // fee plus taxes, charged or not
@@ -61,9 +63,12 @@ struct FeeComputation {
     std::array<Money, kFeeTaxes> taxTotal{}; // for TAXnHOLDING
 };
 
-// Every file's line from its current balance (`balances` by account; a file
-// without rows has 0). A file whose balance covers its charge exactly is
-// charged; files short of funds still count in the division of a divided fee.
+// Every file's line from the balance its charge must be covered by
+// (`balances` by account; a file without rows has 0): the lowest balance
+// from the end of the Ledger Date Stamp onward, as for every other debit, so
+// a charge dated before money came in is not made. A file whose balance
+// covers its charge exactly is charged; files short of funds still count in
+// the division of a divided fee.
 FeeComputation computeFees(const std::vector<RunFile>& files, const QHash<QString, Money>& balances,
                            const FeeDefinition& fee);
 
@@ -72,7 +77,28 @@ FeeComputation computeFees(const std::vector<RunFile>& files, const QHash<QStrin
 // Every account's current balance (all its LEDGER rows) in one grouped query.
 QHash<QString, Money> CurrentBalances(db::Transaction& tx);
 
-// The run's computation over the selected files (see SelectRunFiles).
-FeeComputation ComputeFeeRun(db::Transaction& tx, const FeeDefinition& fee, const QString& fileType);
+// One account's ledger as seen from the end of a day: its balance then, the
+// movements stamped after it in date-time order and the sum of its rows
+// without a date-time (which count only in its current balance).
+struct AccountFromDay {
+    QString account;
+    Money endOfDay;
+    std::vector<Movement> later;
+    Money undated;
+};
+
+// Every account with LEDGER rows as seen from the end of `day`, in account
+// order, from one ordered query: `take` gets each in turn.
+void ReadAccountsFromDay(db::Transaction& tx, const QDate& day, const std::function<void(AccountFromDay&)>& take);
+
+// Every account's lowest balance from the end of `day` onward (the rule of
+// lowestBalanceFrom) from one query ordered by account: an account without
+// rows is absent (its balance is 0).
+QHash<QString, Money> LowestBalancesFrom(db::Transaction& tx, const QDate& day);
+
+// The run's computation over the selected files (see SelectRunFiles) with
+// each file's lowest balance from the end of `dateStamp` onward.
+FeeComputation ComputeFeeRun(db::Transaction& tx, const FeeDefinition& fee, const QString& fileType,
+                             const QDate& dateStamp);
 
 } // namespace qm::trust

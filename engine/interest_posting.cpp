@@ -1,6 +1,7 @@
 #include "engine/interest_posting.h"
 
 #include "engine/run_journals.h"
+#include "engine/run_reports.h"
 #include "platform/text/format.h"
 
 namespace qm::trust {
@@ -86,6 +87,13 @@ Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting,
     return pt.decision();
 }
 
+QStringList SettleLeftoverInterestRunReports(db::Transaction& tx, const QString& folder)
+{
+    return settleLeftoverRunReportsUnderLock(
+        tx, folder, kInterestReportStem,
+        QStringLiteral("SELECT COUNT(*) FROM INTERESTPAYMENTS WHERE INTERESTPOSTNO = ?"));
+}
+
 Decision ReverseInterestRun(db::Transaction& tx, int runNo, bool overdrawAccepted)
 {
     return reverseRunInOneTransaction(
@@ -105,7 +113,7 @@ Decision ReverseInterestRun(db::Transaction& tx, int runNo, bool overdrawAccepte
                 return Decision::refused(kReversalInformationIncorrect);
             if (const auto text = lockedPeriodText(row->value(2).toDate(), control.value("LASTSTATEMENTDATE")))
                 return Decision::refused(*text);
-            if (const auto stop = deleteRunJournals(tx, control, {journalNo}, overdrawAccepted))
+            if (const auto stop = deleteRunJournals(tx, control, {journalNo}, row->value(2).toDate(), overdrawAccepted))
                 return stop;
             db::exec(tx, QStringLiteral("UPDATE INTERESTPAYMENTS SET REVERSED = 'T' WHERE INTERESTPOSTNO = ?"),
                      {runNo});

@@ -50,6 +50,10 @@ Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting, Overd
 Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting,
                          const std::function<bool(const QString&)>& askOverdraw);
 
+// Settles the interest runs' left-over reports in `folder` (see
+// settleLeftoverRunReportsUnderLock), in a fresh `tx`.
+QStringList SettleLeftoverInterestRunReports(db::Transaction& tx, const QString& folder);
+
 // Reverses the run numbered `runNo` in one transaction: its LEDGER and GENJNL
 // rows are deleted and REVERSED set to "T", or nothing changes. Refused when
 // the run is reversed already, when its Ledger Date Stamp is in the locked

@@ -162,6 +162,10 @@ StagedFileResult createStagedFile(db::Transaction& tx, const FileAndBalance& d, 
                                   int waitMs)
 {
     StagedFileResult r;
+    if (d.balance.isNegative()) {
+        r.decision = Decision::refused(kNegativeOpeningBalanceText);
+        return r;
+    }
     try {
         tx.refresh();
         if (!trustSetupOpen(tx)) {
@@ -279,6 +283,8 @@ std::optional<FileAndBalance> readClientDetails(db::Transaction& tx, const QStri
 
 Decision updateStagedFile(db::Transaction& tx, const QString& fileNumber, const FileAndBalance& d)
 {
+    if (d.balance.isNegative())
+        return Decision::refused(kNegativeOpeningBalanceText);
     try {
         tx.refresh();
         if (!trustSetupOpen(tx))
@@ -358,6 +364,10 @@ CommitResult commitOpeningBalances(db::Transaction& tx, const QDate& date, const
                            {dayStart.addDays(1)})
                  .isEmpty())
             refuse(kCommitChequeAfterDateText);
+        if (!db::queryRows(t, QStringLiteral("SELECT FIRST 1 FILENUMBER FROM TEMPRECEIPT "
+                                             "WHERE ROUND(AMOUNT * 100, 0) < 0"))
+                 .isEmpty())
+            refuse(kNegativeOpeningBalanceText);
 
         // The receipts first: they belong to the period that the new
         // LASTSTATEMENTDATE closes.
@@ -366,6 +376,9 @@ CommitResult commitOpeningBalances(db::Transaction& tx, const QDate& date, const
             t, QStringLiteral("SELECT FILENUMBER, BSB, PAIDBY, DRAWER, PARTICULARS, RTYPE, AMOUNT FROM TEMPRECEIPT "
                               "ORDER BY AUTONUMBER"));
         for (const QVariantList& s : staged) {
+            // A file that holds nothing gets no receipt.
+            if (Money::fromVariant(s.value(6)).isZero())
+                continue;
             ReceiptPosting receipt;
             receipt.fileNumber = s.value(0).toString();
             receipt.user = session.user;

@@ -80,6 +80,10 @@ inline const QString kFileNumberLockedText = QStringLiteral("Exit Quillmar, Rest
 inline const QString kFileAndBalanceFailedText =
     QStringLiteral("These details failed to post, no files have been updated..close Quillmar and try again");
 inline const QString kOpeningBalanceDescription = QStringLiteral("Balance transferred from previous T/A");
+// A file cannot start overdrawn: a balance below zero would post a debit on
+// its first day, whatever the office allows later.
+inline const QString kNegativeOpeningBalanceText =
+    QStringLiteral("The Current Balance cannot be less than zero, please enter the balance the file holds!");
 
 // "Dear " + title + " " + surname when the salutation is blank and title and
 // surname are not; else empty (nothing to propose).
@@ -111,8 +115,9 @@ struct StagedFileResult {
 // from CONTROL.LASTFILENO under the CONTROL lock (its own transaction, three
 // attempts) or as typed; the client number from CONTROL.LASTCLIENTNO (its own
 // transaction); then the TFILE, CLIENT, VFXREF and TEMPRECEIPT rows in one
-// transaction of `tx`, all or none. Refused when the trust section is
-// closed, the lock could not be had, or the number is taken; Failed with
+// transaction of `tx`, all or none. Refused when the balance is below zero
+// (kNegativeOpeningBalanceText), the trust section is closed, the lock could
+// not be had, or the number is taken; Failed with
 // kFileAndBalanceFailedText when a row could not be written (numbers
 // already taken stay used).
 StagedFileResult createStagedFile(db::Transaction& tx, const FileAndBalance& details, const Session& session,
@@ -126,6 +131,7 @@ std::optional<FileAndBalance> readStagedFile(db::Transaction& tx, const QString&
 std::optional<FileAndBalance> readClientDetails(db::Transaction& tx, const QString& chosenClient);
 // Writes back the client's details, the file's client surname and the
 // staged description and balance, and commits. The file number stays.
+// Refused, nothing written, when the balance is below zero.
 Decision updateStagedFile(db::Transaction& tx, const QString& fileNumber, const FileAndBalance& details);
 // Deletes the file's TFILE, VFXREF and TEMPRECEIPT rows and commits; its
 // client rows stay.
@@ -154,15 +160,16 @@ struct CommitResult {
     QStringList receiptNumbers; // of the opening receipts, in staging order
 };
 
-// Turns every staged balance into a receipt of its file dated
+// Turns every staged balance above zero into a receipt of its file dated
 // `reconciliationDate` (RECEIPT, LEDGER "MR" and TXREF rows; receipt numbers
-// from LASTRECEIPTNO in staging order), already banked and cleared at the
+// from LASTRECEIPTNO in staging order; a file with a zero balance gets no
+// receipt and uses no number), already banked and cleared at the
 // bank on that date; deletes the staged rows; then LASTSTATEMENTDATE := the
 // date, LASTSTATEMENTBALANCE := file balances + un-presented cheques,
 // CLOSINGCASHBOOKBAL := file balances and EASYSETUPCOMPLETE := 2. One
 // transaction under the CONTROL lock; refused, nothing written, when the
-// trust section is closed, LASTSTATEMENTDATE is on or after the date, or an
-// un-presented cheque is dated after it.
+// trust section is closed, LASTSTATEMENTDATE is on or after the date, an
+// un-presented cheque is dated after it, or a staged balance is below zero.
 CommitResult commitOpeningBalances(db::Transaction& tx, const QDate& reconciliationDate, const Session& session,
                                    int attempts = 3, int waitMs = 500, std::function<void(int)> wait = {});
 

@@ -4,6 +4,7 @@
 // counter-entries) unless that would leave an account below zero, since a
 // credit of the run may have been paid out since.
 #include "engine/decision.h"
+#include "engine/fee_run.h"
 #include "engine/posting_transaction.h"
 #include "platform/db/firebird.h"
 
@@ -22,12 +23,47 @@ void postRunJournalRow(PostingContext& ctx, const QString& account, Money amount
                        const QString& journalNo, const QString& runName, const QString& details,
                        const QString& user, const QDateTime& at);
 
+// Where taking a run's rows out of the ledger would first leave an account
+// below zero.
+struct ReversalOverdraft {
+    QString account;  // as stored
+    QDate day;        // at the end of this day; invalid: only in the current
+                      // balance (rows without a date-time)
+    Money balance;    // the account's balance then, below zero
+    bool operator==(const ReversalOverdraft&) const = default;
+};
+
+// `a` (as ReadAccountsFromDay gives it from the end of `day`) with the
+// run's rows (`runRows`, amounts as stored) taken out: those up to the end
+// of the day from its end-of-day balance, later ones as counter-movements
+// in date-time order, those without a date-time from its undated sum.
+AccountFromDay withoutRunRows(AccountFromDay a, const std::vector<Movement>& runRows, const QDate& day);
+
+// One ordered pass over an account without the run's rows, from the end of
+// the run's day (`a` as ReadAccountsFromDay gives it, the run's rows already
+// taken out): the first day whose end-of-day balance is below zero, else the
+// current balance when it alone is. Throws std::invalid_argument when the
+// movements are out of order.
+std::optional<ReversalOverdraft> firstOverdraftOf(const AccountFromDay& a, const QDate& runDay);
+
+// The first of several accounts' overdrafts: the earliest day (a current
+// balance alone comes last), then the first account in account order.
+std::optional<ReversalOverdraft> firstOverdraft(const std::vector<ReversalOverdraft>& found);
+
+// The warning naming the account and day, followed by the overdraw rule's
+// text for the amount below zero (", continue?" when the office allows
+// overdrawing, else ", cannot allow!").
+QString reversalOverdraftText(const ReversalOverdraft& o, bool allowOverdraw);
+
 // In `tx`, which holds the CONTROL lock (`control` as read under it) and the
-// run's row: a Refused or Ask decision when taking the journals back would
-// overdraw an account (Ask when the office allows overdrawing and
-// `overdrawAccepted` is false), else deletes their rows and returns nothing.
+// run's row dated `runDay`: a Refused or Ask decision when taking the
+// journals back would leave an account the run credited below zero at the
+// end of any day from `runDay` onward, or in its current balance (Ask when
+// the office allows overdrawing and `overdrawAccepted` is false), else
+// deletes their rows and returns nothing.
 std::optional<Decision> deleteRunJournals(db::Transaction& tx, const QVariantMap& control,
-                                          const QStringList& journalNos, bool overdrawAccepted);
+                                          const QStringList& journalNos, const QDate& runDay,
+                                          bool overdrawAccepted);
 
 // One reversal in one transaction: a fresh `tx` takes the CONTROL lock (so
 // no reconciliation moves the locked period under it) and runs `reverse`
@@ -37,10 +73,21 @@ std::optional<Decision> deleteRunJournals(db::Transaction& tx, const QVariantMap
 Decision reverseRunInOneTransaction(db::Transaction& tx, const QString& failedText, const QString& doneText,
                                     const std::function<std::optional<Decision>(const QVariantMap&)>& reverse);
 
-// The run row as read and locked by its run number (the run tables have no
-// key; the run number is what names one run); nothing when there is no
-// single such row.
-std::optional<QVariantList> lockRunRow(db::Transaction& tx, const QString& sql, int runNo);
+// The run row as read and locked by `sql` with its one parameter `key` (the
+// run tables have no key; the run number, or for an old fee run its journal
+// number, is what names one run); nothing when there is no single such row.
+std::optional<QVariantList> lockRunRow(db::Transaction& tx, const QString& sql, const QVariant& key);
+
+// Settles the left-over reports of runs whose file names begin with `stem`
+// in `folder` (see settleLeftoverRunReports) under the CONTROL lock, taken
+// once in a fresh `tx`: while it is held no workstation is between writing
+// its run's report and its commit, so a report whose run is not posted is
+// one whose posting never finished. `postedSql` counts the posted runs
+// with the number it is given. When the lock is held elsewhere nothing is
+// settled (the next window does it). `tx` is left ended. Returns the file
+// errors.
+QStringList settleLeftoverRunReportsUnderLock(db::Transaction& tx, const QString& folder, const QString& stem,
+                                              const QString& postedSql);
 
 inline const QString kReversalInformationIncorrect =
     QStringLiteral("The information required to do the reversal is incorrect, contact Zentaro Support");

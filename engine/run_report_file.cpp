@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QRegularExpression>
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace qm::trust {
 
@@ -39,41 +41,89 @@ std::optional<QString> writeRunReport(const QString& folder, const QString& name
     return writeOnce(path, content);
 }
 
+namespace {
+
+// Renames `from` to `to` in one step, replacing `to`.
+std::optional<QString> renameOver(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            ec);
+    if (ec)
+        return QString::fromLocal8Bit(ec.message().c_str());
+    return std::nullopt;
+}
+
+} // namespace
+
 PendingRunReport::PendingRunReport(QString folder) : m_folder(std::move(folder)) {}
 
 PendingRunReport::~PendingRunReport()
 {
-    if (!m_temporary.isEmpty())
-        QFile::remove(m_temporary);
+    if (m_written && !m_publishTried)
+        QFile::remove(m_path + kPendingReportSuffix);
 }
 
-void PendingRunReport::write(const QStringList& lines)
+void PendingRunReport::write(const QString& name, const QStringList& lines)
 {
     QDir().mkpath(m_folder);
-    QTemporaryFile f(QDir(m_folder).filePath(QStringLiteral("run-report-XXXXXX.tmp")));
-    f.setAutoRemove(false);
+    m_path = QDir(m_folder).filePath(name);
+    const QString pending = m_path + kPendingReportSuffix;
+    QFile f(pending);
     const QByteArray content = contentOf(lines);
-    if (!f.open() || f.write(content) != content.size() || !f.flush()) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() || !f.flush()) {
         const QString why = f.errorString();
-        if (f.isOpen())
-            f.remove();
+        f.close();
+        QFile::remove(pending);
         throw std::runtime_error(why.toStdString());
     }
-    // Saved reports are the office's, not a private work file.
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    m_temporary = f.fileName();
+    f.close();
+    m_written = true;
 }
 
-std::optional<QString> PendingRunReport::publish(const QString& name)
+std::optional<QString> PendingRunReport::publish()
 {
-    const QString path = QDir(m_folder).filePath(name);
-    QFile::remove(path);
-    QFile f(m_temporary);
-    if (!f.rename(path))
-        return f.errorString();
-    m_temporary.clear();
-    m_path = path;
+    m_publishTried = true;
+    const QString pending = m_path + kPendingReportSuffix;
+    if (const auto error = renameOver(pending, m_path)) {
+        // Another workstation's window may have published it already.
+        if (!QFile::exists(pending) && QFile::exists(m_path)) {
+            m_published = true;
+            return std::nullopt;
+        }
+        return error;
+    }
+    m_published = true;
     return std::nullopt;
+}
+
+std::optional<int> pendingReportRunNo(const QString& fileName, const QString& prefix)
+{
+    static const QRegularExpression shape(QStringLiteral("^(.+)_(\\d{8})_(\\d{1,9})\\.txt\\.pending$"));
+    const QRegularExpressionMatch m = shape.match(fileName);
+    if (!m.hasMatch() || m.captured(1) != prefix)
+        return std::nullopt;
+    return m.captured(3).toInt();
+}
+
+QStringList settleLeftoverRunReports(const QString& folder, const QString& prefix,
+                                     const std::function<bool(int runNo)>& isPosted)
+{
+    QStringList errors;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({prefix + QStringLiteral("_*") + kPendingReportSuffix}, QDir::Files)) {
+        const std::optional<int> runNo = pendingReportRunNo(name, prefix);
+        if (!runNo)
+            continue;
+        const QString pending = dir.filePath(name);
+        if (isPosted(*runNo)) {
+            if (const auto error = renameOver(pending, pending.chopped(kPendingReportSuffix.size())))
+                errors << name + QStringLiteral(": ") + *error;
+        } else if (!QFile::remove(pending)) {
+            errors << name + QStringLiteral(": ") + QFile(pending).errorString();
+        }
+    }
+    return errors;
 }
 
 } // namespace qm::trust

@@ -84,12 +84,12 @@ QStringList feeReportLines(const RunReportHeader& h, const QString& feeRunName, 
 
 QString interestReportName(bool live, const QDate& day, int runNo)
 {
-    return reportName(QStringLiteral("TIPost"), live, day, runNo);
+    return reportName(kInterestReportStem, live, day, runNo);
 }
 
 QString feeReportName(bool live, const QDate& day, int runNo)
 {
-    return reportName(QStringLiteral("TFPost"), live, day, runNo);
+    return reportName(kFeeReportStem, live, day, runNo);
 }
 
 } // namespace qm::trust

@@ -26,6 +26,10 @@ QStringList interestReportLines(const RunReportHeader& h, const InterestComputat
 QStringList feeReportLines(const RunReportHeader& h, const QString& feeRunName, const FeeComputation& run,
                            const QString& feeOffset, const std::array<QString, kFeeTaxes>& taxHolding);
 
+// The stems of the reports' file names.
+inline const QString kInterestReportStem = QStringLiteral("TIPost");
+inline const QString kFeeReportStem = QStringLiteral("TFPost");
+
 // The report's file name in the saved-reports folder: "TIPost.txt" for a
 // test, "TIPost_YYYYMMDD_n.txt" for live run n made on `day`; "TFPost" for fees.
 QString interestReportName(bool live, const QDate& day, int runNo);

@@ -167,6 +167,8 @@ StatementParse parseStatement(const QString& text, const StatementLayout& layout
         l.at = QDateTime::fromString(dateText, layout.dateFormat);
         if (!l.at.isValid())
             return bad(lineNo, QStringLiteral("\"%1\" is not a date in the form %2.").arg(dateText, layout.dateFormat));
+        if (!db::isStorableDate(l.at.date()))
+            return bad(lineNo, QStringLiteral("\"%1\" is not a date between the years 1 and 9999.").arg(dateText));
         l.description = field(layout.description).left(kDescriptionWidth);
         l.ref = field(layout.reference);
         if (l.ref.size() > kRefWidth)

@@ -163,6 +163,7 @@ void Tfrm_FeeWizard::buildReversalPage()
 
 void Tfrm_FeeWizard::FormCreate()
 {
+    settleLeftoverReports(SettleLeftoverFeeRunReports);
     openLive({dm->qry_Fee, dm->qry_FeeRun});
     fillFileTypes(dbcbo_Apply, QStringLiteral("(Apply to all Files)"));
     fillHoldingAccounts(dbcbo_HoldingAcc);
@@ -357,7 +358,7 @@ void Tfrm_FeeWizard::btn_TestProcessClick(QObject* sender)
         const db::DataSet& defs = *dm->qry_Fee;
         const QString feeOffset = defs.valueAt(chosen, QStringLiteral("FEEOFFSETT")).toString();
         RunReportHeader header{control.companyName, live, Clock::instance().now(), {}};
-        const FeeComputation run = ComputeFeeRun(*dm->defaultTx, fee, fileType);
+        const FeeComputation run = ComputeFeeRun(*dm->defaultTx, fee, fileType, dateStamp);
         if (run.lines.empty()) {
             prompter.warning(noFeeFilesText(fileType));
             return;
@@ -386,12 +387,15 @@ void Tfrm_FeeWizard::btn_TestProcessClick(QObject* sender)
         posting.user = globals::CurrentUser;
         posting.run = run;
         PendingRunReport report(savedReportsFolder());
-        posting.beforeCommit = [&] { report.write(reportLines()); };
+        // Written before the commit under the run's number, published after it.
+        posting.beforeCommit = [&] {
+            report.write(feeReportName(true, Clock::instance().now().date(), posting.runNo), reportLines());
+        };
         const Decision posted = PostFeeRun(*dm->dbtr_QuillMar, posting);
         progress.close();
         if (!showDecision(posted))
             return;
-        finishLiveRun(report, feeReportName(true, Clock::instance().now().date(), posting.runNo), *dm->qry_FeeRun);
+        finishLiveRun(report, *dm->qry_FeeRun);
         listRuns();
         clearRun(); // the run is posted: the page starts the next one
     } catch (const std::exception& e) {
@@ -428,12 +432,20 @@ void Tfrm_FeeWizard::showRun(int index)
 void Tfrm_FeeWizard::btn_FeeReversalClick()
 {
     const int row = dbcbo_SelectFeeRun->currentIndex() - 1;
-    const int runNo = row >= 0 ? dm->qry_FeeRun->valueAt(row, QStringLiteral("FEEPOSTNO")).toInt() : 0;
+    // A run stored by an earlier version has no run number: its fee journal names it.
+    FeeRunKey key;
+    if (row >= 0) {
+        const QVariant runNo = dm->qry_FeeRun->valueAt(row, QStringLiteral("FEEPOSTNO"));
+        if (runNo.isNull())
+            key.feeRefNo = dm->qry_FeeRun->valueAt(row, QStringLiteral("FEEREFNO")).toString();
+        else
+            key.runNo = runNo.toInt();
+    }
     reverseChosenRun(row, dbcbx_Reversed->isChecked(),
                      {QStringLiteral("This Fee has alreday been reversed!"),
                       QStringLiteral("Please select Fee run to reverse"),
                       QStringLiteral("About to Reverse Selected Fee Run, continue?")},
-                     [runNo](bool overdrawAccepted) { return ReverseFeeRun(*dm->dbtr_QuillMar, runNo, overdrawAccepted); },
+                     [key](bool overdrawAccepted) { return ReverseFeeRun(*dm->dbtr_QuillMar, key, overdrawAccepted); },
                      *dm->qry_FeeRun);
     listRuns();
 }

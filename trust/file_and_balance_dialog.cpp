@@ -102,7 +102,7 @@ TDlg_FileAndBalance::TDlg_FileAndBalance(QWidget* parent) : QDialog(parent)
     row->addWidget(help);
     v->addLayout(row);
 
-    connect(btn_Save, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btn_Save, &QPushButton::clicked, this, &TDlg_FileAndBalance::btn_SaveClick);
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(AutoFileNumber, &QCheckBox::clicked, this, &TDlg_FileAndBalance::AutoFileNumberClick);
     connect(btn_LinkClient, &QPushButton::clicked, this, &TDlg_FileAndBalance::btn_LinkClientClick);
@@ -225,6 +225,16 @@ FileAndBalance TDlg_FileAndBalance::details() const
     d.description = edt_Description->text();
     d.balance = Money::fromDouble(ced_ReceiptAmount->value());
     return d;
+}
+
+void TDlg_FileAndBalance::btn_SaveClick()
+{
+    // The engine refuses it too; here the dialog stays open with the entries.
+    if (details().balance.isNegative()) {
+        Prompter::instance().error(kNegativeOpeningBalanceText);
+        return;
+    }
+    accept();
 }
 
 void TDlg_FileAndBalance::lockNumbering()

@@ -36,6 +36,8 @@ public:
     // An existing file: its number cannot change.
     void lockNumbering();
 
+    // Save: a balance below zero is refused and the dialog stays open.
+    void btn_SaveClick();
     void AutoFileNumberClick();
     void edt_TitleExit();
     // Leaving a changed, non-blank suburb looks its postcode up.

@@ -160,6 +160,7 @@ void Tfrm_InterestWizard::buildReversalPage()
 
 void Tfrm_InterestWizard::FormCreate()
 {
+    settleLeftoverReports(SettleLeftoverInterestRunReports);
     openLive({dm->qry_Interest, dm->qry_InterestPayments});
     fillFileTypes(dbcbo_ApplyToFile, QStringLiteral("(Apply to all File Types)"));
     fillHoldingAccounts(dbcbo_HoldingAcc);
@@ -348,14 +349,16 @@ void Tfrm_InterestWizard::btn_TestProcessClick(QObject* sender)
         posting.user = globals::CurrentUser;
         posting.run = run;
         PendingRunReport report(savedReportsFolder());
-        posting.beforeCommit = [&] { report.write(reportLines()); };
+        // Written before the commit under the run's number, published after it.
+        posting.beforeCommit = [&] {
+            report.write(interestReportName(true, Clock::instance().now().date(), posting.runNo), reportLines());
+        };
         const Decision posted = PostInterestRun(*dm->dbtr_QuillMar, posting,
                                                 [&](const QString& text) { return prompter.confirm(text); });
         progress.close();
         if (!showDecision(posted))
             return;
-        finishLiveRun(report, interestReportName(true, Clock::instance().now().date(), posting.runNo),
-                      *dm->qry_InterestPayments);
+        finishLiveRun(report, *dm->qry_InterestPayments);
         listRuns();
         clearRun(); // the run is posted: the page starts the next one
     } catch (const std::exception& e) {

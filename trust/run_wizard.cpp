@@ -441,13 +441,23 @@ void RunWizard::finishTestRun(Progress& progress, const QString& name, const QSt
     ShellOpener::instance().open(QDir(folder).filePath(name));
 }
 
-void RunWizard::finishLiveRun(PendingRunReport& report, const QString& name, db::DataSet& runs)
+void RunWizard::finishLiveRun(PendingRunReport& report, db::DataSet& runs)
 {
-    if (const auto error = report.publish(name))
+    if (const auto error = report.publish())
         Prompter::instance().error(*error);
     else
         ShellOpener::instance().open(report.path());
     runs.refresh();
+}
+
+void RunWizard::settleLeftoverReports(const std::function<QStringList(db::Transaction&, const QString&)>& settle)
+{
+    if (!dm->connected())
+        return;
+    db::Transaction tx(dm->dbQuillMar, db::TxKind::Snapshot);
+    const QStringList errors = settle(tx, savedReportsFolder());
+    if (!errors.isEmpty())
+        Prompter::instance().error(errors.join(QLatin1Char('\n')));
 }
 
 void RunWizard::reverseChosenRun(int row, bool reversed, const ReversalTexts& texts,

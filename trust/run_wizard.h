@@ -30,6 +30,7 @@ class QStackedWidget;
 
 namespace qm::db {
 class DataSet;
+class Transaction;
 }
 
 namespace qm::trust {
@@ -184,9 +185,15 @@ protected:
     // written the file error is shown and the progress window stays until
     // the wizard closes.
     static void finishTestRun(Progress& progress, const QString& name, const QStringList& lines);
-    // After a live run's commit: gives its report `name`, opens it and reads
-    // the runs again.
-    static void finishLiveRun(PendingRunReport& report, const QString& name, db::DataSet& runs);
+    // After a live run's commit: gives its report its name, opens it and
+    // reads the runs again.
+    static void finishLiveRun(PendingRunReport& report, db::DataSet& runs);
+    // As the window opens: the reports of live runs left pending by a
+    // program that stopped between writing and publishing them are settled
+    // by `settle` (an engine function taking a fresh transaction and the
+    // saved-reports folder); its file errors are shown.
+    static void settleLeftoverReports(
+        const std::function<QStringList(db::Transaction&, const QString&)>& settle);
     // Page 3's reversal of the run in row `row` of `runs` (-1: none chosen):
     // the right, the checks in their order with the wizard's texts, the
     // question, then `reverse`; an overdraw question is asked and a Yes

@@ -44,6 +44,13 @@ public:
 // The text to show for a failure: a database error's own text, else what().
 QString errorText(const std::exception& e);
 
+// The days a TIMESTAMP or DATE column can hold: 1 January of the year 1 to
+// 31 December 9999. A date outside them fails the statement that binds it.
+inline bool isStorableDate(const QDate& d)
+{
+    return d.isValid() && d >= QDate(1, 1, 1) && d <= QDate(9999, 12, 31);
+}
+
 // Throws LockConflict or DbError built from a status vector.
 [[noreturn]] void throwStatus(const long* status, const QString& context = {});
 

@@ -3,6 +3,7 @@
 // charge stops the whole run, and a reversal takes every journal of the run
 // back at once, leaving a user's journal of the same number alone.
 #include "engine/fee_posting.h"
+#include "engine/run_journals.h"
 #include "support/money_printer.h"
 #include "run_posting_fixture.h"
 
@@ -42,7 +43,7 @@ protected:
         p.fee = {cents(10000), true, {10, 0, 0}, {"H2", "", ""}};
         p.dateStamp = QDate(2024, 2, 1);
         p.user = "Administrator";
-        p.run = ComputeFeeRun(read, p.fee, {});
+        p.run = ComputeFeeRun(read, p.fee, {}, p.dateStamp);
         read.commit();
         return p;
     }
@@ -101,6 +102,17 @@ TEST_F(FeePosting, ABalanceThatNoLongerCoversStopsTheWholeRun)
     EXPECT_EQ(one("SELECT COUNT(*) FROM FEERUN").toInt(), 0);
     EXPECT_EQ(one("SELECT LASTJOURNALNO FROM CONTROL").toInt(), 6);
 
+    // Paid out after the Ledger Date Stamp and back again: the current
+    // balance covers the fee, the balance at the end of 3 February does not.
+    sql("DELETE FROM LEDGER WHERE SEQNO = 50");
+    FeeRunPosting later = run();
+    sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, LTYPE) "
+        "VALUES (51, '         3', '2024-02-03 09:00:00', 480, 'MC')");
+    sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) "
+        "VALUES (52, '         3', '2024-02-05 09:00:00', 480, 'MR')");
+    EXPECT_EQ(PostFeeRun(posting, later), Decision::failed(FeeRunPosting::texts().failed));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM FEERUN").toInt(), 0);
+
     sql("UPDATE CONTROL SET LASTSTATEMENTDATE = '2024-02-01 17:00:00'");
     FeeRunPosting locked = run();
     EXPECT_EQ(PostFeeRun(posting, locked).kind, Decision::Kind::Refused);
@@ -116,7 +128,8 @@ TEST_F(FeePosting, ReversalTakesEveryJournalBackOnce)
     // The collected tax paid out since: taking its credit back would overdraw H2.
     sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, LTYPE) "
         "VALUES (101, 'H2', '2024-02-04 10:00:00', 6.66, 'MC')");
-    EXPECT_EQ(ReverseFeeRun(posting, p.runNo), Decision::refused(overdrawText(cents(666), false)));
+    EXPECT_EQ(ReverseFeeRun(posting, p.runNo),
+              Decision::refused(reversalOverdraftText({"H2", QDate(2024, 2, 4), cents(-666)}, false)));
     sql("DELETE FROM LEDGER WHERE SEQNO = 101");
 
     EXPECT_EQ(ReverseFeeRun(posting, p.runNo), Decision::done("Fee Reversal completed successfully!"));
@@ -126,6 +139,42 @@ TEST_F(FeePosting, ReversalTakesEveryJournalBackOnce)
     EXPECT_EQ(one("SELECT COUNT(*) FROM GENJNL WHERE JOURNALNO = 'MJ7'").toInt(), 1);
     EXPECT_EQ(one("SELECT REVERSED FROM FEERUN").toString(), "T");
     EXPECT_EQ(ReverseFeeRun(posting, p.runNo), Decision::refused("This Fee has alreday been reversed!"));
+}
+
+// A run stored by an earlier version holds its fee journal but no run
+// number (FEEPOSTNO NULL, FEEPOST not kept): it is reversed by its journal,
+// and the next run is numbered above every run stored.
+TEST_F(FeePosting, RunWithoutARunNumberIsReversedByItsJournal)
+{
+    FeeRunPosting old = run();
+    ASSERT_TRUE(PostFeeRun(posting, old).isDone());
+    sql("UPDATE FEERUN SET FEEPOSTNO = NULL");
+    sql("UPDATE CONTROL SET FEEPOST = NULL");
+    // Another run of an earlier version, numbered 5 but never counted in FEEPOST.
+    sql("INSERT INTO FEERUN (FEERUNNAME, FEEREFNO, FEEPOSTNO, REVERSED) VALUES ('Older', '99', 5, 'T')");
+
+    struct Case {
+        const char* name;
+        FeeRunKey key;
+        Decision expected;
+    };
+    const Case cases[] = {
+        {"no journal given", {std::nullopt, "  "}, Decision::refused(kReversalInformationIncorrect)},
+        {"no such journal", {std::nullopt, "42"}, Decision::refused(kReversalInformationIncorrect)},
+        {"a numbered run's journal", {std::nullopt, "99"}, Decision::refused(kReversalInformationIncorrect)},
+        {"by its journal", {std::nullopt, old.feeRefNo}, Decision::done("Fee Reversal completed successfully!")},
+        {"once", {std::nullopt, old.feeRefNo}, Decision::refused("This Fee has alreday been reversed!")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReverseFeeRun(posting, c.key), c.expected) << c.name;
+    EXPECT_EQ(one("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'").toInt(), 0);
+    EXPECT_EQ(one("SELECT REVERSED FROM FEERUN WHERE FEEPOSTNO IS NULL").toString(), "T");
+
+    FeeRunPosting next = run();
+    ASSERT_TRUE(PostFeeRun(posting, next).isDone());
+    EXPECT_EQ(next.runNo, 6);
+    EXPECT_EQ(one("SELECT FEEPOST FROM CONTROL").toInt(), 6);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM FEERUN WHERE FEEPOSTNO = 6").toInt(), 1);
 }
 
 } // namespace

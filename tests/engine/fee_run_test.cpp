@@ -1,6 +1,7 @@
 // The fee run's rules: its checks in order, the fee per file and its taxes
-// rounded to cents, which files pay, and every balance from one grouped query
-// equal to the per-file balance.
+// rounded to cents, which files pay, every balance from one grouped query
+// equal to the per-file balance, and a charge covered from its Ledger Date
+// Stamp onward.
 #include "engine/ext_trust_account_functions.h"
 #include "engine/fee_run.h"
 #include "platform/text/dates.h"
@@ -152,13 +153,79 @@ TEST(FeeRunDatabase, BalancesOfOneQueryAndTheRun)
     for (const QString a : {"         1", "         2", "         3", "         4", "H1"})
         EXPECT_EQ(balances.value(a), FileBalanceMoney(tx, a)) << a.toStdString();
 
-    const FeeComputation run = ComputeFeeRun(tx, {cents(10000), true, {10, 0, 0}, {"H2", "", ""}}, "Fees");
+    const FeeComputation run =
+        ComputeFeeRun(tx, {cents(10000), true, {10, 0, 0}, {"H2", "", ""}}, "Fees", QDate(2024, 2, 1));
     ASSERT_EQ(run.lines.size(), 3u);
     EXPECT_TRUE(run.lines[0].charged);  // 36.66 exactly
-    EXPECT_TRUE(run.lines[1].charged);  // 36.66 undated
+    // 36.66 without a date-time is in the current balance but in no
+    // end-of-day balance: like every dated debit, the charge is not covered.
+    EXPECT_FALSE(run.lines[1].charged);
     EXPECT_FALSE(run.lines[2].charged); // a cent short
-    EXPECT_EQ(run.feeTotal, cents(6666));
-    EXPECT_EQ(run.taxTotal[0], cents(666));
+    EXPECT_EQ(run.feeTotal, cents(3333));
+    EXPECT_EQ(run.taxTotal[0], cents(333));
+}
+
+// A charge dated before the money came in (or after it went out again)
+// would leave the file below zero at the end of that day: the file is short
+// of funds at its Ledger Date Stamp, and the grouped lowest balances agree
+// with the per-account rule.
+TEST(FeeRunDatabase, ChargeIsCoveredFromTheDateStampOnward)
+{
+    test::TempDatabase db;
+    db::Transaction tx{db.conn(), db::TxKind::ReadCommitted};
+    for (const QString f : {"       101", "       102", "       103"})
+        db::exec(tx, "INSERT INTO TFILE (FILENUMBER, STATUS, FILETYPE) VALUES (?, 'Open', 'Fees')", {f});
+    struct Row {
+        const char* account;
+        QVariant at;
+        double amount; // credit above zero, debit below
+    };
+    const Row rows[] = {
+        {"       101", QDateTime(QDate(2024, 3, 5), QTime(9, 0)), 100},   // receives 100.00 on 5 March
+        {"       102", QDateTime(QDate(2024, 2, 1), QTime(9, 0)), 100},   // holds 100.00 ...
+        {"       102", QDateTime(QDate(2024, 3, 10), QTime(9, 0)), -95},  // ... pays 95.00 on 10 March
+        {"       102", QDateTime(QDate(2024, 3, 12), QTime(9, 0)), 95},   // ... and gets it back
+        {"       103", QDateTime(QDate(2024, 2, 1), QTime(9, 0)), 11},    // exactly the charge
+        {"       103", QVariant(), -0.01},                                // a cent out, undated
+        {"H1", QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 5},
+    };
+    int seq = 0;
+    for (const Row& r : rows)
+        db::exec(tx, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, CR_AMOUNT, LTYPE) "
+                     "VALUES (?, ?, ?, ?, ?, 'MR')",
+                 {++seq, r.account, r.at, r.amount < 0 ? QVariant(-r.amount) : QVariant(),
+                  r.amount > 0 ? QVariant(r.amount) : QVariant()});
+    for (const QDate day : {QDate(2024, 1, 1), QDate(2024, 3, 1), QDate(2024, 3, 5), QDate(2024, 3, 11),
+                            QDate(2024, 3, 12), QDate(2025, 1, 1)}) {
+        const QHash<QString, Money> lowest = LowestBalancesFrom(tx, day);
+        for (const QString a : {"       101", "       102", "       103", "H1", "H9"})
+            EXPECT_EQ(lowest.value(a), LowestBalanceFrom(tx, a, day)) << a.toStdString() << " "
+                                                                       << day.toString().toStdString();
+    }
+
+    // A fee of 10.00 and a tax of 10 per cent: a charge of 11.00.
+    const FeeDefinition fee{cents(1000), false, {10, 0, 0}, {"H2", "", ""}};
+    struct Case {
+        QDate stamp;
+        std::vector<bool> charged; // files 101, 102, 103
+    };
+    const Case cases[] = {
+        {QDate(2024, 3, 1), {false, false, false}},
+        {QDate(2024, 3, 5), {true, false, false}},
+        {QDate(2024, 3, 12), {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        const FeeComputation run = ComputeFeeRun(tx, fee, "Fees", c.stamp);
+        ASSERT_EQ(run.lines.size(), 3u);
+        int charged = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(run.lines[i].charged, c.charged[i]) << c.stamp.toString().toStdString() << " " << i;
+            charged += c.charged[i] ? 1 : 0;
+        }
+        EXPECT_EQ(run.charged, charged);
+        EXPECT_EQ(run.shortOfFunds, 3 - charged);
+        EXPECT_EQ(run.feeTotal, cents(1000LL * charged));
+    }
 }
 
 } // namespace

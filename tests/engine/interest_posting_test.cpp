@@ -3,6 +3,8 @@
 // re-checked under the lock, nothing written on a failure, and a reversal
 // that takes the run's rows back at once or not at all.
 #include "engine/interest_posting.h"
+#include "engine/run_journals.h"
+#include "platform/text/dates.h"
 #include "support/money_printer.h"
 #include "run_posting_fixture.h"
 
@@ -171,15 +173,88 @@ TEST_F(InterestPosting, ReversalRefusedWhenACreditWasPaidOutOrThePeriodIsLocked)
     ASSERT_TRUE(PostInterestRun(posting, p).isDone());
     // File 1's whole balance, interest included, paid out since.
     ledger(200, "         1", QDateTime(QDate(2023, 2, 5), QTime(9, 0)), 0, 10042.47);
-    EXPECT_EQ(ReverseInterestRun(posting, p.runNo), Decision::refused(overdrawText(cents(4247), false)));
+    const ReversalOverdraft file1{"         1", QDate(2023, 2, 5), cents(-4247)};
+    EXPECT_EQ(ReverseInterestRun(posting, p.runNo), Decision::refused(reversalOverdraftText(file1, false)));
     sql("UPDATE CONTROL SET ALLOWOVERDRAW = 'T'");
-    EXPECT_EQ(ReverseInterestRun(posting, p.runNo), Decision::ask(overdrawText(cents(4247), true)));
+    EXPECT_EQ(ReverseInterestRun(posting, p.runNo), Decision::ask(reversalOverdraftText(file1, true)));
     sql("UPDATE CONTROL SET LASTSTATEMENTDATE = '2023-02-02 17:00:00'");
     EXPECT_EQ(ReverseInterestRun(posting, p.runNo, true).kind, Decision::Kind::Refused);
     EXPECT_EQ(one("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'").toInt(), 4);
     sql("UPDATE CONTROL SET LASTSTATEMENTDATE = NULL");
     EXPECT_TRUE(ReverseInterestRun(posting, p.runNo, true).isDone());
     EXPECT_EQ(one("SELECT REVERSED FROM INTERESTPAYMENTS").toString(), "T");
+}
+
+// The interest credited on the run's day was paid out the next day with the
+// rest of the balance, and money came in again later: the current balance
+// is above zero, yet without the interest the file is below zero at the end
+// of the day of the payment.
+TEST_F(InterestPosting, ReversalRefusedWhenItLeavesAPastDayBelowZero)
+{
+    InterestRunPosting p = run(); // 42.47 to file 1 on 2 February
+    ASSERT_TRUE(PostInterestRun(posting, p).isDone());
+    ledger(200, "         1", QDateTime(QDate(2023, 2, 3), QTime(9, 0)), 0, 10042.47);
+    ledger(201, "         1", QDateTime(QDate(2023, 2, 5), QTime(9, 0)), 100);
+    const Decision d = ReverseInterestRun(posting, p.runNo);
+    EXPECT_EQ(d, Decision::refused(reversalOverdraftText({"         1", QDate(2023, 2, 3), cents(-4247)}, false)));
+    EXPECT_EQ(d.text, "File 1 would be left below zero at the end of " + text::formatShortDate(QDate(2023, 2, 3)) +
+                          " by this reversal.\n" + overdrawText(cents(4247), false));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'").toInt(), 4);
+    EXPECT_EQ(one("SELECT REVERSED FROM INTERESTPAYMENTS").toString(), "F");
+    // Money in on the same day as the payment keeps every day at zero or more.
+    ledger(202, "         1", QDateTime(QDate(2023, 2, 3), QTime(17, 0)), 42.47);
+    EXPECT_TRUE(ReverseInterestRun(posting, p.runNo).isDone());
+}
+
+// The one ordered pass of a reversal over an account without the run's rows.
+TEST(RunReversalPass, FirstDayBelowZero)
+{
+    const QDate runDay(2024, 4, 2);
+    auto at = [](int day, int hour) { return QDateTime(QDate(2024, 4, day), QTime(hour, 0)); };
+    struct Case {
+        const char* name;
+        AccountFromDay account;
+        std::optional<ReversalOverdraft> expected;
+    };
+    const std::vector<Case> cases = {
+        {"never below", {"1", cents(10000), {{at(3, 9), cents(-10000)}, {at(5, 9), cents(100)}}, {}}, std::nullopt},
+        {"below at the end of the run's day", {"1", cents(-1), {{at(3, 9), cents(5)}}, {}},
+         ReversalOverdraft{"1", runDay, cents(-1)}},
+        {"the example: paid out on the 3rd, money in on the 5th",
+         {"1", cents(1000000), {{at(3, 9), cents(-1004247)}, {at(5, 9), cents(10000)}}, {}},
+         ReversalOverdraft{"1", QDate(2024, 4, 3), cents(-4247)}},
+        {"below within a day only", {"1", cents(0), {{at(4, 9), cents(-500)}, {at(4, 17), cents(500)}}, {}},
+         std::nullopt},
+        {"below on the last day", {"1", cents(100), {{at(9, 9), cents(-101)}}, {}},
+         ReversalOverdraft{"1", QDate(2024, 4, 9), cents(-1)}},
+        {"only with rows without a date-time", {"1", cents(100), {}, cents(-200)},
+         ReversalOverdraft{"1", QDate(), cents(-100)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(firstOverdraftOf(c.account, runDay), c.expected) << c.name;
+    EXPECT_THROW(firstOverdraftOf({"1", cents(0), {{at(5, 9), cents(1)}, {at(4, 9), cents(1)}}, {}}, runDay),
+                 std::invalid_argument);
+
+    // The run's rows taken out: on its day from the end-of-day balance,
+    // later or undated ones as counter-movements.
+    const AccountFromDay without = withoutRunRows({"1", cents(5000), {{at(3, 9), cents(-100)}, {at(6, 9), cents(7)}}, {}},
+                                                  {{at(2, 0), cents(4247)}, {at(4, 0), cents(10)}, {{}, cents(3)}},
+                                                  runDay);
+    EXPECT_EQ(without.endOfDay, cents(753));
+    ASSERT_EQ(without.later.size(), 3u);
+    EXPECT_EQ(without.later[1].at, at(4, 0));
+    EXPECT_EQ(without.later[1].amount, cents(-10));
+    EXPECT_EQ(without.undated, cents(-3));
+
+    // Of several accounts: the earliest day, then the first account; a
+    // current balance alone comes last.
+    const ReversalOverdraft a{"         2", QDate(2024, 4, 3), cents(-1)};
+    const ReversalOverdraft b{"         1", QDate(2024, 4, 3), cents(-5)};
+    const ReversalOverdraft c{"         0", QDate(2024, 4, 4), cents(-9)};
+    const ReversalOverdraft d{"         0", QDate(), cents(-9)};
+    EXPECT_EQ(firstOverdraft({a, c, d, b}), b);
+    EXPECT_EQ(firstOverdraft({d, c}), c);
+    EXPECT_EQ(firstOverdraft({}), std::nullopt);
 }
 
 } // namespace

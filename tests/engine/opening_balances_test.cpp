@@ -251,3 +251,40 @@ TEST_F(OpeningBalances, CommitHandsTheFirstReconciliationABalancedStart)
     EXPECT_EQ(rec.figures.unpresentedCheques, dollars(45.25));
     EXPECT_EQ(rec.figures.presentedReceipts, Money());
 }
+
+// A file cannot start overdrawn: a balance below zero is refused when the
+// file is made or edited, and one staged by other means stops the Commit. A
+// zero balance makes the file and posts no receipt, using no receipt number.
+TEST_F(OpeningBalances, NegativeBalancesAreRefusedAndZeroPostsNoReceipt)
+{
+    FileAndBalance negative;
+    negative.surname = "Green";
+    negative.balance = dollars(-50);
+    EXPECT_EQ(createStagedFile(tx, negative, session).decision, Decision::refused(kNegativeOpeningBalanceText));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TFILE") + count("SELECT COUNT(*) FROM TEMPRECEIPT"), 0);
+
+    sql("UPDATE CONTROL SET LASTRECEIPTNO = 500");
+    const QString zero = stage("Green", 0);
+    const QString held = stage("Smith", 100);
+    auto d = readStagedFile(read, held);
+    ASSERT_TRUE(d);
+    d->balance = dollars(-0.01);
+    EXPECT_EQ(updateStagedFile(tx, held, *d), Decision::refused(kNegativeOpeningBalanceText));
+    EXPECT_EQ(stagedBalancesTotal(read), dollars(100));
+
+    sql("UPDATE TEMPRECEIPT SET AMOUNT = -50 WHERE FILENUMBER = ?", {held});
+    EXPECT_EQ(commitOpeningBalances(tx, QDate(2026, 3, 31), session).decision,
+              Decision::refused(kNegativeOpeningBalanceText));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RECEIPT") + count("SELECT COUNT(*) FROM LEDGER"), 0);
+    sql("UPDATE TEMPRECEIPT SET AMOUNT = 100 WHERE FILENUMBER = ?", {held});
+
+    const CommitResult r = commitOpeningBalances(tx, QDate(2026, 3, 31), session);
+    ASSERT_EQ(r.decision, Decision::done());
+    EXPECT_EQ(r.receiptNumbers, QStringList{"501"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TFILE WHERE FILENUMBER = ?", {zero}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RECEIPT WHERE FILENUMBER = ?", {zero}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LEDGER WHERE FILENUMBER = ?", {zero}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TEMPRECEIPT"), 0);
+    EXPECT_EQ(count("SELECT LASTRECEIPTNO FROM CONTROL"), 501);
+}
+

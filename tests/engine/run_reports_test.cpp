@@ -1,7 +1,17 @@
 // The interest and fee reports line by line with a fixed clock: the golden
-// layout, the test and live wordings, and the report names.
+// layout, the test and live wordings, and the report names; a live run's
+// report pending under its name until it is published, and the reports a
+// stopped program left pending settled as a run window opens.
+#include "engine/fee_posting.h"
+#include "engine/interest_posting.h"
+#include "engine/run_report_file.h"
 #include "engine/run_reports.h"
 #include "platform/text/dates.h"
+#include "run_posting_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -105,4 +115,122 @@ TEST(RunReports, Names)
     EXPECT_EQ(feeReportName(true, QDate(2024, 12, 31), 3), "TFPost_20241231_3.txt");
 }
 
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+void put(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+TEST(RunReports, PendingReportNamesCarryTheRunNumber)
+{
+    struct Case {
+        QString name;
+        QString stem;
+        std::optional<int> runNo;
+    };
+    const Case cases[] = {
+        {"TFPost_20240202_3.txt.pending", "TFPost", 3},
+        {"TIPost_20241231_128.txt.pending", "TIPost", 128},
+        {"TIPost_20241231_128.txt.pending", "TFPost", std::nullopt},
+        {"TFPost_20240202_3.txt", "TFPost", std::nullopt},
+        {"TFPost.txt.pending", "TFPost", std::nullopt},
+        {"TFPost_2024022_3.txt.pending", "TFPost", std::nullopt},
+        {"TFPost_20240202_x.txt.pending", "TFPost", std::nullopt},
+        {"XTFPost_20240202_3.txt.pending", "TFPost", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pendingReportRunNo(c.name, c.stem), c.runNo) << c.name.toStdString();
+}
+
+TEST(RunReports, LiveReportIsPendingUnderItsNameUntilPublished)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath("SavedReports");
+    const QString name = feeReportName(true, QDate(2024, 2, 2), 3);
+    {
+        PendingRunReport report(folder);
+        report.write(name, {"one", "two"});
+        EXPECT_EQ(filesIn(folder), QStringList{name + kPendingReportSuffix});
+        put(QDir(folder).filePath(name), "an older report of the same name");
+        EXPECT_EQ(report.publish(), std::nullopt);
+        EXPECT_EQ(report.path(), QDir(folder).filePath(name));
+    }
+    EXPECT_EQ(filesIn(folder), QStringList{name});
+    EXPECT_EQ(contentOf(QDir(folder).filePath(name)), "one\ntwo\n");
+
+    // A run that did not post: its report goes with it.
+    {
+        PendingRunReport report(folder);
+        report.write(feeReportName(true, QDate(2024, 2, 2), 4), {"never posted"});
+    }
+    EXPECT_EQ(filesIn(folder), QStringList{name});
+
+    // Published by another workstation's window in the meantime.
+    {
+        PendingRunReport report(folder);
+        const QString fifth = feeReportName(true, QDate(2024, 2, 2), 5);
+        report.write(fifth, {"five"});
+        ASSERT_TRUE(QFile::rename(QDir(folder).filePath(fifth + kPendingReportSuffix), QDir(folder).filePath(fifth)));
+        EXPECT_EQ(report.publish(), std::nullopt);
+        EXPECT_EQ(report.path(), QDir(folder).filePath(fifth));
+    }
+}
+
+class LeftoverRunReports : public test::RunPostingDatabase {
+protected:
+    QTemporaryDir home;
+    QString folder = home.filePath("SavedReports");
+    QString path(const QString& name) const { return QDir(folder).filePath(name); }
+
+    void SetUp() override
+    {
+        QDir().mkpath(folder);
+        for (const char* name : {"TFPost_20240202_1.txt.pending", "TFPost_20240202_2.txt.pending",
+                                 "TIPost_20240202_1.txt.pending", "TFPost_20240202_x.txt.pending", "notes.txt.pending"})
+            put(path(name), name);
+        sql("INSERT INTO FEERUN (FEERUNNAME, FEEREFNO, FEEPOSTNO, REVERSED) VALUES ('Posted', '7', 1, 'F')");
+    }
+};
+
+// The program stopped after run 1's commit and before run 2's: run 1's
+// report takes its name, run 2's goes; the interest runs' reports and files
+// of other names are not the fee window's.
+TEST_F(LeftoverRunReports, PostedRunsArePublishedAndOthersRemoved)
+{
+    EXPECT_EQ(SettleLeftoverFeeRunReports(posting, folder), QStringList());
+    EXPECT_EQ(filesIn(folder), (QStringList{"TFPost_20240202_1.txt", "TFPost_20240202_x.txt.pending",
+                                            "TIPost_20240202_1.txt.pending", "notes.txt.pending"}));
+    EXPECT_EQ(contentOf(path("TFPost_20240202_1.txt")), "TFPost_20240202_1.txt.pending");
+
+    EXPECT_EQ(SettleLeftoverInterestRunReports(posting, folder), QStringList());
+    EXPECT_EQ(filesIn(folder),
+              (QStringList{"TFPost_20240202_1.txt", "TFPost_20240202_x.txt.pending", "notes.txt.pending"}));
+}
+
+// While another workstation holds CONTROL it may be between writing its
+// run's report and its commit: nothing is settled until the next window.
+TEST_F(LeftoverRunReports, NothingIsSettledWhileAPostingHoldsTheLock)
+{
+    const QStringList before = filesIn(folder);
+    {
+        db::Transaction other{db.conn(), db::TxKind::Snapshot};
+        db::exec(other, "UPDATE CONTROL SET LASTJOURNALNO = LASTJOURNALNO");
+        EXPECT_EQ(SettleLeftoverFeeRunReports(posting, folder), QStringList());
+        EXPECT_EQ(filesIn(folder), before);
+        other.rollback();
+    }
+    EXPECT_EQ(SettleLeftoverFeeRunReports(posting, folder), QStringList());
+    EXPECT_EQ(filesIn(folder).size(), before.size() - 1);
+}
+
 } // namespace
+

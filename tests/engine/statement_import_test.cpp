@@ -79,6 +79,8 @@ TEST(StatementImport, FirstBadLineByNumber)
     const Case cases[] = {
         {"bad date", "heading\n" + good + "2,31/02/2026,b,101,-2.00\n3,xx,c,102,-3.00\n", 3,
          "Line 3: \"31/02/2026\" is not a date in the form dd/MM/yyyy."},
+        {"negative year", "heading\n" + good + "2,01/02/-2024,b,101,-2.00\n", 3,
+         "Line 3: \"01/02/-2024\" is not a date between the years 1 and 9999."},
         {"too few columns", "heading\n" + good + good + "3,02/03/2026,c,-3.00\n", 4,
          "Line 4: 4 columns where the layout has 5."},
         {"too many columns", "heading\n" + good + "2,02/03/2026,b,101,-2.00,x\n", 3,

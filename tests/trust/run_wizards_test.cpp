@@ -446,4 +446,53 @@ TEST_F(RunWizards, FeeRunsCheckSelectPostAndReverse)
     EXPECT_TRUE(prompter.unexpected.isEmpty());
 }
 
+// A run stored by an earlier version has a fee journal but no run number:
+// the window reverses it by its journal.
+TEST_F(RunWizards, AFeeRunWithoutARunNumberIsReversedFromTheWindow)
+{
+    sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, LTYPE, REF, JNL) "
+        "VALUES (20, '         1', '2023-02-02 00:00:00', 25, 'AJ', '37', 'AJ37')");
+    sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE, REF, JNL) "
+        "VALUES (21, 'H3', '2023-02-02 00:00:00', 25, 'AJ', '37', 'AJ37')");
+    sql("INSERT INTO GENJNL (FILENUMBER, JOURNALNO, DB_AMOUNT) VALUES ('         1', 'AJ37', 25)");
+    sql("INSERT INTO GENJNL (FILENUMBER, JOURNALNO, CR_AMOUNT) VALUES ('H3', 'AJ37', 25)");
+    sql("INSERT INTO FEERUN (FEERUNNAME, FEENAME, FEEREFNO, DATESTAMP, REVERSED) "
+        "VALUES ('Old keeping', 'Keeping', '37', '2023-02-02', 'F')");
+    auto w = open<Tfrm_FeeWizard>(3);
+    choose(w->dbcbo_SelectFeeRun, "Old keeping");
+    EXPECT_EQ(w->lbl_RunFeeRefNo->text(), "37");
+    prompter.answer(BtnYes);
+    w->btn_FeeReversal->click();
+    EXPECT_EQ(prompter.lastText(), "Fee Reversal completed successfully!");
+    EXPECT_EQ(ajRows(), 0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM GENJNL WHERE JOURNALNO = 'AJ37'").toInt(), 0);
+    EXPECT_EQ(one("SELECT REVERSED FROM FEERUN").toString(), "T");
+    EXPECT_TRUE(prompter.unexpected.isEmpty());
+}
+
+// A program stopped between a live run's commit and the publishing of its
+// report, and another before a commit: the next window publishes the one
+// and removes the other.
+TEST_F(RunWizards, ReportsLeftPendingAreSettledWhenTheWindowOpens)
+{
+    QDir().mkpath(reportsFolder());
+    const QDir folder(reportsFolder());
+    for (const char* name : {"TIPost_20230301_1.txt.pending", "TIPost_20230301_2.txt.pending",
+                             "TFPost_20230301_1.txt.pending"}) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("report\n");
+    }
+    sql("INSERT INTO INTERESTPAYMENTS (PAYMENTNAME, JOURNALNO, INTERESTPOSTNO, REVERSED) "
+        "VALUES ('Run (1)', '7', 1, 'F')");
+    auto w = open<Tfrm_InterestWizard>(3);
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
+              (QStringList{"TFPost_20230301_1.txt.pending", "TIPost_20230301_1.txt"}));
+    EXPECT_EQ(report("TIPost_20230301_1.txt"), QStringList{"report"});
+    auto fee = open<Tfrm_FeeWizard>(3);
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), QStringList{"TIPost_20230301_1.txt"});
+    EXPECT_TRUE(prompter.unexpected.isEmpty());
+}
+
 } // namespace
+

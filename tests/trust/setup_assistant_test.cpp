@@ -380,3 +380,26 @@ TEST_F(SetupAssistant, LinkExistingClientAndSuburbLookupFillTheDialog)
     EXPECT_EQ(w->dxDBGrid2->rowCount(), 0);
     EXPECT_EQ(value("SELECT COUNT(*) FROM CLIENT WHERE LASTNAME = 'Brown'").toInt(), 2);
 }
+
+// A balance below zero is refused at Save with the dialog kept open; zero
+// makes the file, and the Commit posts no receipt for it.
+TEST_F(SetupAssistant, ANegativeBalanceIsRefusedAndZeroMakesTheFileWithoutAReceipt)
+{
+    open();
+    w->links[9]->click();
+    go(Page::FileBalances);
+    prompter.dialog([this](QDialog& d) {
+        auto& f = static_cast<TDlg_FileAndBalance&>(d);
+        f.edt_Surname->setText("Green");
+        f.ced_ReceiptAmount->setValue(-50);
+        f.btn_Save->click();
+        EXPECT_EQ(prompter.lastText(), kNegativeOpeningBalanceText);
+        EXPECT_NE(f.result(), int(QDialog::Accepted));
+        f.ced_ReceiptAmount->setValue(0);
+        f.btn_Save->click();
+        return f.result();
+    });
+    w->btn_BalNew->click();
+    ASSERT_EQ(w->dxDBGrid2->rowCount(), 1);
+    EXPECT_EQ(value("SELECT AMOUNT FROM TEMPRECEIPT").toDouble(), 0.0);
+}
