@@ -239,8 +239,8 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
             // Nothing was made, or it cannot be reached: nothing to take back.
         }
     };
+    // The caller shows the outcome; "Schedule.log" keeps it beside the job's summary.
     auto fail = [&](const QString& text) {
-        LogLine(text);
         if (job.WriteLogFile)
             addToScheduleLog({text});
         return JobOutcome{false, text};

@@ -447,6 +447,27 @@ TEST_F(ServerBackups, ServerPathsAreTheServersOwn)
     EXPECT_EQ(serverValue(made, "SELECT COUNT(*) FROM CONTROL").toInt(), 1);
     EXPECT_TRUE(filesNamed(m_iniDir.path(), ".restor").isEmpty());
 
+    // Over the live database on the server: checked, then swapped in there.
+    {
+        db::ConnectParams p;
+        p.database = server->server + ":" + office->path();
+        p.user = server->credentials.user;
+        p.password = server->credentials.password;
+        const db::ConnectionPtr c = db::Connection::attach(p);
+        db::Transaction tx(c, db::TxKind::Snapshot);
+        db::exec(tx, "UPDATE CONTROL SET COMPANYNAME = 'After the backup'");
+        tx.commit();
+        c->detach();
+    }
+    m_prompter.clear();
+    const QString log = restoreThroughWindow();
+    EXPECT_TRUE(m_prompter.lastText().startsWith("The restore has completed successfully"))
+        << m_prompter.lastText().toStdString();
+    EXPECT_TRUE(log.contains("Restored database checked")) << log.toStdString();
+    EXPECT_EQ(serverValue(office->path(), "SELECT COALESCE(COMPANYNAME, '') FROM CONTROL").toString(), "");
+    EXPECT_EQ(filesNamed(QFileInfo(office->path()).path(), "before-restore").size(), 1);
+    EXPECT_TRUE(filesNamed(QFileInfo(office->path()).path(), ".restoring").isEmpty());
+
     // "Server Log" is the log of the profile's server, read through its
     // services: with the profile's server out of reach there is no log to
     // show (never this computer's own engine's).
