@@ -112,18 +112,6 @@ db::ConnectParams entryParams(const QString& entry, unsigned char protocol, cons
     return params;
 }
 
-// Appends lines to "Schedule.log"; a failure to write is shown in the job's log.
-void addToScheduleLog(const QStringList& lines)
-{
-    try {
-        const QString folder = scheduleLogFolder();
-        QDir().mkpath(folder);
-        AppendOrSaveStrings(QDir(folder).filePath(kScheduleLogName), lines);
-    } catch (const std::exception& e) {
-        LogLine(QStringLiteral("ERROR: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
-}
-
 } // namespace
 
 JobOutcome runBackup(const BackupRequest& r, const JobRunner& runner)
@@ -225,6 +213,9 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
     job.setJobProtocol(r.protocol);
     for (int i = 1; i <= 7; ++i)
         job.setJobOption(i, r.options[static_cast<size_t>(i - 1)]);
+    // The new file's name is free: nothing there may be replaced (were a
+    // database there after all, the service refuses instead of overwriting it).
+    job.setJobOption(5, false);
     job.ShutdownAroundJob = false; // nobody uses the new file yet
     // What this restore made goes again when it is not put in place: the file
     // beside the target, or the database it made on a server.
@@ -242,7 +233,7 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
     // The caller shows the outcome; "Schedule.log" keeps it beside the job's summary.
     auto fail = [&](const QString& text) {
         if (job.WriteLogFile)
-            addToScheduleLog({text});
+            appendToScheduleLog({text});
         return JobOutcome{false, text};
     };
     if (!runner(job) || (!newFile.isEmpty() && !QFileInfo::exists(newFile))) {
@@ -265,7 +256,7 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
     for (const QString& line : checked)
         LogLine(line);
     if (job.WriteLogFile)
-        addToScheduleLog(checked);
+        appendToScheduleLog(checked);
 
     if (target.isEmpty()) {
         if (!exists)

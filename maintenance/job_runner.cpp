@@ -133,6 +133,17 @@ QString scheduleLogFolder()
 
 void setScheduleLogFolder(const QString& folder) { g_scheduleLogFolder = folder; }
 
+void appendToScheduleLog(const QStringList& lines)
+{
+    try {
+        const QString logFile = QDir(scheduleLogFolder()).filePath(kScheduleLogName);
+        QDir().mkpath(QFileInfo(logFile).absolutePath());
+        AppendOrSaveStrings(logFile, lines);
+    } catch (const std::exception& e) {
+        LogLine(QStringLiteral("ERROR: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
 namespace {
 const QString kBackupEndsEarly = QStringLiteral("The backup file ends before the backup does");
 } // namespace
@@ -535,14 +546,7 @@ bool TSchedule::RunJob()
         LogView->clear();
     QStringList summary;
     const QString logFile = QDir(scheduleLogFolder()).filePath(kScheduleLogName);
-    auto writeSummary = [&] {
-        try {
-            QDir().mkpath(QFileInfo(logFile).absolutePath());
-            AppendOrSaveStrings(logFile, summary);
-        } catch (const std::exception& e) {
-            LogLine(QStringLiteral("ERROR: %1").arg(QString::fromLocal8Bit(e.what())));
-        }
-    };
+    auto writeSummary = [&] { appendToScheduleLog(summary); };
     if (WriteLogFile) {
         if (!QFileInfo::exists(logFile))
             summary << QStringLiteral("Created - %1").arg(now(QStringLiteral("ddddd")));

@@ -45,6 +45,9 @@ QString scheduleLogFolder();
 // Tests point it elsewhere; an empty folder restores the program's.
 void setScheduleLogFolder(const QString& folder);
 inline const QString kScheduleLogName = QStringLiteral("Schedule.log");
+// Appends the lines to "Schedule.log"; a failure to write is shown in the
+// job's log as "ERROR: %s".
+void appendToScheduleLog(const QStringList& lines);
 
 // Network protocol of the service, as the job and the fix dialog number them.
 enum JobProtocolKind : unsigned char { ProtocolTCP = 0, ProtocolSPX = 1, ProtocolNamedPipe = 2, ProtocolLocal = 3 };
