@@ -20,6 +20,7 @@
 #include "core/transaction_state.h"
 #include "core/window_registry.h"
 #include "platform/db/control_lock.h"
+#include "platform/db/restore_leftovers.h"
 #include "platform/ini/archive_path.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/path_mapping.h"
@@ -101,6 +102,12 @@ void Tfrm_MainForm::createSequence()
     m_mappedDrive = s.mappedDrive;
     m_mappedUncPath = s.mappedUncPath;
     applyConnectionSettings();
+    // A restore cut off before its swap left its new file: said before anything attaches.
+    if (dm)
+        db::reportLeftOverRestores(dm->protocol, dm->server, {dm->path, dm->archivePath}, [this] {
+            if (m_splash)
+                m_splash->hide();
+        });
 
     connectDatabase();
     m_status->setPanelText(3, Server);

@@ -4,13 +4,20 @@
 // whole.
 //
 // A backup writes to a new name beside the backup file and replaces the old
-// backup only after the service reported success. A restore writes a new
-// database under a temporary name; only after success is the target shut
-// down, this program's connection closed and the new file swapped in, the
-// old file kept as the copy (or removed when no copy was asked for). Where
-// the target's file cannot be reached from this computer, the restore keeps
-// the new database under its new name and says so.
+// backup only after the service reported success; it is readable by its
+// owner only. A restore writes a new database under a temporary name
+// ("<name>.restoring.<when>") and checks it (it attaches, every table of its
+// schema is there, an office database has its CONTROL row, the main tables'
+// rows are counted into the log); only then is the target shut down, this
+// program's connection closed and the new file swapped in: the old file is
+// linked to its dated copy and the new one renamed over it, so the target's
+// path names a whole database at every instant. The copy is kept, or removed
+// when no copy was asked for. Where the target's file cannot be reached from
+// this computer, the restore keeps the new database under its new name and
+// says so, or, when there is no database there yet, makes it there.
 #include "maintenance/job_runner.h"
+#include "platform/db/database_check.h"
+#include "platform/db/restore_leftovers.h"
 
 #include <array>
 #include <functional>
@@ -24,13 +31,28 @@ JobRunner defaultJobRunner();
 struct JobOutcome {
     bool ok = false;
     QString text; // what to tell the user
+    int files = 0; // the backup files written
 };
 
-// The entry (a job path: local, "server:path" or "\\server\C$\...") with
-// `tag` put before the file name's extension: "office.fdb" -> "office.tag.fdb".
-QString siblingEntry(const QString& entry, const QString& tag);
-// The local file an entry stands for, when this computer reaches it; empty otherwise.
+using db::siblingEntry;
+// The local file an entry stands for, when this computer reaches it (a
+// local path, or a path on a server that is this computer); empty otherwise.
 QString reachableFile(const QString& entry);
+// The entry a name typed in a job window stands for: with TCP, a plain path
+// lies on the profile's `server`, not on this computer's own name.
+QString entryOnServer(const QString& typed, unsigned char protocol, const QString& server);
+// Whether the database an entry names is there (see databaseExists).
+bool databaseThere(const QString& entry, unsigned char protocol, const QString& user, const QString& password);
+
+// The backup of the archive database beside a backup of the live one:
+// "office.FBK" -> "office.ARCHIVE.FBK".
+QString archiveBackupEntry(const QString& backupEntry);
+
+// The mode a backup of `databaseFile` gets: 0600, or the database file's own
+// mode where that is stricter.
+unsigned backupFileMode(const QString& databaseFile);
+// Gives the file that mode; false with `error` set when it cannot.
+bool restrictBackupFile(const QString& file, const QString& databaseFile, QString* error = nullptr);
 
 struct BackupRequest {
     QString database;   // job path of the database
@@ -52,6 +74,7 @@ struct RestoreRequest {
     bool keepCopy = true;           // "Make a copy of the database first."
     QString user = QStringLiteral("SYSDBA");
     QString password;
+    db::DatabaseKind kind = db::DatabaseKind::Office; // what the restored file is checked as
 };
 
 // What a restore needs of the program holding the live database.
@@ -73,11 +96,15 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
 struct JobWindowContext {
     QString database;   // job path of the live database
     QString backupFile; // job path of the backup in BackupDir
+    QString server;     // the profile's server: where a plain path typed with TCP lies
     unsigned char protocol = ProtocolLocal;
     QString user = QStringLiteral("SYSDBA");
     QString password;
     QString upgradeDir;  // where "backuplog.txt" is kept (a stored path)
     LiveDatabase live;   // the live database and this program's hold on it
+    // Job path of the archive database; empty when the profile names none.
+    QString archiveDatabase;
+    LiveDatabase archiveLive; // the users attached to the archive database
     JobRunner runner = defaultJobRunner();
 };
 
@@ -89,5 +116,14 @@ QString upgradeFolder(const QString& upgradeDir);
 // A backup of the context's live database to `backupFile` with nobody shut
 // out (limbo transactions ignored): the quick, zip and pre-upgrade backups.
 BackupRequest liveDatabaseBackup(const JobWindowContext& c, const QString& backupFile, const QString& jobName);
+
+// The live database backed up to `backupFile` and, when there is one, the
+// archive database beside it (archiveBackupEntry), both named in the log.
+JobOutcome backupDatabases(const JobWindowContext& c, const QString& backupFile, const QString& jobName,
+                           const JobRunner& runner);
+
+// Runs `job` keeping what the log view already shows: each job clears the
+// view as it starts, so the second of two jobs would hide the first.
+JobOutcome keepingLog(const std::function<JobOutcome()>& job);
 
 } // namespace qm::maint

@@ -87,6 +87,7 @@ QLineEdit* JobWindow::addName(const QString& objectName, const QString& caption)
     edit->setToolTip(QStringLiteral("double click to select file"));
     edit->installEventFilter(this);
     grid->addWidget(edit, row, 1);
+    m_names << edit;
     return edit;
 }
 
@@ -127,6 +128,15 @@ QPushButton* JobWindow::addButtons(const QString& objectName, const QString& cap
         done(ui::mrAbort);
     });
     return begin;
+}
+
+void JobWindow::fitNames()
+{
+    for (QLineEdit* edit : m_names) {
+        const int wanted = edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * edit->fontMetrics().averageCharWidth() + 16;
+        edit->setMinimumWidth(std::min(std::max(wanted, 240), 1200));
+    }
+    adjustSize();
 }
 
 bool JobWindow::eventFilter(QObject* watched, QEvent* event)
@@ -191,6 +201,7 @@ Tfrm_Backup::Tfrm_Backup(const JobWindowContext& context, QWidget* parent) : Job
     connect(btnBackup, &QPushButton::clicked, this, &Tfrm_Backup::btnBackupClick);
     DBName->setText(context.database);
     BackupName->setText(context.backupFile);
+    fitNames();
 }
 
 void Tfrm_Backup::btnBackupClick()
@@ -200,7 +211,9 @@ void Tfrm_Backup::btnBackupClick()
         prompter.showMessage(QStringLiteral("Must select the database and the backup file"));
         return;
     }
-    if (bkShutDown->isChecked() && m_context.live.attachedUsers && DBName->text() == m_context.database) {
+    if (bkShutDown->isChecked() && m_context.live.attachedUsers &&
+        entryOnServer(DBName->text(), static_cast<unsigned char>(bProtocol->currentIndex()), m_context.server) ==
+            m_context.database) {
         int others = 0;
         try {
             others = m_context.live.attachedUsers() - 1;
@@ -213,9 +226,9 @@ void Tfrm_Backup::btnBackupClick()
             return;
     }
     BackupRequest r;
-    r.database = DBName->text();
-    r.backupFile = BackupName->text();
     r.protocol = static_cast<unsigned char>(bProtocol->currentIndex());
+    r.database = entryOnServer(DBName->text(), r.protocol, m_context.server);
+    r.backupFile = entryOnServer(BackupName->text(), r.protocol, m_context.server);
     for (int i = 0; i < 7; ++i)
         r.options[static_cast<size_t>(i)] = chkBK[i]->isChecked();
     r.shutdown = bkShutDown->isChecked();
@@ -247,18 +260,20 @@ Tfrm_Restore::Tfrm_Restore(const JobWindowContext& context, QWidget* parent) : J
     connect(btnRestore, &QPushButton::clicked, this, &Tfrm_Restore::btnRestoreClick);
     rRestoreName->setText(context.backupFile);
     rDBName->setText(context.database);
+    fitNames();
 }
 
 void Tfrm_Restore::btnRestoreClick()
 {
+    Prompter& prompter = Prompter::instance();
     if (rRestoreName->text().isEmpty() || rDBName->text().isEmpty()) {
-        Prompter::instance().showMessage(QStringLiteral("Must select the backup file and the database"));
+        prompter.showMessage(QStringLiteral("Must select the backup file and the database"));
         return;
     }
     RestoreRequest r;
-    r.backupFile = rRestoreName->text();
-    r.database = rDBName->text();
     r.protocol = static_cast<unsigned char>(rProtocol->currentIndex());
+    r.backupFile = entryOnServer(rRestoreName->text(), r.protocol, m_context.server);
+    r.database = entryOnServer(rDBName->text(), r.protocol, m_context.server);
     for (int i = 0; i < 7; ++i)
         r.options[static_cast<size_t>(i)] = chkRS[i]->isChecked();
     r.keepCopy = rstCopy->isChecked();
@@ -268,9 +283,29 @@ void Tfrm_Restore::btnRestoreClick()
     const QString reached = reachableFile(r.database);
     live.isTarget = r.database == m_context.database ||
                     (!reached.isEmpty() && reached == reachableFile(m_context.database));
+    // A backup of the live database may have the archive database's backup
+    // beside it: the two are put back together when the user says so.
+    RestoreRequest archive = r;
+    archive.backupFile = archiveBackupEntry(r.backupFile);
+    archive.database = m_context.archiveDatabase;
+    archive.kind = db::DatabaseKind::Archive;
+    const QString archiveBackup = reachableFile(archive.backupFile);
+    const bool withArchive =
+        live.isTarget && !archive.database.isEmpty() &&
+        (archiveBackup.isEmpty() ? reachableFile(r.backupFile).isEmpty() : QFileInfo::exists(archiveBackup)) &&
+        prompter.message(QStringLiteral("The backup of the archive database %1 lies beside this backup. Restore the "
+                                        "archive database %2 from it too?")
+                             .arg(archive.backupFile, archive.database),
+                         MsgType::Confirmation, BtnYes | BtnNo) == BtnYes;
     lblProgress->setText(QStringLiteral("Restoring: %1").arg(QFileInfo(r.database).fileName()));
     btnRestore->setEnabled(false);
-    runWithLog([&] { return runRestore(r, live, m_context.runner); });
+    runWithLog([&] {
+        const JobOutcome office = runRestore(r, live, m_context.runner);
+        if (!office.ok || !withArchive)
+            return office;
+        const JobOutcome restored = keepingLog([&] { return runRestore(archive, m_context.archiveLive, m_context.runner); });
+        return JobOutcome{restored.ok, office.text + QStringLiteral(". Archive database: ") + restored.text};
+    });
     btnRestore->setEnabled(true);
 }
 

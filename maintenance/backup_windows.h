@@ -40,11 +40,15 @@ protected:
     QPushButton* addButtons(const QString& objectName, const QString& caption);
     // Runs `job` with this window's log, saves the log and shows the outcome.
     void runWithLog(const std::function<JobOutcome()>& job);
+    // Widens the file names to show their whole text (a connection string
+    // names the server before the path).
+    void fitNames();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     JobWindowContext m_context;
     std::unique_ptr<TextEditLogView> m_logView;
     QWidget* m_fields = nullptr;
+    QList<QLineEdit*> m_names;
     bool m_exiting = false;
 };
 

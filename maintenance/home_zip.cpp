@@ -7,6 +7,8 @@
 
 #include <zip.h>
 
+#include <cstdio>
+
 namespace qm::maint {
 
 namespace {
@@ -57,7 +59,9 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
         return {false, QStringLiteral("The CD drive %1 cannot be written to").arg(destination)};
     QDir work(QDir(tempFolder).filePath(kWorkFolder));
     work.removeRecursively();
-    if (!QDir().mkpath(work.path()))
+    // The backups wait here for the zip: nobody else may read them.
+    if (!QDir().mkpath(work.path()) ||
+        !QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return {false, QStringLiteral("The temporary directory %1 cannot be written to").arg(tempFolder)};
     const QString tempRoot = canonical(tempFolder);
     const QString destinationRoot = canonical(destination);
@@ -70,7 +74,9 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
         return {false, QStringLiteral("The database backup for the zip failed, nothing was written: ") + saved.text};
     }
 
-    std::vector<Entry> entries{{backupFile, kZipBackupName, QFileInfo(backupFile).size()}};
+    std::vector<Entry> entries;
+    for (const QFileInfo& f : work.entryInfoList(QDir::Files, QDir::Name))
+        entries.push_back({f.absoluteFilePath(), f.fileName(), f.size()});
     QDirIterator it(homeRoot, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
@@ -90,6 +96,16 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
     const QString finalPath = QDir(destination).filePath(homeZipName(day));
     const QString newPath = finalPath + QStringLiteral(".new");
     QFile::remove(newPath);
+    // Made first, readable by its owner only: the zip library keeps the mode
+    // of the file it replaces.
+    {
+        QFile made(newPath);
+        if (!made.open(QIODevice::WriteOnly) ||
+            !made.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            cleanUp();
+            return {false, QStringLiteral("The zip %1 cannot be written").arg(newPath)};
+        }
+    }
     int error = 0;
     zip_t* za = zip_open(QFile::encodeName(newPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!za) {
@@ -125,8 +141,8 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
         return fail(QStringLiteral("The zip could not be written: ") + text);
     }
     cleanUp();
-    QFile::remove(finalPath);
-    if (!QFile::rename(newPath, finalPath))
+    QFile::setPermissions(newPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (std::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(finalPath).constData()) != 0)
         return {false, QStringLiteral("The zip was written to %1 but could not replace %2").arg(newPath, finalPath)};
     return {true, QStringLiteral("%1 files of the Quillmar directory have been compressed and copied to %2")
                       .arg(entries.size())

@@ -2,9 +2,10 @@
 // The compressed backup of the shared home folder: every file of the folder
 // except database files (a copy of a database in use is no copy) and the
 // zip's own temporary folder, with a fresh backup of the database made by
-// the database server in their place. The zip is written under a new name
-// in the destination (the writable CD's folder) and replaces the previous
-// zip of that name only once it is whole.
+// the database server in their place (the archive database's too, when the
+// backup makes one beside it). The zip is written under a new name in the
+// destination (the writable CD's folder), readable by its owner only, and
+// replaces the previous zip of that name only once it is whole.
 #include "maintenance/backup_jobs.h"
 
 #include <QDate>
@@ -29,7 +30,8 @@ inline const QString kZipBackupName = QStringLiteral("QUILLMAR.FBK");
 bool storedWithoutCompression(const QString& fileName);
 
 // Zips `home` into `destination`, working in `tempFolder`; `backup` writes
-// the fresh database backup to the file it is given.
+// the fresh database backup to the file it is given, and may write more
+// backups beside it: every file it leaves in that folder goes into the zip.
 JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const QString& destination, const QDate& day,
                          const std::function<JobOutcome(const QString& backupFile)>& backup,
                          const ZipEvents& events = {});

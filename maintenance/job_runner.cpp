@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -45,25 +46,6 @@ QString now(const QString& dateCodes)
     return text::FormatDateTime(dateCodes, t) + QLatin1Char(' ') + text::FormatDateTime(QStringLiteral("t"), t);
 }
 
-// Whether the database a shutdown or bring-online acts on is there at all: a
-// local file is looked for; a server's file can only be tried by attaching
-// (a shut-down database that refuses us exists all the same).
-bool databaseExists(const ServiceLocation& loc)
-{
-    if (loc.target.server.isEmpty())
-        return QFileInfo(loc.database).isFile();
-    db::ConnectParams p;
-    p.database = loc.target.server + QLatin1Char(':') + loc.database;
-    p.user = loc.target.user;
-    p.password = loc.target.password;
-    try {
-        db::Connection::attach(p)->detach();
-        return true;
-    } catch (const db::DbError& e) {
-        return !e.hasCode(isc_io_error);
-    }
-}
-
 const char* const kBackupNames[] = {"Ignore checksums",         "Ignore limbo transactions", "Metadata only",
                                     "Old metadata description", "No garbage collection",     "Non-transportable",
                                     "Convert external tables"};
@@ -89,6 +71,24 @@ const unsigned kRepairBits[] = {db::repair_option::ListLimbo,   db::repair_optio
 QString bracketed(const QStringList& names) { return QLatin1Char('[') + names.join(QLatin1Char(',')) + QLatin1Char(']'); }
 
 } // namespace
+
+// A local file is looked for; a server's file can only be tried by attaching
+// (a shut-down database that refuses us exists all the same).
+bool databaseExists(const ServiceLocation& loc)
+{
+    if (loc.target.server.isEmpty())
+        return QFileInfo(loc.database).isFile();
+    db::ConnectParams p;
+    p.database = loc.target.server + QLatin1Char(':') + loc.database;
+    p.user = loc.target.user;
+    p.password = loc.target.password;
+    try {
+        db::Connection::attach(p)->detach();
+        return true;
+    } catch (const db::DbError& e) {
+        return !e.hasCode(isc_io_error);
+    }
+}
 
 void LogLine(const QString& text)
 {
@@ -132,6 +132,34 @@ QString scheduleLogFolder()
 }
 
 void setScheduleLogFolder(const QString& folder) { g_scheduleLogFolder = folder; }
+
+void appendToScheduleLog(const QStringList& lines)
+{
+    try {
+        const QString logFile = QDir(scheduleLogFolder()).filePath(kScheduleLogName);
+        QDir().mkpath(QFileInfo(logFile).absolutePath());
+        AppendOrSaveStrings(logFile, lines);
+    } catch (const std::exception& e) {
+        LogLine(QStringLiteral("ERROR: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+namespace {
+const QString kBackupEndsEarly = QStringLiteral("The backup file ends before the backup does");
+} // namespace
+
+QString serviceFailureOf(const QString& line)
+{
+    static const QRegularExpression error(QStringLiteral("^\\s*(?:gbak\\s*:\\s*)?ERROR\\s*:\\s*"));
+    if (const QRegularExpressionMatch m = error.match(line); m.hasMatch()) {
+        const QString text = line.mid(m.capturedEnd()).trimmed();
+        return text.isEmpty() ? QStringLiteral("The service reported an error") : text;
+    }
+    // A restore that reaches the end of a cut-off backup asks for its next volume.
+    if (line.contains(QLatin1String("Press return to reopen that file")))
+        return kBackupEndsEarly;
+    return {};
+}
 
 bool protocolAvailable(unsigned char protocol) { return protocol == ProtocolTCP || protocol == ProtocolLocal; }
 
@@ -448,15 +476,37 @@ void TSchedule::runService(const JobPath& p1, const JobPath& p2, QStringList& su
     }
     LogLine(QString());
 
+    // The service may report a failure only as a line of its output: the
+    // whole output is read, then the job fails on the first such line. A
+    // backup or restore that reads a cut-off file may also just stop, its
+    // complaint going to the engine's own console rather than to us: its
+    // output then lacks the line it ends with when it has finished.
+    const QString finished = JobType == Backup    ? QStringLiteral("closing file, committing, and finishing")
+                             : JobType == Restore ? QStringLiteral("finishing, closing, and going home")
+                                                  : QString();
     auto stream = [&](db::ServiceManager& sm) {
         QString line;
+        QString failure;
+        bool ended = finished.isEmpty();
         letEventsRun();
         while (sm.nextLine(&line)) {
+            if (!ended && line.contains(finished))
+                ended = true;
             LogLine(line);
             if (WriteLogFile && LogServiceOutput)
                 summary << line;
+            // The service's own words win over the volume prompt before them.
+            if (const QString f = serviceFailureOf(line); !f.isEmpty() && (failure.isEmpty() || failure == kBackupEndsEarly))
+                failure = f;
             letEventsRun();
         }
+        if (!failure.isEmpty())
+            throw db::DbError(failure);
+        if (!ended)
+            throw db::DbError(JobType == Restore
+                                  ? QStringLiteral("The restore stopped before its end: the backup file is incomplete "
+                                                   "or damaged")
+                                  : QStringLiteral("The backup stopped before its end"));
     };
     letEventsRun();
     if (JobType == Backup) {
@@ -496,14 +546,7 @@ bool TSchedule::RunJob()
         LogView->clear();
     QStringList summary;
     const QString logFile = QDir(scheduleLogFolder()).filePath(kScheduleLogName);
-    auto writeSummary = [&] {
-        try {
-            QDir().mkpath(QFileInfo(logFile).absolutePath());
-            AppendOrSaveStrings(logFile, summary);
-        } catch (const std::exception& e) {
-            LogLine(QStringLiteral("ERROR: %1").arg(QString::fromLocal8Bit(e.what())));
-        }
-    };
+    auto writeSummary = [&] { appendToScheduleLog(summary); };
     if (WriteLogFile) {
         if (!QFileInfo::exists(logFile))
             summary << QStringLiteral("Created - %1").arg(now(QStringLiteral("ddddd")));

@@ -45,6 +45,9 @@ QString scheduleLogFolder();
 // Tests point it elsewhere; an empty folder restores the program's.
 void setScheduleLogFolder(const QString& folder);
 inline const QString kScheduleLogName = QStringLiteral("Schedule.log");
+// Appends the lines to "Schedule.log"; a failure to write is shown in the
+// job's log as "ERROR: %s".
+void appendToScheduleLog(const QStringList& lines);
 
 // Network protocol of the service, as the job and the fix dialog number them.
 enum JobProtocolKind : unsigned char { ProtocolTCP = 0, ProtocolSPX = 1, ProtocolNamedPipe = 2, ProtocolLocal = 3 };
@@ -76,6 +79,11 @@ struct ServiceLocation {
 ServiceLocation serviceLocation(const QString& server, const QString& path, const QString& user,
                                 unsigned char protocol, const QString& password);
 
+// Whether the database is there at all: a local file is looked for; a
+// server's file can only be tried by attaching (a shut-down database that
+// refuses us exists all the same).
+bool databaseExists(const ServiceLocation& loc);
+
 // Forced shutdown in single-user mode, waiting at most 10 seconds; true when
 // the job may go on (also when the database was not found: no shutdown then).
 bool StopDatabase(const QString& server, const QString& path, const QString& user, unsigned char protocol,
@@ -89,6 +97,12 @@ bool StartDatabase(const QString& server, const QString& path, const QString& us
 // never leaves half a file under the target's name. Refuses to copy a file
 // onto itself. False with `error` set on any failure.
 bool copyFileSafely(const QString& source, const QString& destination, QString* error = nullptr);
+
+// A line of a service's output that reports a failure the service itself
+// does not return as an error ("ERROR: Backup incomplete" when a restore
+// reads a cut-off backup, or the prompt for the next volume of one): the
+// job fails on it. Returns the failure's text, empty for any other line.
+QString serviceFailureOf(const QString& line);
 
 // One request of a repair job: the service option bits and their log text.
 struct RepairRequest {

@@ -10,6 +10,7 @@
 #include "maintenance/support_password.h"
 #include "maintenance/system_info_window.h"
 #include "platform/db/connection_string.h"
+#include "platform/db/restore_leftovers.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/path_mapping.h"
 #include "platform/ini/protected_settings.h"
@@ -321,6 +322,7 @@ void Tfrm_Main::FormCreate()
     ServerProtocolKind kind;
     if (protocolFromName(Settings.serverProtocol, kind))
         m_dm.protocol = kind;
+    db::reportLeftOverRestores(m_dm.protocol, m_dm.server, {m_dm.path, m_dm.archivePath});
     try {
         const DatabaseCredentials c = ProtectedSettings().databaseCredentials(Settings.serverAlias);
         m_dm.user = c.user;
@@ -500,6 +502,7 @@ JobWindowContext Tfrm_Main::jobContext()
     QString name = m_dm.path.mid(std::max(m_dm.path.lastIndexOf(QLatin1Char('\\')), m_dm.path.lastIndexOf(QLatin1Char('/'))) + 1);
     name = name.left(name.lastIndexOf(QLatin1Char('.')) > 0 ? name.lastIndexOf(QLatin1Char('.')) : name.size());
     c.backupFile = backupEntry(name + QStringLiteral(".FBK"));
+    c.server = m_dm.protocol == ServerProtocolKind::Local ? QString() : m_dm.server;
     c.protocol = protocolOfProfile(Settings.serverProtocol);
     c.user = m_dm.user;
     c.password = m_dm.password;
@@ -507,11 +510,17 @@ JobWindowContext Tfrm_Main::jobContext()
     c.live.isTarget = true;
     c.live.attachedUsers = [this] { return m_dm.attachedUsers(); };
     c.live.closeConnection = [this] { m_dm.disconnect(); };
+    if (!m_dm.archivePath.isEmpty()) {
+        c.archiveDatabase = connectionString(m_dm.protocol, m_dm.server, m_dm.archivePath);
+        c.archiveLive.isTarget = true;
+        c.archiveLive.attachedUsers = [this] { return m_dm.archiveAttachedUsers(); };
+    }
     c.runner = m_runner;
-    // The backup folder is made where this computer reaches it.
-    if (m_dm.protocol == ServerProtocolKind::Local)
-        if (const QString folder = localPath(Settings.backupDir); !folder.isEmpty())
-            QDir().mkpath(folder);
+    // The backup folder is made where this computer reaches it: on this
+    // computer, or on a server that is this computer. A server elsewhere
+    // must have it already.
+    if (const QString folder = reachablePath(m_dm.protocol, m_dm.server, Settings.backupDir); !folder.isEmpty())
+        QDir().mkpath(folder);
     return c;
 }
 
@@ -520,7 +529,6 @@ void Tfrm_Main::btn_QuickBackupClick()
     // The quick backup runs at once, with nobody shut out: a backup of a
     // database in use is consistent.
     const JobWindowContext c = jobContext();
-    const BackupRequest r = liveDatabaseBackup(c, c.backupFile, QStringLiteral("QUICK BACKUP"));
     class Lines : public JobLogView {
     public:
         void clear() override { m_lines.clear(); }
@@ -534,12 +542,12 @@ void Tfrm_Main::btn_QuickBackupClick()
         WaitCursor wait;
         LogView = &lines;
         timer.start();
-        outcome = runBackup(r, m_runner);
+        outcome = backupDatabases(c, c.backupFile, QStringLiteral("QUICK BACKUP"), m_runner);
         LogView = nullptr;
     }
     QStringList log = lines.m_lines;
     log << outcome.text
-        << QStringLiteral("%1 files backed up").arg(outcome.ok ? 1 : 0)
+        << QStringLiteral("%1 files backed up").arg(outcome.files)
         << QStringLiteral("Time taken: %1 seconds").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     try {
         saveBackupLog(Settings.upgradeDir, log);
@@ -599,8 +607,7 @@ void Tfrm_Main::btn_ZipBackupClick()
         WaitCursor wait;
         outcome = zipHomeFolder(home, temp, writer, Clock::instance().now().date(),
                                 [&](const QString& backupFile) {
-                                    return runBackup(
-                                        liveDatabaseBackup(c, backupFile, QStringLiteral("ZIP BACKUP")), m_runner);
+                                    return backupDatabases(c, backupFile, QStringLiteral("ZIP BACKUP"), m_runner);
                                 },
                                 events);
     }
@@ -770,9 +777,7 @@ void Tfrm_Main::btn_UpgradeFenwoldClick()
         try {
             const db::ConnectionPtr office = attachOffice();
             outcome = upgradeDatabase(office, programVersion(), shippedDatabaseChanges(), [&] {
-                return runBackup(
-                    liveDatabaseBackup(c, backupEntry(kUpgradeBackupName), QStringLiteral("UPGRADE BACKUP")),
-                    m_runner);
+                return backupDatabases(c, backupEntry(kUpgradeBackupName), QStringLiteral("UPGRADE BACKUP"), m_runner);
             });
             office->detach();
         } catch (const std::exception& e) {

@@ -91,4 +91,17 @@ int Tdm::attachedUsers() const
     return n;
 }
 
+int Tdm::archiveAttachedUsers() const
+{
+    db::ConnectParams p = params();
+    p.database = connectionString(protocol, server, archivePath);
+    if (p.database.isEmpty())
+        throw db::DbError(QStringLiteral("The network protocol of this server profile is not available"));
+    p.dialect = 3;
+    const db::ConnectionPtr counter = db::Connection::attach(p);
+    const int n = attachedUserCount(counter);
+    counter->detach();
+    return n;
+}
+
 } // namespace qm::maint

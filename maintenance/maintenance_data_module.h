@@ -47,6 +47,9 @@ public:
     // adding the tables an older archive lacks. Throws db::DbError when it
     // cannot be reached.
     db::ConnectionPtr attachArchive() const;
+    // The users attached to the archive database, this count's own
+    // attachment counted once. Throws db::DbError when it cannot be reached.
+    int archiveAttachedUsers() const;
 
     db::ConnectionPtr dbFenwold;
     db::DataSet* tbl_Control = nullptr;

@@ -28,15 +28,18 @@ MaintenanceSettings readMaintenanceSettings(const IniFile& ini, const QString& c
         s.serverProtocol = ini.readString(s.serverAlias, QStringLiteral("ServerProtocol"), kDefaultServerProtocol);
         s.archivePath = archiveDatabasePath(ini, s.serverAlias);
     }
-    const QString& home = s.serverHome;
-    s.reportsDir = home + QStringLiteral("reports\\");
-    s.templateDir = home + QStringLiteral("templates\\");
-    s.upgradeDir = home + QStringLiteral("upgrade\\");
-    s.utilsDir = home + QStringLiteral("utils\\");
-    s.backupDir = home + QStringLiteral("dbSQLBackup\\");
-    s.archiveDir = home + QStringLiteral("dbSQLArchive\\");
-    s.downloadsDir = home + QStringLiteral("downloads\\");
-    s.uploadsDir = home + QStringLiteral("uploads\\");
+    // The folders are paths on the server, in the form ServerHome has there:
+    // "/srv/quillmar/" gives "/srv/quillmar/dbSQLBackup/", "C:\\Quillmar\\"
+    // gives "C:\\Quillmar\\dbSQLBackup\\".
+    auto folder = [&](const char* name) { return withTrailingSeparator(s.serverHome + QLatin1String(name)); };
+    s.reportsDir = folder("reports");
+    s.templateDir = folder("templates");
+    s.upgradeDir = folder("upgrade");
+    s.utilsDir = folder("utils");
+    s.backupDir = folder("dbSQLBackup");
+    s.archiveDir = folder("dbSQLArchive");
+    s.downloadsDir = folder("downloads");
+    s.uploadsDir = folder("uploads");
     return s;
 }
 

@@ -16,4 +16,15 @@ bool protocolFromName(const QString& name, ServerProtocolKind& out);
 // unreachable server.
 QString connectionString(ServerProtocolKind protocol, const QString& server, const QString& path);
 
+// True when a server name ("host" or "host/port", as a connection string
+// holds it) names this computer: its own name, "localhost" or a loopback
+// address.
+bool serverIsThisComputer(const QString& server);
+
+// A path on a profile's server (its database, a folder under ServerHome) as
+// a path of this computer, when this computer reaches it: the mapped path
+// for the local protocol, the server's own path when the server is this
+// computer; empty otherwise.
+QString reachablePath(ServerProtocolKind protocol, const QString& server, const QString& path);
+
 } // namespace qm

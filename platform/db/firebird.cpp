@@ -211,6 +211,22 @@ void Connection::detach()
     m_handle = 0;
 }
 
+void Connection::dropDatabase()
+{
+    if (m_handle == 0)
+        throw DbError(QStringLiteral("The database is not attached"));
+    dropStatementCache();
+    {
+        std::lock_guard lock(m_cacheMutex);
+        ++m_attachSerial;
+    }
+    ISC_STATUS_ARRAY status;
+    isc_drop_database(status, &m_handle);
+    if (status[0] == 1 && status[1] != 0)
+        throwStatus(status);
+    m_handle = 0;
+}
+
 // ---------------------------------------------------------------- transaction
 
 Transaction::Transaction(ConnectionPtr conn, TxKind kind) : m_conn(std::move(conn)), m_kind(kind) {}

@@ -76,6 +76,8 @@ public:
     static std::shared_ptr<Connection> create(const ConnectParams& p, int pageSize = 8192);
 
     void detach();
+    // Drops the attached database: its file is deleted and the attachment closed.
+    void dropDatabase();
     bool connected() const { return m_handle != 0; }
     unsigned int* handle() { return &m_handle; }
     int dialect() const { return m_params.dialect; }

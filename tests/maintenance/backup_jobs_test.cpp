@@ -204,9 +204,11 @@ TEST_F(BackupJobsTest, ADatabaseThisComputerCannotReachIsRestoredUnderANewName)
         restoredTo = job.fileName(2);
         return true;
     });
-    EXPECT_TRUE(out.ok);
+    // Whether a database is there cannot be told from here: the restore goes
+    // beside it, never over it.
     EXPECT_TRUE(restoredTo.startsWith("dbhost:/srv/quillmar/office.restored")) << restoredTo.toStdString();
-    EXPECT_TRUE(out.text.contains(restoredTo)) << out.text.toStdString();
-    EXPECT_TRUE(out.text.contains("cannot be reached from this computer")) << out.text.toStdString();
+    // The job said it succeeded, but no database could be opened there to be checked.
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(out.text.startsWith("The restored database is not whole")) << out.text.toStdString();
     EXPECT_FALSE(closed); // nothing was swapped, the live database stays in use
 }

@@ -69,7 +69,8 @@ TEST_F(MaintenanceWindow, StartsOnTheSharedSettings)
     EXPECT_EQ(w.size(), QSize(647, 371));
     EXPECT_EQ(w.PageControl1->count(), 5);
     EXPECT_EQ(w.PageControl1->currentWidget(), w.ts_Backup);
-    EXPECT_EQ(Settings.upgradeDir, home() + QStringLiteral("/upgrade\\"));
+    // A home in Unix form has its folders in the same form.
+    EXPECT_EQ(Settings.upgradeDir, home() + QStringLiteral("/upgrade/"));
     // Every command is enabled but those whose windows were not handed in.
     for (QToolButton* b : {w.BitBtn5, w.btn_EventViewer})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();

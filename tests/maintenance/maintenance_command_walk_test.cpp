@@ -76,8 +76,9 @@ TEST_F(MaintenanceCommandWalk, EveryCommandOfEveryTabIsLiveAndShowsWhatItDid)
                m_prompter.input(home() + QStringLiteral("/cd")).input(home() + QStringLiteral("/temp"));
            },
            {"Please enter drive letter", "Please enter full path to the temp directory"}},
-          // The home folder holds no file yet: the zip carries the fresh backup alone.
-          {w.btn_ZipBackup, none, {"1 files of the Quillmar directory have been compressed and copied to " + zip}}}},
+          // The home folder holds no file yet: the zip carries the fresh
+          // backups alone, the live database's and the archive's.
+          {w.btn_ZipBackup, none, {"2 files of the Quillmar directory have been compressed and copied to " + zip}}}},
         {w.ts_UpgradeSystem,
          {{w.btn_CheckWebSite, none, {"You are on the lastest version of Quillmar available, no need to upgrade"}},
           {w.btn_DownloadLatestVersion, none,
@@ -89,7 +90,9 @@ TEST_F(MaintenanceCommandWalk, EveryCommandOfEveryTabIsLiveAndShowsWhatItDid)
           {w.btn_Rollback, [&] { m_prompter.dialog(passwordEntry(true)); },
            {"Dlg_Password", "There is no upgrade to roll back"}}}},
         {w.ts_Database,
-         {{w.btn_QuickBackup, none, {"The backup has completed successfully"}},
+         {{w.btn_QuickBackup, none,
+           {"The backup has completed successfully. The archive database " + archivePath() + " was backed up to " +
+            home() + "/dbSQLBackup/" + QFileInfo(m_db.path()).completeBaseName() + ".ARCHIVE.FBK"}},
           {w.btn_ViewBackupLog, none, {}, upgrade + QStringLiteral("backuplog.txt")},
           // The restore onto the live database: its window is left with Exit.
           {w.btn_RestoreBackup,

@@ -37,7 +37,7 @@ const StartupCase kCases[] = {
     {"ServerHome present but empty stays empty", "[SQLServer]\nCurrent=Branch\n[Branch]\nServerHome=\n", "Branch",
      "HOST", "C:\\Quillmar\\dbSQL\\QUILLMARFB.GDB", "cpTCP_IP", "", "upgrade\\"},
     {"a home in Unix form", "[Quillmar]\nServerHome=/srv/quillmar\n", "Quillmar", "HOST",
-     "C:\\Quillmar\\dbSQL\\QUILLMARFB.GDB", "cpTCP_IP", "/srv/quillmar/", "/srv/quillmar/upgrade\\"},
+     "C:\\Quillmar\\dbSQL\\QUILLMARFB.GDB", "cpTCP_IP", "/srv/quillmar/", "/srv/quillmar/upgrade/"},
 };
 
 } // namespace

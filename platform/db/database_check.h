@@ -1,0 +1,23 @@
+#pragma once
+// The check a database file passes before it takes the place of a live one
+// (a restore, a rollback): it attaches, every table of its schema is there,
+// an office database has its CONTROL row, and the rows of the main tables
+// are counted for the log.
+#include "platform/db/firebird.h"
+
+#include <QStringList>
+
+namespace qm::db {
+
+enum class DatabaseKind { Office, Archive };
+
+// The tables of the archive schema, as its script names them.
+QStringList archiveTables();
+
+// Attaches `p` (the dialect is the kind's own) and checks the database.
+// Returns the log lines: one "TABLE: n rows" for each main table. Throws
+// DbError saying what is wrong when it cannot be attached, a table is
+// missing or CONTROL has no row.
+QStringList checkDatabaseFile(const ConnectParams& p, DatabaseKind kind);
+
+} // namespace qm::db

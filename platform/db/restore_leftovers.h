@@ -1,0 +1,44 @@
+#pragma once
+// A restore writes the new database beside the live one under the name
+// "<name>.restoring.<ext>" (numbered, "<name>.restoring.2.<ext>", when an
+// earlier one is still there) and renames it over the live file only
+// once it is whole and checked. A file of that name still there later is
+// what a restore left when it was cut off (power, kill): it may hold the
+// only good copy of something, so it is reported at every start of either
+// program and never deleted unseen.
+#include "platform/db/connection_string.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace qm::db {
+
+// The entry (a local path, "server:path" or "\\server\C$\...") with `tag`
+// put before the file name's extension: "office.fdb" -> "office.tag.fdb".
+QString siblingEntry(const QString& entry, const QString& tag);
+
+// The name tag of a restore's new database.
+inline const QString kRestoringTag = QStringLiteral("restoring");
+
+// The entry (a local path or "server:path") of a restore's new database
+// beside `database`: the first name, or the `n`th when earlier ones are taken.
+QString restoringEntry(const QString& database, int n = 1);
+
+// The left-over restores beside a database file of this computer, oldest first.
+QStringList leftOverRestores(const QString& databaseFile);
+
+// The warning that names them.
+QString leftOverRestoresText(const QStringList& files);
+
+// Warns through the prompter of every left-over restore beside the given
+// database files (empty names skipped).
+void reportLeftOverRestores(const QStringList& databaseFiles, const std::function<void()>& beforeWarning = {});
+// The same for the databases of a server profile (its database and its
+// archive database, paths on its server) that this computer reaches. Both
+// programs call it at start, before they attach; `beforeWarning` (when set)
+// runs just before the warning is shown (a splash window steps aside).
+void reportLeftOverRestores(ServerProtocolKind protocol, const QString& server, const QStringList& databasePaths,
+                            const std::function<void()>& beforeWarning = {});
+
+} // namespace qm::db
