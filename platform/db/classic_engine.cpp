@@ -2,7 +2,6 @@
 
 #include <ibase.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -196,14 +195,14 @@ bool startEmbeddedEngine(QString* error)
     return holdEngineLockFolder(root + QStringLiteral("/lock"), error);
 }
 
-void loadEmbeddedEngine()
+void settleEngineSignalHandlers()
 {
-    const QByteArray none = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quillmar-no-such-folder-%1/none.fdb")
-                                                                     .arg(QCoreApplication::applicationPid()));
+    // A parameter block of no known version: refused before any provider
+    // is tried, so neither a file nor a server is reached.
+    const char badVersion[] = {0x7f};
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
-    const char dpb[] = {isc_dpb_version1};
-    isc_attach_database(status, 0, none.constData(), &handle, sizeof dpb, dpb);
+    isc_attach_database(status, 0, "none.fdb", &handle, sizeof badVersion, badVersion);
     if (handle)
         isc_detach_database(status, &handle);
 }

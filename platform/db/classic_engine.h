@@ -91,9 +91,10 @@ private:
     QStringList m_removed;
 };
 
-// Loads the embedded engine (a failed attach to a file that does not exist),
-// which sets its own handlers for SIGTERM, SIGINT and SIGHUP; handlers set
-// afterwards replace them for the rest of the run.
-void loadEmbeddedEngine();
+// Lets the client library set its own handlers for SIGTERM, SIGINT and
+// SIGHUP, as it does at its first attach (this one is refused at once and
+// reaches no file or server); handlers set afterwards replace them for the
+// rest of the run.
+void settleEngineSignalHandlers();
 
 } // namespace qm::db

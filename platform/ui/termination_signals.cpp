@@ -44,9 +44,9 @@ void installTerminationSignals(QObject* parent, std::function<void()> request)
         request();
         repeat->start();
     });
-    // The engine sets its handlers when it loads; loaded first, it leaves
-    // these in place whenever the program's first connection comes.
-    db::loadEmbeddedEngine();
+    // The client library sets its handlers at its first attach; made to do
+    // so now, it leaves these in place when the first connection comes.
+    db::settleEngineSignalHandlers();
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);

@@ -3,9 +3,9 @@
 // database engine installs handlers of its own for SIGTERM, SIGINT and SIGHUP
 // when it starts, and the process then ignores them; these handlers turn the
 // signals into a request that the program's event loop carries out, so its
-// windows close in order. Installing them loads the engine first (after the
-// engine root is chosen, platform/db/classic_engine.h), so they stand from
-// then on, before the first connection and any dialog.
+// windows close in order. Installing them lets the engine set its own first
+// (platform/db/classic_engine.h), so these stand from then on, before the
+// first connection and any dialog.
 #include <functional>
 
 class QObject;
