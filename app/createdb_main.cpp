@@ -5,6 +5,7 @@
 // variable QUILLMAR_ADMIN_PASSWORD, else asked for on the terminal. The
 // database user and password come from the protected settings file, as for
 // the program itself.
+#include "platform/db/classic_engine.h"
 #include "platform/db/schema.h"
 #include "platform/ini/protected_settings.h"
 
@@ -103,6 +104,12 @@ int main(int argc, char** argv)
         o.password = c.password;
     } catch (const qm::ProtectedSettingsError& e) {
         std::fprintf(stderr, "%s\nNothing was created.\n", qPrintable(e.text()));
+        return 1;
+    }
+    // The office's engine root is made here when it is missing.
+    QString engineError;
+    if (!qm::db::startEmbeddedEngine(&engineError)) {
+        std::fprintf(stderr, "%s\nNothing was created.\n", qPrintable(engineError));
         return 1;
     }
     try {

@@ -2,6 +2,8 @@
 #include "maintenance/main_window.h"
 #include "maintenance/maintenance_commands.h"
 #include "maintenance/maintenance_data_module.h"
+#include "platform/db/classic_engine.h"
+#include "platform/seams/prompter.h"
 #include "platform/ui/widget_prompter.h"
 
 #include <QApplication>
@@ -16,6 +18,11 @@ int main(int argc, char** argv)
     // (the help viewer, for one).
     QApplication::setQuitOnLastWindowClosed(false);
     qm::useScreenPrompter();
+    QString engineError;
+    if (!qm::db::startEmbeddedEngine(&engineError)) {
+        qm::Prompter::instance().error(engineError);
+        return 1;
+    }
 
     qm::maint::Tdm dm;
     auto* main = qm::maint::startMaintenanceWindow(dm).release();

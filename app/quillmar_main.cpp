@@ -3,6 +3,8 @@
 #include "core/main_form.h"
 #include "core/termination_request.h"
 #include "documents/edit_form.h"
+#include "platform/db/classic_engine.h"
+#include "platform/seams/prompter.h"
 #include "platform/ui/widget_prompter.h"
 #include "trust/register_program_windows.h"
 #include "webview/webengine_view.h"
@@ -22,6 +24,16 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     qm::useScreenPrompter();
+    QString engineError;
+    if (!qm::db::startEmbeddedEngine(&engineError)) {
+        QApplication::restoreOverrideCursor();
+        qm::Prompter::instance().error(engineError);
+        return 1;
+    }
+    // Before any dialog (the connection dialog, a message about the
+    // settings) can show: SIGTERM, SIGINT and SIGHUP end the program in order
+    // from the first moment.
+    qm::installTerminationHandler(&app);
     qm::registerProgramWindows();
     qm::installWebEngineBrowserView();
 
@@ -31,8 +43,6 @@ int main(int argc, char** argv)
         auto* main = new qm::Tfrm_MainForm;
         main->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
-        // After the start-up's connection: the engine has set its handlers.
-        qm::installTerminationHandler(&app);
         main->showMaximized();
         QApplication::restoreOverrideCursor();
         // A file named on the command line opens in the rich-text editor.

@@ -336,6 +336,10 @@ int runParent(const Options& o)
         return 1;
     }
     db::useFirebirdRoot(root);
+    if (!db::startEmbeddedEngine(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
 
     const QString database = QFileInfo(o.database).absoluteFilePath();
     if (!QFileInfo::exists(database)) {
@@ -451,6 +455,11 @@ int main(int argc, char** argv)
     try {
         if (o.worker > 0) {
             // The parent set FIREBIRD and FIREBIRD_LOCK in our environment.
+            QString error;
+            if (!db::startEmbeddedEngine(&error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
             return runWorker(o);
         }
         return runParent(o);

@@ -3,7 +3,8 @@
 // SIGHUP become the exit request, so the main window closes in order (open
 // windows, tables, the database) instead of the process dying or ignoring
 // the signal. The embedded database engine installs handlers of its own for
-// these signals when it starts; install this one after the first connection.
+// these signals at its first attach: installing this one has it do so
+// first, so this one stands. Install it before any dialog can show.
 class QObject;
 
 namespace qm {

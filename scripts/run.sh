@@ -7,6 +7,8 @@ bash scripts/install-deps.sh --office-gui
 bash scripts/build.sh
 
 data="${QUILLMAR_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/quillmar}"
+# Every program finds the embedded engine's root in "$data/engine" (made by quillmar-createdb).
+export QUILLMAR_DATA_DIR="$data"
 ini_dir="${QUILLMAR_INI_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/quillmar}"
 export QUILLMAR_INI_DIR="$ini_dir"
 mkdir -p "$data" "$ini_dir"

@@ -6,6 +6,11 @@
 # run (scripts/firebird-server.sh, scripts/cups-queue.sh) and stopped when
 # this script ends, however it ends. The tests that need one of them skip,
 # saying why, when it could not start.
+#
+# The embedded engine's lock folder is a fresh one for the run, never the
+# machine-wide /tmp/firebird that a killed process elsewhere can wedge. A test
+# program that does not end within QUILLMAR_TEST_EXIT_SECONDS (60) after its
+# last test says so and fails, rather than holding the run to its time-out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -43,6 +48,10 @@ timeout 120 bash scripts/firebird-server.sh start "$servers/firebird" || true
 [ -f "$servers/firebird/env" ] && source "$servers/firebird/env"
 timeout 120 bash scripts/cups-queue.sh start "$servers/cups" || true
 [ -f "$servers/cups/env" ] && source "$servers/cups/env"
+
+# Every test program holds it while it runs (tests/support/test_main.cpp).
+export FIREBIRD_LOCK="$servers/engine-lock"
+mkdir -p "$FIREBIRD_LOCK"
 
 cd build
 # In the background, so that a signal is handled at once rather than after the whole run.

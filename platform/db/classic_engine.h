@@ -5,18 +5,30 @@
 // exclusively: a second process gets "Database already opened with engine
 // instance, incompatible with current". In Classic mode every process runs
 // its own engine and they share the file through a lock manager, so several
-// processes can post into one database at once, as several workstations do.
+// processes can post into one database at once, as several workstations do,
+// and Quillmar and the maintenance program work on one embedded database at
+// the same time.
 //
 // A private Firebird root folder selects Classic mode without touching the
 // system's configuration:
-//   ROOT/firebird.conf   ServerMode = Classic, Providers = Engine12
+//   ROOT/firebird.conf   ServerMode = Classic, Providers = Remote, Engine12
 //   ROOT/plugins, ROOT/intl, ROOT/firebird.msg, ROOT/plugins.conf
 //                        links to the system's Firebird folder
 //   ROOT/lock/           the lock manager's files (FIREBIRD_LOCK)
 // Every process that opens the database must have FIREBIRD=ROOT and
 // FIREBIRD_LOCK=ROOT/lock in its environment before its first database call
-// (processes it starts inherit them).
+// (processes it starts inherit them). The office's root is
+// <data folder>/engine; every program finds it with startEmbeddedEngine().
+//
+// The lock folder is never the machine-wide /tmp/firebird: the engine's
+// user-mapping cache there is guarded by a process-shared mutex that is not
+// robust, and one process killed while holding it hangs every later attach
+// on the machine. Each program holds a shared flock on a marker in its lock
+// folder while it runs; the first one to start while no other holds it
+// removes the engine's left-over shared-memory files, so a crash is healed
+// at the next start.
 #include <QString>
+#include <QStringList>
 
 namespace qm::db {
 
@@ -33,5 +45,56 @@ bool makeClassicEngineRoot(const QString& root, QString* error = nullptr);
 // Sets FIREBIRD and FIREBIRD_LOCK for this process and the processes it
 // starts. Call before the first database call of the process.
 void useFirebirdRoot(const QString& root);
+
+// The office's data folder: $QUILLMAR_DATA_DIR, else
+// $XDG_DATA_HOME/quillmar (~/.local/share/quillmar).
+QString officeDataFolder();
+// The office's engine root: "engine" in the data folder.
+QString officeEngineRoot();
+
+// What every program of the system calls before its first database call.
+// The engine root is $FIREBIRD when set, else the office's engine root (made
+// when missing); the lock folder is $FIREBIRD_LOCK when set and not the
+// machine-wide one, else ROOT/lock. Both are set in the environment, and the
+// lock folder is held (EngineLockFolder) until the process ends. Returns
+// false with `error` set when the root cannot be made or the folder held.
+bool startEmbeddedEngine(QString* error = nullptr);
+
+// Holds the engine's lock folder until the process ends: $FIREBIRD_LOCK when
+// set and not the machine-wide one, else `fallback` (then set as
+// FIREBIRD_LOCK). Call before the first database call.
+bool holdEngineLockFolder(const QString& fallback, QString* error = nullptr);
+
+// Whether `name` is one of the engine's shared-memory files in a lock folder
+// (fb_lock_*, fb_event_*, fb_user_mapping, fb12_monitor_*, fb_init...).
+bool isEngineLockFile(const QString& name);
+
+// A shared hold on the marker "quillmar.lock" of a lock folder, for as long
+// as the object lives (or the process, whichever ends first). When no other
+// process holds the folder, the engine's left-over files there are removed
+// before the hold is taken.
+class EngineLockFolder {
+public:
+    explicit EngineLockFolder(const QString& folder);
+    ~EngineLockFolder();
+    EngineLockFolder(const EngineLockFolder&) = delete;
+    EngineLockFolder& operator=(const EngineLockFolder&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+    const QString& error() const { return m_error; }
+    // The left-over files removed when the hold was taken.
+    const QStringList& removed() const { return m_removed; }
+
+private:
+    int m_fd = -1;
+    QString m_error;
+    QStringList m_removed;
+};
+
+// Lets the client library set its own handlers for SIGTERM, SIGINT and
+// SIGHUP, as it does at its first attach (this one is refused at once and
+// reaches no file or server); handlers set afterwards replace them for the
+// rest of the run.
+void settleEngineSignalHandlers();
 
 } // namespace qm::db

@@ -1,6 +1,9 @@
 #include "platform/ui/termination_signals.h"
 
+#include "platform/db/classic_engine.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -12,6 +15,7 @@ namespace qm {
 
 namespace {
 int g_pipe[2] = {-1, -1};
+QPointer<QSocketNotifier> g_notifier;
 
 void onSignal(int)
 {
@@ -23,9 +27,13 @@ void onSignal(int)
 
 void installTerminationSignals(QObject* parent, std::function<void()> request)
 {
-    if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    // Once per process; again only when the watcher's owner has gone.
+    if (g_notifier)
+        return;
+    if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, parent);
+    g_notifier = notifier;
     auto* repeat = new QTimer(parent);
     repeat->setInterval(250);
     QObject::connect(repeat, &QTimer::timeout, repeat, request);
@@ -36,6 +44,9 @@ void installTerminationSignals(QObject* parent, std::function<void()> request)
         request();
         repeat->start();
     });
+    // The client library sets its handlers at its first attach; made to do
+    // so now, it leaves these in place when the first connection comes.
+    db::settleEngineSignalHandlers();
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);

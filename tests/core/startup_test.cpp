@@ -464,3 +464,30 @@ TEST_F(Startup, TerminationSignalBecomesTheExitRequest)
     w->tmr_CaptionTimer();
     EXPECT_FALSE(w->isVisible());
 }
+
+// The handler stands before the first connection: SIGTERM while the
+// connection dialog waits answers it with Cancel and ends the program.
+TEST_F(Startup, TerminationSignalWhileTheConnectionDialogWaits)
+{
+    writeRawIni({});
+    QObject owner;
+    installTerminationHandler(&owner);
+    bool signalled = false;
+    bool timedOut = false;
+    prompter.dialog([&](QDialog& d) {
+        signalled = raise(SIGTERM) == 0;
+        // A bound: without the handler the dialog would wait for an answer.
+        QTimer::singleShot(30000, &d, [&] {
+            timedOut = true;
+            d.reject();
+        });
+        return d.exec();
+    });
+    start();
+    EXPECT_TRUE(signalled);
+    EXPECT_FALSE(timedOut) << "the dialog was still waiting 30 s after SIGTERM";
+    EXPECT_FALSE(g::DatabaseConnected);
+    EXPECT_EQ(g::CurrentUser, g::kExitRequest);
+    w->tmr_CaptionTimer();
+    EXPECT_FALSE(w->isVisible());
+}

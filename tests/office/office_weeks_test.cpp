@@ -992,9 +992,9 @@ void OfficeWeeks::thePositionLeft()
 }
 
 // The day ends in the maintenance program, started as the program starts
-// it: a backup taken while the office still works, restored to a new file
-// beside the live one, and the restored file checked with the Database
-// Utility. The restored file holds the position the live one does.
+// it while Quillmar is open: a backup taken while the office still works,
+// restored to a new file beside the live one, and the restored file checked
+// with the Database Utility once the office has logged off. The restored file holds the position the live one does.
 void OfficeWeeks::backupRestoredElsewhereAndChecked()
 {
     const auto bankFigures = [](const db::ConnectionPtr& c) {
@@ -1041,9 +1041,13 @@ void OfficeWeeks::backupRestoredElsewhereAndChecked()
     ASSERT_TRUE(QFileInfo::exists(restored));
     expectNoSurprises();
 
-    // The Database Utility wants nobody else attached: the office logs off
-    // (the program closes, and with it its connection; the walk's own
-    // attachment goes too) before the support password is typed.
+    // The Database Utility wants nobody else attached: with Quillmar still
+    // open its guard counts the program and refuses before any password.
+    m.BitBtn5->click();
+    EXPECT_EQ(prompter.texts(), QStringList{"Please ask all other users to log off before using this option"});
+    expectNoSurprises();
+    // The office logs off (the program closes, and with it its connection;
+    // the walk's own attachment goes too) and the utility opens.
     closeWindows();
     w->close();
     db.detachFirst();

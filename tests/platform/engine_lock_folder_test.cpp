@@ -1,0 +1,310 @@
+// The engine's lock folder: a program holds it while it runs, and the first
+// program to start while no other runs removes what the engine left there,
+// so a process killed while it held one of the engine's mutexes does not
+// hang every later start.
+#include "platform/db/classic_engine.h"
+#include "platform/db/firebird.h"
+#include "platform/db/schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <iostream>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace qm;
+
+namespace {
+
+const char kChildMode[] = "QUILLMAR_TEST_ENGINE_CHILD";
+const char kChildDatabase[] = "QUILLMAR_TEST_ENGINE_DATABASE";
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST(EngineLockFolder, TellsTheEnginesFilesFromOthers)
+{
+    const struct {
+        const char* name;
+        bool engines;
+    } cases[] = {
+        {"fb_lock_00fe0000000000000225a70000000000", true},
+        {"fb_event_00fe0000000000000225a70000000000", true},
+        {"fb_user_mapping", true},
+        {"fb_snapshots_1", true},
+        {"fb12_monitor_00fe0000000000000225a70000000000", true},
+        {"fb12_trace", true},
+        {"fb_trace_QYY1UU", true},
+        {"fb_init", true},
+        {"quillmar.lock", false},
+        {"office.fdb", false},
+        {"notes_fb_lock", false},
+        {"fbk_backup", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db::isEngineLockFile(QString::fromLatin1(c.name)), c.engines) << c.name;
+}
+
+TEST(EngineLockFolder, TheFirstHolderClearsWhatTheEngineLeftAndOnlyThat)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("lock"));
+    QDir().mkpath(folder);
+    const QStringList leftOver = {"fb12_monitor_00fe", "fb_init", "fb_lock_00fe", "fb_user_mapping"};
+    for (const QString& name : leftOver)
+        touch(folder + "/" + name);
+    touch(folder + "/notes.txt");
+
+    {
+        db::EngineLockFolder first(folder);
+        ASSERT_TRUE(first.held()) << first.error().toStdString();
+        QStringList removed = first.removed();
+        removed.sort();
+        EXPECT_EQ(removed, leftOver);
+        EXPECT_EQ(filesIn(folder), QStringList({"notes.txt", "quillmar.lock"}));
+
+        // While a program holds the folder, the engine's files there are
+        // live: a second program leaves them alone.
+        touch(folder + "/fb_lock_00fe");
+        db::EngineLockFolder second(folder);
+        ASSERT_TRUE(second.held()) << second.error().toStdString();
+        EXPECT_TRUE(second.removed().isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(folder + "/fb_lock_00fe"));
+    }
+    // Both gone: the next one clears again.
+    db::EngineLockFolder third(folder);
+    ASSERT_TRUE(third.held());
+    EXPECT_EQ(third.removed(), QStringList{"fb_lock_00fe"});
+}
+
+TEST(EngineLockFolder, TheMachineWideFolderIsNeverUsed)
+{
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("FIREBIRD_LOCK");
+    qputenv("FIREBIRD_LOCK", "/tmp/firebird");
+    QString error;
+    EXPECT_TRUE(db::holdEngineLockFolder(dir.path(), &error)) << error.toStdString();
+    EXPECT_EQ(qEnvironmentVariable("FIREBIRD_LOCK"), dir.path());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("quillmar.lock")));
+    qputenv("FIREBIRD_LOCK", saved);
+}
+
+// The engine's shared-memory files begin with a header whose process-shared
+// mutex lies at byte 16 (a type, two versions and a time stamp before it).
+// Locks the mutex of `file` as the engine does before it reads or writes
+// there; false when the file does not look like that (another engine).
+bool lockTheEnginesMutex(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR);
+    if (fd < 0)
+        return false;
+    void* map = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return false;
+    auto* mutex = reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(map) + 16);
+    // The kind word of a glibc mutex (its fifth int) has the process-shared bit.
+    const bool shared = (reinterpret_cast<const int*>(mutex)[4] & 0x80) != 0;
+    return shared && pthread_mutex_lock(mutex) == 0;
+}
+
+// The processes of the killed-holder tests: "burst" attaches and detaches
+// until it is killed; "wedge" makes a database and then takes the engine's
+// user-mapping mutex, as the engine does while it maps a login, and waits
+// to be killed; "start" starts as a program does, makes a database, attaches
+// the office and says so.
+TEST(EngineLockFolderChild, Runs)
+{
+    const QString mode = qEnvironmentVariable(kChildMode);
+    if (mode.isEmpty())
+        GTEST_SKIP() << "a process started by the KilledHolder tests";
+    QString error;
+    ASSERT_TRUE(db::startEmbeddedEngine(&error)) << error.toStdString();
+    db::ConnectParams p;
+    p.database = qEnvironmentVariable(kChildDatabase);
+    const auto makeADatabase = [](const QString& path) {
+        db::NewOfficeOptions o;
+        o.path = path;
+        o.adminPassword = QStringLiteral("not-used");
+        o.version = QStringLiteral(QUILLMAR_VERSION);
+        return db::createOfficeDatabase(o);
+    };
+    // Making a database maps its owner through the engine's user-mapping
+    // cache, as the creation tool and every test program do.
+    const QString fresh = p.database + QStringLiteral(".%1.fdb").arg(QCoreApplication::applicationPid());
+    if (mode == QLatin1String("wedge")) {
+        const db::ConnectionPtr c = makeADatabase(fresh);
+        const QString mapping = qEnvironmentVariable("FIREBIRD_LOCK") + QStringLiteral("/fb_user_mapping");
+        const bool locked = lockTheEnginesMutex(mapping);
+        // A program it started (a viewer, an editor) outlives it with the
+        // files it inherited: the engine's own, whose locks tell the next
+        // engine that the files are in use.
+        const pid_t viewer = ::fork();
+        if (viewer == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::cout << "viewer " << viewer << std::endl;
+        std::cout << (locked ? "wedged" : "no-mutex") << std::endl;
+        for (;;)
+            ::pause();
+    }
+    if (mode == QLatin1String("start")) {
+        if (!QFileInfo::exists(p.database))
+            makeADatabase(p.database)->detach();
+        makeADatabase(fresh)->detach();
+        QFile::remove(fresh);
+        const db::ConnectionPtr c = db::Connection::attach(p);
+        db::Transaction tx(c, db::TxKind::ReadOnly);
+        EXPECT_EQ(db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM CONTROL")).toInt(), 1);
+        tx.commit();
+        c->detach();
+        std::cout << "attached" << std::endl;
+        return;
+    }
+    for (int i = 0;; ++i) {
+        const db::ConnectionPtr c = db::Connection::attach(p);
+        if (i == 0)
+            std::cout << "attaching" << std::endl;
+        c->detach();
+    }
+}
+
+// Two processes of the system on one office, as the killed-holder tests
+// start them: the engine root, its lock folder and the database in a
+// temporary folder of their own.
+class KilledHolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(db::makeClassicEngineRoot(root, &error)) << error.toStdString();
+        env.insert(QStringLiteral("FIREBIRD"), root);
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
+        env.insert(QString::fromLatin1(kChildDatabase), m_dir.filePath(QStringLiteral("office.fdb")));
+        startAttaches("on a new folder"); // makes the database
+    }
+    void TearDown() override
+    {
+        if (m_viewer > 0)
+            ::kill(m_viewer, SIGKILL);
+        for (const auto& p : m_children)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+    }
+    QProcess& child(const char* mode)
+    {
+        m_children.push_back(std::make_unique<QProcess>());
+        QProcess* p = m_children.back().get();
+        QProcessEnvironment e = env;
+        e.insert(QString::fromLatin1(kChildMode), QString::fromLatin1(mode));
+        p->setProcessEnvironment(e);
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EngineLockFolderChild.Runs")});
+        EXPECT_TRUE(p->waitForStarted());
+        return *p;
+    }
+    // Which of `words` the process says first (on a line of its own, after
+    // the test framework's lines); empty when it ends or waits too long.
+    static QByteArray says(QProcess& p, const QList<QByteArray>& words, QByteArray* all = nullptr)
+    {
+        QByteArray local;
+        QByteArray& out = all ? *all : local;
+        for (;;) {
+            for (const QByteArray& line : out.split('\n'))
+                if (words.contains(line.trimmed()))
+                    return line.trimmed();
+            if (!p.waitForReadyRead(60000))
+                return {};
+            out += p.readAllStandardOutput();
+        }
+    }
+    static void killHard(QProcess& p)
+    {
+        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        ASSERT_TRUE(p.waitForFinished(30000));
+    }
+    // A program's start: within the bound (not a measure of speed).
+    void startAttaches(const std::string& when)
+    {
+        QProcess& start = child("start");
+        const bool ended = start.waitForFinished(60000);
+        ASSERT_TRUE(ended) << "the start " << when << " did not attach within 60 s";
+        EXPECT_TRUE(start.readAllStandardOutput().contains("\nattached"))
+            << when << ": " << start.readAllStandardError().toStdString();
+    }
+    QStringList leftInTheLockFolder() const
+    {
+        QStringList left = filesIn(lock);
+        left.removeIf([](const QString& n) { return !db::isEngineLockFile(n); });
+        return left;
+    }
+
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/qm-kill-XXXXXX")};
+    const QString root = m_dir.filePath(QStringLiteral("engine"));
+    const QString lock = root + QStringLiteral("/lock");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    std::vector<std::unique_ptr<QProcess>> m_children;
+    pid_t m_viewer = 0;
+};
+
+// A process killed (-9) while it held the engine's user-mapping mutex leaves
+// it locked by a thread that is gone; every attach through that folder would
+// wait for it forever. The next start clears the folder and attaches.
+TEST_F(KilledHolder, AStartAfterAProcessDiedHoldingTheEnginesMutexAttaches)
+{
+    QProcess& wedge = child("wedge");
+    QByteArray out;
+    const QByteArray said = says(wedge, {"wedged", "no-mutex"}, &out);
+    const int at = out.indexOf("viewer ");
+    if (at >= 0)
+        m_viewer = out.mid(at + 7, out.indexOf('\n', at) - at - 7).trimmed().toInt();
+    if (said == "no-mutex")
+        GTEST_SKIP() << "this engine's user-mapping file is not laid out as the test knows it";
+    ASSERT_EQ(said, "wedged") << wedge.readAllStandardError().toStdString();
+    ASSERT_GT(m_viewer, 0) << out.toStdString();
+    killHard(wedge);
+    EXPECT_TRUE(leftInTheLockFolder().contains(QStringLiteral("fb_user_mapping")));
+    startAttaches("after a process died holding the mutex");
+}
+
+// The same, killed at some moment of a burst of attaches.
+TEST_F(KilledHolder, AStartAfterAProcessWasKilledAmidAttachesAttaches)
+{
+    for (int round = 0; round < 6; ++round) {
+        QProcess& burst = child("burst");
+        ASSERT_EQ(says(burst, {"attaching"}), "attaching") << burst.readAllStandardError().toStdString();
+        QThread::msleep(20 + 37 * round);
+        killHard(burst);
+        EXPECT_FALSE(leftInTheLockFolder().isEmpty());
+        startAttaches("after round " + std::to_string(round));
+    }
+}
