@@ -111,11 +111,68 @@ TEST_F(MaintenanceCommands, ArchiveCommandsMoveClosedFilesAndBringThemBack)
 TEST_F(MaintenanceCommands, WithoutAnArchiveDatabaseTheArchiveCommandsSaySo)
 {
     Tfrm_Main& w = start();
+    // No file at the archive path: the command offers to make it; No leaves it.
+    m_prompter.answer(BtnYes).answer(BtnNo);
+    w.btn_ArchiveClosedFiles->click();
+    EXPECT_EQ(m_prompter.texts(), (QStringList{"Archive all closed files that qualify?",
+                                               "There is no archive database at " + archivePath() +
+                                                   ". Create it there now?"}));
+    EXPECT_FALSE(QFileInfo::exists(archivePath()));
+    // Restore All has nothing to bring back from a database that is not there.
+    m_prompter.clear();
+    m_prompter.answer(BtnYes);
+    w.btn_RestoreAll->click();
+    ASSERT_EQ(m_prompter.prompts.size(), 2u);
+    EXPECT_TRUE(m_prompter.lastText().startsWith("The archive database " + archivePath() + " could not be opened"))
+        << m_prompter.lastText().toStdString();
+    // A file at the path that is no database is never replaced.
+    QFile junk(archivePath());
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a database");
+    junk.close();
+    m_prompter.clear();
     m_prompter.answer(BtnYes);
     w.btn_ArchiveClosedFiles->click();
     ASSERT_EQ(m_prompter.prompts.size(), 2u);
     EXPECT_TRUE(m_prompter.lastText().startsWith("The archive database " + archivePath() + " could not be opened"))
         << m_prompter.lastText().toStdString();
+    EXPECT_EQ(QFileInfo(archivePath()).size(), 14);
+}
+
+TEST_F(MaintenanceCommands, ANewInstallationArchivesAfterCreatingItsArchiveDatabase)
+{
+    sql("UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(kStatement, QTime(0, 0))});
+    closedFile("      1001", 1);
+    closedFile("      1002", 3);
+    ASSERT_FALSE(QFileInfo::exists(archivePath()));
+
+    Tfrm_Main& w = start();
+    m_prompter.answer(BtnYes).answer(BtnYes);
+    w.btn_ArchiveClosedFiles->click();
+    EXPECT_EQ(m_prompter.texts(), (QStringList{"Archive all closed files that qualify?",
+                                               "There is no archive database at " + archivePath() +
+                                                   ". Create it there now?",
+                                               "2 files checked, 2 files archived"}));
+    EXPECT_TRUE(m_prompter.unexpected.isEmpty()) << m_prompter.unexpected.join('|').toStdString();
+    EXPECT_EQ(status("      1001"), "Archived");
+    EXPECT_EQ(status("      1002"), "Archived");
+    db::ConnectParams p = m_db.params();
+    p.database = archivePath();
+    p.dialect = 3;
+    {
+        const db::ConnectionPtr archive = db::Connection::attach(p);
+        db::Transaction t(archive, db::TxKind::ReadOnly);
+        EXPECT_EQ(db::queryValue(t, "SELECT COUNT(*) FROM LEDGER").toInt(), 4);
+        EXPECT_EQ(db::tableKey(t, "LEDGER"), QStringList{"SEQNO"});
+        t.commit();
+        archive->detach();
+    }
+    // The next command finds it and asks nothing more.
+    m_prompter.clear();
+    m_prompter.answer(BtnYes);
+    w.btn_RestoreAll->click();
+    EXPECT_EQ(m_prompter.lastText(), "2 files checked, 2 files restored");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM LEDGER").toInt(), 4);
 }
 
 TEST_F(MaintenanceCommands, QuickBackupThenRestoreFromTheWindow)
