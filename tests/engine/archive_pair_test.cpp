@@ -8,11 +8,10 @@
 #include "platform/db/limbo_recovery.h"
 #include "platform/db/schema.h"
 #include "platform/db/two_phase_transaction.h"
+#include "support/archive_crash.h"
 #include "support/temp_database.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -25,11 +24,6 @@ namespace {
 
 const QDate kStatement(2024, 6, 30);
 const QDateTime kNow(QDate(2024, 7, 15), QTime(9, 30));
-
-// What the child process is told (see ArchiveChild below).
-const char* const kChildOffice = "QUILLMAR_TEST_CHILD_OFFICE";
-const char* const kChildArchive = "QUILLMAR_TEST_CHILD_ARCHIVE";
-const char* const kChildCommand = "QUILLMAR_TEST_CHILD_COMMAND";
 
 QString number(int n) { return QString::number(n).rightJustified(10); }
 
@@ -150,17 +144,9 @@ struct ArchivePair : ::testing::Test {
     int runKilledChild(const QString& command, const QString& step)
     {
         detachBoth();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildOffice, office.path());
-        env.insert(kChildArchive, archivePath);
-        env.insert(kChildCommand, command);
-        env.insert(db::kTwoPhaseCrashVariable, step);
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ArchiveChild.RunsTheCommand"});
-        EXPECT_TRUE(child.waitForFinished(120000));
+        const int code = test::runKilledArchiveCommand(office.path(), archivePath, command, step);
         attachBoth();
-        return child.exitCode();
+        return code;
     }
     // Every file whole on exactly one side, as the figures were before.
     void expectOneSideEach(const Figures& before, const QStringList& files, const char* what)
@@ -193,27 +179,6 @@ struct ArchivePair : ::testing::Test {
 };
 
 } // namespace
-
-// The child's side of the crash tests: runs the command it is told and is
-// killed by the two-phase commit's seam. Skipped in an ordinary run.
-TEST(ArchiveChild, RunsTheCommand)
-{
-    if (!qEnvironmentVariableIsSet(kChildCommand))
-        GTEST_SKIP() << "run by the crash tests only";
-    db::ConnectParams o;
-    o.database = qEnvironmentVariable(kChildOffice);
-    db::ConnectParams a;
-    a.database = qEnvironmentVariable(kChildArchive);
-    a.dialect = 3;
-    const db::ConnectionPtr office = db::Connection::attach(o);
-    const db::ConnectionPtr archive = db::Connection::attach(a);
-    if (qEnvironmentVariable(kChildCommand) == QLatin1String("archive"))
-        archiveClosedFiles(office, archive, kNow);
-    else
-        restoreAllArchivedFiles(office, archive, kNow);
-    archive->detach();
-    office->detach();
-}
 
 TEST_F(ArchivePair, AMoveKilledAtEachStepIsFinishedOrUndoneByTheNextCommand)
 {
