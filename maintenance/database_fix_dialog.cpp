@@ -256,11 +256,11 @@ void Tfrm_DatabaseFix::offerLimboResolution(const QString& dbName, unsigned char
                 continue;
             }
             const bool commit = t.advice == Action::Commit;
-            const QString question = QStringLiteral("Transaction %1 is in limbo in the %2 database: %3. %4 it?")
+            const QString question = QStringLiteral("Transaction %1 is in limbo in the %2 database: %3. %4?")
                                          .arg(t.id)
                                          .arg(t.onFirst ? QStringLiteral("office") : QStringLiteral("archive"),
                                               t.reason,
-                                              commit ? QStringLiteral("Commit") : QStringLiteral("Roll back"));
+                                              commit ? QStringLiteral("Commit it") : QStringLiteral("Roll it back"));
             if (!Prompter::instance().confirm(question)) {
                 LogLine(db::limboLine(t, QStringLiteral("left as it is")));
                 continue;
