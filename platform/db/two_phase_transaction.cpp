@@ -167,8 +167,14 @@ void TwoPhaseTransaction::commit()
     }
     crashPoint("committed-first");
     // The first side is committed: the second must follow. Should its commit
-    // fail it stays prepared, and the limbo recovery commits it.
-    commitSide(m_second);
+    // fail it stays prepared, never rolled back (that would lose the move's
+    // other half): the handle is let go, and the limbo recovery commits it.
+    try {
+        commitSide(m_second);
+    } catch (...) {
+        m_second.m_handle = 0;
+        throw;
+    }
 }
 
 void TwoPhaseTransaction::rollback()

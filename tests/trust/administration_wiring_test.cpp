@@ -185,3 +185,44 @@ TEST_F(AdministrationWiring, AStartAfterAKilledRestoreOfArchivedFilesFinishesIts
     EXPECT_TRUE(text.contains("Limbo check at start-up")) << text.toStdString();
     EXPECT_TRUE(text.contains("in the archive database: committed (its other side committed)")) << text.toStdString();
 }
+
+TEST_F(AdministrationWiring, TheSystemControlsKeepTheReceiptCounterAboveArchivedNumbers)
+{
+    // An archived file's receipt 500 stands only in the archive database.
+    const QString archivePath = db.dir() + "/archive.fdb";
+    {
+        db::ConnectParams p = db.params();
+        p.database = archivePath;
+        db::ConnectionPtr archive = db::createArchiveDatabase(p);
+        db::Transaction tx(archive, db::TxKind::Snapshot);
+        db::exec(tx, "INSERT INTO RECEIPT (RECEIPTNO, FILENUMBER, AMOUNT) VALUES ('500', '      1001', 10)");
+        tx.commit();
+        archive->detach();
+    }
+    writeIni();
+    setIni("QuillMAR", "ArchivePath", archivePath);
+    start();
+    markOfficeSetUp();
+    logOn();
+    db.conn()->detach(); // the supervisor options need this workstation alone
+
+    auto setReceiptNumber = [](Tfrm_Supervisor& f, const QString& number) {
+        auto* edit = qobject_cast<QLineEdit*>(f.controlField("LASTRECEIPTNO"));
+        edit->setText(number);
+        emit edit->textEdited(edit->text());
+        Tfrm_Supervisor::saveButton(f.ts_SystemControls)->click();
+    };
+    prompter.dialog([&](QDialog& d) {
+        auto& f = dynamic_cast<Tfrm_Supervisor&>(d);
+        setReceiptNumber(f, "499");
+        EXPECT_EQ(prompter.lastText(), "The Last Receipt Number Printed cannot be less than 500, the highest receipt "
+                                       "number already stored");
+        setReceiptNumber(f, "500");
+        d.reject();
+        return d.result();
+    });
+    w->command("SystemControls1")->trigger();
+    db::Transaction tx(dm->dbQuillMar, db::TxKind::ReadCommitted);
+    EXPECT_EQ(db::queryValue(tx, "SELECT LASTRECEIPTNO FROM CONTROL").toInt(), 500);
+    tx.commit();
+}
