@@ -4,15 +4,14 @@
 
 #include <ibase.h>
 
-#include <vector>
-
 namespace qm::db {
 
 namespace {
 
 // RDB$TRANSACTIONS.RDB$TRANSACTION_STATE
+// (A prepared transaction's record goes when it commits; it stays, rolled
+// back, when it rolls back.)
 constexpr int kLimbo = 1;
-constexpr int kCommitted = 2;
 constexpr int kRolledBack = 3;
 
 bool failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
@@ -47,41 +46,6 @@ bool running(const ConnectionPtr& conn, qint64 id)
             .toInt();
     tx.commit();
     return n > 0;
-}
-
-// The transactions the engine has in limbo in a database, whatever
-// RDB$TRANSACTIONS says.
-QList<qint64> engineLimbo(const ConnectionPtr& conn)
-{
-    const char items[] = {isc_info_limbo, isc_info_end};
-    std::vector<char> buffer(65536);
-    ISC_STATUS_ARRAY status;
-    isc_database_info(status, conn->handle(), sizeof items, items, static_cast<short>(buffer.size() - 1),
-                      buffer.data());
-    if (failed(status))
-        throwStatus(status);
-    QList<qint64> ids;
-    for (size_t i = 0; i + 3 <= buffer.size() && buffer[i] == isc_info_limbo;) {
-        const short length = static_cast<short>(isc_vax_integer(buffer.data() + i + 1, 2));
-        ids << isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(buffer.data() + i + 3), length);
-        i += 3 + static_cast<size_t>(length);
-    }
-    return ids;
-}
-
-// Whether the engine has a transaction that is not in limbo as committed:
-// reconnecting to it is refused with its state ("transaction N is
-// committed", "rolled back", "dead" or "active").
-bool committedByEngine(const ConnectionPtr& conn, qint64 id)
-{
-    if (engineLimbo(conn).contains(id))
-        return false;
-    try {
-        resolveLimbo(conn, id, false); // refused for a transaction not in limbo
-    } catch (const DbError& e) {
-        return e.text().contains(QStringLiteral("committed"), Qt::CaseInsensitive);
-    }
-    return false;
 }
 
 LimboTransaction judge(const Prepared& p, bool onFirst, const ConnectionPtr& self, const ConnectionPtr& partner)
@@ -121,24 +85,23 @@ LimboTransaction judge(const Prepared& p, bool onFirst, const ConnectionPtr& sel
         return t;
     }
     const int state = other.isEmpty() ? 0 : other.first().state;
-    if (state == kCommitted) {
-        t.advice = Action::Commit;
-        t.reason = QStringLiteral("its other side committed");
-    } else if (state == kRolledBack) {
-        t.advice = Action::Rollback;
-        t.reason = QStringLiteral("its other side rolled back");
-    } else if (running(partner, t.partnerId)) {
+    if (running(partner, t.partnerId)) {
         t.reason = QStringLiteral("its other side is still running");
     } else if (state == kLimbo) {
         t.advice = Action::Rollback;
         t.reason = QStringLiteral("neither side committed");
-    } else if (committedByEngine(partner, t.partnerId)) {
-        // Its record is gone but the engine knows it committed.
-        t.advice = Action::Commit;
-        t.reason = QStringLiteral("its other side committed");
-    } else {
+    } else if (state == kRolledBack) {
+        t.advice = Action::Rollback;
+        t.reason = QStringLiteral("its other side rolled back");
+    } else if (onFirst) {
+        // The second side commits only after the first: it never committed.
         t.advice = Action::Rollback;
         t.reason = QStringLiteral("its other side never prepared");
+    } else {
+        // The first side prepared before this one did, and the engine drops
+        // the record of a prepared transaction when it commits.
+        t.advice = Action::Commit;
+        t.reason = QStringLiteral("its other side committed");
     }
     return t;
 }

@@ -6,11 +6,14 @@
 // two_phase_transaction.h). A program that dies in between leaves a side
 // prepared: "in limbo", and every full scan of a table that the move wrote
 // fails on it. Each prepared side carries a note naming both sides'
-// transactions, and the engine keeps what became of every prepared
-// transaction in RDB$TRANSACTIONS, so the other side tells what to do:
-//   - it committed: commit this side too (the move happened);
-//   - it rolled back, never prepared, or is in limbo as well: roll this side
-//     back (the move did not happen; both sides go back).
+// transactions, and the engine keeps a record of each prepared transaction
+// in RDB$TRANSACTIONS until it commits (a rolled back one stays, marked so).
+// The order of the steps then tells what became of the move:
+//   - the second side in limbo and the first side's record gone: the first
+//     committed, so the second is committed too (the move happened);
+//   - any other side in limbo: nothing committed (the second side commits
+//     only after the first, and the first only after both prepared), so it
+//     is rolled back, and so is its partner (the move did not happen).
 // A transaction whose program is still running is left alone, and so is one
 // whose note names another database than the partner given.
 #include "platform/db/firebird.h"

@@ -421,3 +421,21 @@ TEST(ArchiveKeys, AnOldArchiveGetsTheLiveKeysAndReportsDuplicatesInsteadOfFailin
     made->detach();
     old->detach();
 }
+
+TEST_F(ArchivePair, ATransactionOutOfLimboIsNeverResolvedAgain)
+{
+    // Neither a committed nor a rolled back transaction can be taken up
+    // again, whatever the recovery is told.
+    db::Transaction tx(live, db::TxKind::Snapshot);
+    const qint64 committed = db::transactionId(tx);
+    db::exec(tx, "UPDATE CONTROL SET LASTFILENO = LASTFILENO + 1");
+    tx.commit();
+    EXPECT_THROW(db::resolveLimbo(live, committed, false), db::DbError);
+    db::Transaction gone(live, db::TxKind::Snapshot);
+    const qint64 rolledBack = db::transactionId(gone);
+    db::exec(gone, "UPDATE CONTROL SET LASTFILENO = LASTFILENO + 1");
+    gone.rollback();
+    EXPECT_THROW(db::resolveLimbo(live, rolledBack, true), db::DbError);
+    EXPECT_EQ(value(live, "SELECT LASTFILENO FROM CONTROL").toInt(), 1);
+    EXPECT_TRUE(db::pairLimbo(live, archive).isEmpty());
+}
