@@ -80,11 +80,49 @@ QByteArray TwoPhaseNote::encode() const
     return b;
 }
 
+namespace {
+
+// The note the client library itself leaves when one transaction handle
+// spans both databases (as moves were once made): a version byte, then for
+// each database in the handle's order its host, its path and its
+// transaction, each as tag, length, bytes. The handle prepared and committed
+// its databases in that order too, as this class does.
+bool decodeLibraryNote(const QByteArray& bytes, TwoPhaseNote& note)
+{
+    constexpr char kVersion = 1, kPath = 2, kTransaction = 3;
+    if (bytes.isEmpty() || bytes.at(0) != kVersion)
+        return false;
+    QStringList paths;
+    QList<qint64> ids;
+    for (qsizetype i = 1; i + 2 <= bytes.size();) {
+        const char tag = bytes.at(i);
+        const int length = static_cast<unsigned char>(bytes.at(i + 1));
+        if (i + 2 + length > bytes.size())
+            return false;
+        const QByteArray value = bytes.mid(i + 2, length);
+        if (tag == kPath)
+            paths << QString::fromUtf8(value);
+        else if (tag == kTransaction)
+            ids << isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(value.constData()),
+                                        static_cast<short>(length));
+        i += 2 + length;
+    }
+    if (ids.size() != 2 || paths.size() != 2)
+        return false;
+    note.firstId = ids[0];
+    note.secondId = ids[1];
+    note.firstDatabase = paths[0];
+    note.secondDatabase = paths[1];
+    return true;
+}
+
+} // namespace
+
 bool TwoPhaseNote::decode(const QByteArray& bytes)
 {
     const QList<QByteArray> lines = bytes.split('\n');
     if (lines.isEmpty() || lines.first() != kNoteHeader)
-        return false;
+        return decodeLibraryNote(bytes, *this);
     bool haveFirst = false, haveSecond = false;
     for (const QByteArray& line : lines) {
         const qsizetype eq = line.indexOf('=');

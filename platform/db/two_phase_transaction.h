@@ -58,7 +58,8 @@ struct TwoPhaseNote {
     QString firstDatabase;
     QString secondDatabase;
     QByteArray encode() const;
-    // False when the bytes are no note of this kind.
+    // Reads this class's note, or the client library's own for a handle
+    // over both databases; false when the bytes are neither.
     bool decode(const QByteArray& bytes);
 };
 

@@ -439,3 +439,19 @@ TEST_F(ArchivePair, ATransactionOutOfLimboIsNeverResolvedAgain)
     EXPECT_EQ(value(live, "SELECT LASTFILENO FROM CONTROL").toInt(), 1);
     EXPECT_TRUE(db::pairLimbo(live, archive).isEmpty());
 }
+
+TEST_F(ArchivePair, AMoveKilledUnderTheOldSingleHandleIsUndoneToo)
+{
+    closedFile(1);
+    const Figures before = figures(live, {number(1)});
+    EXPECT_EQ(runKilledChild("legacy", {}), 75);
+    const QList<db::LimboTransaction> limbo = db::pairLimbo(live, archive);
+    ASSERT_EQ(limbo.size(), 2);
+    EXPECT_EQ(limbo[0].reason, "neither side committed");
+    EXPECT_EQ(limbo[1].advice, db::LimboTransaction::Action::Rollback);
+    EXPECT_EQ(recoverArchiveMoves(live, archive).size(), 2);
+    expectWholeScans("after an old move");
+    EXPECT_EQ(status(number(1)), kClosedStatus);
+    EXPECT_EQ(value(archive, "SELECT COUNT(*) FROM TFILE").toInt(), 0);
+    EXPECT_EQ(figures(live, {number(1)}), before);
+}

@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <ibase.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -48,7 +51,28 @@ TEST(ArchiveChild, RunsTheCommand)
     const db::ConnectionPtr office = db::Connection::attach(o);
     const db::ConnectionPtr archive = db::Connection::attach(a);
     const QDateTime now = QDateTime::currentDateTime();
-    if (qEnvironmentVariable(test::kChildCommand) == QLatin1String("archive"))
+    const QString command = qEnvironmentVariable(test::kChildCommand);
+    if (command == QLatin1String("legacy")) {
+        // A move as once made: one handle over both databases, prepared by
+        // the client library with its own note, and the program killed.
+        ISC_STATUS_ARRAY status;
+        isc_tr_handle tr = 0;
+        static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait};
+        isc_start_transaction(status, &tr, 2, office->handle(), static_cast<short>(sizeof tpb), tpb,
+                              archive->handle(), static_cast<short>(sizeof tpb), tpb);
+        ASSERT_FALSE(status[0] == 1 && status[1] != 0);
+        isc_dsql_execute_immediate(status, office->handle(), &tr, 0,
+                                   "UPDATE TFILE SET STATUS = 'Archived' WHERE STATUS = 'Closed'", 1, nullptr);
+        ASSERT_FALSE(status[0] == 1 && status[1] != 0);
+        isc_dsql_execute_immediate(status, archive->handle(), &tr, 0,
+                                   "INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('legacy', 'Archived')", 3,
+                                   nullptr);
+        ASSERT_FALSE(status[0] == 1 && status[1] != 0);
+        isc_prepare_transaction(status, &tr);
+        ASSERT_FALSE(status[0] == 1 && status[1] != 0);
+        ::_exit(75);
+    }
+    if (command == QLatin1String("archive"))
         trust::archiveClosedFiles(office, archive, now);
     else
         trust::restoreAllArchivedFiles(office, archive, now);

@@ -12,9 +12,12 @@
 
 namespace qm::test {
 
-// `command` is "archive" (Archive Closed Files) or "restore" (Restore All
-// Archived Files); `archive` the archive database's path. Returns the
-// child's exit status (75 when the seam ended it).
+// `command` is "archive" (Archive Closed Files), "restore" (Restore All
+// Archived Files) or "legacy" (every closed file set "Archived" and a row
+// put in the archive's TFILE through one handle over both databases, as
+// moves were once made, killed once both are prepared; `step` is then not
+// used); `archive` the archive database's path. Returns the child's exit
+// status (75 when the seam ended it).
 int runKilledArchiveCommand(const QString& office, const QString& archive, const QString& command,
                             const QString& step);
 
