@@ -1,5 +1,6 @@
 // quillmar-createdb: makes and seeds a new office database.
 //   quillmar-createdb DATABASE [--admin-password-file FILE]
+//   quillmar-createdb --archive PATH   (an empty archive database instead)
 // The Administrator's password is the first line of the file (without its
 // line end; blanks at either end are part of it), else the environment
 // variable QUILLMAR_ADMIN_PASSWORD, else asked for on the terminal. The
@@ -43,7 +44,31 @@ QString readHidden(const char* prompt)
 int usage()
 {
     std::fprintf(stderr, "usage: quillmar-createdb DATABASE [--admin-password-file FILE]\n");
+    std::fprintf(stderr, "       quillmar-createdb --archive PATH\n");
     return 2;
+}
+
+// The archive database the archive commands move finished files into.
+int createArchive(const QString& path)
+{
+    qm::db::ConnectParams p;
+    p.database = path;
+    try {
+        const qm::DatabaseCredentials c = qm::ProtectedSettings().databaseCredentials();
+        p.user = c.user;
+        p.password = c.password;
+    } catch (const qm::ProtectedSettingsError& e) {
+        std::fprintf(stderr, "%s\nNothing was created.\n", qPrintable(e.text()));
+        return 1;
+    }
+    try {
+        qm::db::createArchiveDatabase(p)->detach();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::printf("Created the archive database %s\n", qPrintable(path));
+    return 0;
 }
 
 } // namespace
@@ -52,6 +77,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args.first() == QLatin1String("--archive"))
+        return args.size() == 2 ? createArchive(args[1]) : usage();
     QString database;
     QString passwordFile;
     for (int i = 0; i < args.size(); ++i) {

@@ -26,9 +26,15 @@
 // posting, with CONTROL locked.
 //
 // Several processes on one embedded database need the engine in Classic
-// mode: the program makes a private Firebird root (a temporary folder, or
-// --firebird-root) and passes FIREBIRD and FIREBIRD_LOCK to the workers; see
-// platform/db/classic_engine.h.
+// mode (platform/db/classic_engine.h). With --firebird-root the program makes
+// that root there; else, when FIREBIRD is exported, it uses the engine root
+// (and FIREBIRD_LOCK) of its environment, so that isql or a backup run beside
+// it shares its lock manager; else it makes a private root in a temporary
+// folder. The workers inherit FIREBIRD and FIREBIRD_LOCK.
+//
+// EFT references carry a tag of the run ("E", the tag, the worker, the
+// number), chosen so that no reference in the database starts with it: the
+// tool can run again on the same database.
 #include "platform/db/classic_engine.h"
 #include "platform/db/firebird.h"
 #include "platform/db/schema.h"
@@ -75,6 +81,7 @@ struct Options {
     int timeLimitSeconds = 600;
     int killWorker = 0;
     int worker = 0; // 0: the parent
+    QString runTag; // the run's part of every EFT reference (four characters)
 };
 
 void usage()
@@ -107,6 +114,8 @@ bool parse(const QStringList& args, Options& o)
             o.killWorker = value().toInt(&ok);
         else if (a == QLatin1String("--worker"))
             o.worker = value().toInt(&ok);
+        else if (a == QLatin1String("--run-tag"))
+            o.runTag = value();
         else
             return false;
         if (!ok)
@@ -227,7 +236,10 @@ int runWorker(const Options& o)
             p.postedAt = now;
             p.type = rng.bounded(2) == 0 ? QStringLiteral("Cheque") : QStringLiteral("EFT");
             if (!p.isCheque())
-                p.number = QStringLiteral("E%1-%2").arg(o.worker).arg(++eftNo);
+                p.number = QStringLiteral("E%1%2%3")
+                               .arg(o.runTag)
+                               .arg(o.worker, 2, 36, QLatin1Char('0'))
+                               .arg(++eftNo, 0, 36);
             p.payee = QStringLiteral("Payee %1").arg(o.worker);
             p.description = QStringLiteral("Stress payment");
             p.amount = anyAmount(50000);
@@ -321,23 +333,54 @@ int runWorker(const Options& o)
     return 0;
 }
 
+// A tag no EFT reference of the database starts with yet: four base-36
+// characters from the clock, moved on while one is taken.
+QString freeRunTag(const QString& database)
+{
+    db::ConnectParams params;
+    params.database = database;
+    auto conn = db::Connection::attach(params);
+    db::Transaction tx(conn, db::TxKind::ReadOnly);
+    constexpr qint64 kTags = 36LL * 36 * 36 * 36;
+    qint64 n = QDateTime::currentSecsSinceEpoch() % kTags;
+    QString tag;
+    for (;;) {
+        tag = QString::number(n, 36).rightJustified(4, QLatin1Char('0'));
+        if (db::queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF STARTING WITH ?"),
+                           {QStringLiteral("E") + tag})
+                .toInt() == 0)
+            break;
+        n = (n + 1) % kTags;
+    }
+    tx.commit();
+    conn->detach();
+    return tag;
+}
+
 int runParent(const Options& o)
 {
-    // A private Firebird root in Classic mode for this process and its workers.
+    // The engine root in Classic mode for this process and its workers.
     std::unique_ptr<QTemporaryDir> tmp;
     QString root = o.firebirdRoot;
-    if (root.isEmpty()) {
-        tmp = std::make_unique<QTemporaryDir>();
-        root = tmp->path();
+    if (root.isEmpty() && qEnvironmentVariableIsSet("FIREBIRD")) {
+        // The environment's own: FIREBIRD and FIREBIRD_LOCK stay as exported.
+        std::printf("engine root %s\n", qPrintable(qEnvironmentVariable("FIREBIRD")));
+    } else {
+        if (root.isEmpty()) {
+            tmp = std::make_unique<QTemporaryDir>();
+            root = tmp->path();
+        }
+        QString error;
+        if (!db::makeClassicEngineRoot(root, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        db::useFirebirdRoot(root);
+        std::printf("engine root %s\n", qPrintable(root));
     }
-    QString error;
-    if (!db::makeClassicEngineRoot(root, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    db::useFirebirdRoot(root);
-    if (!db::startEmbeddedEngine(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    QString startError;
+    if (!db::startEmbeddedEngine(&startError)) {
+        std::fprintf(stderr, "%s\n", qPrintable(startError));
         return 1;
     }
 
@@ -352,6 +395,7 @@ int runParent(const Options& o)
         std::printf("created %s\n", qPrintable(database));
     }
 
+    const QString runTag = freeRunTag(database);
     const quint32 seed = o.seed ? o.seed : QRandomGenerator::system()->generate();
     std::printf("%d workers x %d postings, seed %u, %d%% rolled back on purpose\n", o.workers, o.postings, seed,
                 o.rollbackPercent);
@@ -380,7 +424,7 @@ int runParent(const Options& o)
         p->setProgram(QCoreApplication::applicationFilePath());
         QStringList args = {"--worker", QString::number(w), "--database", database, "--postings",
                             QString::number(o.postings), "--seed", QString::number(seed + static_cast<quint32>(w)),
-                            "--rollback-percent", QString::number(o.rollbackPercent)};
+                            "--rollback-percent", QString::number(o.rollbackPercent), "--run-tag", runTag};
         if (o.killWorker)
             args << "--kill-worker" << QString::number(o.killWorker);
         p->setArguments(args);

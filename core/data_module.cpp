@@ -1,5 +1,7 @@
 #include "core/data_module.h"
 
+#include "engine/file_archive.h"
+
 #include "platform/db/schema.h"
 #include "platform/ini/path_mapping.h"
 
@@ -66,10 +68,8 @@ void Tdm::disconnect()
     dbQuillMar.reset();
 }
 
-void Tdm::connectArchive()
+db::ConnectParams Tdm::archiveParams() const
 {
-    if (dbArchive && dbArchive->connected())
-        return;
     db::ConnectParams p;
     const QString local = localPath(archivePath);
     p.database = protocol == ServerProtocolKind::Local ? (local.isEmpty() ? archivePath : local)
@@ -77,7 +77,34 @@ void Tdm::connectArchive()
     p.user = user;
     p.password = password;
     p.dialect = 3;
-    dbArchive = db::Connection::attach(p);
+    return p;
+}
+
+QStringList Tdm::recoverArchiveMoves()
+{
+    if (!connected())
+        return {};
+    db::ConnectionPtr archive;
+    try {
+        archive = db::Connection::attach(archiveParams());
+    } catch (const std::exception&) {
+        return {}; // no archive database: no move to finish
+    }
+    QStringList log;
+    try {
+        log = trust::recoverArchiveMoves(dbQuillMar, archive);
+    } catch (const std::exception& e) {
+        log << QStringLiteral("The transactions in limbo could not be checked: ") + db::errorText(e);
+    }
+    archive->detach();
+    return log;
+}
+
+void Tdm::connectArchive()
+{
+    if (dbArchive && dbArchive->connected())
+        return;
+    dbArchive = db::Connection::attach(archiveParams());
     archiveTx = std::make_shared<db::Transaction>(dbArchive, db::TxKind::ReadCommitted);
     tbl_Archive->setTransaction(archiveTx);
 }

@@ -42,6 +42,10 @@ public:
     // The archive: attached on demand; nothing else depends on it.
     void connectArchive();
     void disconnectArchive();
+    // Finishes or undoes the moves to and from the archive database that a
+    // killed program left in limbo (nothing when there is no archive
+    // database); the lines of what it did, for the archive log.
+    QStringList recoverArchiveMoves();
 
     // Commit the default transaction and start it again, so lookups see what
     // other workstations committed.
@@ -108,6 +112,7 @@ public:
     static QHash<QString, QString> displayFormats(const QString& table);
 
 private:
+    db::ConnectParams archiveParams() const;
     void createDataSets();
     void destroyDataSets();
     db::DataSet* makeTable(const QString& table, const QString& order, bool explicitTx, bool lock);

@@ -3,6 +3,7 @@
 #include "core/main_form.h"
 
 #include "core/access_rights.h"
+#include "core/archive_log.h"
 #include "engine/office_control.h"
 #include "core/data_module.h"
 #include "core/globals.h"
@@ -111,6 +112,10 @@ void Tfrm_MainForm::createSequence()
 
     connectDatabase();
     m_status->setPanelText(3, Server);
+    // A move to or from the archive cut off by a killed program leaves
+    // records in limbo that stop every scan of their tables: settled first.
+    if (DatabaseConnected)
+        appendArchiveLog(QStringLiteral("Limbo check at start-up"), dm->recoverArchiveMoves());
 
     // The profile as it stands now (typed values included), connected or not.
     try {

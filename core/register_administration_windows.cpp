@@ -1,5 +1,6 @@
 #include "core/register_administration_windows.h"
 
+#include "core/archive_log.h"
 #include "core/data_module.h"
 #include "core/help_about_dialog.h"
 #include "core/supervisor_form.h"
@@ -30,9 +31,17 @@ void deArchiveFile()
         return;
     try {
         dm->connectArchive();
-        db::upgradeArchiveDatabase(dm->dbArchive);
     } catch (const std::exception&) {
         prompter.warning(trust::kArchiveNotSetUpText);
+        return;
+    }
+    try {
+        // Moves left in limbo first: their records would stop this one.
+        QStringList log = trust::recoverArchiveMoves(dm->dbQuillMar, dm->dbArchive);
+        log << db::upgradeArchiveDatabase(dm->dbArchive);
+        appendArchiveLog(QStringLiteral("De-Archive a Closed File"), log);
+    } catch (const std::exception& e) {
+        prompter.error(QStringLiteral("The archive database could not be prepared: ") + db::errorText(e));
         return;
     }
     const QString number = text::fileNumber(typed);
@@ -61,6 +70,10 @@ void registerAdministrationWindows()
         if (!officeDatabase())
             return nullptr;
         Tfrm_Supervisor w(officeDatabase(), page, ownerOf(parent));
+        w.setArchiveSource([]() -> db::ConnectionPtr {
+            dm->connectArchive();
+            return dm->dbArchive;
+        });
         Prompter::instance().execDialog(w);
         return nullptr;
     };

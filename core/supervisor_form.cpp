@@ -436,7 +436,15 @@ void Tfrm_Supervisor::setField(const QString& column, const QVariant& value) { m
 
 Decision::Kind Tfrm_Supervisor::saveEdits()
 {
-    const Decision d = trust::saveControlEdits(m_tx, m_fields.edits());
+    db::ConnectionPtr archive;
+    if (m_archive) {
+        try {
+            archive = m_archive();
+        } catch (const std::exception&) {
+            // No archive database: only the live numbers are taken.
+        }
+    }
+    const Decision d = trust::saveControlEdits(m_tx, m_fields.edits(), {}, archive);
     if (showDecision(d))
         m_fields.clearEdited();
     return d.kind;

@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -121,6 +122,11 @@ public:
     // The columns edited since the last save.
     QStringList editedColumns() const;
 
+    // Where the archive database comes from (null when there is none): its
+    // receipt and cheque numbers are taken too, so the last printed numbers
+    // may not go below them either.
+    void setArchiveSource(std::function<db::ConnectionPtr()> archive) { m_archive = std::move(archive); }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
@@ -150,6 +156,7 @@ private:
     void pickTemplate(int index);
 
     db::ConnectionPtr m_conn;
+    std::function<db::ConnectionPtr()> m_archive;
     db::Transaction m_tx;     // holds the CONTROL row; the user page's writes
     db::Transaction m_readTx; // lookups
     db::Transaction m_fileTx; // a file's deletion

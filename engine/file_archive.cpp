@@ -2,60 +2,191 @@
 
 #include "engine/ext_trust_account_functions.h"
 #include "platform/db/control_lock.h"
+#include "platform/db/limbo_recovery.h"
 #include "platform/db/schema.h"
 #include "platform/db/two_phase_transaction.h"
 #include "platform/text/format.h"
+
+#include <algorithm>
 
 namespace qm::trust {
 
 namespace {
 
-// The rows of a file in each moving table, as conditions on the file number.
+// The rows of a file in each moving table, as conditions on the file number,
+// with the table's key (unique in both databases) and what a row is called.
 // TXREF goes before LEDGER: its rows are found through the ledger rows.
 struct MovingTable {
     const char* table;
     const char* where;
+    const char* key;
+    const char* what;
 };
 const MovingTable kMovingTables[] = {
-    {"TXREF", "TRUSTSEQ IN (SELECT SEQNO FROM LEDGER WHERE FILENUMBER = ?)"},
-    {"LEDGER", "FILENUMBER = ?"},
-    {"RECEIPT", "FILENUMBER = ?"},
-    {"CHEQUE", "FILENUMBER = ?"},
+    {"TXREF", "TRUSTSEQ IN (SELECT SEQNO FROM LEDGER WHERE FILENUMBER = ?)", "TRUSTSEQ", "trust cross-reference"},
+    {"LEDGER", "FILENUMBER = ?", "SEQNO", "ledger sequence number"},
+    {"RECEIPT", "FILENUMBER = ?", "RECEIPTNO", "receipt number"},
+    {"CHEQUE", "FILENUMBER = ?", "REF", "cheque number"},
 };
+
+enum class Direction { ToArchive, FromArchive };
+
+struct Rows {
+    QStringList names;
+    QList<QVariantList> values;
+};
+
+Rows readRows(db::Transaction& tx, const QString& sql, const QVariantList& params)
+{
+    Rows r;
+    db::Statement rows(tx, sql);
+    rows.execute(params);
+    for (int i = 0; i < rows.columnCount(); ++i)
+        r.names << rows.columnName(i);
+    while (rows.next())
+        r.values << rows.row();
+    return r;
+}
+
+// The same row: every column of `a` equal in `b`, matched by name.
+bool sameRow(const QStringList& aNames, const QVariantList& a, const QStringList& bNames, const QVariantList& b)
+{
+    for (int i = 0; i < aNames.size(); ++i) {
+        const qsizetype j = bNames.indexOf(aNames[i]);
+        const QVariant x = a.value(i), y = j < 0 ? QVariant() : b.value(j);
+        if (x.isNull() != y.isNull())
+            return false;
+        if (x.isNull())
+            continue;
+        if (x.typeId() == QMetaType::Double || y.typeId() == QMetaType::Double) {
+            if (x.toDouble() != y.toDouble())
+                return false;
+        } else if (x.typeId() == QMetaType::QDateTime || y.typeId() == QMetaType::QDateTime) {
+            if (x.toDateTime() != y.toDateTime())
+                return false;
+        } else if (x.toString() != y.toString()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Why the file's rows of one table may not move, or empty: a row of the same
+// key standing at the destination with other values, or rows of the file at
+// the destination that are not at the source.
+QString keyClash(const MovingTable& t, const Rows& from, const Rows& atDestination, const Rows& sameKey,
+                 Direction d, const QString& fileNumber)
+{
+    const QString head = QStringLiteral("File ") + fileNumber.trimmed() +
+                         (d == Direction::ToArchive ? QStringLiteral(" cannot be archived: ")
+                                                    : QStringLiteral(" cannot be brought back from the archive: "));
+    const QString there = d == Direction::ToArchive ? QStringLiteral("the archive database")
+                                                    : QStringLiteral("the live database");
+    const qsizetype keyFrom = from.names.indexOf(QString::fromLatin1(t.key));
+    const qsizetype keyThere = sameKey.names.indexOf(QString::fromLatin1(t.key));
+    for (const QVariantList& row : sameKey.values) {
+        const QVariant key = row.value(keyThere);
+        const auto source = std::find_if(from.values.begin(), from.values.end(),
+                                         [&](const QVariantList& r) { return r.value(keyFrom) == key; });
+        if (source == from.values.end() || !sameRow(from.names, *source, sameKey.names, row))
+            return head + QStringLiteral("its ") + QString::fromLatin1(t.what) + QLatin1Char(' ') +
+                   key.toString().trimmed() +
+                   (d == Direction::ToArchive ? QStringLiteral(" stands in the archive database with other values")
+                                              : QStringLiteral(" is taken in the live database"));
+    }
+    const qsizetype keyDest = atDestination.names.indexOf(QString::fromLatin1(t.key));
+    for (const QVariantList& row : atDestination.values) {
+        const QVariant key = row.value(keyDest);
+        const bool atSource = std::any_of(from.values.begin(), from.values.end(),
+                                          [&](const QVariantList& r) { return r.value(keyFrom) == key; });
+        if (!atSource)
+            return head + there + QStringLiteral(" holds its ") + QString::fromLatin1(t.what) + QLatin1Char(' ') +
+                   key.toString().trimmed() + QStringLiteral(", which the other database does not");
+    }
+    return {};
+}
 
 // Copies the rows `where` selects from one database's table to the same
 // table of the other, column by column by name, then deletes them at the
-// source. Table and condition are this file's own constants.
-int moveRows(db::Transaction& from, db::Transaction& to, const QString& table, const QString& where,
-             const QVariantList& params)
+// source. Rows of the same keys that already stand at the destination (a
+// file archived again after the live database went back to an earlier copy)
+// are replaced when they are the same rows; any other clash of keys is
+// returned as the reason the file does not move, before anything is written.
+struct TableMove {
+    const MovingTable& table;
+    Rows rows;
+    QVariantList existing; // keys already at the destination, the same rows
+};
+
+QString planTable(db::Transaction& from, db::Transaction& to, const MovingTable& t, const QString& fileNumber,
+                  Direction d, TableMove& plan)
 {
-    db::Statement rows(from, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + where);
-    rows.execute(params);
-    QStringList names, marks;
-    for (int i = 0; i < rows.columnCount(); ++i) {
-        names << rows.columnName(i);
-        marks << QStringLiteral("?");
+    const QString where = QString::fromLatin1(t.where);
+    const QString table = QString::fromLatin1(t.table);
+    plan.rows = readRows(from, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + where,
+                         {fileNumber});
+    const Rows atDestination =
+        readRows(to, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + where, {fileNumber});
+    Rows sameKey;
+    const qsizetype keyAt = plan.rows.names.indexOf(QString::fromLatin1(t.key));
+    const QString byKey = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") +
+                          QString::fromLatin1(t.key) + QStringLiteral(" = ?");
+    for (const QVariantList& row : plan.rows.values) {
+        if (row.value(keyAt).isNull())
+            continue;
+        const Rows found = readRows(to, byKey, {row.value(keyAt)});
+        sameKey.names = found.names;
+        sameKey.values << found.values;
     }
-    QList<QVariantList> values;
-    while (rows.next())
-        values << rows.row();
-    rows.close();
-    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                           names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    for (const QVariantList& v : values)
-        db::exec(to, insert, v);
-    if (!values.isEmpty())
-        db::exec(from, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + where, params);
-    return static_cast<int>(values.size());
+    const QString clash = keyClash(t, plan.rows, atDestination, sameKey, d, fileNumber);
+    if (!clash.isEmpty())
+        return clash;
+    const qsizetype keyThere = sameKey.names.indexOf(QString::fromLatin1(t.key));
+    for (const QVariantList& row : sameKey.values)
+        plan.existing << row.value(keyThere);
+    return {};
 }
 
-int moveFileRows(db::Transaction& from, db::Transaction& to, const QString& fileNumber)
+void applyTable(db::Transaction& from, db::Transaction& to, const TableMove& plan, const QString& fileNumber)
 {
-    int moved = 0;
-    for (const MovingTable& t : kMovingTables)
-        moved += moveRows(from, to, QString::fromLatin1(t.table), QString::fromLatin1(t.where), {fileNumber});
-    return moved;
+    const QString table = QString::fromLatin1(plan.table.table);
+    for (const QVariant& key : plan.existing)
+        db::exec(to,
+                 QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") +
+                     QString::fromLatin1(plan.table.key) + QStringLiteral(" = ?"),
+                 {key});
+    QStringList marks;
+    for (int i = 0; i < plan.rows.names.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                           plan.rows.names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    for (const QVariantList& v : plan.rows.values)
+        db::exec(to, insert, v);
+    if (!plan.rows.values.isEmpty())
+        db::exec(from,
+                 QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") +
+                     QString::fromLatin1(plan.table.where),
+                 {fileNumber});
+}
+
+// Moves the file's rows of every moving table; a clash of keys (see
+// planTable) refuses the whole file before any row is written.
+QString moveFileRows(db::Transaction& from, db::Transaction& to, const QString& fileNumber, Direction d, int& moved)
+{
+    std::vector<TableMove> plans;
+    for (const MovingTable& t : kMovingTables) {
+        plans.push_back({t, {}, {}});
+        const QString clash = planTable(from, to, t, fileNumber, d, plans.back());
+        if (!clash.isEmpty())
+            return clash;
+    }
+    moved = 0;
+    for (const TableMove& plan : plans) {
+        applyTable(from, to, plan, fileNumber);
+        moved += static_cast<int>(plan.rows.values.size());
+    }
+    return {};
 }
 
 // The file's live status under its row lock; throws LockConflict when
@@ -149,7 +280,10 @@ FileMove archiveFile(const db::ConnectionPtr& office, const db::ConnectionPtr& a
         const QString why = archiveRefusal(tx.first(), fileNumber);
         if (!why.isEmpty())
             return refused(why);
-        const int rows = moveFileRows(tx.first(), tx.second(), fileNumber);
+        int rows = 0;
+        const QString clash = moveFileRows(tx.first(), tx.second(), fileNumber, Direction::ToArchive, rows);
+        if (!clash.isEmpty())
+            return refused(clash);
         db::exec(tx.first(),
                  QStringLiteral("UPDATE TFILE SET STATUS = ?, DATE_ARCHIVED = ? WHERE FILENUMBER = ?"),
                  {kArchivedStatus, now, fileNumber});
@@ -176,7 +310,10 @@ FileMove dearchiveFile(const db::ConnectionPtr& office, const db::ConnectionPtr&
             return refused(label(fileNumber) + QStringLiteral(" does not exist"));
         if (status.toString() != kArchivedStatus)
             return refused(label(fileNumber) + QStringLiteral(" is not archived"));
-        const int rows = moveFileRows(tx.second(), tx.first(), fileNumber);
+        int rows = 0;
+        const QString clash = moveFileRows(tx.second(), tx.first(), fileNumber, Direction::FromArchive, rows);
+        if (!clash.isEmpty())
+            return refused(clash);
         db::exec(tx.second(), QStringLiteral("DELETE FROM TFILE WHERE FILENUMBER = ?"), {fileNumber});
         db::exec(tx.first(),
                  QStringLiteral("UPDATE TFILE SET STATUS = ?, DATE_ARCHIVED = NULL WHERE FILENUMBER = ?"),
@@ -187,11 +324,15 @@ FileMove dearchiveFile(const db::ConnectionPtr& office, const db::ConnectionPtr&
 
 namespace {
 
-ArchiveRun runOver(const db::ConnectionPtr& office, const QString& sql, const QVariantList& params,
-                   const ArchiveProgress& progress, const std::function<FileMove(const QString&)>& move,
-                   const QString& doneText)
+ArchiveRun runOver(const db::ConnectionPtr& office, const db::ConnectionPtr& archive, const QString& sql,
+                   const QVariantList& params, const ArchiveProgress& progress,
+                   const std::function<FileMove(const QString&)>& move, const QString& doneText)
 {
     ArchiveRun run;
+    // Limbo first: a table with a record in limbo cannot be scanned, so no
+    // key could be added to it.
+    run.log << recoverArchiveMoves(office, archive);
+    run.log << db::upgradeArchiveDatabase(archive);
     QStringList files;
     {
         db::Transaction read(office, db::TxKind::ReadCommitted);
@@ -219,12 +360,16 @@ ArchiveRun runOver(const db::ConnectionPtr& office, const QString& sql, const QV
 
 } // namespace
 
+QStringList recoverArchiveMoves(const db::ConnectionPtr& office, const db::ConnectionPtr& archive)
+{
+    return db::recoverPairLimbo(office, archive);
+}
+
 ArchiveRun archiveClosedFiles(const db::ConnectionPtr& office, const db::ConnectionPtr& archive,
                               const QDateTime& now, const ArchiveProgress& progress)
 {
-    db::upgradeArchiveDatabase(archive);
     return runOver(
-        office, QStringLiteral("SELECT FILENUMBER FROM TFILE WHERE STATUS = ? ORDER BY FILENUMBER"), {kClosedStatus},
+        office, archive, QStringLiteral("SELECT FILENUMBER FROM TFILE WHERE STATUS = ? ORDER BY FILENUMBER"), {kClosedStatus},
         progress, [&](const QString& f) { return archiveFile(office, archive, f, now); },
         QStringLiteral("files archived"));
 }
@@ -232,9 +377,8 @@ ArchiveRun archiveClosedFiles(const db::ConnectionPtr& office, const db::Connect
 ArchiveRun checkPreviousArchive(const db::ConnectionPtr& office, const db::ConnectionPtr& archive, const QDate& day,
                                 const QDateTime& now, const ArchiveProgress& progress)
 {
-    db::upgradeArchiveDatabase(archive);
     return runOver(
-        office,
+        office, archive,
         QStringLiteral("SELECT FILENUMBER FROM TFILE WHERE STATUS = ? AND (DATE_CLOSED IS NULL OR DATE_CLOSED < ?) "
                        "ORDER BY FILENUMBER"),
         {kClosedStatus, QDateTime(day.addDays(1), QTime(0, 0))}, progress,
@@ -244,9 +388,8 @@ ArchiveRun checkPreviousArchive(const db::ConnectionPtr& office, const db::Conne
 ArchiveRun restoreAllArchivedFiles(const db::ConnectionPtr& office, const db::ConnectionPtr& archive,
                                    const QDateTime&, const ArchiveProgress& progress)
 {
-    db::upgradeArchiveDatabase(archive);
     return runOver(
-        office, QStringLiteral("SELECT FILENUMBER FROM TFILE WHERE STATUS = ? ORDER BY FILENUMBER"),
+        office, archive, QStringLiteral("SELECT FILENUMBER FROM TFILE WHERE STATUS = ? ORDER BY FILENUMBER"),
         {kArchivedStatus}, progress, [&](const QString& f) { return dearchiveFile(office, archive, f); },
         QStringLiteral("files restored"));
 }

@@ -57,6 +57,11 @@ struct ArchiveRun {
     QStringList log; // one line a file that did not move, and a summary
 };
 
+// Finishes or undoes the moves between the two databases that a killed
+// program left half done (limbo_recovery.h); the log lines of what it did,
+// none when nothing was in limbo. Each run below does this first.
+QStringList recoverArchiveMoves(const db::ConnectionPtr& office, const db::ConnectionPtr& archive);
+
 // Archives every closed file that qualifies.
 ArchiveRun archiveClosedFiles(const db::ConnectionPtr& office, const db::ConnectionPtr& archive,
                               const QDateTime& now, const ArchiveProgress& progress = {});

@@ -2,6 +2,8 @@
 
 #include "platform/db/control_lock.h"
 
+#include <algorithm>
+
 namespace qm::trust {
 
 namespace {
@@ -101,7 +103,8 @@ QVariantMap holdControlRow(db::Transaction& tx, const ControlLockWait& lock)
     return db::editControlRow(tx, lock.attempts, lock.waitMs, lock.wait).value_or(QVariantMap{});
 }
 
-Decision saveControlEdits(db::Transaction& tx, const QVariantMap& edits, const ControlLockWait& lock)
+Decision saveControlEdits(db::Transaction& tx, const QVariantMap& edits, const ControlLockWait& lock,
+                          const db::ConnectionPtr& archive)
 {
     try {
         tx.rollback();
@@ -126,7 +129,11 @@ Decision saveControlEdits(db::Transaction& tx, const QVariantMap& edits, const C
             const auto it = edits.find(QLatin1String(f.column));
             if (it == edits.end())
                 continue;
-            const int highest = f.highest(tx);
+            int highest = f.highest(tx);
+            if (archive) {
+                db::Transaction archived(archive, db::TxKind::ReadOnly);
+                highest = std::max(highest, f.highest(archived));
+            }
             if (it.value().toInt() < highest) {
                 tx.rollback();
                 return Decision::refused(belowFloorText(f, highest));

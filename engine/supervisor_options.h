@@ -53,8 +53,12 @@ bool controlValueFits(db::Transaction& tx, const QString& column, const QString&
 // under a CONTROL lock taken afresh in `tx`, and commits. Refused, nothing
 // written, when the lock could not be had, a column is not one of CONTROL's,
 // a text is longer than its column holds, or a last printed number lies
-// below the highest one stored (the text names it). Failed, rolled back, on a database error. `tx` is left ended.
-Decision saveControlEdits(db::Transaction& tx, const QVariantMap& edits, const ControlLockWait& lock = {});
+// below the highest one stored (the text names it) in the office database or
+// in `archive`, the archive database, when given (archived receipts and
+// cheques keep their numbers: a file brought back needs them free). Failed,
+// rolled back, on a database error. `tx` is left ended.
+Decision saveControlEdits(db::Transaction& tx, const QVariantMap& edits, const ControlLockWait& lock = {},
+                          const db::ConnectionPtr& archive = nullptr);
 
 // Locks the CONTROL row in `tx` (a fresh transaction, as a posting would)
 // and keeps it locked until `tx` ends. Returns the row as read under the

@@ -2,6 +2,8 @@
 #include "maintenance/backup_windows.h"
 #include "maintenance/job_widgets.h"
 
+#include "platform/db/limbo_recovery.h"
+#include "platform/ini/archive_path.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_location.h"
 #include "platform/ini/path_mapping.h"
@@ -19,8 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qm::maint {
 
@@ -205,6 +210,71 @@ bool Tfrm_DatabaseFix::copyDatabase(const QString& source, const QString& destin
     return false;
 }
 
+void Tfrm_DatabaseFix::offerLimboResolution(const QString& dbName, unsigned char protocol, const QString& user,
+                                            const QString& password)
+{
+    const JobPath where = parseJobPath(dbName, GetLocalComputerName());
+    const QString archivePath =
+        archiveDatabasePath(IniFile(iniPath(QStringLiteral("QUILLMAR.INI"))), m_alias);
+    db::ConnectParams office;
+    db::ConnectParams archive;
+    if (protocol == ProtocolLocal) {
+        const QString local = localPath(dbName), archiveLocal = localPath(archivePath);
+        office.database = local.isEmpty() ? dbName : local;
+        archive.database = archiveLocal.isEmpty() ? archivePath : archiveLocal;
+    } else {
+        office.database = where.server + QLatin1Char(':') + where.path;
+        archive.database = where.server + QLatin1Char(':') + archivePath;
+    }
+    office.user = archive.user = user;
+    office.password = archive.password = password;
+    archive.dialect = 3;
+    db::ConnectionPtr first, second;
+    try {
+        first = db::Connection::attach(office);
+        second = db::Connection::attach(archive);
+    } catch (const std::exception&) {
+        if (first)
+            first->detach();
+        return; // no archive database beside it: no move to settle
+    }
+    using Action = db::LimboTransaction::Action;
+    QSet<qint64> asked;
+    try {
+        for (;;) {
+            // Read again after each answer: one side settled changes what the other needs.
+            const QList<db::LimboTransaction> limbo = db::pairLimbo(first, second);
+            const auto next = std::find_if(limbo.begin(), limbo.end(), [&](const db::LimboTransaction& t) {
+                return !asked.contains(t.onFirst ? t.id : -t.id);
+            });
+            if (next == limbo.end())
+                break;
+            const db::LimboTransaction t = *next;
+            asked.insert(t.onFirst ? t.id : -t.id);
+            if (t.advice == Action::Leave) {
+                LogLine(db::limboLine(t, QStringLiteral("left as it is")));
+                continue;
+            }
+            const bool commit = t.advice == Action::Commit;
+            const QString question = QStringLiteral("Transaction %1 is in limbo in the %2 database: %3. %4?")
+                                         .arg(t.id)
+                                         .arg(t.onFirst ? QStringLiteral("office") : QStringLiteral("archive"),
+                                              t.reason,
+                                              commit ? QStringLiteral("Commit it") : QStringLiteral("Roll it back"));
+            if (!Prompter::instance().confirm(question)) {
+                LogLine(db::limboLine(t, QStringLiteral("left as it is")));
+                continue;
+            }
+            db::resolveLimbo(t.onFirst ? first : second, t.id, commit);
+            LogLine(db::limboLine(t, commit ? QStringLiteral("committed") : QStringLiteral("rolled back")));
+        }
+    } catch (const std::exception& e) {
+        LogLine(QStringLiteral("ERROR: %1").arg(db::errorText(e)));
+    }
+    second->detach();
+    first->detach();
+}
+
 void Tfrm_DatabaseFix::btnRepairClick()
 {
     Prompter& prompter = Prompter::instance();
@@ -283,6 +353,8 @@ void Tfrm_DatabaseFix::btnRepairClick()
                 prompter.message(QStringLiteral("Errors were encountered during fixing"), MsgType::Error, BtnOk);
             }
         }
+        if (options[0])
+            offerLimboResolution(dbName, protocol, credentials.user, credentials.password);
 
         saveBackupLog(m_upgradeDir, m_logView->lines());
 

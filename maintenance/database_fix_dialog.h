@@ -61,6 +61,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After a limbo listing: the transactions in limbo between the database
+    // and the profile's archive database, each offered for the commit or
+    // rollback its other side calls for; what was done goes into the log.
+    void offerLimboResolution(const QString& dbName, unsigned char protocol, const QString& user,
+                              const QString& password);
     // Copies the database to a name the user chose; false when the user
     // then chose to stop.
     bool copyDatabase(const QString& source, const QString& destination);

@@ -337,6 +337,7 @@ void Tfrm_Main::FormCreate()
         prompter.error(connectionFailure());
         return;
     }
+    recoverArchiveMoves();
     try {
         m_dm.openControl();
     } catch (const std::exception&) {
@@ -631,10 +632,42 @@ db::ConnectionPtr Tfrm_Main::attachOffice() const
     return db::Connection::attach(p);
 }
 
+void Tfrm_Main::recoverArchiveMoves()
+{
+    db::ConnectionPtr office, archive;
+    QStringList log;
+    try {
+        office = attachOffice();
+        archive = m_dm.attachArchive();
+    } catch (const std::exception&) {
+        if (office)
+            office->detach();
+        return; // no archive database: no move to finish
+    }
+    try {
+        log = trust::recoverArchiveMoves(office, archive);
+    } catch (const std::exception& e) {
+        log << QStringLiteral("The transactions in limbo could not be checked: ") + db::errorText(e);
+    }
+    archive->detach();
+    office->detach();
+    if (log.isEmpty())
+        return;
+    log.prepend(QStringLiteral("Limbo check at start-up: ") +
+                Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    log.prepend(QString());
+    try {
+        AppendOrSaveStrings(QDir(upgradeFolder(Settings.upgradeDir)).filePath(QStringLiteral("archive.txt")), log);
+    } catch (const std::exception&) {
+        // The log is no reason to stop the program.
+    }
+}
+
 void Tfrm_Main::runArchiveCommand(
     const QString& title,
     const std::function<QStringList(const db::ConnectionPtr&, const db::ConnectionPtr&,
-                                    const std::function<bool(int, int, int)>&)>& command)
+                                    const std::function<bool(int, int, int)>&)>& command,
+    bool offerToCreate)
 {
     Prompter& prompter = Prompter::instance();
     db::ConnectionPtr office, archive;
@@ -647,10 +680,26 @@ void Tfrm_Main::runArchiveCommand(
     try {
         archive = m_dm.attachArchive();
     } catch (const std::exception& e) {
-        office->detach();
-        prompter.error(QStringLiteral("The archive database %1 could not be opened: %2")
-                           .arg(Settings.archivePath, db::errorText(e)));
-        return;
+        if (!offerToCreate || !m_dm.archiveMissing(e)) {
+            office->detach();
+            prompter.error(QStringLiteral("The archive database %1 could not be opened: %2")
+                               .arg(Settings.archivePath, db::errorText(e)));
+            return;
+        }
+        // A new installation: the archive database is made where the profile says.
+        if (!prompter.confirm(QStringLiteral("There is no archive database at %1. Create it there now?")
+                                  .arg(Settings.archivePath))) {
+            office->detach();
+            return;
+        }
+        try {
+            archive = m_dm.createArchive();
+        } catch (const std::exception& made) {
+            office->detach();
+            prompter.error(QStringLiteral("The archive database %1 could not be created: %2")
+                               .arg(Settings.archivePath, db::errorText(made)));
+            return;
+        }
     }
     QStringList log;
     {
@@ -686,7 +735,8 @@ void Tfrm_Main::btn_ArchiveClosedFilesClick()
                       [now](const db::ConnectionPtr& o, const db::ConnectionPtr& a,
                             const std::function<bool(int, int, int)>& p) {
                           return trust::archiveClosedFiles(o, a, now, p).log;
-                      });
+                      },
+                      true);
 }
 
 void Tfrm_Main::btn_RestoreAllClick()
@@ -714,7 +764,8 @@ void Tfrm_Main::btn_CheckPreviousArchiveClick()
                       [day, now](const db::ConnectionPtr& o, const db::ConnectionPtr& a,
                                  const std::function<bool(int, int, int)>& p) {
                           return trust::checkPreviousArchive(o, a, day, now, p).log;
-                      });
+                      },
+                      true);
 }
 
 // ---------------------------------------------------------------- upgrade

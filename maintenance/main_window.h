@@ -137,9 +137,13 @@ private:
     QString backupEntry(const QString& fileName) const;
     // The office database on an attachment of this command's own, and the archive's.
     db::ConnectionPtr attachOffice() const;
+    // Settles the moves to and from the archive database left in limbo by a
+    // killed program; what it did goes into the archive log.
+    void recoverArchiveMoves();
     void runArchiveCommand(const QString& title, const std::function<QStringList(
                                                      const db::ConnectionPtr&, const db::ConnectionPtr&,
-                                                     const std::function<bool(int, int, int)>&)>& command);
+                                                     const std::function<bool(int, int, int)>&)>& command,
+                           bool offerToCreate = false);
     QString lastVersionDownloaded() const;
     void recordDownloadedVersion(const QString& version);
 

@@ -3,6 +3,9 @@
 #include "platform/db/attached_users.h"
 #include "platform/db/schema.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace qm::maint {
 
 Tdm::Tdm() { setObjectName(QStringLiteral("dm")); }
@@ -66,16 +69,48 @@ void Tdm::closeControl()
     tbl_Control = nullptr;
 }
 
-db::ConnectionPtr Tdm::attachArchive() const
+namespace {
+// The engine's "I/O error during open" of a file that does not exist.
+constexpr long kIoError = 335544344;
+} // namespace
+
+db::ConnectParams Tdm::archiveParams() const
 {
     db::ConnectParams p = params();
     p.database = connectionString(protocol, server, archivePath);
     if (p.database.isEmpty())
         throw db::DbError(QStringLiteral("The network protocol of this server profile is not available"));
     p.dialect = 3;
-    db::ConnectionPtr archive = db::Connection::attach(p);
-    db::upgradeArchiveDatabase(archive);
-    return archive;
+    return p;
+}
+
+bool Tdm::archiveMissing(const std::exception& failure) const
+{
+    if (archivePath.trimmed().isEmpty())
+        return false;
+    if (protocol == ServerProtocolKind::Local) {
+        const QString local = connectionString(protocol, server, archivePath);
+        return !local.isEmpty() && !QFileInfo::exists(local);
+    }
+    const auto* e = dynamic_cast<const db::DbError*>(&failure);
+    return e && e->hasCode(kIoError) && e->text().contains(QStringLiteral("No such file"), Qt::CaseInsensitive);
+}
+
+db::ConnectionPtr Tdm::createArchive() const
+{
+    const db::ConnectParams p = archiveParams();
+    if (protocol == ServerProtocolKind::Local)
+        QDir().mkpath(QFileInfo(p.database).absolutePath());
+    return db::createArchiveDatabase(p);
+}
+
+db::ConnectionPtr Tdm::attachArchive() const
+{
+    const db::ConnectParams p = archiveParams();
+    // Brought up to the archive schema by each archive command, once the
+    // moves left in limbo are settled (a table with a record in limbo takes
+    // no new key).
+    return db::Connection::attach(p);
 }
 
 int Tdm::attachedUsers() const

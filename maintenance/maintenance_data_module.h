@@ -43,18 +43,25 @@ public:
     // reached, so a guard that cannot count refuses.
     int attachedUsers() const;
 
-    // Attaches the archive database (dialect 3) as a connection of its own,
-    // adding the tables an older archive lacks. Throws db::DbError when it
-    // cannot be reached.
+    // Attaches the archive database (dialect 3) as a connection of its own.
+    // Throws db::DbError when it cannot be reached.
     db::ConnectionPtr attachArchive() const;
     // The users attached to the archive database, this count's own
     // attachment counted once. Throws db::DbError when it cannot be reached.
     int archiveAttachedUsers() const;
+    // True when the archive path names no database, after `failure` of
+    // attachArchive: no file at a path of this computer, or a server that
+    // reports no such file.
+    bool archiveMissing(const std::exception& failure) const;
+    // Makes the archive database with its schema at the archive path (a
+    // folder of this computer is made first). Throws when it cannot.
+    db::ConnectionPtr createArchive() const;
 
     db::ConnectionPtr dbFenwold;
     db::DataSet* tbl_Control = nullptr;
 
 private:
+    db::ConnectParams archiveParams() const;
     std::shared_ptr<db::Transaction> m_tx;
 };
 

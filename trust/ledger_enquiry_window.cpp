@@ -1,8 +1,10 @@
 #include "trust/ledger_enquiry_window.h"
 
 #include "core/access_rights.h"
+#include "core/archive_log.h"
 #include "core/data_module.h"
 #include "core/globals.h"
+#include "engine/file_archive.h"
 #include "engine/file_queries.h"
 #include "engine/ledger_accounts.h"
 #include "engine/ledger_archive.h"
@@ -184,6 +186,9 @@ void Tfrm_LedgerEnquiry::btn_ArchiveTransClick()
             dm->dbQuillMar,
             [] {
                 dm->connectArchive();
+                // Moves left in limbo first: their records would stop this one.
+                appendArchiveLog(QStringLiteral("Archive Holding Acct Transactions"),
+                                 recoverArchiveMoves(dm->dbQuillMar, dm->dbArchive));
                 return dm->dbArchive;
             },
             ed_LENQNumber->text());

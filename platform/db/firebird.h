@@ -139,7 +139,7 @@ public:
     TxKind kind() const { return m_kind; }
 
 private:
-    friend class TwoPhaseTransaction; // one handle shared by the transactions of two attachments
+    friend class TwoPhaseTransaction; // lets go of a prepared side it must not roll back
     ConnectionPtr m_conn;
     TxKind m_kind;
     unsigned int m_handle = 0;

@@ -70,12 +70,83 @@ ConnectionPtr createArchiveDatabase(const ConnectParams& params)
     ConnectParams p = params;
     p.dialect = 3;
     ConnectionPtr conn = Connection::create(p);
-    Transaction tx(conn, TxKind::Snapshot);
-    runScript(tx, archiveSchemaSql());
-    return conn;
+    try {
+        Transaction tx(conn, TxKind::Snapshot);
+        runScript(tx, archiveSchemaSql());
+        return conn;
+    } catch (...) {
+        // No half-made archive is left behind to be taken for a whole one.
+        conn->detach();
+        if (p.database.indexOf(QLatin1Char(':')) <= 1)
+            QFile::remove(p.database);
+        throw;
+    }
 }
 
-void upgradeArchiveDatabase(const ConnectionPtr& archive)
+namespace {
+
+// Adds the script's keys that the archive lacks, or reports why not.
+QStringList addArchiveKeys(Transaction& tx)
+{
+    QStringList report;
+    QSet<QString> present;
+    for (const QVariantList& r : queryRows(tx, QStringLiteral("SELECT TRIM(RDB$CONSTRAINT_NAME) FROM "
+                                                              "RDB$RELATION_CONSTRAINTS")))
+        present.insert(r.value(0).toString());
+    tx.commit();
+    static const QRegularExpression table(QStringLiteral("CREATE\\s+TABLE\\s+(\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression key(
+        QStringLiteral("CONSTRAINT\\s+(\\w+)\\s+(UNIQUE|PRIMARY\\s+KEY)\\s*\\(([^)]+)\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& s : splitScript(archiveSchemaSql())) {
+        const QRegularExpressionMatch t = table.match(s);
+        if (!t.hasMatch())
+            continue;
+        auto keys = key.globalMatch(s);
+        while (keys.hasNext()) {
+            const QRegularExpressionMatch k = keys.next();
+            const QString name = k.captured(1).toUpper();
+            if (present.contains(name))
+                continue;
+            // Names come from this program's own script, never from data.
+            const QString tableName = t.captured(1).toUpper();
+            const QString columns = k.captured(3).simplified();
+            QStringList filled;
+            for (const QString& c : columns.split(QLatin1Char(',')))
+                filled << c.trimmed() + QStringLiteral(" IS NOT NULL");
+            const QList<QVariantList> twice =
+                queryRows(tx, QStringLiteral("SELECT %1, COUNT(*) FROM %2 WHERE %3 GROUP BY %1 HAVING COUNT(*) > 1 "
+                                             "ORDER BY %1")
+                                  .arg(columns, tableName, filled.join(QStringLiteral(" AND "))));
+            for (const QVariantList& d : twice) {
+                QStringList values;
+                for (int i = 0; i + 1 < d.size(); ++i)
+                    values << d.value(i).toString();
+                report << QStringLiteral("The archive database's %1 holds %2 %3 %4 times: its key %5 is not added "
+                                         "until the duplicates are cleared")
+                              .arg(tableName, columns, values.join(QStringLiteral(", ")), d.last().toString(), name);
+            }
+            tx.commit();
+            if (!twice.isEmpty())
+                continue;
+            try {
+                exec(tx, QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3 (%4)")
+                             .arg(tableName, name, k.captured(2).simplified().toUpper(), columns));
+                tx.commit();
+            } catch (const std::exception& e) {
+                tx.rollbackQuietly();
+                report << QStringLiteral("The archive database's key %1 on %2 could not be added: %3")
+                              .arg(name, tableName, errorText(e));
+            }
+        }
+    }
+    return report;
+}
+
+} // namespace
+
+QStringList upgradeArchiveDatabase(const ConnectionPtr& archive)
 {
     Transaction tx(archive, TxKind::Snapshot);
     QSet<QString> present;
@@ -99,6 +170,7 @@ void upgradeArchiveDatabase(const ConnectionPtr& archive)
         exec(tx, s);
         tx.commit();
     }
+    return addArchiveKeys(tx);
 }
 
 } // namespace qm::db

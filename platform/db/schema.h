@@ -29,8 +29,10 @@ void seedOfficeDatabase(Transaction& tx, const QString& adminPassword, const QSt
 ConnectionPtr createArchiveDatabase(const ConnectParams& p);
 
 // Adds to an archive database made by an older program the tables (and
-// their indexes) of the archive schema that it lacks. Harmless when it has
-// them all.
-void upgradeArchiveDatabase(const ConnectionPtr& archive);
+// their indexes) and the primary and unique keys of the archive schema that
+// it lacks. A key whose columns hold a value more than once is not added:
+// each such value is reported instead (one line each, for the log) and the
+// key is tried again next time. Harmless when it has them all.
+QStringList upgradeArchiveDatabase(const ConnectionPtr& archive);
 
 } // namespace qm::db

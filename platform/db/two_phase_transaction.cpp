@@ -2,13 +2,144 @@
 
 #include <ibase.h>
 
+#include <unistd.h>
+
 #include <vector>
 
 namespace qm::db {
 
 namespace {
+
 bool failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
+
+const QByteArray kNoteHeader = QByteArrayLiteral("Quillmar two-phase move");
+
+// The test seam: ends the process at the named step as a kill would.
+void crashPoint(const char* step)
+{
+    if (qEnvironmentVariable(kTwoPhaseCrashVariable) == QLatin1String(step))
+        ::_exit(75);
+}
+
+void prepare(Transaction& tx, const QByteArray& note)
+{
+    ISC_STATUS_ARRAY status;
+    isc_prepare_transaction2(status, tx.handle(), static_cast<unsigned short>(note.size()),
+                             reinterpret_cast<const ISC_UCHAR*>(note.constData()));
+    if (failed(status))
+        throwStatus(status);
+}
+
+void commitSide(Transaction& tx)
+{
+    ISC_STATUS_ARRAY status;
+    isc_commit_transaction(status, tx.handle());
+    if (failed(status))
+        throwStatus(status);
+}
+
 } // namespace
+
+qint64 transactionId(Transaction& tx)
+{
+    tx.start();
+    const char items[] = {isc_info_tra_id, isc_info_end};
+    char buffer[32] = {};
+    ISC_STATUS_ARRAY status;
+    isc_transaction_info(status, tx.handle(), sizeof items, items, sizeof buffer, buffer);
+    if (failed(status))
+        throwStatus(status);
+    if (buffer[0] != isc_info_tra_id)
+        throw DbError(QStringLiteral("The engine did not give the transaction's number"));
+    const short length = static_cast<short>(isc_vax_integer(buffer + 1, 2));
+    return isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(buffer + 3), length);
+}
+
+QString databaseFileName(Connection& conn)
+{
+    const char items[] = {isc_info_db_id, isc_info_end};
+    char buffer[1024] = {};
+    ISC_STATUS_ARRAY status;
+    isc_database_info(status, conn.handle(), sizeof items, items, sizeof buffer, buffer);
+    if (failed(status))
+        throwStatus(status);
+    // isc_info_db_id, length (2), count (1), then counted strings: the file first.
+    if (buffer[0] != isc_info_db_id)
+        return conn.params().database;
+    const int length = static_cast<unsigned char>(buffer[4]);
+    return QString::fromUtf8(buffer + 5, length);
+}
+
+QByteArray TwoPhaseNote::encode() const
+{
+    QByteArray b = kNoteHeader + '\n';
+    b += "first=" + QByteArray::number(firstId) + '\n';
+    b += "second=" + QByteArray::number(secondId) + '\n';
+    b += "firstdb=" + firstDatabase.toUtf8() + '\n';
+    b += "seconddb=" + secondDatabase.toUtf8() + '\n';
+    return b;
+}
+
+namespace {
+
+// The note the client library itself leaves when one transaction handle
+// spans both databases (as moves were once made): a version byte, then for
+// each database in the handle's order its host, its path and its
+// transaction, each as tag, length, bytes. The handle prepared and committed
+// its databases in that order too, as this class does.
+bool decodeLibraryNote(const QByteArray& bytes, TwoPhaseNote& note)
+{
+    constexpr char kVersion = 1, kPath = 2, kTransaction = 3;
+    if (bytes.isEmpty() || bytes.at(0) != kVersion)
+        return false;
+    QStringList paths;
+    QList<qint64> ids;
+    for (qsizetype i = 1; i + 2 <= bytes.size();) {
+        const char tag = bytes.at(i);
+        const int length = static_cast<unsigned char>(bytes.at(i + 1));
+        if (i + 2 + length > bytes.size())
+            return false;
+        const QByteArray value = bytes.mid(i + 2, length);
+        if (tag == kPath)
+            paths << QString::fromUtf8(value);
+        else if (tag == kTransaction)
+            ids << isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(value.constData()),
+                                        static_cast<short>(length));
+        i += 2 + length;
+    }
+    if (ids.size() != 2 || paths.size() != 2)
+        return false;
+    note.firstId = ids[0];
+    note.secondId = ids[1];
+    note.firstDatabase = paths[0];
+    note.secondDatabase = paths[1];
+    return true;
+}
+
+} // namespace
+
+bool TwoPhaseNote::decode(const QByteArray& bytes)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.isEmpty() || lines.first() != kNoteHeader)
+        return decodeLibraryNote(bytes, *this);
+    bool haveFirst = false, haveSecond = false;
+    for (const QByteArray& line : lines) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray key = line.left(eq), value = line.mid(eq + 1);
+        if (key == "first")
+            firstId = value.toLongLong(&haveFirst);
+        else if (key == "second")
+            secondId = value.toLongLong(&haveSecond);
+        else if (key == "firstdb")
+            firstDatabase = QString::fromUtf8(value);
+        else if (key == "seconddb")
+            secondDatabase = QString::fromUtf8(value);
+    }
+    return haveFirst && haveSecond;
+}
 
 TwoPhaseTransaction::TwoPhaseTransaction(ConnectionPtr first, ConnectionPtr second)
     : m_first(std::move(first), TxKind::Snapshot), m_second(std::move(second), TxKind::Snapshot)
@@ -21,12 +152,6 @@ TwoPhaseTransaction::~TwoPhaseTransaction()
         rollback();
     } catch (...) {
     }
-}
-
-void TwoPhaseTransaction::share(unsigned int handle)
-{
-    m_first.m_handle = handle;
-    m_second.m_handle = handle;
 }
 
 Transaction& TwoPhaseTransaction::first()
@@ -43,49 +168,67 @@ Transaction& TwoPhaseTransaction::second()
 
 void TwoPhaseTransaction::start()
 {
-    if (active())
+    if (m_first.active() && m_second.active())
         return;
-    static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait};
-    ISC_STATUS_ARRAY status;
-    isc_tr_handle handle = 0;
-    isc_start_transaction(status, &handle, 2, m_first.connection().handle(), static_cast<short>(sizeof tpb), tpb,
-                          m_second.connection().handle(), static_cast<short>(sizeof tpb), tpb);
-    if (failed(status))
-        throwStatus(status);
-    share(handle);
+    try {
+        m_first.start();
+        m_second.start();
+    } catch (...) {
+        m_first.rollbackQuietly();
+        m_second.rollbackQuietly();
+        throw;
+    }
 }
 
 void TwoPhaseTransaction::commit()
 {
     if (!active())
         return;
-    isc_tr_handle handle = m_first.m_handle;
-    ISC_STATUS_ARRAY status;
-    isc_prepare_transaction(status, &handle);
-    if (!failed(status))
-        isc_commit_transaction(status, &handle);
-    if (failed(status)) {
-        std::vector<ISC_STATUS> kept(status, status + ISC_STATUS_LENGTH);
-        try {
-            rollback();
-        } catch (...) {
-            // The commit's own error is the one to report.
-        }
-        throwStatus(kept.data());
+    try {
+        start();
+        TwoPhaseNote note;
+        note.firstId = transactionId(m_first);
+        note.secondId = transactionId(m_second);
+        note.firstDatabase = databaseFileName(m_first.connection());
+        note.secondDatabase = databaseFileName(m_second.connection());
+        const QByteArray text = note.encode();
+        prepare(m_first, text);
+        crashPoint("prepared-first");
+        prepare(m_second, text);
+        crashPoint("prepared-second");
+        commitSide(m_first);
+    } catch (...) {
+        // Nothing is committed yet: both sides go back (a prepared side too).
+        m_first.rollbackQuietly();
+        m_second.rollbackQuietly();
+        throw;
     }
-    share(0);
+    crashPoint("committed-first");
+    // The first side is committed: the second must follow. Should its commit
+    // fail it stays prepared, never rolled back (that would lose the move's
+    // other half): the handle is let go, and the limbo recovery commits it.
+    try {
+        commitSide(m_second);
+    } catch (...) {
+        m_second.m_handle = 0;
+        throw;
+    }
 }
 
 void TwoPhaseTransaction::rollback()
 {
-    if (!active())
-        return;
-    isc_tr_handle handle = m_first.m_handle;
-    share(0);
-    ISC_STATUS_ARRAY status;
-    isc_rollback_transaction(status, &handle);
-    if (failed(status))
-        throwStatus(status);
+    std::exception_ptr error;
+    for (Transaction* t : {&m_first, &m_second}) {
+        try {
+            t->rollback();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+            t->rollbackQuietly();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace qm::db

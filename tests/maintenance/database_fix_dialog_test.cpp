@@ -8,6 +8,8 @@
 #include "platform/ini/ini_location.h"
 #include "platform/ini/protected_settings.h"
 #include "platform/ui/modal_result.h"
+#include "platform/db/schema.h"
+#include "support/archive_crash.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 
@@ -272,6 +274,68 @@ TEST_F(FixDialog, ChecksARealDatabaseCopyingItOnceShutDown)
     EXPECT_FALSE(log.contains(kPassword));
     EXPECT_FALSE(prompter.texts().join('\n').contains(kPassword));
     EXPECT_FALSE(readAll(backupLog()).contains(kPassword));
+}
+
+TEST_F(FixDialog, TheLimboOptionOffersEachTransactionOfAKilledArchiveMove)
+{
+    test::TempDatabase t;
+    const QString archivePath = t.dir() + QStringLiteral("/archive.fdb");
+    {
+        db::ConnectParams p;
+        p.database = archivePath;
+        db::createArchiveDatabase(p)->detach();
+        db::Transaction tx(t.conn(), db::TxKind::Snapshot);
+        db::exec(tx, "UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(QDate(2024, 6, 30), QTime(0, 0))});
+        db::exec(tx, "INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('         1', 'Closed')");
+        db::exec(tx, "INSERT INTO LEDGER (FILENUMBER, SEQNO, LDATETIME, CR_AMOUNT, DB_AMOUNT) VALUES "
+                     "('         1', 1, ?, 10, 10)",
+                 {QDateTime(QDate(2024, 6, 1), QTime(9, 0))});
+        tx.commit();
+    }
+    t.conn()->detach();
+    // Both sides prepared, neither committed.
+    ASSERT_EQ(test::runKilledArchiveCommand(t.path(), archivePath, "archive", "prepared-second"), 75);
+    // The dialog's profile names the archive database.
+    IniFile(iniPath(QStringLiteral("QUILLMAR.INI"))).writeString(QStringLiteral("Quillmar"), QStringLiteral("ArchivePath"),
+                                                                 archivePath);
+    dialog->fDBName->setText(t.path());
+    dialog->fProtocol->setCurrentIndex(ProtocolLocal);
+    dialog->repCopy->setChecked(false);
+    dialog->chkRP[0]->setChecked(true); // limbo transactions
+
+    // The office side is kept for now; the archive side is rolled back.
+    prompter.answer(BtnNo).answer(BtnYes);
+    dialog->btnRepair->click();
+    ASSERT_GE(prompter.prompts.size(), 3u);
+    EXPECT_TRUE(prompter.prompts[0].text.endsWith(" is in limbo in the office database: neither side committed. "
+                                                  "Roll it back?"))
+        << prompter.prompts[0].text.toStdString();
+    EXPECT_TRUE(prompter.prompts[1].text.endsWith(" is in limbo in the archive database: neither side committed. "
+                                                  "Roll it back?"))
+        << prompter.prompts[1].text.toStdString();
+    QString log = dialog->Log->toPlainText();
+    EXPECT_TRUE(log.contains("in the office database: left as it is (neither side committed)")) << log.toStdString();
+    EXPECT_TRUE(log.contains("in the archive database: rolled back (neither side committed)")) << log.toStdString();
+
+    // Next time the office side is judged by its partner's fate.
+    prompter.clear();
+    prompter.answer(BtnYes);
+    dialog->btnRepair->click();
+    ASSERT_GE(prompter.prompts.size(), 1u);
+    EXPECT_TRUE(prompter.prompts[0].text.endsWith(" is in limbo in the office database: its other side rolled back. "
+                                                  "Roll it back?"))
+        << prompter.prompts[0].text.toStdString();
+    log = dialog->Log->toPlainText();
+    EXPECT_TRUE(log.contains("in the office database: rolled back (its other side rolled back)")) << log.toStdString();
+    EXPECT_TRUE(readAll(backupLog()).contains("rolled back (its other side rolled back)"));
+
+    // The file is whole in the office database and every table reads through.
+    const db::ConnectionPtr office = db::Connection::attach(t.params());
+    db::Transaction tx(office, db::TxKind::ReadOnly);
+    EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM LEDGER").toInt(), 1);
+    EXPECT_EQ(db::queryValue(tx, "SELECT STATUS FROM TFILE").toString().trimmed(), "Closed");
+    tx.commit();
+    office->detach();
 }
 
 TEST_F(FixDialog, RejectedOptionsAreExplainedAndRunApart)

@@ -13,6 +13,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/text/program_version.h"
 #include "platform/ui/date_time_entry_dialog.h"
+#include "support/archive_crash.h"
 #include "support/maintenance_fixture.h"
 
 #include <QCheckBox>
@@ -111,11 +112,116 @@ TEST_F(MaintenanceCommands, ArchiveCommandsMoveClosedFilesAndBringThemBack)
 TEST_F(MaintenanceCommands, WithoutAnArchiveDatabaseTheArchiveCommandsSaySo)
 {
     Tfrm_Main& w = start();
+    // No file at the archive path: the command offers to make it; No leaves it.
+    m_prompter.answer(BtnYes).answer(BtnNo);
+    w.btn_ArchiveClosedFiles->click();
+    EXPECT_EQ(m_prompter.texts(), (QStringList{"Archive all closed files that qualify?",
+                                               "There is no archive database at " + archivePath() +
+                                                   ". Create it there now?"}));
+    EXPECT_FALSE(QFileInfo::exists(archivePath()));
+    // Restore All has nothing to bring back from a database that is not there.
+    m_prompter.clear();
+    m_prompter.answer(BtnYes);
+    w.btn_RestoreAll->click();
+    ASSERT_EQ(m_prompter.prompts.size(), 2u);
+    EXPECT_TRUE(m_prompter.lastText().startsWith("The archive database " + archivePath() + " could not be opened"))
+        << m_prompter.lastText().toStdString();
+    // A file at the path that is no database is never replaced.
+    QFile junk(archivePath());
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a database");
+    junk.close();
+    m_prompter.clear();
     m_prompter.answer(BtnYes);
     w.btn_ArchiveClosedFiles->click();
     ASSERT_EQ(m_prompter.prompts.size(), 2u);
     EXPECT_TRUE(m_prompter.lastText().startsWith("The archive database " + archivePath() + " could not be opened"))
         << m_prompter.lastText().toStdString();
+    EXPECT_EQ(QFileInfo(archivePath()).size(), 14);
+}
+
+TEST_F(MaintenanceCommands, ANewInstallationArchivesAfterCreatingItsArchiveDatabase)
+{
+    sql("UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(kStatement, QTime(0, 0))});
+    closedFile("      1001", 1);
+    closedFile("      1002", 3);
+    ASSERT_FALSE(QFileInfo::exists(archivePath()));
+
+    Tfrm_Main& w = start();
+    m_prompter.answer(BtnYes).answer(BtnYes);
+    w.btn_ArchiveClosedFiles->click();
+    EXPECT_EQ(m_prompter.texts(), (QStringList{"Archive all closed files that qualify?",
+                                               "There is no archive database at " + archivePath() +
+                                                   ". Create it there now?",
+                                               "2 files checked, 2 files archived"}));
+    EXPECT_TRUE(m_prompter.unexpected.isEmpty()) << m_prompter.unexpected.join('|').toStdString();
+    EXPECT_EQ(status("      1001"), "Archived");
+    EXPECT_EQ(status("      1002"), "Archived");
+    db::ConnectParams p = m_db.params();
+    p.database = archivePath();
+    p.dialect = 3;
+    {
+        const db::ConnectionPtr archive = db::Connection::attach(p);
+        db::Transaction t(archive, db::TxKind::ReadOnly);
+        EXPECT_EQ(db::queryValue(t, "SELECT COUNT(*) FROM LEDGER").toInt(), 4);
+        EXPECT_EQ(db::tableKey(t, "LEDGER"), QStringList{"SEQNO"});
+        t.commit();
+        archive->detach();
+    }
+    // The next command finds it and asks nothing more.
+    m_prompter.clear();
+    m_prompter.answer(BtnYes);
+    w.btn_RestoreAll->click();
+    EXPECT_EQ(m_prompter.lastText(), "2 files checked, 2 files restored");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM LEDGER").toInt(), 4);
+}
+
+TEST_F(MaintenanceCommands, AStartAfterAKilledArchiveSettlesItsMoveAndTheCommandsRunAgain)
+{
+    db::ConnectParams p = m_db.params();
+    p.database = archivePath();
+    db::createArchiveDatabase(p)->detach();
+    sql("UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(kStatement, QTime(0, 0))});
+    closedFile("      1001", 1);
+    closedFile("      1002", 3);
+    m_db.detachFirst();
+
+    struct Case {
+        const char* step;
+        const char* done;       // what the start-up did with each side left in limbo
+        const char* firstFile;  // where the cut-off file 1001 then stands
+        const char* archiveRun; // the next Archive Closed Files
+    };
+    const Case cases[] = {
+        {"prepared-second", "rolled back", "Closed", "2 files checked, 2 files archived"},
+        {"committed-first", "committed", "Archived", "1 files checked, 1 files archived"},
+    };
+    for (const Case& c : cases) {
+        // The program of the last run is gone; a child is killed mid-move.
+        m_window.reset();
+        m_dm.disconnect();
+        QFile::remove(upgradeFile("archive.txt"));
+        ASSERT_EQ(test::runKilledArchiveCommand(m_db.path(), archivePath(), "archive", c.step), 75) << c.step;
+
+        m_prompter.clear();
+        Tfrm_Main& w = start();
+        const QString log = readText(upgradeFile("archive.txt"));
+        EXPECT_TRUE(log.contains("Limbo check at start-up: 13/12/2026 09:00:00")) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral(": %1 (").arg(c.done))) << c.step << log.toStdString();
+        EXPECT_EQ(status("      1001"), c.firstFile) << c.step;
+        EXPECT_EQ(value("SELECT COUNT(*) FROM LEDGER").toInt(), QLatin1String(c.firstFile) == "Closed" ? 4 : 2)
+            << c.step;
+
+        m_prompter.answer(BtnYes);
+        w.btn_ArchiveClosedFiles->click();
+        EXPECT_EQ(m_prompter.lastText(), c.archiveRun) << c.step;
+        m_prompter.clear();
+        m_prompter.answer(BtnYes);
+        w.btn_RestoreAll->click();
+        EXPECT_EQ(m_prompter.lastText(), "2 files checked, 2 files restored") << c.step;
+        EXPECT_EQ(value("SELECT COUNT(*) FROM LEDGER").toInt(), 4) << c.step;
+        EXPECT_TRUE(m_prompter.unexpected.isEmpty()) << m_prompter.unexpected.join('|').toStdString();
+    }
 }
 
 TEST_F(MaintenanceCommands, QuickBackupThenRestoreFromTheWindow)

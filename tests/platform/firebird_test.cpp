@@ -262,6 +262,39 @@ TEST(CreateDatabase, ToolRefusesAnExistingPathAndLeavesNoHalfMadeFile)
     EXPECT_FALSE(QFileInfo::exists(bad));
 }
 
+TEST(CreateDatabase, ToolMakesAnArchiveDatabaseWithTheLiveKeys)
+{
+    const QString tool = QStringLiteral(QUILLMAR_BINARY_DIR "/quillmar-createdb");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("archive.fdb");
+    QProcess p;
+    p.start(tool, {"--archive", path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().contains("Created the archive database"));
+    {
+        ConnectParams cp;
+        cp.database = path;
+        cp.dialect = 3;
+        auto c = Connection::attach(cp);
+        Transaction tx(c, TxKind::ReadOnly);
+        for (const char* table : {"TFILE", "LEDGER", "TXREF", "RECEIPT", "CHEQUE"})
+            EXPECT_FALSE(tableColumns(tx, table).isEmpty()) << table;
+        EXPECT_EQ(tableKey(tx, "RECEIPT"), QStringList{"RECEIPTNO"});
+        tx.commit();
+        c->detach();
+    }
+    // Never over an existing file; a stray argument is a usage error.
+    const auto size = QFileInfo(path).size();
+    p.start(tool, {"--archive", path});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    p.start(tool, {"--archive", path, "extra"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+}
+
 TEST(CreateDatabase, ToolKeepsThePasswordLineWholeAndTakesTheDatabaseUserFromTheSecretsFile)
 {
     const QString tool = QStringLiteral(QUILLMAR_BINARY_DIR "/quillmar-createdb");

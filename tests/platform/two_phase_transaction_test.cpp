@@ -49,7 +49,7 @@ TEST_F(TwoDatabases, CommitKeepsBothSidesAndRollbackNeither)
         TwoPhaseTransaction tx(office.conn(), archive);
         move(tx);
         EXPECT_TRUE(tx.active());
-        EXPECT_EQ(*tx.first().handle(), *tx.second().handle());
+        EXPECT_TRUE(tx.first().active() && tx.second().active());
         tx.rollback();
         EXPECT_FALSE(tx.active());
     }

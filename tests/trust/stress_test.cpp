@@ -3,13 +3,16 @@
 // counters are taken); afterwards every number runs without gap or repeat,
 // every ledger row has its one cross-reference and the balances add up to
 // what the workers say they committed.
+#include "platform/db/classic_engine.h"
 #include "platform/text/format.h"
 #include "support/temp_database.h"
 #include "engine/ext_trust_account_functions.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -157,4 +160,54 @@ TEST(Stress, AWorkerThatDiesOrARunThatOverstaysEndsTheToolAtOnce)
         EXPECT_TRUE(out.contains(c.message)) << c.name << "\n" << out.toStdString();
         EXPECT_FALSE(out.contains("total ")) << c.name;
     }
+}
+
+TEST(Stress, TheExportedEngineRootIsUsedAndASecondRunOnTheSameDatabaseKeepsItsReferencesApart)
+{
+    if (!QFileInfo::exists(kTool))
+        GTEST_SKIP() << "quillmar-stress is not built (QUILLMAR_BENCH=OFF)";
+    test::TempDatabase office;
+    office.conn()->detach();
+    // The engine root exported as the README shows, shared with isql or a backup.
+    QTemporaryDir root;
+    QString error;
+    ASSERT_TRUE(db::makeClassicEngineRoot(root.path(), &error)) << error.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD", root.path());
+    env.insert("FIREBIRD_LOCK", root.path() + "/lock");
+
+    qint64 payments = 0;
+    for (int run = 1; run <= 2; ++run) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.setProgram(kTool);
+        // The same seed both times: the same workers make the same EFT payments.
+        tool.setArguments({"--database", office.path(), "--workers", "2", "--postings", "40", "--seed", "7",
+                           "--rollback-percent", "0"});
+        tool.start();
+        ASSERT_TRUE(tool.waitForFinished(300000)) << run;
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit) << run;
+        ASSERT_EQ(tool.exitCode(), 0) << run << out.toStdString() << err.toStdString();
+        EXPECT_TRUE(out.contains("engine root " + root.path() + "\n")) << out.toStdString();
+        for (const QString& line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("total ")))
+                payments += field(line, "payments");
+    }
+    // The lock manager's files are in the exported lock folder.
+    EXPECT_FALSE(QDir(root.path() + "/lock").entryList(QDir::Files).isEmpty());
+
+    auto conn = db::Connection::attach(office.params());
+    db::Transaction tx(conn, db::TxKind::ReadOnly);
+    EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM CHEQUE").toInt(), payments);
+    const QVariantList eft =
+        db::queryRows(tx, "SELECT COUNT(*), COUNT(DISTINCT REF), COUNT(DISTINCT SUBSTRING(REF FROM 2 FOR 4)) "
+                          "FROM CHEQUE WHERE CTYPE = 'EFT'")
+            .value(0);
+    EXPECT_GT(eft.value(0).toInt(), 0);
+    EXPECT_EQ(eft.value(1).toInt(), eft.value(0).toInt());
+    EXPECT_LE(eft.value(2).toInt(), 2);
+    tx.commit();
+    conn->detach();
 }
