@@ -349,7 +349,7 @@ void Tfrm_MainForm::ViewSavedReport(const QString& filter)
                                                              savedReportsFolder(), savedReportFilter(filter));
     if (chosen.isEmpty())
         return;
-    ShellOpener::instance().open(chosen);
+    openSavedReport(chosen);
 }
 
 void Tfrm_MainForm::HomePage()

@@ -163,6 +163,15 @@ struct CommitResult {
 // transaction under the CONTROL lock; refused, nothing written, when the
 // trust section is closed, LASTSTATEMENTDATE is on or after the date, or an
 // un-presented cheque is dated after it.
+// The last reconciliation date the assistant proposes: the last day of the
+// month before `today`, the usual date of the last bank statement. Commit
+// locks postings on or before it, so an office that takes the proposal can
+// post and reconcile from its first day.
+QDate proposedLastReconciliation(const QDate& today);
+inline const QString kReconciliationLockText = QStringLiteral(
+    "Receipts, payments and journals dated on or before this date will be locked once you Commit: "
+    "use the date of your last bank statement.");
+
 CommitResult commitOpeningBalances(db::Transaction& tx, const QDate& reconciliationDate, const Session& session,
                                    int attempts = 3, int waitMs = 500, std::function<void(int)> wait = {});
 

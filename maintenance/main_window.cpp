@@ -539,7 +539,7 @@ void Tfrm_Main::btn_QuickBackupClick()
     }
     QStringList log = lines.m_lines;
     log << outcome.text
-        << QStringLiteral("%1 files backed up").arg(outcome.ok ? 1 : 0)
+        << (outcome.ok ? QStringLiteral("1 file backed up") : QStringLiteral("0 files backed up"))
         << QStringLiteral("Time taken: %1 seconds").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     try {
         saveBackupLog(Settings.upgradeDir, log);

@@ -34,6 +34,9 @@ class DataSet;
 
 namespace qm::trust {
 
+inline const QString kUnsavedDefinitionText =
+    QStringLiteral("The definition you are editing has not been saved. Close and discard the changes?");
+
 class PendingRunReport;
 
 class RunWizard : public QWidget {
