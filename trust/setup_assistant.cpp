@@ -655,13 +655,16 @@ void Tfrm_SetupAssistant::kindTicked(QCheckBox* ticked)
     const auto column = [this](QWidget* w) { return m_fields.columnOf(w); };
     setField(column(other), QString());
     // The office's usual template is proposed when its path fits; under a
-    // long shared home folder the user picks one instead.
-    const QString proposal = globals::ServerHome + defaults[cheque ? 0 : 1][text ? 0 : 1];
+    // long shared home folder its bare name, which the print looks for in
+    // the templates folder.
+    const QString usual = defaults[cheque ? 0 : 1][text ? 0 : 1];
     if (own->text().trimmed().isEmpty()) {
-        bool fits = true;
-        reading([&](db::Transaction& tx) { fits = controlValueFits(tx, column(own), proposal); });
-        if (fits)
-            setField(column(own), proposal);
+        QString proposal = globals::ServerHome + usual;
+        reading([&](db::Transaction& tx) {
+            if (!controlValueFits(tx, column(own), proposal))
+                proposal = usual.mid(usual.indexOf(QLatin1Char('\\')) + 1);
+        });
+        setField(column(own), proposal);
     }
     setField(column(partner), kF);
     setField(column(ticked), kT);
