@@ -557,7 +557,7 @@ bool Tfrm_MainForm::CloseGuard()
         if (w->isHidden() || minimisesOnClose(w->widget()))
             continue;
         anyOpen = true;
-        fileOpen = fileOpen || (w->widget() && w->widget()->objectName() == QLatin1String("frm_Transaction"));
+        fileOpen = fileOpen || (w->widget() && w->widget()->property(kFileWindowProperty).toBool());
         const QString title = (w->widget() ? w->widget()->windowTitle() : w->windowTitle()).trimmed();
         if (!title.isEmpty() && !titles.contains(title))
             titles.append(title);
