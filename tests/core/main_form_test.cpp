@@ -476,3 +476,30 @@ TEST_F(Commands, EachSearchReturnsToTheLastChosenFile)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].number, "        12");
 }
+
+// With no file open the close guard names the windows it will close: an
+// interest run being defined is not "the current file".
+TEST_F(Commands, TheCloseGuardNamesTheWindowsItCloses)
+{
+    start();
+    logOn();
+    auto* wizard = new QWidget;
+    wizard->setWindowTitle("Interest Wizard");
+    w->addChildWindow(wizard);
+    prompter.clear();
+    prompter.answer(BtnNo);
+    run("FileNewItem");
+    EXPECT_EQ(prompter.texts(), QStringList{"You must close Interest Wizard first, close now ?"});
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
+
+    // A file window among them: the question is about the file.
+    prompter.clear();
+    prompter.answer(BtnYes);
+    run("FileNewItem");
+    ASSERT_EQ(opened.size(), 1u);
+    prompter.clear();
+    prompter.answer(BtnNo);
+    run("FileNewItem");
+    EXPECT_EQ(prompter.texts(), QStringList{kCloseFirst});
+}
