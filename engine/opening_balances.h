@@ -154,15 +154,6 @@ struct CommitResult {
     QStringList receiptNumbers; // of the opening receipts, in staging order
 };
 
-// Turns every staged balance into a receipt of its file dated
-// `reconciliationDate` (RECEIPT, LEDGER "MR" and TXREF rows; receipt numbers
-// from LASTRECEIPTNO in staging order), already banked and cleared at the
-// bank on that date; deletes the staged rows; then LASTSTATEMENTDATE := the
-// date, LASTSTATEMENTBALANCE := file balances + un-presented cheques,
-// CLOSINGCASHBOOKBAL := file balances and EASYSETUPCOMPLETE := 2. One
-// transaction under the CONTROL lock; refused, nothing written, when the
-// trust section is closed, LASTSTATEMENTDATE is on or after the date, or an
-// un-presented cheque is dated after it.
 // The last reconciliation date the assistant proposes: the last day of the
 // month before `today`, the usual date of the last bank statement. Commit
 // locks postings on or before it, so an office that takes the proposal can
@@ -172,6 +163,15 @@ inline const QString kReconciliationLockText = QStringLiteral(
     "Receipts, payments and journals dated on or before this date will be locked once you Commit: "
     "use the date of your last bank statement.");
 
+// Turns every staged balance into a receipt of its file dated
+// `reconciliationDate` (RECEIPT, LEDGER "MR" and TXREF rows; receipt numbers
+// from LASTRECEIPTNO in staging order), already banked and cleared at the
+// bank on that date; deletes the staged rows; then LASTSTATEMENTDATE := the
+// date, LASTSTATEMENTBALANCE := file balances + un-presented cheques,
+// CLOSINGCASHBOOKBAL := file balances and EASYSETUPCOMPLETE := 2. One
+// transaction under the CONTROL lock; refused, nothing written, when the
+// trust section is closed, LASTSTATEMENTDATE is on or after the date, or an
+// un-presented cheque is dated after it.
 CommitResult commitOpeningBalances(db::Transaction& tx, const QDate& reconciliationDate, const Session& session,
                                    int attempts = 3, int waitMs = 500, std::function<void(int)> wait = {});
 
