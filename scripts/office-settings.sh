@@ -29,7 +29,7 @@ for folder in dbSQLBackup dbSQLArchive Backup upgrade utils downloads uploads Sa
               temp reports templates; do
   mkdir -p "$data/$folder"
 done
-cp -pu "$checkout"/reports/* "$data/reports/"
+cp -rpu "$checkout"/reports/. "$data/reports/"
 cp -rn "$checkout"/templates/. "$data/templates/"
 
 ini="$ini_dir/QUILLMAR.INI"

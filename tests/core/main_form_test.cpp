@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -326,6 +327,19 @@ TEST_F(Commands, SavedReportsHomePageAndPrinterSetup)
     for (const auto& [name, fits] : std::vector<std::pair<QString, bool>>{
              {"tf0001.txt", true}, {"TF12.TXT", true}, {"Tf1.Txt", true}, {"ti1.txt", false}, {"tf1.txt.bak", false}})
         EXPECT_EQ(matchesSavedReportMask(name, "TF*.TXT"), fits) << name.toStdString();
+
+    // A saved report that no program opens is reported by its full name.
+    opener.opened.clear();
+    opener.result = false;
+    prompter.clear();
+    prompter.file("SavedReports/ti0002.txt");
+    run("ViewSavedInterest1");
+    const QString full = QDir::current().absoluteFilePath("SavedReports/ti0002.txt");
+    EXPECT_EQ(opener.opened, QStringList{full});
+    EXPECT_EQ(prompter.lastText(), "The report " + QDir::toNativeSeparators(full) +
+                                       " was saved but could not be opened: no program on this workstation opens "
+                                       "it. Open it from its folder.");
+    opener.result = true;
 
     opener.opened.clear();
     run("HomePage1");
