@@ -1,16 +1,25 @@
 // quillmar-createdb: makes and seeds a new office database.
-//   quillmar-createdb DATABASE [--admin-password-file FILE]
+//   quillmar-createdb DATABASE [--admin-password-file FILE] [--templates FOLDER]
 //   quillmar-createdb --archive PATH   (an empty archive database instead)
 // The Administrator's password is the first line of the file (without its
 // line end; blanks at either end are part of it), else the environment
 // variable QUILLMAR_ADMIN_PASSWORD, else asked for on the terminal. The
 // database user and password come from the protected settings file, as for
-// the program itself.
+// the program itself. The letter precedents of the templates folder (the
+// workstation's [Directories] TemplateDir, else "templates" beside the
+// program's folder) are read in, so that a new office has letters to start
+// from.
+#include "engine/shipped_precedents.h"
 #include "platform/db/classic_engine.h"
+#include "platform/db/firebird.h"
 #include "platform/db/schema.h"
+#include "platform/ini/ini_file.h"
+#include "platform/ini/ini_location.h"
+#include "platform/ini/path_mapping.h"
 #include "platform/ini/protected_settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -43,7 +52,7 @@ QString readHidden(const char* prompt)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quillmar-createdb DATABASE [--admin-password-file FILE]\n");
+    std::fprintf(stderr, "usage: quillmar-createdb DATABASE [--admin-password-file FILE] [--templates FOLDER]\n");
     std::fprintf(stderr, "       quillmar-createdb --archive PATH\n");
     return 2;
 }
@@ -61,6 +70,11 @@ int createArchive(const QString& path)
         std::fprintf(stderr, "%s\nNothing was created.\n", qPrintable(e.text()));
         return 1;
     }
+    QString engineError;
+    if (!qm::db::startEmbeddedEngine(&engineError)) {
+        std::fprintf(stderr, "%s\nNothing was created.\n", qPrintable(engineError));
+        return 1;
+    }
     try {
         qm::db::createArchiveDatabase(p)->detach();
     } catch (const std::exception& e) {
@@ -69,6 +83,21 @@ int createArchive(const QString& path)
     }
     std::printf("Created the archive database %s\n", qPrintable(path));
     return 0;
+}
+
+// The templates folder the new office's precedents come from.
+QString templateFolder(const QString& given)
+{
+    if (!given.isEmpty())
+        return given;
+    const QString stored =
+        qm::IniFile(qm::iniPath(QStringLiteral("QUILLMAR.INI"))).readString(QStringLiteral("Directories"),
+                                                                            QStringLiteral("TemplateDir"));
+    if (!stored.trimmed().isEmpty()) {
+        const QString local = qm::localPath(stored.trimmed());
+        return local.isEmpty() ? stored.trimmed() : local;
+    }
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../templates"));
 }
 
 } // namespace
@@ -81,9 +110,12 @@ int main(int argc, char** argv)
         return args.size() == 2 ? createArchive(args[1]) : usage();
     QString database;
     QString passwordFile;
+    QString templates;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--admin-password-file") && i + 1 < args.size())
             passwordFile = args[++i];
+        else if (args[i] == QLatin1String("--templates") && i + 1 < args.size())
+            templates = args[++i];
         else if (args[i].startsWith(QLatin1String("--")))
             return usage();
         else if (database.isEmpty())
@@ -139,13 +171,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\nNothing was created.\n", qPrintable(engineError));
         return 1;
     }
+    qm::db::ConnectionPtr conn;
     try {
-        auto conn = qm::db::createOfficeDatabase(o);
-        conn->detach();
+        conn = qm::db::createOfficeDatabase(o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     std::printf("Created the office database %s\n", qPrintable(database));
+
+    // The database stands without its precedents: a folder that cannot be
+    // read is reported, and the office links its templates itself.
+    const QString folder = templateFolder(templates);
+    qm::letters::ShippedPrecedents shipped;
+    {
+        qm::db::Transaction tx(conn, qm::db::TxKind::Snapshot);
+        shipped = qm::letters::importShippedPrecedents(tx, folder);
+    }
+    conn->detach();
+    if (!shipped.decision.isDone())
+        std::fprintf(stderr, "No letter precedents were read in: %s\n", qPrintable(shipped.decision.text));
+    for (const QString& note : shipped.notes)
+        std::fprintf(stderr, "Letter precedent left out: %s\n", qPrintable(note));
+    if (!shipped.imported.isEmpty())
+        std::printf("Letter precedents from %s: %s\n", qPrintable(QDir::cleanPath(folder)),
+                    qPrintable(shipped.imported.join(QStringLiteral(", "))));
     return 0;
 }

@@ -59,6 +59,9 @@ namespace qm {
 class MainStatusBar;
 class TDlg_SplashScreen;
 
+// Set on the file windows the main window opens.
+inline constexpr const char* kFileWindowProperty = "quillmarFileWindow";
+
 class Tfrm_MainForm : public QMainWindow {
     Q_OBJECT
 public:

@@ -182,6 +182,8 @@ void Tfrm_MainForm::openFileWindow(bool newFile)
         m_status->setPanel0Enabled(false);
         return;
     }
+    // The close guard asks about "the current file" only for this window.
+    w->setProperty(kFileWindowProperty, true);
     addChildWindow(w);
 }
 
@@ -349,7 +351,7 @@ void Tfrm_MainForm::ViewSavedReport(const QString& filter)
                                                              savedReportsFolder(), savedReportFilter(filter));
     if (chosen.isEmpty())
         return;
-    ShellOpener::instance().open(chosen);
+    openSavedReport(chosen);
 }
 
 void Tfrm_MainForm::HomePage()

@@ -563,11 +563,26 @@ bool Tfrm_MainForm::closeAllChildren(const std::function<bool(QMdiSubWindow*)>& 
 bool Tfrm_MainForm::CloseGuard()
 {
     bool anyOpen = false;
-    for (QMdiSubWindow* w : m_mdi->subWindowList())
-        anyOpen = anyOpen || (!w->isHidden() && !minimisesOnClose(w->widget()));
+    bool fileOpen = false;
+    QStringList titles;
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+        if (w->isHidden() || minimisesOnClose(w->widget()))
+            continue;
+        anyOpen = true;
+        fileOpen = fileOpen || (w->widget() && w->widget()->property(kFileWindowProperty).toBool());
+        const QString title = (w->widget() ? w->widget()->windowTitle() : w->windowTitle()).trimmed();
+        if (!title.isEmpty() && !titles.contains(title))
+            titles.append(title);
+    }
     if (!anyOpen)
         return true;
-    if (!Prompter::instance().confirm(kCloseFirst))
+    // The question names what will close when that is not a file (an
+    // interest run being defined is not "the current file").
+    const QString question = fileOpen || titles.isEmpty()
+                                 ? kCloseFirst
+                                 : QStringLiteral("You must close ") + titles.join(QStringLiteral(", ")) +
+                                       QStringLiteral(" first, close now ?");
+    if (!Prompter::instance().confirm(question))
         return false;
     // A window that refuses to close (unsaved work) stops the command.
     return closeAllChildren();

@@ -2,7 +2,10 @@
 
 #include "core/globals.h"
 #include "platform/ini/path_mapping.h"
+#include "platform/seams/prompter.h"
+#include "platform/ui/shell_opener.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -33,7 +36,19 @@ QString savedReportsFolder()
 {
     const QString stored = globals::ServerHome + QStringLiteral("SavedReports\\");
     const QString local = localPath(stored);
-    return local.isEmpty() ? stored : local;
+    const QString folder = local.isEmpty() ? stored : local;
+    return QFileInfo(folder).absoluteFilePath() + QLatin1Char('/');
+}
+
+bool openSavedReport(const QString& path)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (ShellOpener::instance().open(file))
+        return true;
+    Prompter::instance().error(QStringLiteral("The report ") + QDir::toNativeSeparators(file) +
+                               QStringLiteral(" was saved but could not be opened: no program on this "
+                                              "workstation opens it. Open it from its folder."));
+    return false;
 }
 
 bool matchesSavedReportMask(const QString& fileName, const QString& mask)

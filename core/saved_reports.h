@@ -10,8 +10,12 @@ namespace qm {
 QString caseInsensitivePattern(const QString& mask);
 // "Quillmar Fees Report|TF*.TXT" -> "Quillmar Fees Report ([Tt][Ff]*.[Tt][Xx][Tt])".
 QString savedReportFilter(const QString& oldFilter);
-// The local folder of the saved reports (ServerHome + "SavedReports\", mapped).
+// The local folder of the saved reports (ServerHome + "SavedReports\",
+// mapped), as an absolute path.
 QString savedReportsFolder();
+// Opens a saved report with the desktop's program for it, by its absolute
+// path; a failure is reported naming the file. False when it did not open.
+bool openSavedReport(const QString& path);
 // Whether a file name fits a mask without regard to case ("tf12.txt", "TF*.TXT").
 bool matchesSavedReportMask(const QString& fileName, const QString& mask);
 

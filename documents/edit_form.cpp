@@ -1,6 +1,7 @@
 #include "documents/edit_form.h"
 
 #include "documents/edit_ruler.h"
+#include "platform/print/print_job_sink.h"
 #include "platform/ui/rtf/rtf_reader.h"
 #include "platform/ui/rtf/rtf_writer.h"
 #include "platform/text/format.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -392,6 +395,22 @@ void Tfrm_EditForm::FilePrint()
 {
     if (richPrinter()) {
         richPrinter()(*Editor, windowTitle());
+        return;
+    }
+    // A workstation that prints to a folder (QUILLMAR_RAW_PRINT_DIR) gets
+    // the text there as one PDF job, without a printer dialog.
+    if (const std::unique_ptr<print::PrintJobSink> sink = print::makeLocalPrintSink(); sink->writesToFolder()) {
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&pdf);
+            writer.setTitle(windowTitle());
+            Editor->document()->print(&writer);
+        }
+        const QString failed =
+            print::printDocument(*sink, QString(), windowTitle(), print::JobFormat::Pdf, pdf.data());
+        if (!failed.isEmpty())
+            Prompter::instance().error(failed);
         return;
     }
     QPrinter printer(QPrinter::HighResolution);

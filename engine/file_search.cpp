@@ -46,7 +46,8 @@ void TFileSearch::list(const QString& folder, const QFileInfo& reachedThrough, c
     if (OnChangeFolder)
         OnChangeFolder(folder, reachedThrough);
     // Without QDir::CaseSensitive the mask matches "A.DOT" and "b.Dot" alike.
-    const QFileInfoList matches = QDir(folder).entryInfoList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList matches = QDir(folder).entryInfoList(mask.split(QLatin1Char(';'), Qt::SkipEmptyParts),
+                                                             QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& entry : matches) {
         if (Stop)
             return;

@@ -13,7 +13,8 @@ namespace qm {
 
 class TFileSearch {
 public:
-    // Start folder and mask in one text ("/templates/*.dot").
+    // Start folder and mask in one text ("/templates/*.dot"); several masks
+    // are separated by ";" ("/templates/*.dot;*.docx").
     QString SearchFile;
     bool RecurseSubFolders = true;
     bool Stop = false;

@@ -34,6 +34,27 @@ PrecedentLookup findPrecedent(db::Transaction& tx, int letterNumber, const QStri
     return r;
 }
 
+bool hasWordTemplateSuffix(const QString& fileName)
+{
+    for (const char* suffix : {".dot", ".dotx", ".doc", ".docx"})
+        if (fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive) &&
+            fileName.size() > qsizetype(qstrlen(suffix)))
+            return true;
+    return false;
+}
+
+QString storedTemplateName(const QString& fileName)
+{
+    if (fileName.endsWith(QLatin1String(".dot"), Qt::CaseInsensitive) && hasWordTemplateSuffix(fileName))
+        return fileName.left(fileName.size() - 4);
+    return fileName;
+}
+
+QString Precedent::templateFile() const
+{
+    return hasWordTemplateSuffix(templateName) ? templateName : templateName + QStringLiteral(".dot");
+}
+
 QString storedTemplatePath(const QString& templateDir, const Precedent& precedent)
 {
     return templateDir + precedent.templateSubdirectory + QLatin1Char('\\') + precedent.templateFile();

@@ -28,12 +28,27 @@ inline const QString kSelectLetterText =
 struct Precedent {
     int letterNumber = 0;
     QString letterName;
-    QString templateName;  // LETTERTEMPLATENAME, without ".dot"
+    QString templateName;  // LETTERTEMPLATENAME: see storedTemplateName
     int varCount = 0;      // NOVARS
     QString group;         // LETTERGROUP
     QString templateSubdirectory;
-    QString templateFile() const { return templateName + QStringLiteral(".dot"); }
+    // The template's file name: the stored name when it carries a Word
+    // suffix of its own, else the stored name with ".dot".
+    QString templateFile() const;
 };
+
+// Whether a file name ends in a suffix of a Word file a precedent may be
+// (".dot", ".dotx", ".doc", ".docx", in any case).
+bool hasWordTemplateSuffix(const QString& fileName);
+// LETTERTEMPLATENAME of a template file: a ".dot" template is stored without
+// its suffix (as every older precedent is), any other keeps its real suffix
+// ("Welcome.dot" -> "Welcome", "Welcome.docx" -> "Welcome.docx").
+QString storedTemplateName(const QString& fileName);
+// The Word files a template may be, for a file dialog (either case) and for a
+// folder walk (TFileSearch, ";"-separated).
+inline const QString kWordTemplateFilter = QStringLiteral(
+    "MS Word Template files (*.docx *.dotx *.dot *.doc *.DOCX *.DOTX *.DOT *.DOC)");
+inline const QString kWordTemplateMasks = QStringLiteral("*.docx;*.dotx;*.dot;*.doc");
 
 struct PrecedentLookup {
     Decision decision;  // failed with the "has not been setup!" texts

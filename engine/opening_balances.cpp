@@ -416,4 +416,9 @@ CommitResult commitOpeningBalances(db::Transaction& tx, const QDate& date, const
     return result;
 }
 
+QDate proposedLastReconciliation(const QDate& today)
+{
+    return QDate(today.year(), today.month(), 1).addDays(-1);
+}
+
 } // namespace qm::trust

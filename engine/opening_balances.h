@@ -160,6 +160,15 @@ struct CommitResult {
     QStringList receiptNumbers; // of the opening receipts, in staging order
 };
 
+// The last reconciliation date the assistant proposes: the last day of the
+// month before `today`, the usual date of the last bank statement. Commit
+// locks postings on or before it, so an office that takes the proposal can
+// post and reconcile from its first day.
+QDate proposedLastReconciliation(const QDate& today);
+inline const QString kReconciliationLockText = QStringLiteral(
+    "Receipts, payments and journals dated on or before this date will be locked once you Commit: "
+    "use the date of your last bank statement.");
+
 // Turns every staged balance above zero into a receipt of its file dated
 // `reconciliationDate` (RECEIPT, LEDGER "MR" and TXREF rows; receipt numbers
 // from LASTRECEIPTNO in staging order; a file with a zero balance gets no

@@ -1,5 +1,6 @@
 #include "engine/template_field_scan.h"
 
+#include "engine/letter_creation.h"
 #include "platform/db/firebird.h"
 #include "platform/office/office_service.h"
 #include "platform/office/word_document.h"
@@ -273,7 +274,7 @@ TemplateFileName splitTemplatePath(const QString& path)
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > 0)
         name.truncate(dot);
-    return {info.path(), name};
+    return {info.path(), name, storedTemplateName(info.fileName())};
 }
 
 } // namespace qm::letters

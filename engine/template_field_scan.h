@@ -90,10 +90,12 @@ QStringList printableTemplateFields(db::Transaction& tx, const QString& choice);
 report::ReportData templateFieldsReport(const QString& choice, const QStringList& fields);
 
 // A template file's folder and name: the name is the file name without its
-// last suffix, whatever its case.
+// last suffix, whatever its case; the stored name is what LETTERTEMPLATENAME
+// keeps (storedTemplateName: the real suffix, except ".dot").
 struct TemplateFileName {
     QString folder;
     QString name;
+    QString storedName;
 };
 TemplateFileName splitTemplatePath(const QString& path);
 

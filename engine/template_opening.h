@@ -11,9 +11,17 @@ struct TemplateToOpen {
     QString path;      // the local file to open
 };
 
-// The stored name as a local file (through the drive mapping; a name no
-// mapping covers is tried as it stands), refused when it does not exist or is
-// not a document (text, rich text, Word or OpenDocument file).
-TemplateToOpen templateToOpen(const QString& stored);
+// A stored cheque or receipt template name as a local file, through the
+// drive mapping (a name no mapping covers is tried as it stands). A relative
+// name is looked for in the templates folder `templateDir`, never in the
+// working folder: "ChqPrtTxtTemplate.txt", or "Templates\ChqPrtTxtTemplate.txt"
+// (what the assistant proposes on a site without a home folder) when the
+// templates folder has no "Templates" folder of its own. Without a templates
+// folder a relative name stays as it is.
+QString localTemplateFile(const QString& stored, const QString& templateDir);
+
+// The stored name as a local file (localTemplateFile), refused when it does
+// not exist or is not a document (text, rich text, Word or OpenDocument file).
+TemplateToOpen templateToOpen(const QString& stored, const QString& templateDir = {});
 
 } // namespace qm::trust

@@ -548,7 +548,8 @@ void Tfrm_Main::btn_QuickBackupClick()
     }
     QStringList log = lines.m_lines;
     log << outcome.text
-        << QStringLiteral("%1 files backed up").arg(outcome.files)
+        << (outcome.files == 1 ? QStringLiteral("1 file backed up")
+                               : QStringLiteral("%1 files backed up").arg(outcome.files))
         << QStringLiteral("Time taken: %1 seconds").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     try {
         saveBackupLog(Settings.upgradeDir, log);

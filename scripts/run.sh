@@ -11,16 +11,12 @@ data="${QUILLMAR_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/quillmar}"
 export QUILLMAR_DATA_DIR="$data"
 ini_dir="${QUILLMAR_INI_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/quillmar}"
 export QUILLMAR_INI_DIR="$ini_dir"
-mkdir -p "$data" "$ini_dir"
-chmod 700 "$data" "$ini_dir"
 db="$data/QUILLMARFB.FDB"
+# The settings and folders first: the new database takes its letter
+# precedents from the templates folder they name.
+bash scripts/office-settings.sh "$data" "$ini_dir" "$db"
 if [ ! -e "$db" ]; then
   echo "Creating the office database $db"
   ./build/quillmar-createdb "$db"
-fi
-ini="$ini_dir/QUILLMAR.INI"
-if [ ! -e "$ini" ]; then
-  printf '[SQLServer]\r\nCurrent=QuillMAR\r\n[QuillMAR]\r\nServer=%s\r\nServerPath=%s\r\nServerProtocol=cpLocal\r\n[Directories]\r\nReportsDir=%s/reports/\r\nTemplateDir=%s/templates/\r\n' \
-    "$(hostname)" "$db" "$PWD" "$PWD" > "$ini"
 fi
 exec ./build/quillmar "$@"

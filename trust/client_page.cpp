@@ -706,8 +706,10 @@ void ClientPage::btn_VendorNewClick()
 {
     if (m_readOnly != FileReadOnly::None)
         return;
-    if (!Prompter::instance().confirm(QStringLiteral("Do you wish to create a new ") + CurrentSideA +
-                                      QStringLiteral("? ")))
+    // A file whose transaction type names no side (a new office has no
+    // types yet) asks for a client.
+    const QString side = CurrentSideA.trimmed().isEmpty() ? QStringLiteral("Client") : CurrentSideA.trimmed();
+    if (!Prompter::instance().confirm(QStringLiteral("Do you wish to create a new ") + side + QStringLiteral("? ")))
         return;
     try {
         postClient();

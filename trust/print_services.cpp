@@ -1,6 +1,7 @@
 #include "trust/print_services.h"
 
-#include "platform/ini/path_mapping.h"
+#include "core/globals.h"
+#include "engine/template_opening.h"
 #include "platform/office/process_runner.h"
 #include "platform/office/work_folder.h"
 #include "platform/ui/pdf_previewer.h"
@@ -13,14 +14,6 @@ namespace {
 
 TemplatePrintServices* g_installed = nullptr;
 
-// A stored template path ("L:\Templates\Cheque.txt") as a local file; a path
-// that no mapping covers is tried as it stands.
-QString mapTemplatePath(const QString& stored)
-{
-    const QString local = localPath(stored);
-    return local.isEmpty() ? stored : local;
-}
-
 struct ProgramServices {
     std::unique_ptr<print::PrintJobSink> sink = print::makeLocalPrintSink();
     WindowPdfPreviewer previewer;
@@ -29,6 +22,8 @@ struct ProgramServices {
 };
 
 } // namespace
+
+QString mapTemplatePath(const QString& stored) { return localTemplateFile(stored, globals::TemplateDir); }
 
 TemplatePrintServices& programPrintServices()
 {

@@ -9,6 +9,9 @@
 namespace qm::trust {
 
 TemplatePrintServices& programPrintServices();
+// A stored cheque or receipt template path as the local file the program
+// prints from: mapped, a relative path found in the templates folder.
+QString mapTemplatePath(const QString& stored);
 // nullptr restores the program's own.
 void installProgramPrintServices(TemplatePrintServices* services);
 

@@ -7,6 +7,7 @@
 #include "platform/report/report_runner.h"
 #include "platform/seams/prompter.h"
 #include "engine/deposit_slip_acceptance.h"
+#include "trust/print_services.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -177,13 +178,19 @@ void Tfrm_Report::printReport()
 {
     if (!m_renderer)
         return;
+    print::PrintJobSink& sink = programPrintServices().sink;
+    if (!m_setupPrinter && report::nowhereToPrint(sink)) {
+        if (Prompter::instance().message(report::kNowhereToPrintText, MsgType::Confirmation, BtnYes | BtnNo) == BtnYes)
+            exportPdf();
+        return;
+    }
     WaitCursor wait;
     wait.on();
     try {
         if (m_setupPrinter)
             report::printReport(*m_renderer, *m_setupPrinter);
         else
-            report::printReport(*m_renderer, m_printer);
+            report::printReport(*m_renderer, m_printer, sink, QFileInfo(m_path).completeBaseName());
     } catch (const report::ReportError& e) {
         wait.off();
         fail(e.message());
@@ -234,7 +241,9 @@ void Tfrm_Report::closeEvent(QCloseEvent* e)
 {
     if (!m_closing) {
         m_closing = true;
-        if (isDepositSlipReport(m_path)) {
+        // A slip that listed no deposit has nothing to accept.
+        const bool emptySlip = m_data && m_data->keys.isEmpty();
+        if (isDepositSlipReport(m_path) && !emptySlip) {
             try {
                 Prompter& prompter = Prompter::instance();
                 if (prompter.message(kAcceptDepositSlipQuestion, MsgType::Confirmation, BtnYes | BtnNo) == BtnYes) {

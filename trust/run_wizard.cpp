@@ -341,8 +341,14 @@ void RunWizard::clearDate(QDateEdit* edit) { edit->setDate(kNoDate); }
 
 void RunWizard::closeEvent(QCloseEvent* event)
 {
-    if (db::DataSet* ds = definitions(); db::editing(ds))
+    // A definition being added or changed is not dropped without a word.
+    if (db::DataSet* ds = definitions(); db::editing(ds)) {
+        if (!Prompter::instance().confirm(kUnsavedDefinitionText)) {
+            event->ignore();
+            return;
+        }
         ds->cancel();
+    }
     QWidget::closeEvent(event);
 }
 
@@ -438,7 +444,7 @@ void RunWizard::finishTestRun(Progress& progress, const QString& name, const QSt
         return;
     }
     progress.close();
-    ShellOpener::instance().open(QDir(folder).filePath(name));
+    openSavedReport(QDir(folder).filePath(name));
 }
 
 void RunWizard::finishLiveRun(PendingRunReport& report, db::DataSet& runs)
@@ -446,7 +452,7 @@ void RunWizard::finishLiveRun(PendingRunReport& report, db::DataSet& runs)
     if (const auto error = report.publish())
         Prompter::instance().error(*error);
     else
-        ShellOpener::instance().open(report.path());
+        openSavedReport(report.path());
     runs.refresh();
 }
 

@@ -35,6 +35,9 @@ class Transaction;
 
 namespace qm::trust {
 
+inline const QString kUnsavedDefinitionText =
+    QStringLiteral("The definition you are editing has not been saved. Close and discard the changes?");
+
 class PendingRunReport;
 
 class RunWizard : public QWidget {

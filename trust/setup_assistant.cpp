@@ -7,6 +7,7 @@
 #include "core/user_accounts_panel.h"
 #include "engine/cheque_receipt_printing.h"
 #include "engine/cheque_template_fill.h"
+#include "engine/letter_creation.h"
 #include "engine/receipt_template_fill.h"
 #include "engine/supervisor_options.h"
 #include "engine/template_opening.h"
@@ -422,12 +423,16 @@ void Tfrm_SetupAssistant::buildTrustPages()
 
     QWidget* rec = newPage(Reconcile, QStringLiteral("Reconcile"), QStringLiteral("Print your Opening Balances Report"));
     auto* rf = new QFormLayout;
-    dte_StatementDate = new QDateEdit(m_session.now().date(), rec);
+    dte_StatementDate = new QDateEdit(proposedLastReconciliation(m_session.now().date()), rec);
     dte_StatementDate->setObjectName(QStringLiteral("dte_StatementDate"));
     dte_StatementDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     dte_StatementDate->setMinimumDate(kNoDate);
     dte_StatementDate->setSpecialValueText(QStringLiteral(" "));
     rf->addRow(QStringLiteral("The Date of your last Reconciliation:"), dte_StatementDate);
+    auto* lockNote = new QLabel(kReconciliationLockText, rec);
+    lockNote->setObjectName(QStringLiteral("lbl_ReconciliationLock"));
+    lockNote->setWordWrap(true);
+    rf->addRow(lockNote);
     const auto total = [&](ui::MoneyEdit*& e, const char* name, const char* caption) {
         e = new ui::MoneyEdit(rec);
         e->setObjectName(QLatin1String(name));
@@ -644,19 +649,22 @@ void Tfrm_SetupAssistant::kindTicked(QCheckBox* ticked)
     QLineEdit* own = text ? textEdit : laserEdit;
     QLineEdit* other = text ? laserEdit : textEdit;
     const QString defaults[2][2] = {{QStringLiteral("Templates\\ChqPrtTxtTemplate.txt"),
-                                     QStringLiteral("Templates\\ChqFormMoore.dot")},
+                                     QStringLiteral("Templates\\ChqFormMoore.docx")},
                                     {QStringLiteral("Templates\\RecPrtTxtTemplate.txt"),
-                                     QStringLiteral("Templates\\recprtTemplate.dot")}};
+                                     QStringLiteral("Templates\\recprtTemplate.docx")}};
     const auto column = [this](QWidget* w) { return m_fields.columnOf(w); };
     setField(column(other), QString());
     // The office's usual template is proposed when its path fits; under a
-    // long shared home folder the user picks one instead.
-    const QString proposal = globals::ServerHome + defaults[cheque ? 0 : 1][text ? 0 : 1];
+    // long shared home folder its bare name, which the print looks for in
+    // the templates folder.
+    const QString usual = defaults[cheque ? 0 : 1][text ? 0 : 1];
     if (own->text().trimmed().isEmpty()) {
-        bool fits = true;
-        reading([&](db::Transaction& tx) { fits = controlValueFits(tx, column(own), proposal); });
-        if (fits)
-            setField(column(own), proposal);
+        QString proposal = globals::ServerHome + usual;
+        reading([&](db::Transaction& tx) {
+            if (!controlValueFits(tx, column(own), proposal))
+                proposal = usual.mid(usual.indexOf(QLatin1Char('\\')) + 1);
+        });
+        setField(column(own), proposal);
     }
     setField(column(partner), kF);
     setField(column(ticked), kT);
@@ -677,7 +685,7 @@ void Tfrm_SetupAssistant::pickTemplate(int index)
     const bool text = index < 2;
     const QString chosen = Prompter::instance().openFileName(
         QStringLiteral("Select a template"), globals::TemplateDir,
-        text ? QStringLiteral("Text Files (*.txt)") : QStringLiteral("MS Word Template files (*.DOT *.dot)"));
+        text ? QStringLiteral("Text Files (*.txt)") : letters::kWordTemplateFilter);
     if (chosen.isEmpty())
         return;
     setField(m_fields.columnOf(edits[index]), chosen);
@@ -698,7 +706,7 @@ void Tfrm_SetupAssistant::modifyTemplate(bool cheque)
         return;
     }
     // The stored name is handed on as one argument, never as a command.
-    const TemplateToOpen t = templateToOpen(edit->text());
+    const TemplateToOpen t = templateToOpen(edit->text(), globals::TemplateDir);
     if (!showDecision(t.decision) || t.path.isEmpty())
         return;
     const office::OfficeFileKind kind = office::officeFileKindOfFile(t.path);

@@ -11,6 +11,7 @@
 #include "platform/ui/modal_result.h"
 #include "platform/ui/report/report_output.h"
 #include "platform/ui/report/report_renderer.h"
+#include "trust/print_services.h"
 #include "trust/run_wizard.h"
 
 #include <QCheckBox>
@@ -292,7 +293,7 @@ void Tfrm_StatementRun::printOne(const report::ReportData& data, const QString& 
     if (m_setupPrinter)
         report::printReport(renderer, *m_setupPrinter);
     else
-        report::printReport(renderer, printer);
+        report::printReport(renderer, printer, programPrintServices().sink, QStringLiteral("Statement"));
 }
 
 void Tfrm_StatementRun::btn_PrinterSetupClick()

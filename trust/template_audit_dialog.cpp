@@ -87,7 +87,7 @@ TDlg_TemplateAudit::TDlg_TemplateAudit(db::ConnectionPtr conn, const TemplateSca
     auto* form = new QFormLayout;
     edt_LetterName = named(new QLineEdit(file.name, this), "edt_LetterName");
     edt_LetterName->setMaxLength(100);
-    edt_TemplateName = readOnlyEdit(file.name, "edt_TemplateName", this);
+    edt_TemplateName = readOnlyEdit(file.storedName, "edt_TemplateName", this);
     edt_TemplatePath = readOnlyEdit(QDir::toNativeSeparators(file.folder), "edt_TemplatePath", this);
     edt_FieldsFound = readOnlyEdit(QString::number(scan.fieldCount()), "edt_FieldsFound", this);
     edt_FieldsSkipped = readOnlyEdit(QString::number(scan.skipCount), "edt_FieldsSkipped", this);
@@ -125,7 +125,7 @@ TDlg_TemplateAudit::TDlg_TemplateAudit(db::ConnectionPtr conn, const TemplateSca
 }
 
 // The template goes where letter creation opens it: the group's folder
-// under the templates folder, as the template name with ".dot".
+// under the templates folder, under its stored template name.
 bool TDlg_TemplateAudit::placeInGroupFolder(const QString& group, const QString& templateName)
 {
     Prompter& prompter = Prompter::instance();

@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "engine/file_letters.h"
+#include "engine/letter_creation.h"
 #include "engine/template_field_scan.h"
 #include "platform/ini/path_mapping.h"
 #include "platform/print/print_job_sink.h"
@@ -275,7 +276,7 @@ void Tfrm_TemplateDB::selectTemplate()
 {
     const QString path = Prompter::instance().openFileName(QStringLiteral("User Selection of known MS Word Template/s"),
                                                            localTemplateDir(),
-                                                           QStringLiteral("MS Word Template files (*.DOT *.dot)"));
+                                                           kWordTemplateFilter);
     if (path.isEmpty())
         return;
     addTemplate(path);
@@ -306,7 +307,7 @@ void Tfrm_TemplateDB::selectAllInFolder()
     GFXListBox3->clear();
     m_stopRequest = false;
     m_search.RecurseSubFolders = false;
-    m_search.SearchFile = QDir(folder).filePath(QStringLiteral("*.dot"));
+    m_search.SearchFile = QDir(folder).filePath(kWordTemplateMasks);
     const QPointer<Tfrm_TemplateDB> alive(this);
     auto stopAsked = [this] {
         if (askStop(QStringLiteral("Scanning for Templates!, stop now?")))

@@ -23,6 +23,7 @@ public:
     bool finishJob() override;
     bool cancelJob() override;
     void closePrinter() override;
+    bool writesToFolder() const override { return true; }
 
 private:
     QString m_folder;

@@ -27,6 +27,8 @@ public:
     // Withdraws the running job; nothing of it is printed.
     virtual bool cancelJob() = 0;
     virtual void closePrinter() = 0;
+    // True when jobs are written to files in a folder instead of printed.
+    virtual bool writesToFolder() const { return false; }
 };
 
 // The sink a workstation uses: a folder sink when the local setting names one

@@ -47,6 +47,15 @@ void scan(const QString& tpl, L literal, R ref)
     }
 }
 
+// "#count:file:files" -> "1 file", "2 files" (a missing plural adds "s").
+QString countedText(const QString& name, qint64 count)
+{
+    const QStringList parts = name.split(QLatin1Char(':'));
+    const QString one = parts.value(1);
+    const QString many = parts.size() > 2 ? parts.value(2) : one + QLatin1Char('s');
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
 } // namespace
 
 ExpandedText expandTemplate(const QString& tpl, const TemplateValues& values)
@@ -60,6 +69,8 @@ ExpandedText expandTemplate(const QString& tpl, const TemplateValues& values)
                 v = values.param ? values.param(r.name.mid(1)) : QString();
             else if (r.name == QLatin1String("#count"))
                 v = QString::number(values.count);
+            else if (r.name.startsWith(QLatin1String("#count:")))
+                v = countedText(r.name, values.count);
             else
                 v = values.field ? values.field(r.name) : QString();
             ++out.references;

@@ -4,6 +4,9 @@
 //   {FIELD}      a field of the query (the current row of a group, the last
 //                row for the totals and notes), shown in its column's format
 //   {#count}     the number of detail rows counted so far (group or report)
+//   {#count:file:files}  the same followed by the word for one or for
+//                several ("1 file", "2 files"; without the second word an
+//                "s" is added)
 //   {X|text}     any of them, with a text shown when the value is empty
 //   {{ and }}    literal braces
 #include <QString>

@@ -14,7 +14,9 @@ ShellOpener* g_opener = nullptr;
 
 bool ShellOpener::open(const QString& fileOrUrl)
 {
-    const QUrl url = QFileInfo::exists(fileOrUrl) ? QUrl::fromLocalFile(fileOrUrl) : QUrl(fileOrUrl);
+    // A file goes by its absolute path: "file:" with a relative path opens nothing.
+    const QFileInfo file(fileOrUrl);
+    const QUrl url = file.exists() ? QUrl::fromLocalFile(file.absoluteFilePath()) : QUrl(fileOrUrl);
     return QDesktopServices::openUrl(url);
 }
 

@@ -113,7 +113,7 @@ TEST_F(LogonFlow, LogoffWithAnOpenWindowAndNoKeepsEverything)
     w->addChildWindow(child);
     prompter.answer(BtnNo);
     w->command("Logon1")->trigger();
-    EXPECT_EQ(prompter.texts(), QStringList({"Dlg_Logon", "You must close the current file first, close now ?"}));
+    EXPECT_EQ(prompter.texts(), QStringList({"Dlg_Logon", "You must close File 42 first, close now ?"}));
     EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
     EXPECT_TRUE(w->loggedOn());
     EXPECT_EQ(g::CurrentUser, "Administrator");

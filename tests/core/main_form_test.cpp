@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -327,6 +328,19 @@ TEST_F(Commands, SavedReportsHomePageAndPrinterSetup)
              {"tf0001.txt", true}, {"TF12.TXT", true}, {"Tf1.Txt", true}, {"ti1.txt", false}, {"tf1.txt.bak", false}})
         EXPECT_EQ(matchesSavedReportMask(name, "TF*.TXT"), fits) << name.toStdString();
 
+    // A saved report that no program opens is reported by its full name.
+    opener.opened.clear();
+    opener.result = false;
+    prompter.clear();
+    prompter.file("SavedReports/ti0002.txt");
+    run("ViewSavedInterest1");
+    const QString full = QDir::current().absoluteFilePath("SavedReports/ti0002.txt");
+    EXPECT_EQ(opener.opened, QStringList{full});
+    EXPECT_EQ(prompter.lastText(), "The report " + QDir::toNativeSeparators(full) +
+                                       " was saved but could not be opened: no program on this workstation opens "
+                                       "it. Open it from its folder.");
+    opener.result = true;
+
     opener.opened.clear();
     run("HomePage1");
     setIni("Internet", "HomePage", "javascript:alert(1)");
@@ -475,4 +489,31 @@ TEST_F(Commands, EachSearchReturnsToTheLastChosenFile)
     EXPECT_EQ(focused, QStringList({"120", "12", "120"}));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].number, "        12");
+}
+
+// With no file open the close guard names the windows it will close: an
+// interest run being defined is not "the current file".
+TEST_F(Commands, TheCloseGuardNamesTheWindowsItCloses)
+{
+    start();
+    logOn();
+    auto* wizard = new QWidget;
+    wizard->setWindowTitle("Interest Wizard");
+    w->addChildWindow(wizard);
+    prompter.clear();
+    prompter.answer(BtnNo);
+    run("FileNewItem");
+    EXPECT_EQ(prompter.texts(), QStringList{"You must close Interest Wizard first, close now ?"});
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
+
+    // A file window among them: the question is about the file.
+    prompter.clear();
+    prompter.answer(BtnYes);
+    run("FileNewItem");
+    ASSERT_EQ(opened.size(), 1u);
+    prompter.clear();
+    prompter.answer(BtnNo);
+    run("FileNewItem");
+    EXPECT_EQ(prompter.texts(), QStringList{kCloseFirst});
 }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -598,4 +599,21 @@ TEST_F(EditorFixture, RulerMarkersSetTheIndents)
     QTextDocument doc;
     rtf::readRtf(form->richText(), doc);
     EXPECT_EQ(ruler::indentsOf(doc.firstBlock().blockFormat()), want);
+}
+
+// Without a printer, a workstation printing to a folder gets the text there
+// as one PDF job, and no print dialog is shown.
+TEST_F(EditorFixture, PrintGoesToTheRawPrintFolder)
+{
+    QTemporaryDir printed;
+    qputenv("QUILLMAR_RAW_PRINT_DIR", printed.path().toLocal8Bit());
+    form->loadBytes("Notes to print");
+    form->FilePrint();
+    qunsetenv("QUILLMAR_RAW_PRINT_DIR");
+    EXPECT_TRUE(prompter.prompts.empty()) << prompter.texts().join('|').toStdString();
+    const QStringList jobs = QDir(printed.path()).entryList({"*.pdf"}, QDir::Files);
+    ASSERT_EQ(jobs.size(), 1) << QDir(printed.path()).entryList().join(", ").toStdString();
+    QFile pdf(QDir(printed.path()).filePath(jobs[0]));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.read(4), "%PDF");
 }

@@ -288,3 +288,16 @@ TEST_F(OpeningBalances, NegativeBalancesAreRefusedAndZeroPostsNoReceipt)
     EXPECT_EQ(count("SELECT LASTRECEIPTNO FROM CONTROL"), 501);
 }
 
+// The proposed last reconciliation is the last day of the month before
+// today, across year ends and leap years, so that today stays open for posting.
+TEST(OpeningBalanceDates, TheLastReconciliationProposedIsLastMonthsEnd)
+{
+    const std::pair<QDate, QDate> cases[] = {
+        {QDate(2026, 12, 14), QDate(2026, 11, 30)}, {QDate(2026, 1, 1), QDate(2025, 12, 31)},
+        {QDate(2024, 3, 31), QDate(2024, 2, 29)},   {QDate(2026, 3, 1), QDate(2026, 2, 28)},
+    };
+    for (const auto& [today, proposed] : cases) {
+        EXPECT_EQ(qm::trust::proposedLastReconciliation(today), proposed) << today.toString(Qt::ISODate).toStdString();
+        EXPECT_LT(qm::trust::proposedLastReconciliation(today), today);
+    }
+}

@@ -10,7 +10,9 @@
 #include "support/sample_postings.h"
 #include "support/temp_database.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -382,4 +384,46 @@ TEST(TemplateOpening, OnlyExistingDocumentsOpen)
         EXPECT_EQ(t.decision.kind, c.kind) << c.stored.toStdString();
         EXPECT_EQ(t.path, c.path) << c.stored.toStdString();
     }
+}
+
+// A relative template name is found in the templates folder, whatever the
+// working folder holds; an absolute one stays where it is.
+TEST(TemplateOpening, RelativeNamesLieInTheTemplatesFolder)
+{
+    QTemporaryDir templates, work;
+    const auto make = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        return QFileInfo(path).absoluteFilePath();
+    };
+    const QString cheque = make(templates.filePath("ChqPrtTxtTemplate.txt"));
+    const QString receipt = make(templates.filePath("Receipts/Rec.txt"));
+    const QString other = make(work.filePath("Other.txt"));
+    make(work.filePath("ChqPrtTxtTemplate.txt"));  // a decoy in the working folder
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    const QString dir = templates.path() + "/";
+    const struct {
+        QString stored;
+        QString templateDir;
+        QString local;
+    } cases[] = {
+        {"ChqPrtTxtTemplate.txt", dir, cheque},
+        {"  ChqPrtTxtTemplate.txt ", templates.path(), cheque},
+        {"Templates\\ChqPrtTxtTemplate.txt", dir, cheque},  // the assistant's proposal without a home folder
+        {"templates/ChqPrtTxtTemplate.txt", dir, cheque},
+        {"Receipts\\Rec.txt", dir, receipt},
+        {"receipts\\REC.TXT", dir, receipt},
+        {other, dir, other},
+        {"Missing.txt", dir, dir + "Missing.txt"},
+        {"Other.txt", "", "Other.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(localTemplateFile(c.stored, c.templateDir), c.local) << c.stored.toStdString();
+    const TemplateToOpen opened = templateToOpen("ChqPrtTxtTemplate.txt", dir);
+    EXPECT_TRUE(opened.decision.isDone());
+    EXPECT_EQ(opened.path, cheque);
+    QDir::setCurrent(cwd);
 }

@@ -1,6 +1,7 @@
 // Reading a template's fields in as a precedent, on a real database: the
 // parser over field texts, the scan of a real ".docx", the audit's texts and
 // the rows Save writes.
+#include "engine/letter_creation.h"
 #include "engine/precedent_import.h"
 #include "engine/template_field_scan.h"
 #include "platform/db/firebird.h"
@@ -139,6 +140,17 @@ TEST_F(TemplateScanTest, ScanReadsTheFieldsThatShowTextAndNamesAMissingTemplate)
                                                              entry("Company", "CompanyName", "COMPANYNAME", kAuditOk)}));
     EXPECT_EQ(splitTemplatePath(path).name, "Welcome");
     EXPECT_EQ(splitTemplatePath(path).folder, dir.path());
+    EXPECT_EQ(splitTemplatePath(path).storedName, "Welcome");
+    // A template of another kind keeps its real suffix in the stored name,
+    // and letter creation opens it under that name.
+    for (const char* file : {"Welcome.docx", "Welcome.DOTX", "Welcome.doc"}) {
+        const TemplateFileName split = splitTemplatePath(dir.filePath(file));
+        EXPECT_EQ(split.name, "Welcome") << file;
+        EXPECT_EQ(split.storedName, file) << file;
+        EXPECT_EQ((Precedent{0, "Welcome", split.storedName, 0, "G", "G"}.templateFile()), file) << file;
+    }
+    EXPECT_EQ((Precedent{0, "Welcome", "Welcome", 0, "G", "G"}.templateFile()), "Welcome.dot");
+    EXPECT_EQ((Precedent{0, "Old", "Old.Letter", 0, "G", "G"}.templateFile()), "Old.Letter.dot");
 
     const TemplateScanResult missing = ScanTemplateFields(office, dir.filePath("Gone.dot"), columns);
     EXPECT_EQ(missing.decision, Decision::failed(kMissingTemplateText + dir.filePath("Gone.dot")));

@@ -232,7 +232,7 @@ TEST_F(MaintenanceCommands, QuickBackupThenRestoreFromTheWindow)
     EXPECT_EQ(m_prompter.lastText(), "The backup has completed successfully");
     EXPECT_GT(QFileInfo(backupFile()).size(), 1000);
     const QString log = readText(upgradeFile("backuplog.txt"));
-    EXPECT_TRUE(log.contains("1 files backed up")) << log.toStdString();
+    EXPECT_TRUE(log.contains("1 file backed up")) << log.toStdString();
     EXPECT_TRUE(log.contains("Time taken: ")) << log.toStdString();
 
     sql("UPDATE CONTROL SET COMPANYNAME = 'Changed'");

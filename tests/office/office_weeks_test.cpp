@@ -922,7 +922,7 @@ void OfficeWeeks::everyReport()
             if (a->objectName() == "ChequeRegister1")
                 EXPECT_EQ(data.detailCount, 3); // 000101, EFT1 and the cancelled cheque
             if (a->objectName() == "BankDepositSlip1")
-                prompter.answer(BtnNo);
+                EXPECT_EQ(data.detailCount, 0); // every deposit is banked: closing asks nothing
             closeWindows();
             expectNoSurprises();
         }

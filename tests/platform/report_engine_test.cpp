@@ -7,6 +7,7 @@
 #include "platform/ui/report/report_renderer.h"
 #include "platform/report/report_runner.h"
 #include "platform/report/report_sql.h"
+#include "platform/report/report_template.h"
 #include "platform/report/value_format.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
@@ -396,4 +397,27 @@ TEST(ReportEngine, PdfExportIsPagedWithFooters)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(4) == "%PDF");
     EXPECT_EQ(errorOf([&] { exportPdf(r, dir.filePath("no/such/folder/out.pdf")); }), ErrExport);
+}
+
+// A count followed by its word agrees in number: "1 file", "2 files".
+TEST(ReportTemplate, CountedWordsAgreeInNumber)
+{
+    const struct {
+        const char* tpl;
+        qint64 count;
+        const char* text;
+    } cases[] = {
+        {"{#count:file:files} opened", 1, "1 file opened"},
+        {"{#count:file:files} opened", 2, "2 files opened"},
+        {"{#count:file:files} opened", 0, "0 files opened"},
+        {"Total ({#count:item})", 1, "Total (1 item)"},
+        {"Total ({#count:item})", 3, "Total (3 items)"},
+        {"{#count:journal line:journal lines}", 2, "2 journal lines"},
+        {"{#count} rows", 1, "1 rows"},
+    };
+    for (const auto& c : cases) {
+        TemplateValues v;
+        v.count = c.count;
+        EXPECT_EQ(expandTemplate(c.tpl, v).text, c.text) << c.tpl;
+    }
 }

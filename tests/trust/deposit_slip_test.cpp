@@ -205,3 +205,25 @@ TEST(DepositSlip, ClosingTheMdiChildRunsTheAcceptance)
     EXPECT_EQ(banked(db), QStringList({"100", "101", "102", "103"}));
     EXPECT_EQ(sp.lastText(), kDepositsAccepted);
 }
+
+// A slip with nothing on it (every receipt banked) has nothing to accept:
+// closing it asks nothing and leaves the slip number alone.
+TEST(DepositSlip, AnEmptySlipAsksNothing)
+{
+    test::TempDatabase db;
+    seed(db);
+    {
+        db::Transaction tx(db.conn(), db::TxKind::Snapshot);
+        db::exec(tx, "UPDATE RECEIPT SET BANKED = 'T'");
+        tx.commit();
+    }
+    ScriptedPrompter sp;
+    ScopedPrompter scope(&sp);
+    QPointer<Tfrm_Report> w = launchDepositSlip(contextOf(db.conn(), kReportsDir, ""));
+    ASSERT_TRUE(w && w->reportData());
+    EXPECT_EQ(w->reportData()->detailCount, 0);
+    sp.clear();
+    w->close();
+    EXPECT_TRUE(sp.prompts.empty()) << sp.texts().join('|').toStdString();
+    EXPECT_EQ(slipNumber(db), 41);
+}

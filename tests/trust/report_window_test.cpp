@@ -1,12 +1,17 @@
 // The report window driven through its buttons: preview, export to PDF,
 // printing on a missing printer, and a report that cannot run.
+#include "platform/print/folder_print_sink.h"
+#include "platform/ui/report/report_output.h"
 #include "platform/ui/report/report_preview.h"
 #include "platform/ui/report/report_renderer.h"
+#include "support/fake_office_print_services.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
+#include "trust/print_services.h"
 #include "trust/report_window.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -69,9 +74,16 @@ TEST(ReportWindow, PreviewsExportsAndReportsPrinterFailures)
     EXPECT_TRUE(sp.unexpected.isEmpty());
 
     sp.clear();
-    button(w, "btn_Print")->click();
-    EXPECT_EQ(sp.texts(), QStringList{"Error 508: The printer \"NoSuchPrinter\" is not available."});
-    EXPECT_EQ(sp.prompts[0].type, MsgType::Custom);
+    if (report::availablePrinters().isEmpty()) {
+        // Nowhere to print at all: Print says so and offers the PDF instead.
+        sp.answer(BtnNo);
+        button(w, "btn_Print")->click();
+        EXPECT_EQ(sp.texts(), QStringList{report::kNowhereToPrintText});
+    } else {
+        button(w, "btn_Print")->click();
+        EXPECT_EQ(sp.texts(), QStringList{"Error 508: The printer \"NoSuchPrinter\" is not available."});
+        EXPECT_EQ(sp.prompts[0].type, MsgType::Custom);
+    }
 
     sp.clear();
     button(w, "btn_Close")->click();
@@ -101,4 +113,35 @@ TEST(ReportWindow, AReportThatCannotRunLeavesTheWindowOpenAndEmpty)
     sp.cancelInput();
     EXPECT_FALSE(w.runReport(kReportsDir + "/", "OutsBal.rpt", "", {}));
     EXPECT_EQ(sp.lastText(), "Error 506: Request cancelled by the user.");
+}
+
+// A workstation that prints to a folder prints its reports there too: one
+// PDF job for the report's printer, whether or not such a printer exists.
+TEST(ReportWindow, PrintGoesToTheRawPrintFolder)
+{
+    test::TempDatabase db;
+    seed(db);
+    ScriptedPrompter sp;
+    ScopedPrompter scope(&sp);
+    QTemporaryDir folder;
+    print::FolderPrintSink sink(folder.path());
+    test::FakeOfficePrintServices services(sink);
+    installProgramPrintServices(&services.services);
+    ReportLaunch launch;
+    launch.conn = db.conn();
+    launch.reportsDir = kReportsDir;
+    launch.printer = "Office";
+    QPointer<Tfrm_Report> w = ShowReport(launch, "OutsBal.rpt",
+                                         {ReportParam::set("2026,06,30"), ReportParam::set("Smith & Co")});
+    ASSERT_TRUE(w);
+    button(w, "btn_Print")->click();
+    EXPECT_TRUE(sp.prompts.empty()) << sp.texts().join('|').toStdString();
+    const QStringList jobs = QDir(folder.path()).entryList({"*-Office-*.pdf"}, QDir::Files);
+    ASSERT_EQ(jobs.size(), 1) << QDir(folder.path()).entryList().join(", ").toStdString();
+    QFile pdf(QDir(folder.path()).filePath(jobs[0]));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.read(4), "%PDF");
+    installProgramPrintServices(nullptr);
+    button(w, "btn_Close")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -202,10 +202,18 @@ TEST_F(RunWizards, InterestDefinitionsAreAddedEditedAndDeleted)
     EXPECT_EQ(w->dbcbo_Interest->count(), 1);
     EXPECT_TRUE(prompter.unexpected.isEmpty());
 
-    // An Add left pending when the wizard closes is dropped with it.
+    // An Add left pending when the wizard closes is dropped only when the
+    // user says so: No keeps the wizard and the definition being typed.
     w->btn_Add->click();
     w->dbed_InterestName->setText("Abandoned");
-    w->close();
+    prompter.clear();
+    prompter.answer(BtnNo);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(prompter.texts(), QStringList{kUnsavedDefinitionText});
+    EXPECT_NE(dm->qry_Interest->state(), db::DataSet::State::Browse);
+    EXPECT_EQ(w->dbed_InterestName->text(), "Abandoned");
+    prompter.answer(BtnYes);
+    EXPECT_TRUE(w->close());
     EXPECT_EQ(dm->qry_Interest->state(), db::DataSet::State::Browse);
     auto again = open<Tfrm_InterestWizard>(1);
     EXPECT_TRUE(again->btn_Add->isEnabled());

@@ -202,21 +202,22 @@ TEST_F(SetupAssistant, AWordTemplateIsEditedInWriterAndTheAssistantComesBackWhen
     installProgramPrintServices(nullptr);
 }
 
-TEST_F(SetupAssistant, NoTemplateIsProposedWhoseNameTheColumnCannotHold)
+TEST_F(SetupAssistant, TheBareTemplateNameIsProposedWhenTheHomeFolderPathCannotFit)
 {
     // A shared home folder deep in a local tree: the usual template's path
-    // would not fit CHEQUETEMPLATETEXT, so none is proposed and nothing fails.
+    // would not fit CHEQUETEMPLATETEXT, so its bare name is proposed (the
+    // print finds it in the templates folder) and nothing fails.
     globals::ServerHome = QStringLiteral("/srv/offices/harbour-conveyancing/shared/quillmar-home/");
     open();
     w->links[7]->click();
     w->dbcbx_ChequeTxt->click();
-    EXPECT_TRUE(w->dbed_CheqTxtTemplate->text().isEmpty());
+    EXPECT_EQ(w->dbed_CheqTxtTemplate->text(), "ChqPrtTxtTemplate.txt");
     EXPECT_TRUE(w->dbed_CheqTxtTemplate->isEnabled());
     EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
     w->links[8]->click(); // leaving writes the tick
     EXPECT_EQ(w->currentPage(), Page::ReceiptPrinting);
     EXPECT_EQ(value("SELECT CHEQUEPRTTEXT FROM CONTROL").toString(), "T");
-    EXPECT_TRUE(value("SELECT CHEQUETEMPLATETEXT FROM CONTROL").isNull());
+    EXPECT_EQ(value("SELECT CHEQUETEMPLATETEXT FROM CONTROL").toString(), "ChqPrtTxtTemplate.txt");
 }
 
 TEST_F(SetupAssistant, Users)

@@ -1,5 +1,6 @@
 #include "platform/ui/report/report_output.h"
 
+#include "platform/print/print_job_sink.h"
 #include "platform/report/report_error.h"
 #include "platform/ui/report/report_renderer.h"
 
@@ -59,6 +60,26 @@ void printReport(const ReportRenderer& r, const QString& printerName, int copies
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setCopyCount(qMax(1, copies));
     printReport(r, printer);
+}
+
+void printReport(const ReportRenderer& r, const QString& printerName, print::PrintJobSink& sink,
+                 const QString& title)
+{
+    if (!sink.writesToFolder()) {
+        printReport(r, printerName);
+        return;
+    }
+    const QByteArray pdf = pdfOf(r);
+    if (pdf.isEmpty())
+        throw ReportError(ErrPrinter, QStringLiteral("The report could not be printed: its pages could not be drawn."));
+    const QString failed = print::printDocument(sink, printerName.trimmed(), title, print::JobFormat::Pdf, pdf);
+    if (!failed.isEmpty())
+        throw ReportError(ErrPrinter, failed);
+}
+
+bool nowhereToPrint(const print::PrintJobSink& sink)
+{
+    return !sink.writesToFolder() && availablePrinters().isEmpty();
 }
 
 QStringList availablePrinters() { return QPrinterInfo::availablePrinterNames(); }

@@ -5,6 +5,10 @@
 
 class QPrinter;
 
+namespace qm::print {
+class PrintJobSink;
+} // namespace qm::print
+
 namespace qm::report {
 
 class ReportRenderer;
@@ -19,6 +23,17 @@ void exportPdf(const ReportRenderer& r, const QString& path);
 void printReport(const ReportRenderer& r, const QString& printerName, int copies = 1);
 // Prints on a printer the caller has set up (for example through a print dialog).
 void printReport(const ReportRenderer& r, QPrinter& printer);
+
+// The workstation's Print of a report: when its print sink writes to a
+// folder (QUILLMAR_RAW_PRINT_DIR), the report goes there as one PDF job for
+// the named printer, titled `title`; otherwise as above.
+void printReport(const ReportRenderer& r, const QString& printerName, print::PrintJobSink& sink,
+                 const QString& title);
+// Nowhere to print: no print folder and no printer on this workstation.
+bool nowhereToPrint(const print::PrintJobSink& sink);
+inline const QString kNowhereToPrintText = QStringLiteral(
+    "There is no printer on this workstation and no print folder is set (QUILLMAR_RAW_PRINT_DIR). "
+    "Export the report to a PDF file instead?");
 
 QStringList availablePrinters();
 
