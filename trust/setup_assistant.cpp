@@ -25,6 +25,7 @@
 #include "trust/print_services.h"
 #include "trust/receipt_print.h"
 #include "trust/report_launchers.h"
+#include "platform/ui/date_edit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -43,7 +44,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -110,7 +110,6 @@ Tfrm_SetupAssistant::Tfrm_SetupAssistant(Session session, QWidget* parent)
 {
     setObjectName(QStringLiteral("frm_SetupAssistant"));
     setWindowTitle(QStringLiteral("Easy Setup Assistant"));
-    setFixedSize(596, 396);
 
     Notebook1 = new QStackedWidget;
     Notebook1->setObjectName(QStringLiteral("Notebook1"));
@@ -147,12 +146,10 @@ Tfrm_SetupAssistant::Tfrm_SetupAssistant(Session session, QWidget* parent)
     connect(btn_Next, &QPushButton::clicked, this, [this] { btn_NextClick(btn_Next); });
     connect(btn_Help, &QPushButton::clicked, this, &Tfrm_SetupAssistant::btn_HelpClick);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(Notebook1);
-    scroll->setWidgetResizable(true);
+    // Every page shows whole: the window takes the size of its largest page.
     auto* top = new QHBoxLayout;
     top->addWidget(panel);
-    top->addWidget(scroll, 1);
+    top->addWidget(Notebook1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btn_Close);
     buttons->addStretch();
@@ -422,9 +419,8 @@ void Tfrm_SetupAssistant::buildTrustPages()
 
     QWidget* rec = newPage(Reconcile, QStringLiteral("Reconcile"), QStringLiteral("Print your Opening Balances Report"));
     auto* rf = new QFormLayout;
-    dte_StatementDate = new QDateEdit(m_session.now().date(), rec);
+    dte_StatementDate = new ui::DateEdit(m_session.now().date(), rec);
     dte_StatementDate->setObjectName(QStringLiteral("dte_StatementDate"));
-    dte_StatementDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     dte_StatementDate->setMinimumDate(kNoDate);
     dte_StatementDate->setSpecialValueText(QStringLiteral(" "));
     rf->addRow(QStringLiteral("The Date of your last Reconciliation:"), dte_StatementDate);

@@ -3,6 +3,7 @@
 #include "platform/db/dataset.h"
 
 #include "platform/ini/ini_file.h"
+#include "platform/ui/grid_columns.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -87,6 +88,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     h->setSortIndicatorShown(true);
     h->setSortIndicator(-1, Qt::AscendingOrder);
     h->setHighlightSections(false);
+    fitColumnsAtFirstShow(this);
     connect(h, &QHeaderView::sectionClicked, this,
             [this](int logical) { headerClick(logical, QApplication::keyboardModifiers()); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
@@ -410,8 +412,10 @@ void DataGrid::applyGridLayout(const GridLayout& layout)
             continue;
         moveColumn(logical, target++);
         const int w = layout.widths.value(i, -1);
-        if (w > 0 && h->sectionResizeMode(logical) != QHeaderView::Fixed)
+        if (w > 0 && h->sectionResizeMode(logical) != QHeaderView::Fixed) {
             setColumnWidth(logical, w);
+            keepColumnWidths(this);
+        }
     }
     QList<SortKey> keys;
     for (const auto& [field, order] : layout.sort) {
