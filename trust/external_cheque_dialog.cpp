@@ -4,6 +4,7 @@
 #include "platform/seams/seams.h"
 #include "platform/ui/money_edit.h"
 #include "platform/ui/date_edit.h"
+#include "platform/ui/title_width.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -20,6 +21,7 @@ TDlg_ExternalCheque::TDlg_ExternalCheque(db::ConnectionPtr conn, const QString& 
 {
     setObjectName(QStringLiteral("Dlg_ExternalCheque"));
     setWindowTitle(QStringLiteral("Un-Presented Cheque"));
+    ui::keepTitleWhole(this);
     auto* form = new QFormLayout;
     dbed_ChequeNo = new QLineEdit(this);
     dbed_ChequeNo->setObjectName(QStringLiteral("dbed_ChequeNo"));

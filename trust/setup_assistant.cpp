@@ -26,6 +26,7 @@
 #include "trust/receipt_print.h"
 #include "trust/report_launchers.h"
 #include "platform/ui/date_edit.h"
+#include "platform/ui/grid_columns.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -74,6 +75,7 @@ QTableWidget* grid(const QString& name, const QStringList& columns, QWidget* par
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->hide();
+    ui::fitColumnsAtFirstShow(g);
     return g;
 }
 

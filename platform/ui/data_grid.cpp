@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
 
+#include <algorithm>
 #include <functional>
 
 namespace qm::ui {
@@ -412,10 +413,8 @@ void DataGrid::applyGridLayout(const GridLayout& layout)
             continue;
         moveColumn(logical, target++);
         const int w = layout.widths.value(i, -1);
-        if (w > 0 && h->sectionResizeMode(logical) != QHeaderView::Fixed) {
+        if (w > 0 && h->sectionResizeMode(logical) != QHeaderView::Fixed)
             setColumnWidth(logical, w);
-            keepColumnWidths(this);
-        }
     }
     QList<SortKey> keys;
     for (const auto& [field, order] : layout.sort) {
@@ -456,6 +455,9 @@ bool DataGrid::loadLayout(const QString& path, const QString& section)
         l.sort.append({parts.value(0), desc ? Qt::DescendingOrder : Qt::AscendingOrder});
     }
     applyGridLayout(l);
+    // The user's own widths: not fitted again.
+    if (std::any_of(l.widths.begin(), l.widths.end(), [](int w) { return w > 0; }))
+        keepColumnWidths(this);
     return true;
 }
 

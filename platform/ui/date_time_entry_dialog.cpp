@@ -4,6 +4,7 @@
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 #include "platform/ui/date_edit.h"
+#include "platform/ui/title_width.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -27,6 +28,7 @@ TDlg_DateTimeEntry::TDlg_DateTimeEntry(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Date Time Entry"));
 
     Label1 = new QLabel(QStringLiteral("Date:"), this);
+    keepTitleWhole(this); // callers give it long titles
     dte_TranDate = new DateEdit(this);
     dte_TranDate->setObjectName(QStringLiteral("dte_TranDate"));
     dte_TranDate->setCalendarPopup(true);

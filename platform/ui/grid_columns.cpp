@@ -16,12 +16,21 @@ namespace {
 
 const char* const kFitterName = "qm_columnFitter";
 
+// Fits the columns when the grid is first shown, and again as rows come,
+// until the columns' widths are set another way (a drag, a saved layout).
 class FitAtFirstShow : public QObject {
 public:
     explicit FitAtFirstShow(QTableView* view) : QObject(view), m_view(view)
     {
         setObjectName(QLatin1String(kFitterName));
         view->installEventFilter(this);
+        connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+            const QHeaderView* h = m_view->horizontalHeader();
+            const bool stretched = h->sectionResizeMode(logical) == QHeaderView::Stretch ||
+                                   (h->stretchLastSection() && h->logicalIndex(h->count() - 1) == logical);
+            if (!m_fitting && !stretched && m_shown)
+                stop(); // a width chosen by the user or the window stays
+        });
         if (view->isVisible())
             fitSoon();
     }
@@ -31,19 +40,52 @@ public:
             fitSoon();
         return false;
     }
+    void stop()
+    {
+        setObjectName(QString());
+        m_view->removeEventFilter(this);
+        disconnect();
+        for (const auto& c : std::as_const(m_modelConnections))
+            disconnect(c);
+        deleteLater();
+    }
 
 private:
     void fitSoon()
     {
         m_view->removeEventFilter(this);
-        fitColumns(m_view); // before the first paint, then again once the rows are laid out
+        fit(); // before the first paint, then again once the rows are laid out
         QTimer::singleShot(0, this, [this] {
-            if (m_view)
-                fitColumns(m_view);
-            deleteLater();
+            m_shown = true;
+            fit();
         });
     }
+    void fit()
+    {
+        if (!m_view)
+            return;
+        if (m_view->model() != m_model) {
+            for (const auto& c : std::as_const(m_modelConnections))
+                disconnect(c);
+            m_modelConnections.clear();
+            m_model = m_view->model();
+            if (m_model) {
+                const auto later = [this] { QTimer::singleShot(0, this, [this] { fit(); }); };
+                m_modelConnections << connect(m_model, &QAbstractItemModel::rowsInserted, this, later)
+                                   << connect(m_model, &QAbstractItemModel::modelReset, this, later)
+                                   << connect(m_model, &QAbstractItemModel::dataChanged, this, later)
+                                   << connect(m_model, &QAbstractItemModel::headerDataChanged, this, later);
+            }
+        }
+        m_fitting = true;
+        fitColumns(m_view);
+        m_fitting = false;
+    }
     QPointer<QTableView> m_view;
+    QPointer<QAbstractItemModel> m_model;
+    QList<QMetaObject::Connection> m_modelConnections;
+    bool m_fitting = false;
+    bool m_shown = false;
 };
 
 const char* const kWidenerName = "qm_windowWidener";
@@ -138,10 +180,8 @@ int columnsShortfall(const QWidget* window)
 void keepColumnWidths(QTableView* view)
 {
     if (QObject* fitter = view ? view->findChild<QObject*>(QLatin1String(kFitterName), Qt::FindDirectChildrenOnly)
-                               : nullptr) {
-        fitter->setObjectName(QString());
-        fitter->deleteLater();
-    }
+                               : nullptr)
+        static_cast<FitAtFirstShow*>(fitter)->stop();
 }
 
 void fitColumnsAtFirstShow(QTableView* view)

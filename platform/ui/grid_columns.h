@@ -14,7 +14,9 @@ constexpr int kMaxFittedColumnWidth = 360;
 // column, never touches a fixed-width or stretched one.
 void fitColumns(QTableView* view);
 
-// fitColumns once, when the grid is first shown (its rows then on the screen).
+// fitColumns when the grid is first shown (its rows then on the screen), and
+// again as its rows come or change, until a width is set another way (the
+// user's drag, the window's own width, a saved layout).
 void fitColumnsAtFirstShow(QTableView* view);
 // How much wider `window` must be for each of its shown grids to show all
 // its columns (0 when they all do).

@@ -17,7 +17,15 @@
 #include "support/fake_browser_view.h"
 #include "support/main_form_fixture.h"
 #include "support/recording_shell_opener.h"
+#include "support/sample_postings.h"
+#include "engine/payment_cancellation.h"
+#include "platform/ui/date_time_entry_dialog.h"
+#include "trust/external_cheque_dialog.h"
+#include "trust/file_and_balance_dialog.h"
 #include "trust/register_program_windows.h"
+#include "trust/setup_assistant.h"
+#include "platform/ui/title_width.h"
+#include "platform/ui/grid_columns.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -103,6 +111,13 @@ QStringList problemsOf(QWidget* top, bool dialog)
             found << QStringLiteral("larger than the workspace: %1x%2 in %3x%4")
                          .arg(frame->width()).arg(frame->height()).arg(area.width()).arg(area.height());
     }
+    // A window of its own shows its whole title (room left for the title
+    // bar's icon and buttons).
+    if (top->isWindow() && !top->windowTitle().isEmpty()) {
+        const int title = ui::titleWidth(top);
+        if (win->width() < title)
+            found << QStringLiteral("title cut: %1 < %2").arg(win->width()).arg(title);
+    }
     const QSize needs = top->minimumSizeHint();
     if (top->layout() && (top->width() < needs.width() || top->height() < needs.height()))
         found << QStringLiteral("content cut: %1x%2 shown, %3x%4 needed")
@@ -144,6 +159,13 @@ QStringList problemsOf(QWidget* top, bool dialog)
         for (int c = 0; c < h->count(); ++c) {
             if (h->isSectionHidden(c) || h->sectionSize(c) == 0)
                 continue;
+            auto* view = qobject_cast<QAbstractItemView*>(h->parentWidget());
+            const int values = view ? view->sizeHintForColumn(c) : 0;
+            if (h->sectionSize(c) < std::min(values, ui::kMaxFittedColumnWidth))
+                found << QStringLiteral("values cut in column \"") +
+                             h->model()->headerData(c, Qt::Horizontal).toString() + QStringLiteral("\" of ") +
+                             nameOf(h->parentWidget()) +
+                             QStringLiteral(" %1 < %2").arg(h->sectionSize(c)).arg(values);
             if (h->sectionSize(c) < h->sectionSizeHint(c))
                 found << QStringLiteral("column header cut: \"") +
                              h->model()->headerData(c, Qt::Horizontal).toString() +
@@ -195,6 +217,8 @@ struct WindowSizes : test::MainFormFixture {
         // A file with a client, so the file window has something to show.
         sql("INSERT INTO TFILE (FILENUMBER, FILEPREFIX, STATUS, OPENEDBY, TRANDESCRIPTION) VALUES (?, ?, ?, ?, ?)",
             {"         7", "AB", "Open", "Administrator", "Purchase of 12 Harbour Street"});
+        test::postMovement(db.conn(), QStringLiteral("         7"), QDateTime(QDate(2026, 12, 13), QTime(9, 15)), 1250.0);
+        test::postMovement(db.conn(), QStringLiteral("         7"), QDateTime(QDate(2026, 12, 13), QTime(9, 45)), -250.0);
         db.detachFirst();
         start();
         looking.dialog(test::logonAs(QStringLiteral("Administrator")));
@@ -358,6 +382,48 @@ TEST_F(WindowSizes, EveryMenuCommandsWindowFitsAndShowsItsContent)
     if (qEnvironmentVariableIsSet("QM_LIST_WINDOWS"))
         for (const QString& s : seen)
             std::cout << s.toStdString() << "\n";
+    EXPECT_TRUE(problems.empty()) << report().toStdString();
+}
+
+TEST_F(WindowSizes, TheSetupAssistantsPagesAndItsDialogsFit)
+{
+    closeEverything();
+    // An office that has not yet transferred its trust account.
+    {
+        db::Transaction tx(dm->dbQuillMar, db::TxKind::Snapshot);
+        db::exec(tx, QStringLiteral("UPDATE CONTROL SET EASYSETUPCOMPLETE = 0"));
+        db::exec(tx, QStringLiteral("DELETE FROM LEDGER"));
+        tx.commit();
+    }
+    open(QStringLiteral("Tfrm_SetupAssistant"));
+    trust::Tfrm_SetupAssistant* assistant = nullptr;
+    for (QMdiSubWindow* frame : w->mdiArea()->subWindowList())
+        if (auto* a = qobject_cast<trust::Tfrm_SetupAssistant*>(frame->widget()))
+            assistant = a;
+    ASSERT_NE(assistant, nullptr);
+    for (int i = 0; i < int(assistant->links.size()); ++i) {
+        assistant->links[i]->click();
+        lookAtEverything(QStringLiteral("setup assistant page ") + assistant->links[i]->text());
+    }
+    // The trust pages after the first.
+    for (int i = 0; i < 3; ++i) {
+        assistant->btn_Next->click();
+        lookAtEverything(QStringLiteral("setup assistant trust page %1").arg(i + 1));
+    }
+    EXPECT_EQ(assistant->currentPage(), trust::Tfrm_SetupAssistant::Reconcile);
+    closeEverything();
+
+    // Its dialogs, and the date and time dialog under its longest title.
+    trust::TDlg_ExternalCheque cheque(dm->dbQuillMar, QString(), w.get());
+    trust::TDlg_FileAndBalance balance(w.get());
+    ui::TDlg_DateTimeEntry cancellation(w.get());
+    cancellation.setWindowTitle(trust::cancellationDateCaption());
+    for (QDialog* d : std::initializer_list<QDialog*>{&cheque, &balance, &cancellation}) {
+        d->show();
+        settle();
+        look(d, true, QStringLiteral("dialog "));
+        d->hide();
+    }
     EXPECT_TRUE(problems.empty()) << report().toStdString();
 }
 
