@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qm::trust {
 
 namespace {
@@ -111,6 +113,9 @@ TDlg_FileAndBalance::TDlg_FileAndBalance(QWidget* parent) : QDialog(parent)
     row->addWidget(btn_Cancel);
     row->addWidget(help);
     v->addLayout(row);
+
+    // Wide enough for the opening balance's description.
+    setMinimumWidth(std::max(minimumSizeHint().width(), edt_Description->fontMetrics().horizontalAdvance(kOpeningBalanceDescription) * 2 + 120));
 
     connect(btn_Save, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);

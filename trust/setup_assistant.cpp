@@ -120,6 +120,12 @@ Tfrm_SetupAssistant::Tfrm_SetupAssistant(Session session, QWidget* parent)
     buildSettingsPages();
     buildUserPage();
     buildTrustPages();
+    // Each page's fields sit at its top; a page with a grid gives the grid the room.
+    for (int p = 0; p < PageCount; ++p) {
+        QWidget* page = Notebook1->widget(p);
+        if (page->layout() && page->findChildren<QTableWidget*>().isEmpty())
+            static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
+    }
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("LinkPanel"));

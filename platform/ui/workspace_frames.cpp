@@ -122,8 +122,14 @@ void sizeFrameToContent(QMdiSubWindow* frame)
     int height = std::max(frame->height(), frame->minimumSizeHint().height());
     // A window whose content scrolls (a grid, a preview, a text) shows a good part of it.
     bool scrolls = false;
-    for (const QAbstractScrollArea* s : window->findChildren<QAbstractScrollArea*>())
-        scrolls = scrolls || (s->isVisibleTo(window) && s->height() >= 80);
+    for (const QAbstractScrollArea* s : window->findChildren<QAbstractScrollArea*>()) {
+        if (!s->isVisibleTo(window) || s->height() < 80)
+            continue;
+        scrolls = true;
+        // What the content asks for (a report's page at its real width).
+        width = std::max(width, frame->width() + s->sizeHint().width() - s->width());
+        height = std::max(height, frame->height() + s->sizeHint().height() - s->height());
+    }
     if (scrolls) {
         width = std::max(width, room.width() / 2);
         height = std::max(height, room.height() * 2 / 3);

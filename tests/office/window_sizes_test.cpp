@@ -43,6 +43,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -242,6 +243,13 @@ struct WindowSizes : test::MainFormFixture {
         const QString title = top->windowTitle().isEmpty() ? top->objectName() : top->windowTitle();
         const QString key = prefix + title + QStringLiteral(" (") + top->metaObject()->className() + QLatin1Char(')');
         seen.insert(key);
+        // QM_WINDOW_SHOTS=<folder>: a picture of each window looked at, to see them by eye.
+        if (const QString shots = qEnvironmentVariable("QM_WINDOW_SHOTS"); !shots.isEmpty()) {
+            QString file = key;
+            file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+            QWidget* shown = top->parentWidget() && qobject_cast<QMdiSubWindow*>(top->parentWidget()) ? w.get() : top;
+            shown->grab().save(QDir(shots).filePath(file.left(80) + QStringLiteral(".png")));
+        }
         const QStringList p = problemsOf(top, dialog);
         if (!p.isEmpty())
             problems[key] = p;
