@@ -351,11 +351,19 @@ TEST_F(WindowSizes, EveryRegisteredWindowFitsAndShowsItsContent)
                 std::cout << c->metaObject()->className() << " " << c->objectName().toStdString() << " "
                           << c->minimumSizeHint().height() << " parent "
                           << (c->parentWidget() ? c->parentWidget()->objectName().toStdString() : "") << "\n";
-    if (auto* tabs = file->findChild<QTabWidget*>())
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            lookAtEverything(QStringLiteral("file window page ") + tabs->tabText(i));
-        }
+    // Every page and every page within a page.
+    auto* pages = file->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        lookAtEverything(QStringLiteral("file window page ") + pages->tabText(i));
+        for (QTabWidget* inner : pages->widget(i)->findChildren<QTabWidget*>())
+            for (int j = 0; j < inner->count(); ++j) {
+                inner->setCurrentIndex(j);
+                lookAtEverything(QStringLiteral("file window page ") + pages->tabText(i) + QStringLiteral(" - ") +
+                                 inner->tabText(j));
+            }
+    }
     closeEverything();
     EXPECT_GT(seen.size(), 15u);
     if (qEnvironmentVariableIsSet("QM_LIST_WINDOWS"))
