@@ -22,6 +22,8 @@
 #include "platform/ui/date_time_entry_dialog.h"
 #include "trust/external_cheque_dialog.h"
 #include "trust/file_and_balance_dialog.h"
+#include "trust/letter_audit_dialog.h"
+#include "trust/template_audit_dialog.h"
 #include "trust/register_program_windows.h"
 #include "trust/setup_assistant.h"
 #include "platform/ui/title_width.h"
@@ -50,6 +52,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -440,6 +443,33 @@ TEST_F(WindowSizes, TheSetupAssistantsPagesAndItsDialogsFit)
         look(d, true, QStringLiteral("dialog "));
         d->hide();
     }
+    EXPECT_TRUE(problems.empty()) << report().toStdString();
+}
+
+TEST_F(WindowSizes, TheAuditGridsHaveHeadersOverTheirColumns)
+{
+    const QList<letters::AuditLine> lines = {
+        {QStringLiteral("TFILE"), QStringLiteral("File Number"), QStringLiteral("         7"), letters::kAuditOk},
+        {QStringLiteral("CLIENT"), QStringLiteral("Mailing Name of the First Purchaser"), QString(),
+         letters::kAuditMissingInfo}};
+    trust::TDlg_LetterAudit letter({QStringLiteral("Welcome"), QStringLiteral("Welcome.docx"), QStringLiteral("/tmp/"), 2},
+                                   lines, w.get());
+    trust::TDlg_TemplateAudit templ(dm->dbQuillMar, letters::TemplateScan{}, QStringLiteral("/tmp/Welcome.docx"),
+                                    QString(), w.get());
+    for (QDialog* d : std::initializer_list<QDialog*>{&letter, &templ}) {
+        d->show();
+        settle();
+        auto* grid = d->findChild<QTableWidget*>(QStringLiteral("sg_Audit"));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(grid->horizontalHeader()->isVisible()) << d->windowTitle().toStdString();
+        QStringList captions;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            captions << grid->horizontalHeaderItem(c)->text();
+        EXPECT_FALSE(captions.contains(QString())) << captions.join('|').toStdString();
+        look(d, true, QStringLiteral("dialog "));
+        d->hide();
+    }
+    EXPECT_EQ(letter.findChild<QTableWidget*>(QStringLiteral("sg_Audit"))->horizontalHeaderItem(1)->text(), "Field");
     EXPECT_TRUE(problems.empty()) << report().toStdString();
 }
 
