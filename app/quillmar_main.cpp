@@ -8,6 +8,7 @@
 #include "webview/webengine_view.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -33,6 +34,9 @@ int main(int argc, char** argv)
         QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
         // After the start-up's connection: the engine has set its handlers.
         qm::installTerminationHandler(&app);
+        // The whole screen even where no window manager maximises it.
+        if (QScreen* screen = main->screen())
+            main->setGeometry(screen->availableGeometry());
         main->showMaximized();
         QApplication::restoreOverrideCursor();
         // A file named on the command line opens in the rich-text editor.
