@@ -10,6 +10,7 @@
 #include "webview/webengine_view.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -43,6 +44,9 @@ int main(int argc, char** argv)
         auto* main = new qm::Tfrm_MainForm;
         main->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
+        // The whole screen even where no window manager maximises it.
+        if (QScreen* screen = main->screen())
+            main->setGeometry(screen->availableGeometry());
         main->showMaximized();
         QApplication::restoreOverrideCursor();
         // A file named on the command line opens in the rich-text editor.

@@ -11,6 +11,7 @@
 #include "platform/ui/help/html_help_api.h"
 #include "platform/seams/prompter.h"
 #include "platform/ui/shell_opener.h"
+#include "platform/ui/workspace_frames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +79,7 @@ void Tfrm_MainForm::buildUi()
     setWindowTitle(kCaption);
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
+    ui::closeFramesWithTheirWindows(m_mdi);
     setCentralWidget(m_mdi);
     menuBar()->setObjectName(QStringLiteral("MainMenu"));
     Toolbar971 = addToolBar(QStringLiteral("Toolbar"));

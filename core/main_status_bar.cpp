@@ -28,6 +28,7 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent)
         auto* l = new QLabel(this);
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setIndent(1); // the panels' widths are tight: the version and the clock fit whole
         m_panels << l;
         addWidget(l);
     }

@@ -11,6 +11,7 @@
 #include "platform/text/format.h"
 #include "platform/ui/modal_result.h"
 #include "platform/seams/prompter.h"
+#include "platform/ui/grid_columns.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -58,6 +59,7 @@ TDlg_SearchFile::TDlg_SearchFile(QWidget* parent)
     setObjectName(QStringLiteral("Dlg_SearchFile"));
     setWindowTitle(QStringLiteral("Search for Open Files"));
     setFixedSize(602, 410);
+    ui::widenForColumnsAtFirstShow(this);
 
     GroupBox1 = new QGroupBox(kFirstGroupCaption, this);
     srch_FileSearch = new QLineEdit(GroupBox1);

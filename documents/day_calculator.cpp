@@ -2,6 +2,7 @@
 
 #include "engine/calculators.h"
 #include "platform/seams/seams.h"
+#include "platform/ui/date_edit.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -25,9 +26,8 @@ QDate dateOf(const QDateEdit* e)
 
 QDateEdit* dateEdit(QWidget* parent, const char* name)
 {
-    auto* e = new QDateEdit(parent);
+    auto* e = new ui::DateEdit(parent);
     e->setObjectName(QLatin1String(name));
-    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     e->setCalendarPopup(true);
     e->setMinimumDate(kNoDate);
     e->setSpecialValueText(kEmptyMask);

@@ -19,6 +19,7 @@
 #include "trust/file_window.h"
 #include "trust/lock_images.h"
 #include "engine/mailing_name.h"
+#include "platform/ui/date_edit.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -207,10 +208,9 @@ void ClientPage::buildUi()
     dbed_VState = makeEdit(address, "dbed_VState", 30);
     dbed_VPCode = makeEdit(address, "dbed_VPCode", 10);
     dbed_VCountry = makeEdit(address, "dbed_VCountry", 40);
-    dbdte_VForwardDate = new QDateEdit(address);
+    dbdte_VForwardDate = new ui::DateEdit(address);
     dbdte_VForwardDate->setObjectName(QStringLiteral("dbdte_VForwardDate"));
     dbdte_VForwardDate->setCalendarPopup(true);
-    dbdte_VForwardDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     dbdte_VForwardDate->setMinimumDate(QDate(1900, 1, 1));
     dbdte_VForwardDate->setSpecialValueText(QStringLiteral(" ")); // no date
     lbl_Address1 = makeLabel(address, "lbl_Address1", QStringLiteral("Address 1"), dbed_VAddr1);

@@ -53,7 +53,7 @@ Tfrm_DailyAgenda::Tfrm_DailyAgenda(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frm_DailyAgenda"));
     setWindowTitle(QStringLiteral("Daily Agenda"));
-    setFixedWidth(602);
+    setMinimumWidth(602);
     buildUi();
     BuildList();
 }

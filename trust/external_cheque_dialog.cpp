@@ -3,6 +3,8 @@
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 #include "platform/ui/money_edit.h"
+#include "platform/ui/date_edit.h"
+#include "platform/ui/title_width.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -19,12 +21,12 @@ TDlg_ExternalCheque::TDlg_ExternalCheque(db::ConnectionPtr conn, const QString& 
 {
     setObjectName(QStringLiteral("Dlg_ExternalCheque"));
     setWindowTitle(QStringLiteral("Un-Presented Cheque"));
+    ui::keepTitleWhole(this);
     auto* form = new QFormLayout;
     dbed_ChequeNo = new QLineEdit(this);
     dbed_ChequeNo->setObjectName(QStringLiteral("dbed_ChequeNo"));
-    dted_ChequeDate = new QDateEdit(Clock::instance().now().date(), this);
+    dted_ChequeDate = new ui::DateEdit(Clock::instance().now().date(), this);
     dted_ChequeDate->setObjectName(QStringLiteral("dted_ChequeDate"));
-    dted_ChequeDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     ced_ChequeAmount = new ui::MoneyEdit(this);
     ced_ChequeAmount->setObjectName(QStringLiteral("ced_ChequeAmount"));
     dbed_ChequePayee = new QLineEdit(this);

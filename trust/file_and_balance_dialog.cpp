@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qm::trust {
 
 namespace {
@@ -37,7 +39,15 @@ TDlg_FileAndBalance::TDlg_FileAndBalance(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("Dlg_FileAndBalance"));
     setWindowTitle(QStringLiteral("Current File Balance & Details"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Two columns: the client on the left, the file, its balance and the
+    // contact details on the right, so the dialog fits a laptop's screen.
     auto* v = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    v->addLayout(columns);
 
     auto* client = new QGroupBox(QStringLiteral("Client Name && Address"), this); // shows one ampersand
     auto* cf = new QFormLayout(client);
@@ -57,7 +67,8 @@ TDlg_FileAndBalance::TDlg_FileAndBalance(QWidget* parent) : QDialog(parent)
     btn_LinkClient->setToolTip(QStringLiteral("Already entered a client before! then click here"));
     btn_LinkClient->setAutoDefault(false);
     cf->addRow(btn_LinkClient);
-    v->addWidget(client);
+    left->addWidget(client);
+    left->addStretch();
 
     auto* numbering = new QGroupBox(QStringLiteral("File Numbering"), this);
     auto* nf = new QFormLayout(numbering);
@@ -67,7 +78,7 @@ TDlg_FileAndBalance::TDlg_FileAndBalance(QWidget* parent) : QDialog(parent)
     nf->addRow(AutoFileNumber);
     edt_FileNumber = edit(nf, numbering, "edt_FileNumber", "Unique File Number");
     edt_FileNumber->setEnabled(false);
-    v->addWidget(numbering);
+    right->addWidget(numbering);
 
     auto* balance = new QGroupBox(QStringLiteral("File Balance"), this);
     auto* bf = new QFormLayout(balance);
@@ -76,7 +87,7 @@ TDlg_FileAndBalance::TDlg_FileAndBalance(QWidget* parent) : QDialog(parent)
     ced_ReceiptAmount = new ui::MoneyEdit(balance);
     ced_ReceiptAmount->setObjectName(QStringLiteral("ced_ReceiptAmount"));
     bf->addRow(QStringLiteral("Current Balance"), ced_ReceiptAmount);
-    v->addWidget(balance);
+    right->addWidget(balance);
 
     auto* contact = new QGroupBox(QStringLiteral("Contact Details"), this);
     auto* kf = new QFormLayout(contact);
@@ -85,7 +96,8 @@ TDlg_FileAndBalance::TDlg_FileAndBalance(QWidget* parent) : QDialog(parent)
     edt_Fax = edit(kf, contact, "edt_Fax", "Fax");
     edt_Mobile = edit(kf, contact, "edt_Mobile", "Mobile ");
     edt_Email = edit(kf, contact, "edt_Email", "Email ");
-    v->addWidget(contact);
+    right->addWidget(contact);
+    right->addStretch();
 
     btn_Save = new QPushButton(QStringLiteral("Save"), this);
     btn_Save->setObjectName(QStringLiteral("btn_Save"));
@@ -101,6 +113,9 @@ TDlg_FileAndBalance::TDlg_FileAndBalance(QWidget* parent) : QDialog(parent)
     row->addWidget(btn_Cancel);
     row->addWidget(help);
     v->addLayout(row);
+
+    // Wide enough for the opening balance's description.
+    setMinimumWidth(std::max(minimumSizeHint().width(), edt_Description->fontMetrics().horizontalAdvance(kOpeningBalanceDescription) * 2 + 120));
 
     connect(btn_Save, &QPushButton::clicked, this, &TDlg_FileAndBalance::btn_SaveClick);
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);

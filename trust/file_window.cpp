@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -143,7 +144,7 @@ void Tfrm_Transaction::buildUi()
     // The file's own fields, above the clients of the file.
     auto* fields = new QGroupBox(Vendor);
     fields->setObjectName(QStringLiteral("grp_File"));
-    auto* form = new QFormLayout(fields);
+    auto* form = new QGridLayout(fields);
     dbeVFileNo = new QLineEdit(fields);
     dbeVFileNo->setObjectName(QStringLiteral("dbeVFileNo"));
     dbeVFileNo->setReadOnly(true);
@@ -168,13 +169,30 @@ void Tfrm_Transaction::buildUi()
     auto* number = new QHBoxLayout;
     number->addWidget(dbedVPrefix);
     number->addWidget(dbeVFileNo);
-    form->addRow(QStringLiteral("File No."), number);
-    form->addRow(QStringLiteral("Client Ref:"), dbed_VReference);
-    form->addRow(QStringLiteral("File Status"), dbcbo_Status);
-    form->addRow(QStringLiteral("File Type"), dbcbo_ApplyToFile);
-    form->addRow(QStringLiteral("Ledger Balance"), ced_LedgerBalance);
+    // Two columns, the page's Help beside them: the clients below keep the
+    // height of a laptop's screen.
+    const auto label = [fields](const char* caption) { return new QLabel(QLatin1String(caption), fields); };
+    form->addLayout(number, 0, 1);
+    form->addWidget(label("File No."), 0, 0);
+    form->addWidget(label("Client Ref:"), 1, 0);
+    form->addWidget(dbed_VReference, 1, 1);
+    form->addWidget(label("File Status"), 2, 0);
+    form->addWidget(dbcbo_Status, 2, 1);
+    form->addWidget(label("File Type"), 0, 3);
+    form->addWidget(dbcbo_ApplyToFile, 0, 4);
+    form->addWidget(label("Ledger Balance"), 1, 3);
+    form->addWidget(ced_LedgerBalance, 1, 4);
+    form->setColumnMinimumWidth(2, 24);
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(4, 1);
     client->insertWidget(0, fields);
-    helpRow(client, BitBtn4, "BitBtn4");
+    BitBtn4 = new QPushButton(QStringLiteral("Help"), fields);
+    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
+    {
+        const QString topic = helpTopic(QStringLiteral("BitBtn4"));
+        connect(BitBtn4, &QPushButton::clicked, this, [topic] { ShowHelpTopic(topic); });
+    }
+    form->addWidget(BitBtn4, 2, 4, Qt::AlignRight);
     helpRow(notes, btnFileNotesHelp, "btnFileNotesHelp");
     helpRow(letters, btn_FormsHelp, "btn_FormsHelp");
 

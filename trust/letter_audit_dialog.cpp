@@ -2,6 +2,7 @@
 
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/modal_result.h"
+#include "platform/ui/grid_columns.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -35,15 +37,17 @@ TDlg_LetterAudit::TDlg_LetterAudit(const LetterAuditHeader& header, const QList<
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
 
     auto* layout = new QVBoxLayout(this);
-    auto* heading =
-        new QLabel(QStringLiteral(" File                               Field                             Data        "
-                                  "                    Status"),
-                   this);
-    heading->setFont(fixed);
-    layout->addWidget(heading);
+    // The captions of the old heading line, now the grid's own header so
+    // each stands over its column.
+    const QStringList captions =
+        QStringLiteral(" File                               Field                             Data        "
+                       "                    Status")
+            .trimmed()
+            .split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts);
 
     sg_Audit = named(new QTableWidget(std::max<int>(1, int(lines.size())), 4, this), "sg_Audit");
-    sg_Audit->horizontalHeader()->hide();
+    sg_Audit->setHorizontalHeaderLabels(captions);
+    ui::fitColumnsAtFirstShow(sg_Audit);
     sg_Audit->verticalHeader()->hide();
     sg_Audit->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sg_Audit->setFont(fixed);

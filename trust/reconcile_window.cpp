@@ -13,6 +13,7 @@
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/money_edit.h"
 #include "platform/text/format_float.h"
+#include "platform/ui/date_edit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -229,9 +230,8 @@ void Tfrm_Reconcile::buildReconcilePage()
     auto* layout = new QVBoxLayout(ts_Reconcile);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Reconciliation Date"), ts_Reconcile));
-    dte_StatementDate = new QDateEdit(ts_Reconcile);
+    dte_StatementDate = new ui::DateEdit(ts_Reconcile);
     dte_StatementDate->setObjectName(QStringLiteral("dte_StatementDate"));
-    dte_StatementDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     dte_StatementDate->setCalendarPopup(true);
     dte_StatementDate->setMinimumDate(kNoDate);
     dte_StatementDate->setSpecialValueText(QStringLiteral(" "));

@@ -11,6 +11,7 @@
 #include "platform/text/dates.h"
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/shell_opener.h"
+#include "platform/ui/date_edit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -325,12 +326,9 @@ QString RunWizard::chosenFileType(const QComboBox* box)
 
 QDateEdit* RunWizard::makeDateEdit(QWidget* parent, const QString& name)
 {
-    auto* edit = new QDateEdit(parent);
+    auto* edit = new ui::DateEdit(parent);
     edit->setObjectName(name);
-    edit->setCalendarPopup(true);
-    edit->setMinimumDate(kNoDate);
-    edit->setSpecialValueText(QStringLiteral(" "));
-    edit->setDisplayFormat(text::shortDateFormat());
+    edit->setOptional(true);
     edit->setDate(kNoDate);
     return edit;
 }

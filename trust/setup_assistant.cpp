@@ -26,6 +26,8 @@
 #include "trust/print_services.h"
 #include "trust/receipt_print.h"
 #include "trust/report_launchers.h"
+#include "platform/ui/date_edit.h"
+#include "platform/ui/grid_columns.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -44,7 +46,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -75,6 +76,7 @@ QTableWidget* grid(const QString& name, const QStringList& columns, QWidget* par
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->hide();
+    ui::fitColumnsAtFirstShow(g);
     return g;
 }
 
@@ -111,7 +113,6 @@ Tfrm_SetupAssistant::Tfrm_SetupAssistant(Session session, QWidget* parent)
 {
     setObjectName(QStringLiteral("frm_SetupAssistant"));
     setWindowTitle(QStringLiteral("Easy Setup Assistant"));
-    setFixedSize(596, 396);
 
     Notebook1 = new QStackedWidget;
     Notebook1->setObjectName(QStringLiteral("Notebook1"));
@@ -120,6 +121,12 @@ Tfrm_SetupAssistant::Tfrm_SetupAssistant(Session session, QWidget* parent)
     buildSettingsPages();
     buildUserPage();
     buildTrustPages();
+    // Each page's fields sit at its top; a page with a grid gives the grid the room.
+    for (int p = 0; p < PageCount; ++p) {
+        QWidget* page = Notebook1->widget(p);
+        if (page->layout() && page->findChildren<QTableWidget*>().isEmpty())
+            static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
+    }
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("LinkPanel"));
@@ -148,12 +155,10 @@ Tfrm_SetupAssistant::Tfrm_SetupAssistant(Session session, QWidget* parent)
     connect(btn_Next, &QPushButton::clicked, this, [this] { btn_NextClick(btn_Next); });
     connect(btn_Help, &QPushButton::clicked, this, &Tfrm_SetupAssistant::btn_HelpClick);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(Notebook1);
-    scroll->setWidgetResizable(true);
+    // Every page shows whole: the window takes the size of its largest page.
     auto* top = new QHBoxLayout;
     top->addWidget(panel);
-    top->addWidget(scroll, 1);
+    top->addWidget(Notebook1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btn_Close);
     buttons->addStretch();
@@ -423,9 +428,8 @@ void Tfrm_SetupAssistant::buildTrustPages()
 
     QWidget* rec = newPage(Reconcile, QStringLiteral("Reconcile"), QStringLiteral("Print your Opening Balances Report"));
     auto* rf = new QFormLayout;
-    dte_StatementDate = new QDateEdit(proposedLastReconciliation(m_session.now().date()), rec);
+    dte_StatementDate = new ui::DateEdit(proposedLastReconciliation(m_session.now().date()), rec);
     dte_StatementDate->setObjectName(QStringLiteral("dte_StatementDate"));
-    dte_StatementDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     dte_StatementDate->setMinimumDate(kNoDate);
     dte_StatementDate->setSpecialValueText(QStringLiteral(" "));
     rf->addRow(QStringLiteral("The Date of your last Reconciliation:"), dte_StatementDate);

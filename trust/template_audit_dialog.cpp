@@ -9,6 +9,7 @@
 #include "platform/seams/prompter.h"
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/modal_result.h"
+#include "platform/ui/grid_columns.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -56,13 +58,16 @@ TDlg_TemplateAudit::TDlg_TemplateAudit(db::ConnectionPtr conn, const TemplateSca
     const TemplateFileName file = splitTemplatePath(templateFile);
 
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral(" Template Field                         File                        "
-                                              "                    Data                     "),
-                               this);
-    heading->setFont(fixed);
-    layout->addWidget(heading);
+    // The captions of the old heading line, now the grid's own header so
+    // each stands over its column.
+    const QStringList captions =
+        QStringLiteral(" Template Field                         File                        "
+                       "                    Data                     ")
+            .trimmed()
+            .split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts);
     sg_Audit = named(new QTableWidget(int(scan.entries.size() + scan.notMerged.size()), 3, this), "sg_Audit");
-    sg_Audit->horizontalHeader()->hide();
+    sg_Audit->setHorizontalHeaderLabels(captions);
+    ui::fitColumnsAtFirstShow(sg_Audit);
     sg_Audit->verticalHeader()->hide();
     sg_Audit->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sg_Audit->setFont(fixed);

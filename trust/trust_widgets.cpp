@@ -7,6 +7,7 @@
 #include "platform/ui/modal_result.h"
 #include "platform/ui/money_edit.h"
 #include "trust/hold_acc_list_dialog.h"
+#include "platform/ui/date_edit.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -27,7 +28,7 @@ QLineEdit* lineEdit(const char* name, QWidget* parent) { return named(new QLineE
 
 QDateEdit* dateEdit(const char* name, QWidget* parent)
 {
-    auto* d = named(new QDateEdit(parent), name);
+    auto* d = named(new ui::DateEdit(parent), name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(text::shortDateFormat());
     return d;

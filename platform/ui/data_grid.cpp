@@ -3,12 +3,14 @@
 #include "platform/db/dataset.h"
 
 #include "platform/ini/ini_file.h"
+#include "platform/ui/grid_columns.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
 
+#include <algorithm>
 #include <functional>
 
 namespace qm::ui {
@@ -87,6 +89,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     h->setSortIndicatorShown(true);
     h->setSortIndicator(-1, Qt::AscendingOrder);
     h->setHighlightSections(false);
+    fitColumnsAtFirstShow(this);
     connect(h, &QHeaderView::sectionClicked, this,
             [this](int logical) { headerClick(logical, QApplication::keyboardModifiers()); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
@@ -452,6 +455,9 @@ bool DataGrid::loadLayout(const QString& path, const QString& section)
         l.sort.append({parts.value(0), desc ? Qt::DescendingOrder : Qt::AscendingOrder});
     }
     applyGridLayout(l);
+    // The user's own widths: not fitted again.
+    if (std::any_of(l.widths.begin(), l.widths.end(), [](int w) { return w > 0; }))
+        keepColumnWidths(this);
     return true;
 }
 

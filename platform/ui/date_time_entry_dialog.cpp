@@ -3,6 +3,8 @@
 #include "platform/text/dates.h"
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
+#include "platform/ui/date_edit.h"
+#include "platform/ui/title_width.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -26,7 +28,8 @@ TDlg_DateTimeEntry::TDlg_DateTimeEntry(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Date Time Entry"));
 
     Label1 = new QLabel(QStringLiteral("Date:"), this);
-    dte_TranDate = new QDateEdit(this);
+    keepTitleWhole(this); // callers give it long titles
+    dte_TranDate = new DateEdit(this);
     dte_TranDate->setObjectName(QStringLiteral("dte_TranDate"));
     dte_TranDate->setCalendarPopup(true);
     dte_TranDate->setDisplayFormat(text::shortDateFormat());

@@ -55,6 +55,15 @@ QSizeF ReportPreview::pagePixels() const
     return QSizeF(w, w * ratio);
 }
 
+QSize ReportPreview::sizeHint() const
+{
+    const QSizeF mm = m_renderer ? m_renderer->paperSizeMm() : QSizeF(210, 297);
+    const int width = int(mm.width() / 25.4 * logicalDpiX()) + 2 * kGap + 2 * frameWidth() +
+                      verticalScrollBar()->sizeHint().width();
+    const int height = int(mm.height() / 25.4 * logicalDpiY() * 2 / 3);
+    return QSize(width, height);
+}
+
 void ReportPreview::updateScrollBars()
 {
     if (!m_renderer) {

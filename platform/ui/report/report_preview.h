@@ -29,6 +29,9 @@ public:
     void showPage(int page);
     int currentPage() const;
 
+    // A page's width at its real size (A4 without a report), and most of its height.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;

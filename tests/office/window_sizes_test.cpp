@@ -1,0 +1,629 @@
+// Every window and dialog the program opens, from its window registry and from
+// its menus, on a laptop's 1366x768 screen. A window fails when it is larger
+// than the screen or its workspace, when its content is squeezed below the
+// size it needs (a row cut or under the status bar), when a dialog shows a
+// scroll bar at its own size, or when a caption, button or column header is
+// narrower than its text. Every window shown in the workspace also closes its
+// frame, by its own close and by the frame's.
+//
+// The windows come from the registry and the menus as they are, so a window
+// added later is covered without a change here.
+#include "core/data_module.h"
+#include "core/globals.h"
+#include "core/minimise_on_close.h"
+#include "core/window_registry.h"
+#include "platform/ui/widget_prompter.h"
+#include "platform/ui/workspace_frames.h"
+#include "support/fake_browser_view.h"
+#include "support/main_form_fixture.h"
+#include "support/recording_shell_opener.h"
+#include "support/sample_postings.h"
+#include "engine/payment_cancellation.h"
+#include "platform/ui/date_time_entry_dialog.h"
+#include "trust/external_cheque_dialog.h"
+#include "trust/file_and_balance_dialog.h"
+#include "trust/letter_audit_dialog.h"
+#include "trust/template_audit_dialog.h"
+#include "trust/register_program_windows.h"
+#include "trust/setup_assistant.h"
+#include "platform/ui/title_width.h"
+#include "platform/ui/grid_columns.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <set>
+
+using namespace qm;
+
+namespace {
+
+const QSize kScreen(1366, 768);
+
+bool shownIn(const QWidget* w, const QWidget* top) { return w->isVisible() && w->isVisibleTo(top) && w->window() == top->window(); }
+
+// Parts that Qt draws for itself (calendar navigation, tab scrollers, the
+// workspace's frame buttons) are not the window's captions.
+bool qtsOwn(const QWidget* w)
+{
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        if (p->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<const QCalendarWidget*>(p) ||
+            qobject_cast<const QTabBar*>(p) || qobject_cast<const QScrollBar*>(p))
+            return true;
+        if (p->inherits("QMdiSubWindow") || p->isWindow())
+            break;
+    }
+    return qobject_cast<const QTabBar*>(w->parentWidget()) != nullptr;
+}
+
+// Inside a scrolled area (other than the window itself) a part may stand beyond the edge.
+bool inScrolledArea(const QWidget* w, const QWidget* top)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(p))
+            return true;
+    return false;
+}
+
+QString nameOf(const QWidget* w)
+{
+    QString n = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        n += QStringLiteral(" \"") + l->text().left(40) + QLatin1Char('"');
+    else if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        n += QStringLiteral(" \"") + b->text() + QLatin1Char('"');
+    return n;
+}
+
+// What is wrong with `top` (a dialog, a window of its own or a workspace window) as shown.
+QStringList problemsOf(QWidget* top, bool dialog)
+{
+    QStringList found;
+    QWidget* win = top->window();
+    const QRect screen = win->screen() ? win->screen()->availableGeometry() : QRect(QPoint(), kScreen);
+    if (win->frameGeometry().width() > screen.width() || win->frameGeometry().height() > screen.height())
+        found << QStringLiteral("larger than the screen: %1x%2").arg(win->frameGeometry().width()).arg(win->frameGeometry().height());
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(top->parentWidget())) {
+        const QSize area = frame->mdiArea()->viewport()->size();
+        if (frame->width() > area.width() || frame->height() > area.height())
+            found << QStringLiteral("larger than the workspace: %1x%2 in %3x%4")
+                         .arg(frame->width()).arg(frame->height()).arg(area.width()).arg(area.height());
+    }
+    // A window of its own shows its whole title (room left for the title
+    // bar's icon and buttons).
+    if (top->isWindow() && !top->windowTitle().isEmpty()) {
+        const int title = ui::titleWidth(top);
+        if (win->width() < title)
+            found << QStringLiteral("title cut: %1 < %2").arg(win->width()).arg(title);
+    }
+    const QSize needs = top->minimumSizeHint();
+    if (top->layout() && (top->width() < needs.width() || top->height() < needs.height()))
+        found << QStringLiteral("content cut: %1x%2 shown, %3x%4 needed")
+                     .arg(top->width()).arg(top->height()).arg(needs.width()).arg(needs.height());
+    if (dialog)
+        for (QScrollArea* s : top->findChildren<QScrollArea*>())
+            if (shownIn(s, top) && (s->horizontalScrollBar()->isVisible() || s->verticalScrollBar()->isVisible()))
+                found << QStringLiteral("scroll bar in ") + nameOf(s);
+    for (QLabel* l : top->findChildren<QLabel*>()) {
+        if (!shownIn(l, top) || qtsOwn(l) || inScrolledArea(l, top) || l->text().trimmed().isEmpty())
+            continue;
+        const QSize hint = l->wordWrap() ? l->minimumSizeHint() : l->sizeHint();
+        if (l->width() < hint.width())
+            found << QStringLiteral("label cut: ") + nameOf(l) +
+                         QStringLiteral(" %1 < %2").arg(l->width()).arg(hint.width());
+    }
+    for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+        if (!shownIn(b, top) || qtsOwn(b) || inScrolledArea(b, top) || b->text().trimmed().isEmpty() ||
+            qobject_cast<QToolBar*>(b->parentWidget()))
+            continue;
+        if (b->width() < b->sizeHint().width())
+            found << QStringLiteral("button cut: ") + nameOf(b) +
+                         QStringLiteral(" %1 < %2").arg(b->width()).arg(b->sizeHint().width());
+    }
+    // A grid shows all its columns at the window's size.
+    for (QAbstractItemView* v : top->findChildren<QAbstractItemView*>()) {
+        auto* table = qobject_cast<QTableView*>(v);
+        if (!table || !shownIn(v, top) || qtsOwn(v) || inScrolledArea(v, top) || table->horizontalHeader()->isHidden())
+            continue;
+        if (v->horizontalScrollBar()->isVisible())
+            found << QStringLiteral("columns not all shown: ") + nameOf(v) +
+                         QStringLiteral(" %1 of %2")
+                             .arg(v->viewport()->width())
+                             .arg(table->horizontalHeader()->length());
+    }
+    for (QHeaderView* h : top->findChildren<QHeaderView*>()) {
+        if (!shownIn(h, top) || h->orientation() != Qt::Horizontal || !h->model())
+            continue;
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c) || h->sectionSize(c) == 0)
+                continue;
+            auto* view = qobject_cast<QAbstractItemView*>(h->parentWidget());
+            const int values = view ? view->sizeHintForColumn(c) : 0;
+            if (h->sectionSize(c) < std::min(values, ui::kMaxFittedColumnWidth))
+                found << QStringLiteral("values cut in column \"") +
+                             h->model()->headerData(c, Qt::Horizontal).toString() + QStringLiteral("\" of ") +
+                             nameOf(h->parentWidget()) +
+                             QStringLiteral(" %1 < %2").arg(h->sectionSize(c)).arg(values);
+            if (h->sectionSize(c) < h->sectionSizeHint(c))
+                found << QStringLiteral("column header cut: \"") +
+                             h->model()->headerData(c, Qt::Horizontal).toString() +
+                             QStringLiteral("\" in ") + nameOf(h->parentWidget()) +
+                             QStringLiteral(" %1 < %2").arg(h->sectionSize(c)).arg(h->sectionSizeHint(c));
+        }
+    }
+    return found;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Looks at every modal dialog before answering it as the script says (or Cancel).
+struct LookingPrompter : ScriptedPrompter {
+    std::function<void(QDialog&)> look;
+    int execDialog(QDialog& dialog) override
+    {
+        if (look && dialog.objectName() != QLatin1String("TDlg_Logon")) {
+            dialog.show();
+            settle();
+            look(dialog);
+            dialog.hide();
+        }
+        return ScriptedPrompter::execDialog(dialog);
+    }
+};
+
+struct WindowSizes : test::MainFormFixture {
+    LookingPrompter looking;
+    RecordingShellOpener shell;
+    std::map<QString, QStringList> problems; // by window
+    std::set<QString> seen;
+
+    void SetUp() override
+    {
+        test::MainFormFixture::SetUp();
+        Prompter::install(&looking);
+        registerProgramWindows();
+        test::FakeBrowserView::install();
+        ShellOpener::install(&shell);
+        looking.look = [this](QDialog& d) { look(&d, true, QStringLiteral("dialog ")); };
+        writeIni(QStringLiteral("[Directories]\r\nReportsDir=%1/reports/\r\n").arg(QStringLiteral(QUILLMAR_SOURCE_DIR)));
+        sql(QStringLiteral("UPDATE CONTROL SET MAINREPORTSDIR = ?"), {QStringLiteral(QUILLMAR_SOURCE_DIR "/reports/")});
+        markOfficeSetUp();
+        // A file with a client, so the file window has something to show.
+        sql("INSERT INTO TFILE (FILENUMBER, FILEPREFIX, STATUS, OPENEDBY, TRANDESCRIPTION) VALUES (?, ?, ?, ?, ?)",
+            {"         7", "AB", "Open", "Administrator", "Purchase of 12 Harbour Street"});
+        test::postMovement(db.conn(), QStringLiteral("         7"), QDateTime(QDate(2026, 12, 13), QTime(9, 15)), 1250.0);
+        test::postMovement(db.conn(), QStringLiteral("         7"), QDateTime(QDate(2026, 12, 13), QTime(9, 45)), -250.0);
+        db.detachFirst();
+        start();
+        looking.dialog(test::logonAs(QStringLiteral("Administrator")));
+        w->show();
+        w->FormActivate();
+        w->showMaximized();
+        settle();
+    }
+    void TearDown() override
+    {
+        ShellOpener::install(nullptr);
+        setBrowserViewFactory({});
+        WindowRegistry::instance().openFileWindow = {};
+        WindowRegistry::instance().windows.clear();
+        Prompter::install(nullptr);
+        test::MainFormFixture::TearDown();
+    }
+
+    void look(QWidget* top, bool dialog, const QString& prefix)
+    {
+        const QString title = top->windowTitle().isEmpty() ? top->objectName() : top->windowTitle();
+        const QString key = prefix + title + QStringLiteral(" (") + top->metaObject()->className() + QLatin1Char(')');
+        seen.insert(key);
+        // QM_WINDOW_SHOTS=<folder>: a picture of each window looked at, to see them by eye.
+        if (const QString shots = qEnvironmentVariable("QM_WINDOW_SHOTS"); !shots.isEmpty()) {
+            QString file = key;
+            file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+            QWidget* shown = top->parentWidget() && qobject_cast<QMdiSubWindow*>(top->parentWidget()) ? w.get() : top;
+            shown->grab().save(QDir(shots).filePath(file.left(80) + QStringLiteral(".png")));
+        }
+        const QStringList p = problemsOf(top, dialog);
+        if (!p.isEmpty())
+            problems[key] = p;
+    }
+
+    // Every window now shown: the workspace's and those of their own.
+    void lookAtEverything(const QString& how)
+    {
+        settle();
+        for (QMdiSubWindow* frame : w->mdiArea()->subWindowList())
+            if (frame->isVisible() && frame->widget())
+                look(frame->widget(), false, how + QStringLiteral(": "));
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t != w.get() && t->isVisible() && !t->inherits("QMenu") && !t->inherits("QCalendarPopup") &&
+                !t->inherits("QComboBoxPrivateContainer"))
+                look(t, qobject_cast<QDialog*>(t) != nullptr, how + QStringLiteral(": "));
+    }
+
+    void closeEverything()
+    {
+        // The web browser only minimises on the user's close: here it goes too.
+        for (QMdiSubWindow* frame : w->mdiArea()->subWindowList())
+            if (frame->widget() && minimisesOnClose(frame->widget()))
+                allowRealClose(frame->widget());
+        w->closeAllChildren();
+        for (QMdiSubWindow* frame : w->mdiArea()->subWindowList())
+            frame->close();
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t != w.get() && t->isVisible() && !t->inherits("QMenu"))
+                t->close();
+        settle();
+    }
+
+    // As the main window opens a registered window: its frame in the workspace.
+    void open(const QString& name)
+    {
+        try {
+            w->addChildWindow(WindowRegistry::instance().windows.at(name)(w->mdiArea(), QString()));
+        } catch (const std::exception&) {
+        }
+        settle();
+    }
+
+    QString report() const
+    {
+        QStringList lines;
+        for (const auto& [window, p] : problems)
+            lines << window + QStringLiteral(":\n    ") + p.join(QStringLiteral("\n    "));
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    static void collect(QMenu* menu, std::vector<QAction*>& out)
+    {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            if (a->menu())
+                collect(a->menu(), out);
+            else
+                out.push_back(a);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(WindowSizes, TheScreenIsALaptops)
+{
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    EXPECT_EQ(QGuiApplication::primaryScreen()->geometry().size(), kScreen);
+    EXPECT_LE(w->frameGeometry().width(), kScreen.width());
+    EXPECT_LE(w->frameGeometry().height(), kScreen.height());
+    const QStringList p = problemsOf(w.get(), false);
+    EXPECT_TRUE(p.isEmpty()) << p.join('\n').toStdString();
+}
+
+TEST_F(WindowSizes, EveryRegisteredWindowFitsAndShowsItsContent)
+{
+    QStringList names;
+    for (const auto& [name, opener] : WindowRegistry::instance().windows)
+        names << name;
+    ASSERT_GT(names.size(), 15);
+    for (const QString& name : names) {
+        closeEverything();
+        open(name);
+        lookAtEverything(name);
+    }
+    // The file window, on its first page and on each of the others.
+    closeEverything();
+    globals::SelectedNumber = QStringLiteral("7");
+    w->Search(Tfrm_MainForm::SearchFrom::Caller);
+    settle();
+    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 1);
+    QWidget* file = w->mdiArea()->subWindowList().front()->widget();
+    lookAtEverything(QStringLiteral("file window"));
+    if (qEnvironmentVariableIsSet("QM_DUMP"))
+        for (QWidget* c : file->findChildren<QWidget*>())
+            if (c->minimumSizeHint().height() > 250 && c->isVisibleTo(file))
+                std::cout << c->metaObject()->className() << " " << c->objectName().toStdString() << " "
+                          << c->minimumSizeHint().height() << " parent "
+                          << (c->parentWidget() ? c->parentWidget()->objectName().toStdString() : "") << "\n";
+    // Every page and every page within a page.
+    auto* pages = file->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        lookAtEverything(QStringLiteral("file window page ") + pages->tabText(i));
+        for (QTabWidget* inner : pages->widget(i)->findChildren<QTabWidget*>())
+            for (int j = 0; j < inner->count(); ++j) {
+                inner->setCurrentIndex(j);
+                lookAtEverything(QStringLiteral("file window page ") + pages->tabText(i) + QStringLiteral(" - ") +
+                                 inner->tabText(j));
+            }
+    }
+    closeEverything();
+    EXPECT_GT(seen.size(), 15u);
+    if (qEnvironmentVariableIsSet("QM_LIST_WINDOWS"))
+        for (const QString& s : seen)
+            std::cout << s.toStdString() << "\n";
+    EXPECT_TRUE(problems.empty()) << report().toStdString();
+}
+
+TEST_F(WindowSizes, EveryMenuCommandsWindowFitsAndShowsItsContent)
+{
+    std::vector<QAction*> actions;
+    for (QAction* top : w->menuBar()->actions())
+        if (top->menu())
+            collect(top->menu(), actions);
+    for (QAction* a : w->Toolbar971->actions())
+        if (!a->isSeparator())
+            actions.push_back(a);
+    const std::set<QString> leaveTheProgram = {"FileExitItem", "TB97Exit", "Logon1"};
+    for (QAction* a : actions) {
+        if (leaveTheProgram.count(a->objectName()))
+            continue;
+        closeEverything();
+        for (QMenu* m : w->menuBar()->findChildren<QMenu*>())
+            emit m->aboutToShow();
+        if (!a->isEnabled())
+            continue;
+        a->trigger();
+        lookAtEverything(a->text().remove(QLatin1Char('&')));
+    }
+    closeEverything();
+    EXPECT_GT(seen.size(), 20u);
+    if (qEnvironmentVariableIsSet("QM_LIST_WINDOWS"))
+        for (const QString& s : seen)
+            std::cout << s.toStdString() << "\n";
+    EXPECT_TRUE(problems.empty()) << report().toStdString();
+}
+
+TEST_F(WindowSizes, TheSetupAssistantsPagesAndItsDialogsFit)
+{
+    closeEverything();
+    // An office that has not yet transferred its trust account.
+    {
+        db::Transaction tx(dm->dbQuillMar, db::TxKind::Snapshot);
+        db::exec(tx, QStringLiteral("UPDATE CONTROL SET EASYSETUPCOMPLETE = 0"));
+        db::exec(tx, QStringLiteral("DELETE FROM LEDGER"));
+        tx.commit();
+    }
+    open(QStringLiteral("Tfrm_SetupAssistant"));
+    trust::Tfrm_SetupAssistant* assistant = nullptr;
+    for (QMdiSubWindow* frame : w->mdiArea()->subWindowList())
+        if (auto* a = qobject_cast<trust::Tfrm_SetupAssistant*>(frame->widget()))
+            assistant = a;
+    ASSERT_NE(assistant, nullptr);
+    for (int i = 0; i < int(assistant->links.size()); ++i) {
+        assistant->links[i]->click();
+        lookAtEverything(QStringLiteral("setup assistant page ") + assistant->links[i]->text());
+    }
+    // The trust pages after the first.
+    for (int i = 0; i < 3; ++i) {
+        assistant->btn_Next->click();
+        lookAtEverything(QStringLiteral("setup assistant trust page %1").arg(i + 1));
+    }
+    EXPECT_EQ(assistant->currentPage(), trust::Tfrm_SetupAssistant::Reconcile);
+    closeEverything();
+
+    // Its dialogs, and the date and time dialog under its longest title.
+    trust::TDlg_ExternalCheque cheque(dm->dbQuillMar, QString(), w.get());
+    trust::TDlg_FileAndBalance balance(w.get());
+    ui::TDlg_DateTimeEntry cancellation(w.get());
+    cancellation.setWindowTitle(trust::cancellationDateCaption());
+    for (QDialog* d : std::initializer_list<QDialog*>{&cheque, &balance, &cancellation}) {
+        d->show();
+        settle();
+        look(d, true, QStringLiteral("dialog "));
+        d->hide();
+    }
+    EXPECT_TRUE(problems.empty()) << report().toStdString();
+}
+
+TEST_F(WindowSizes, TheAuditGridsHaveHeadersOverTheirColumns)
+{
+    const QList<letters::AuditLine> lines = {
+        {QStringLiteral("TFILE"), QStringLiteral("File Number"), QStringLiteral("         7"), letters::kAuditOk},
+        {QStringLiteral("CLIENT"), QStringLiteral("Mailing Name of the First Purchaser"), QString(),
+         letters::kAuditMissingInfo}};
+    trust::TDlg_LetterAudit letter({QStringLiteral("Welcome"), QStringLiteral("Welcome.docx"), QStringLiteral("/tmp/"), 2},
+                                   lines, w.get());
+    trust::TDlg_TemplateAudit templ(dm->dbQuillMar, letters::TemplateScan{}, QStringLiteral("/tmp/Welcome.docx"),
+                                    QString(), w.get());
+    for (QDialog* d : std::initializer_list<QDialog*>{&letter, &templ}) {
+        d->show();
+        settle();
+        auto* grid = d->findChild<QTableWidget*>(QStringLiteral("sg_Audit"));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(grid->horizontalHeader()->isVisible()) << d->windowTitle().toStdString();
+        QStringList captions;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            captions << grid->horizontalHeaderItem(c)->text();
+        EXPECT_FALSE(captions.contains(QString())) << captions.join('|').toStdString();
+        look(d, true, QStringLiteral("dialog "));
+        d->hide();
+    }
+    EXPECT_EQ(letter.findChild<QTableWidget*>(QStringLiteral("sg_Audit"))->horizontalHeaderItem(1)->text(), "Field");
+    EXPECT_TRUE(problems.empty()) << report().toStdString();
+}
+
+TEST_F(WindowSizes, EveryWorkspaceWindowClosesItsFrameByEveryWayOfClosing)
+{
+    QStringList left;
+    int closed = 0;
+    // Opens a window by `open`, closes the workspace window it showed by its
+    // own Close or Exit button (or its own close without one), then by the frame's.
+    const auto closeEachWay = [&](const QString& what, const std::function<void()>& open) {
+        for (const bool byItsOwnClose : {true, false}) {
+            closeEverything();
+            const QList<QMdiSubWindow*> before = w->mdiArea()->subWindowList();
+            open();
+            settle();
+            QMdiSubWindow* frame = nullptr;
+            for (QMdiSubWindow* f : w->mdiArea()->subWindowList())
+                if (!before.contains(f) && f->isVisible())
+                    frame = f;
+            if (!frame || !frame->widget())
+                return; // a dialog or a window of its own
+            QPointer<QWidget> window = frame->widget();
+            if (minimisesOnClose(window))
+                return; // the web browser serves the whole run: a close minimises it
+            QPointer<QMdiSubWindow> alive(frame);
+            if (byItsOwnClose) {
+                QPushButton* own = nullptr;
+                for (QPushButton* b : window->findChildren<QPushButton*>()) {
+                    const QString text = b->text().remove(QLatin1Char('&'));
+                    if (b->isVisible() && b->isEnabled() && (text == QLatin1String("Close") || text == QLatin1String("Exit")))
+                        own = b;
+                }
+                if (own)
+                    own->click();
+                else
+                    window->close();
+            } else {
+                frame->close();
+            }
+            settle();
+            if (window && window->isVisible())
+                continue; // it asked and was refused
+            ++closed;
+            if (alive && alive->isVisible())
+                left << what + (byItsOwnClose ? QStringLiteral(" (its own close)") : QStringLiteral(" (the frame's)"));
+        }
+    };
+    QStringList names;
+    for (const auto& [name, opener] : WindowRegistry::instance().windows)
+        names << name;
+    for (const QString& name : names)
+        closeEachWay(name, [&] { open(name); });
+    // The windows of the menu commands (the reports among them).
+    std::vector<QAction*> actions;
+    for (QAction* top : w->menuBar()->actions())
+        if (top->menu())
+            collect(top->menu(), actions);
+    const std::set<QString> leaveTheProgram = {"FileExitItem", "TB97Exit", "Logon1"};
+    for (QAction* a : actions)
+        if (!leaveTheProgram.count(a->objectName()))
+            closeEachWay(a->text().remove(QLatin1Char('&')), [&] {
+                for (QMenu* m : w->menuBar()->findChildren<QMenu*>())
+                    emit m->aboutToShow();
+                if (a->isEnabled())
+                    a->trigger();
+            });
+    EXPECT_GT(closed, 20);
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+}
+
+TEST(WorkspaceFrames, AWindowClosingItselfTakesItsFrameAndIsAskedOnce)
+{
+    QMdiArea area;
+    ui::closeFramesWithTheirWindows(&area);
+    area.resize(800, 600);
+    area.show();
+    struct Counting : QWidget {
+        int asked = 0;
+        bool refuse = false;
+        void closeEvent(QCloseEvent* e) override
+        {
+            ++asked;
+            if (refuse)
+                e->ignore();
+        }
+    };
+    // Closing itself: the frame goes, the window was asked once.
+    auto* window = new Counting;
+    QPointer<QMdiSubWindow> frame = area.addSubWindow(window);
+    frame->show();
+    settle();
+    window->close();
+    settle();
+    EXPECT_TRUE(!frame || !frame->isVisible());
+    EXPECT_EQ(window->asked, 1);
+    settle();
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+
+    // A window that refuses to close keeps its frame.
+    auto* stubborn = new Counting;
+    stubborn->refuse = true;
+    QPointer<QMdiSubWindow> kept = area.addSubWindow(stubborn);
+    kept->show();
+    settle();
+    stubborn->close();
+    kept->close();
+    settle();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isVisible());
+    stubborn->refuse = false;
+
+    // A window that minimises its frame instead of closing keeps it.
+    struct Minimising : QWidget {
+        void closeEvent(QCloseEvent* e) override
+        {
+            e->ignore();
+            qobject_cast<QMdiSubWindow*>(parentWidget())->showMinimized();
+        }
+    };
+    auto* minimising = new Minimising;
+    QPointer<QMdiSubWindow> minimised = area.addSubWindow(minimising);
+    minimised->show();
+    settle();
+    minimised->close();
+    settle();
+    ASSERT_TRUE(minimised);
+    EXPECT_TRUE(minimised->isMinimized());
+    delete minimised;
+
+    // A window deleted outright takes its frame too.
+    delete stubborn;
+    settle();
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    // The offscreen screen of a 1366x768 laptop.
+    const QString config = QDir::temp().filePath(QStringLiteral("qm-screen-1366x768-%1.json").arg(QCoreApplication::applicationPid()));
+    {
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly))
+            return 2;
+        f.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
+                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        useScreenPrompter();
+        result = RUN_ALL_TESTS();
+    }
+    QFile::remove(config);
+    return result;
+}
