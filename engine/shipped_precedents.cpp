@@ -73,12 +73,15 @@ ShippedPrecedents importShippedPrecedents(db::Transaction& tx, const QString& te
                 continue;
             tx.start();
             if (!groupExists(tx, group)) {
-                const Decision saved = saveLetterGroup(tx, {}, {group, group, false});
+                // The group's folder is the one read here, so it stands already.
+                const Decision saved =
+                    createLetterGroup(tx, group, group, false, folder.filePath(), folder.filePath());
                 if (!saved.isDone()) {
                     tx.rollback();
                     result.notes.append(group + QStringLiteral(": ") + saved.text);
                     continue;
                 }
+                tx.start();
             }
             const TemplateColumns columns = readTemplateColumns(tx);
             tx.commit();
