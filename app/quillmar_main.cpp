@@ -1,12 +1,12 @@
 // quillmar: the main program.
+#include "admin/register_program_windows.h"
 #include "core/data_module.h"
 #include "core/main_form.h"
 #include "core/termination_request.h"
-#include "documents/edit_form.h"
+#include "files/edit_form.h"
 #include "platform/db/classic_engine.h"
 #include "platform/seams/prompter.h"
 #include "platform/ui/widget_prompter.h"
-#include "trust/register_program_windows.h"
 #include "webview/webengine_view.h"
 
 #include <QApplication>

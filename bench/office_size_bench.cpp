@@ -18,12 +18,12 @@
 #include "core/net_connection.h"
 #include "core/search_file_dialog.h"
 #include "core/window_registry.h"
-#include "documents/register_document_windows.h"
+#include "files/file_window.h"
+#include "files/register_file_windows.h"
 #include "platform/db/dataset.h"
 #include "platform/db/firebird.h"
 #include "platform/db/schema.h"
 #include "platform/ui/data_grid.h"
-#include "trust/file_window.h"
 #include "trust/register_trust_windows.h"
 
 #include "ledger_bench_data.h"
@@ -180,7 +180,7 @@ int measure(const QString& database)
     ScopedPrompter scope(&prompter);
     globals::resetGlobals();
     registerTrustWindows();
-    registerDocumentWindows();
+    registerNotesEditor();
     dm = new Tdm;
 
     QElapsedTimer t;

@@ -1,13 +1,14 @@
 #pragma once
-// Windows of the trust and document libraries that the main window opens.
-// Each library registers its opener at start-up (see registerTrustWindows /
-// registerDocumentWindows); an opener that is not registered leaves its
-// command disabled.
+// Windows of the libraries above the core that the main window opens. Each
+// library registers its openers at start-up (see registerProgramWindows in
+// admin/register_program_windows.h); an opener that is not registered leaves
+// its command disabled.
 #include <QString>
 
 #include <functional>
 #include <map>
 
+class QMdiArea;
 class QWidget;
 
 namespace qm {
@@ -23,5 +24,11 @@ struct WindowRegistry {
 
     static WindowRegistry& instance();
 };
+
+// The MDI area that an opener's `mdiParent` is or holds (nullptr without one).
+QMdiArea* mdiAreaOf(QWidget* w);
+// Shows `window` as a maximised MDI child of `mdiParent`'s area (a window of
+// its own without one), freed when it closes.
+QWidget* showMaximised(QWidget* window, QWidget* mdiParent);
 
 } // namespace qm

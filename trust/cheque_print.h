@@ -3,7 +3,7 @@
 // to a dot-matrix printer, or a Word template printed on a laser or ink-jet
 // printer. The setup assistant's test print and a payment's cheque use it.
 #include "engine/cheque_template_fill.h"
-#include "trust/template_print_setup.h"
+#include "printing/template_print_setup.h"
 
 namespace qm::trust {
 

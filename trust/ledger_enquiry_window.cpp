@@ -14,7 +14,7 @@
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/preview_line_delegate.h"
 #include "trust/ledger_balance_model.h"
-#include "trust/report_launchers.h"
+#include "office/report_launchers.h"
 #include "trust/trust_widgets.h"
 
 #include <QHBoxLayout>

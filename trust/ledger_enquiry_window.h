@@ -3,7 +3,7 @@
 // holding account with its running balance, printed through the report
 // window; a holding account's settled rows can be moved to the archive.
 #include "platform/ui/data_grid.h"
-#include "trust/report_window.h"
+#include "office/report_window.h"
 
 #include <QPointer>
 

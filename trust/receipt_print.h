@@ -2,7 +2,7 @@
 // Printing a receipt from the site's receipt template (text or Word), like
 // the cheque print. The setup assistant's test print and a receipt's print use it.
 #include "engine/receipt_template_fill.h"
-#include "trust/template_print_setup.h"
+#include "printing/template_print_setup.h"
 
 namespace qm::trust {
 

@@ -13,7 +13,7 @@
 #include "engine/reconciliation_acceptance.h"
 #include "engine/statement_import.h"
 #include "platform/report/report_param.h"
-#include "trust/report_launchers.h"
+#include "office/report_launchers.h"
 
 #include <QPointer>
 #include <QWidget>

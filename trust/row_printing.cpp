@@ -9,7 +9,7 @@
 #include "platform/seams/seams.h"
 #include "platform/text/dates.h"
 #include "trust/cheque_print.h"
-#include "trust/print_services.h"
+#include "printing/print_services.h"
 #include "trust/receipt_print.h"
 
 namespace qm::trust {

@@ -11,7 +11,7 @@
 #include "platform/ui/modal_result.h"
 #include "platform/ui/report/report_output.h"
 #include "platform/ui/report/report_renderer.h"
-#include "trust/print_services.h"
+#include "printing/print_services.h"
 #include "trust/run_wizard.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // file after the other. The rules (checks, selection, parameters) are the
 // engine's statement run; this window gathers the choices and runs the loop.
 #include "engine/statement_run.h"
-#include "trust/report_launchers.h"
+#include "office/report_launchers.h"
 
 #include <QPointer>
 #include <QWidget>

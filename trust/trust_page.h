@@ -22,7 +22,7 @@
 // no money document is added or deleted from a grid. A changed Banked tick
 // is posted and committed when the user leaves the receipts grid
 // (dxDBGrid8Exit), when another page is shown and before every posting.
-#include "trust/file_window_pages.h"
+#include "files/file_window_pages.h"
 #include "engine/posting_sequence.h"
 
 #include <QDateTime>

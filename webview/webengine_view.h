@@ -4,7 +4,7 @@
 // engine. The view works in a private profile that keeps nothing on disk,
 // asks the window before every main-frame navigation, lets frames load only
 // http and https, and cancels every file download.
-#include "documents/browser_view.h"
+#include "office/browser_view.h"
 
 class QWebEngineProfile;
 class QWebEngineView;

@@ -1,7 +1,7 @@
 #pragma once
 // A browser view without a web engine: a load asks the window first, as a
 // real view does, and "shows" the page at once.
-#include "documents/browser_view.h"
+#include "office/browser_view.h"
 
 #include <QList>
 #include <QUrl>

@@ -5,7 +5,7 @@
 #include "platform/office/office_service.h"
 #include "platform/ui/pdf_previewer.h"
 #include "support/fake_process_runner.h"
-#include "trust/template_print_setup.h"
+#include "printing/template_print_setup.h"
 
 #include <QTemporaryDir>
 

@@ -5,8 +5,8 @@
 #include "support/fake_office_print_services.h"
 #include "support/main_form_fixture.h"
 #include "support/memory_print_sink.h"
-#include "trust/print_services.h"
-#include "trust/register_program_windows.h"
+#include "printing/print_services.h"
+#include "admin/register_program_windows.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "support/main_form_fixture.h"
 #include "trust/bulk_cheques.h"
 #include "trust/bulk_receipts.h"
-#include "trust/register_program_windows.h"
+#include "admin/register_program_windows.h"
 
 #include <QAction>
 #include <QCoreApplication>

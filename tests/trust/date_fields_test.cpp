@@ -7,7 +7,7 @@
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "support/test_clock.h"
-#include "trust/external_cheque_dialog.h"
+#include "admin/external_cheque_dialog.h"
 #include "trust/run_wizard.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "support/test_clock.h"
 #include "support/temp_database.h"
 #include "engine/deposit_slip_acceptance.h"
-#include "trust/report_launchers.h"
-#include "trust/report_window.h"
+#include "office/report_launchers.h"
+#include "office/report_window.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -10,7 +10,7 @@
 #include "trust/hold_acc_list_dialog.h"
 #include "trust/ledger_balance_model.h"
 #include "trust/ledger_enquiry_window.h"
-#include "trust/register_program_windows.h"
+#include "admin/register_program_windows.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "engine/bank_reconciliation.h"
 #include "support/main_form_fixture.h"
 #include "trust/reconcile_window.h"
-#include "trust/register_program_windows.h"
+#include "admin/register_program_windows.h"
 
 #include <QAction>
 #include <QMdiArea>

@@ -6,7 +6,7 @@
 #include "support/main_form_fixture.h"
 #include "trust/fee_wizard.h"
 #include "trust/interest_wizard.h"
-#include "trust/register_program_windows.h"
+#include "admin/register_program_windows.h"
 
 #include <QAction>
 #include <QMdiArea>

@@ -4,8 +4,8 @@
 #include "core/main_form.h"
 #include "core/window_registry.h"
 #include "support/main_form_fixture.h"
-#include "trust/register_program_windows.h"
-#include "trust/report_window.h"
+#include "admin/register_program_windows.h"
+#include "office/report_window.h"
 #include "trust/statement_run_window.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // server loads and joins the history. Skips, saying why, where the engine
 // cannot start on the machine.
 #include "core/globals.h"
-#include "documents/browser_window.h"
+#include "office/browser_window.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ui/widget_prompter.h"
 #include "support/loopback_http_server.h"

@@ -1,9 +1,0 @@
-#pragma once
-
-namespace qm {
-
-// The supervisor options, the workstation options, About and De-Archive,
-// each run modally by its opener, which returns no window to add.
-void registerAdministrationWindows();
-
-} // namespace qm
