@@ -32,6 +32,9 @@ struct PaymentPosting {
     static PostingTexts texts();
     static constexpr int kLockAttempts = 3;
     static constexpr int kLockWaitMs = 0;
+    // The LEDGER row taken with the CONTROL lock (a cheque's number is the
+    // one the user confirmed, set in the body).
+    static constexpr int kLedgerRows = 1;
 
     // For a cheque: LASTCHEQUENUMBER := the number (which must be a whole
     // number no payment has taken in any form since it was asked, else the

@@ -19,6 +19,8 @@
 #include "engine/ext_trust_account_functions.h"
 #include "engine/money.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -61,7 +63,8 @@ public:
     const QVariantMap& control() const { return m_control; }
 
     // Counter := its old value + 1 (NULL counts 0) and EASYSETUPCOMPLETE := 2;
-    // returns the new value.
+    // returns the new value (taken already by the lock's statement when the
+    // posting reserved it).
     int takeCounter(Counter c);
     // Counter := value (the cheque number the user confirmed) and EASYSETUPCOMPLETE := 2.
     void setCounter(Counter c, int value);
@@ -73,9 +76,17 @@ public:
 private:
     friend class PostingTransaction;
     PostingContext(db::Transaction& tx, QVariantMap control) : m_tx(tx), m_control(std::move(control)) {}
+    // Puts CONTROL back where this posting leaves it when the lock's statement
+    // took more than the body used: an unused counter or sequence numbers.
+    void settleReservation();
     db::Transaction& m_tx;
     QVariantMap m_control;
     std::vector<int> m_seqNos;
+    // Taken by the lock's statement, not yet handed out.
+    std::optional<Counter> m_reservedCounter;
+    QVariant m_counterBefore, m_setupBefore;
+    int m_nextSeqNo = 0;
+    int m_reservedSeqNos = 0;
 };
 
 class PostingTransaction {
@@ -102,6 +113,14 @@ public:
     // one is refused, or asked (Asked) when the office allows overdrawing.
     PostingTransaction& coverFrom(const QString& account, std::optional<QDate> balanceDay, Money amount,
                                   OverdrawDecision decided = {});
+    // The same with the balance noted before (NoteBalance, for example by the
+    // rule's check before the posting): under the lock it is only confirmed,
+    // and computed again only when the account has changed since.
+    PostingTransaction& coverFrom(const BalanceNote& noted, Money amount, OverdrawDecision decided = {});
+    // The counter the body takes (takeCounter) and the number of LEDGER rows it
+    // writes: both are taken by the statement that locks CONTROL. Whatever
+    // the body leaves unused is put back before the commit.
+    PostingTransaction& reserve(std::optional<Counter> counter, int ledgerRows);
     // The Yes to the question of an Asked run: the overdraft asked about
     // passes when the posting runs again, unless it has grown since.
     void acceptOverdraw();
@@ -119,6 +138,10 @@ public:
     QString failure() const { return m_failure; }
     const std::vector<int>& seqNos() const { return m_seqNos; }
     const QVariantMap& control() const { return m_control; }
+    // How long the last run() held the CONTROL lock, from the statement that
+    // took it to the end of the commit or rollback (nanoseconds; 0 when it
+    // never had it).
+    qint64 lockHeldNs() const { return m_lockHeldNs; }
 
 private:
     struct Cover {
@@ -127,8 +150,14 @@ private:
         Money amount;
         Money acceptedShortfall;
         Money askedShortfall;
+        std::optional<BalanceNote> note;
     };
+    // Locks CONTROL with one UPDATE ... RETURNING that also takes the
+    // reserved counter and sequence numbers; the columns the posting uses,
+    // as they were before it. Nothing when every attempt met the lock.
+    std::optional<QVariantMap> lockControl();
     PostingOutcome fail(const QString& why);
+    void lockReleased();
     PostingOutcome stop(PostingOutcome outcome, Decision decision);
     void setBusy(bool on);
 
@@ -144,6 +173,10 @@ private:
     Decision m_decision;
     std::vector<int> m_seqNos;
     QVariantMap m_control;
+    std::optional<Counter> m_reserveCounter;
+    int m_reserveRows = 0;
+    qint64 m_lockHeldNs = 0;
+    QElapsedTimer m_held;
 };
 
 } // namespace qm::trust
