@@ -312,7 +312,9 @@ int main(int argc, char** argv)
     g_dataDir = bench::takeDataDir(argc, argv);
     QDir().mkpath(g_dataDir);
     std::vector<char*> args;
-    bench::addDefaultRounds(argc, argv, args);
+    // Each posting waits for the disk, which other work on the machine
+    // shares: rounds of about half a second, so each holds a few dozen postings.
+    bench::addDefaultRounds(argc, argv, args, 2.5);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

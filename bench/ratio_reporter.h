@@ -22,13 +22,20 @@ namespace qm::bench {
 inline constexpr int kRounds = 5;
 
 // Puts the default rounds (interleaved at random) before the command line's
-// own options, which take precedence when given. `storage` keeps the texts.
-inline void addDefaultRounds(int& argc, char**& argv, std::vector<char*>& storage)
+// own options, which take precedence when given. With interleaving each
+// round runs for about `minSeconds` divided by the rounds; 0 keeps the
+// library's default. `storage` keeps the texts.
+inline void addDefaultRounds(int& argc, char**& argv, std::vector<char*>& storage, double minSeconds = 0)
 {
     static char repetitions[] = "--benchmark_repetitions=5";
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static std::string minTime;
     storage.assign(argv, argv + argc);
     storage.insert(storage.begin() + 1, {repetitions, interleave});
+    if (minSeconds > 0) {
+        minTime = "--benchmark_min_time=" + std::to_string(minSeconds);
+        storage.insert(storage.begin() + 1, minTime.data());
+    }
     storage.push_back(nullptr);
     argc = static_cast<int>(storage.size()) - 1;
     argv = storage.data();

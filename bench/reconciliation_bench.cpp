@@ -4,7 +4,8 @@
 //   automatic matching of 50,000 statement lines with 50,000 un-presented
 //     cheques, four in five of which match: in memory against one pass over
 //     both lists, and on the database (marking the matched cheques and
-//     lines) against reading both lists;
+//     lines) against reading both lists and against the floor of reading
+//     them and marking every row by one keyless statement per side;
 //   importing a 50,000-line statement against reading and splitting its
 //     lines plus one bound insert per line, both in one transaction.
 // Options: --data=DIR for the cached ledger (default /tmp/quillmar-bench).
@@ -147,38 +148,62 @@ void BM_AutoMatchStatement(benchmark::State& state)
 }
 BENCHMARK(BM_AutoMatchStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The limit: the two lists the matching reads, read the same way, nothing marked.
+// The two lists the matching reads, read the same way.
+void readBothLists(db::Transaction& tx)
+{
+    std::vector<trust::MatchableCheque> cheques;
+    {
+        db::Statement st(tx, QStringLiteral("SELECT REF, AMOUNT, CANCELLED, CLEAREDATBANK FROM CHEQUE "
+                                            "WHERE (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T') "
+                                            "AND (CANCELLED IS NULL OR CANCELLED <> 'T') "
+                                            "AND (CEXTERNAL IS NULL OR CEXTERNAL <> 'T') "
+                                            "AND (CTYPE IS NULL OR CTYPE <> ?) AND DATETIME < ?"));
+        st.execute({trust::kPrintedChequeType, text::endOfDayBound(kStatementDate)});
+        while (st.next())
+            cheques.push_back({st.value(0).toString(), Money::fromVariant(st.value(1)),
+                               trust::flagSet(st.value(2)), trust::flagSet(st.value(3))});
+    }
+    std::vector<trust::StatementLine> lines;
+    {
+        db::Statement st(tx, QStringLiteral("SELECT RDB$DB_KEY, REF, AMOUNT FROM ESTATEMENT ORDER BY RECNO"));
+        st.execute();
+        while (st.next())
+            lines.push_back({st.value(0).toByteArray(), st.value(1).toString(), st.value(2)});
+    }
+    benchmark::DoNotOptimize(cheques.size() + lines.size());
+}
+
+// The limit of reading: both lists, nothing marked.
 void BM_ReadBothLists(benchmark::State& state)
 {
     auto conn = bench::attach(matchDatabase(g_database));
     db::Transaction tx(conn, db::TxKind::ReadCommitted);
     for (auto _ : state) {
-        std::vector<trust::MatchableCheque> cheques;
-        {
-            db::Statement st(tx, QStringLiteral("SELECT REF, AMOUNT, CANCELLED, CLEAREDATBANK FROM CHEQUE "
-                                                "WHERE (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T') "
-                                                "AND (CANCELLED IS NULL OR CANCELLED <> 'T') "
-                                                "AND (CEXTERNAL IS NULL OR CEXTERNAL <> 'T') "
-                                                "AND (CTYPE IS NULL OR CTYPE <> ?) AND DATETIME < ?"));
-            st.execute({trust::kPrintedChequeType, text::endOfDayBound(kStatementDate)});
-            while (st.next())
-                cheques.push_back({st.value(0).toString(), Money::fromVariant(st.value(1)),
-                                   trust::flagSet(st.value(2)), trust::flagSet(st.value(3))});
-        }
-        std::vector<trust::StatementLine> lines;
-        {
-            db::Statement st(tx, QStringLiteral("SELECT RDB$DB_KEY, REF, AMOUNT FROM ESTATEMENT ORDER BY RECNO"));
-            st.execute();
-            while (st.next())
-                lines.push_back({st.value(0).toByteArray(), st.value(1).toString(), st.value(2)});
-        }
-        benchmark::DoNotOptimize(cheques.size() + lines.size());
+        readBothLists(tx);
         state.PauseTiming();
         tx.rollback();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ReadBothLists)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of reading and marking: both lists read, then every cheque and
+// every line marked by one keyless statement per side (more rows than the
+// matches, none looked up): what a new version of each marked row costs.
+void BM_ReadAndMarkEveryRow(benchmark::State& state)
+{
+    auto conn = bench::attach(matchDatabase(g_database));
+    db::Transaction tx(conn, db::TxKind::ReadCommitted);
+    for (auto _ : state) {
+        readBothLists(tx);
+        db::exec(tx, QStringLiteral("UPDATE CHEQUE SET CLEAR = 'T'"));
+        db::exec(tx, QStringLiteral("UPDATE ESTATEMENT SET ACCEPT = 'T'"));
+        state.PauseTiming();
+        tx.rollback();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadAndMarkEveryRow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const QString& statementText()
 {
@@ -242,5 +267,7 @@ int main(int argc, char** argv)
                                           {{"BM_ReconcileFigures", "BM_BalancesAtEndOf", true},
                                            {"BM_MatchByReference", "BM_OnePassOverBothLists", true},
                                            {"BM_AutoMatchStatement", "BM_ReadBothLists", true},
+                                           {"BM_AutoMatchStatement", "BM_ReadAndMarkEveryRow", true},
+                                           {"BM_ReadAndMarkEveryRow", "BM_ReadBothLists", true},
                                            {"BM_ImportStatement", "BM_SplitAndInsert", true}});
 }

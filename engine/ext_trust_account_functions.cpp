@@ -307,21 +307,18 @@ Money LowestBalanceFrom(db::Transaction& tx, const QString& fileNumber, const QD
     return lowestBalanceFrom(endOfDay, later, undated);
 }
 
-int ReversedRunCount(db::Transaction& tx)
+LedgerMark MarkLedger(db::Transaction& tx)
 {
-    return db::queryValue(tx, QStringLiteral("SELECT (SELECT COUNT(*) FROM FEERUN WHERE REVERSED = 'T') + "
-                                             "(SELECT COUNT(*) FROM INTERESTPAYMENTS WHERE REVERSED = 'T') "
-                                             "FROM RDB$DATABASE"))
-        .toInt();
+    const QList<QVariantList> rows = db::queryRows(
+        tx, QStringLiteral("SELECT (SELECT LASTTRUSTSEQNO FROM CONTROL), "
+                           "(SELECT COUNT(*) FROM FEERUN WHERE REVERSED = 'T') + "
+                           "(SELECT COUNT(*) FROM INTERESTPAYMENTS WHERE REVERSED = 'T') FROM RDB$DATABASE"));
+    if (rows.isEmpty())
+        return {};
+    return {rows.first().value(0).toInt(), rows.first().value(1).toInt()};
 }
 
 namespace {
-
-// The ledger's newest SEQNO as committed (or as this transaction sees it).
-int lastTrustSeqNo(db::Transaction& tx)
-{
-    return db::queryValue(tx, QStringLiteral("SELECT LASTTRUSTSEQNO FROM CONTROL")).toInt();
-}
 
 // The SEQNO of a holding account's earliest dated row: an archive removes the
 // account's rows from the earliest on, so this row goes with any archive.
@@ -342,47 +339,48 @@ Money balanceOf(db::Transaction& tx, const QString& account, const std::optional
 
 } // namespace
 
-BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::optional<QDate> day)
+BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::optional<QDate> day, const LedgerMark& mark)
 {
     BalanceNote note;
     note.account = account;
     note.day = day;
-    // What the ledger holds is noted before its rows are read: a posting or a
-    // reversal committed in between makes the note look stale, never fresh.
-    note.lastSeqNo = lastTrustSeqNo(tx);
-    note.reversedRuns = ReversedRunCount(tx);
+    note.mark = mark;
     note.earliestSeqNo = earliestSeqNo(tx, account);
     note.balance = balanceOf(tx, account, day);
     return note;
 }
 
-bool BalanceNoteHolds(db::Transaction& tx, const BalanceNote& note, int lastSeqNoNow)
+BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::optional<QDate> day)
 {
-    if (ReversedRunCount(tx) != note.reversedRuns)
+    return NoteBalance(tx, account, day, MarkLedger(tx));
+}
+
+bool BalanceNoteHolds(db::Transaction& tx, const BalanceNote& note, const LedgerMark& now)
+{
+    if (now.reversedRuns != note.mark.reversedRuns)
         return false;
     if (note.earliestSeqNo > 0 &&
         db::queryValue(tx, QStringLiteral("SELECT 1 FROM LEDGER WHERE SEQNO = ?"), {note.earliestSeqNo}).isNull())
         return false;
-    if (lastSeqNoNow == note.lastSeqNo)
+    if (now.lastSeqNo == note.mark.lastSeqNo)
         return true;
     // Only the rows posted since are looked at, through the index on SEQNO,
     // whatever the account's history holds.
     return db::queryValue(tx,
                           QStringLiteral("SELECT FIRST 1 1 FROM LEDGER WHERE SEQNO > ? AND FILENUMBER = ? "
                                          "PLAN (LEDGER INDEX (UQ_LEDGER_SEQNO))"),
-                          {note.lastSeqNo, note.account})
+                          {note.mark.lastSeqNo, note.account})
         .isNull();
 }
 
-bool ConfirmBalanceNote(db::Transaction& tx, BalanceNote& note, int lastSeqNoNow)
+bool ConfirmBalanceNote(db::Transaction& tx, BalanceNote& note, const LedgerMark& now)
 {
-    const bool held = BalanceNoteHolds(tx, note, lastSeqNoNow);
+    const bool held = BalanceNoteHolds(tx, note, now);
     if (!held) {
-        note.reversedRuns = ReversedRunCount(tx);
         note.earliestSeqNo = earliestSeqNo(tx, note.account);
         note.balance = balanceOf(tx, note.account, note.day);
     }
-    note.lastSeqNo = lastSeqNoNow;
+    note.mark = now;
     return held;
 }
 

@@ -292,12 +292,15 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         // they are only confirmed, so no workstation waits while an
         // account's history is summed.
         std::optional<db::Transaction> read;
+        LedgerMark mark;
         for (Cover& c : m_covers) {
             if (c.note)
                 continue;
-            if (!read)
+            if (!read) {
                 read.emplace(m_tx.connectionPtr(), db::TxKind::ReadOnly);
-            c.note = NoteBalance(*read, c.account, c.day);
+                mark = MarkLedger(*read);
+            }
+            c.note = NoteBalance(*read, c.account, c.day, mark);
         }
         if (read)
             read->commit();
@@ -321,8 +324,12 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         }
         const bool allow = allowsOverdraw(control->value(QStringLiteral("ALLOWOVERDRAW")));
         const int lastSeqNo = control->value(QStringLiteral("LASTTRUSTSEQNO")).toInt();
+        LedgerMark now{lastSeqNo, 0};
+        if (!m_covers.empty())
+            now = MarkLedger(m_tx);
+        now.lastSeqNo = lastSeqNo; // as it stood before this posting reserved any
         for (Cover& c : m_covers) {
-            ConfirmBalanceNote(m_tx, *c.note, lastSeqNo);
+            ConfirmBalanceNote(m_tx, *c.note, now);
             const Money shortfall = shortfallOf(c.note->balance, c.amount);
             if (shortfall.isZero() || (allow && shortfall <= c.acceptedShortfall))
                 continue;

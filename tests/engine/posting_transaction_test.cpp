@@ -382,10 +382,10 @@ TEST_F(PostingTransactionTest, ABalanceNotedBeforeTheLockIsKeptOnlyWhileNothingC
         read.commit();
         c.meanwhile();
         ASSERT_TRUE(db::editControlRow(mine, 1, 0)) << c.name;
-        const int lastSeqNo = db::queryValue(mine, "SELECT LASTTRUSTSEQNO FROM CONTROL").toInt();
-        EXPECT_EQ(ConfirmBalanceNote(mine, note, lastSeqNo), c.holds) << c.name;
+        const LedgerMark now = MarkLedger(mine);
+        EXPECT_EQ(ConfirmBalanceNote(mine, note, now), c.holds) << c.name;
         EXPECT_EQ(note.balance, LowestBalanceFrom(mine, c.account, kDay)) << c.name;
-        EXPECT_EQ(note.lastSeqNo, lastSeqNo) << c.name;
+        EXPECT_EQ(note.mark.lastSeqNo, now.lastSeqNo) << c.name;
         mine.rollback();
     }
 }
