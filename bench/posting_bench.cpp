@@ -5,7 +5,9 @@
 // its own statements issued bare (prepared once, no lock, no checks), on a
 // file whose ledger already holds 1,000 and 100,000 rows. Each posting path
 // also reports the time it held the CONTROL lock (median over its postings,
-// "lock_ms"): it should not grow with the file's history.
+// "lock_ms"), and the *_LockHeldBySize benchmarks post alternately on both
+// files to compare that time by file size: it should not grow with the
+// file's history.
 // Each run posts into a copy of a cached office in a temporary folder of the
 // data folder (--data=DIR, default /tmp/quillmar-bench); every commit is
 // written through to the disk, as in the office. Every ratio is the median of
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <array>
 #include <map>
 
 #include <benchmark/benchmark.h>
@@ -35,6 +38,8 @@ QString g_dataDir;
 const QString kFile = QStringLiteral("       123");
 const QString kFileTyped = QStringLiteral("123");
 const QString kHolding = QStringLiteral("H1");
+constexpr int kSmallFile = 1000;
+constexpr int kLargeFile = 100000;
 
 // An office whose file kFile holds `rows` LEDGER rows over the two years
 // before today, with money enough for every payment and journal to come.
@@ -79,9 +84,6 @@ struct Office {
     }
 };
 
-// Every posting's time under the lock, by benchmark and file size, over all rounds.
-std::map<std::string, std::vector<qint64>> g_lockHeld;
-
 double medianMs(std::vector<qint64> ns)
 {
     std::vector<double> ms(ns.begin(), ns.end());
@@ -90,90 +92,152 @@ double medianMs(std::vector<qint64> ns)
     return bench::RatioReporter::median(ms);
 }
 
-// The full path of one posting as the file window takes it: the checks
-// (locked period, the overdraw rule on the debited account), then the
-// posting transaction with `body`.
+// The full path of one posting as the file window takes it, on one office:
+// the checks (locked period, the overdraw rule on the debited account), then
+// the posting transaction with the body.
 template <typename Posting>
-void postThroughTheWindowPath(benchmark::State& state, const char* kind, const QString& debited, Money debit,
-                              const std::function<void(PostingContext&, int)>& body)
-{
-    Office office(static_cast<int>(state.range(0)));
-    if (!office.forcedWrites()) {
-        state.SkipWithError("forced writes are off");
-        return;
-    }
+struct WindowPath {
+    Office office;
     bench::QuietPrompter prompter;
-    ScopedPrompter scope(&prompter);
-    db::Transaction read(office.conn, db::TxKind::ReadCommitted);
-    db::Transaction tx(office.conn, db::TxKind::Snapshot);
-    std::vector<qint64> held;
-    int n = 0;
-    for (auto _ : state) {
+    db::Transaction read{office.conn, db::TxKind::ReadCommitted};
+    db::Transaction tx{office.conn, db::TxKind::Snapshot};
+    QString failure;
+    explicit WindowPath(int rows) : office(rows) {}
+
+    // The time the posting held the CONTROL lock; nothing when it failed.
+    std::optional<qint64> post(const QString& debited, Money debit, const std::function<void(PostingContext&)>& body)
+    {
+        ScopedPrompter scope(&prompter);
         PostingSteps steps = PostingSteps::of<Posting>(QDate::currentDate());
         steps.texts.posted.clear();
         steps.debitAccount = debited;
         steps.debit = debit;
         PostingSequence seq(steps);
-        ++n;
-        if (!seq.check(read).isDone() || !seq.post(tx, [&](PostingContext& c) { body(c, n); }).isDone()) {
-            state.SkipWithError((std::string("a posting failed: ") + seq.failure().toStdString()).c_str());
+        if (!seq.check(read).isDone() || !seq.post(tx, body).isDone()) {
+            failure = seq.failure();
+            return std::nullopt;
+        }
+        return seq.lockHeldNs();
+    }
+};
+
+template <typename Posting>
+void postThroughTheWindowPath(benchmark::State& state, const char* kind, const QString& debited, Money debit,
+                              const std::function<void(PostingContext&)>& body)
+{
+    WindowPath<Posting> path(static_cast<int>(state.range(0)));
+    if (!path.office.forcedWrites()) {
+        state.SkipWithError("forced writes are off");
+        return;
+    }
+    std::vector<qint64> held;
+    for (auto _ : state) {
+        const std::optional<qint64> ns = path.post(debited, debit, body);
+        if (!ns) {
+            state.SkipWithError(("a posting failed: " + path.failure.toStdString()).c_str());
             return;
         }
-        held.push_back(seq.lockHeldNs());
+        held.push_back(*ns);
     }
     state.counters["lock_ms"] = medianMs(held);
-    auto& all = g_lockHeld[std::string(kind) + " on a file of " + std::to_string(state.range(0)) + " rows"];
-    all.insert(all.end(), held.begin(), held.end());
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(std::string(kind) + " on a file of " + std::to_string(state.range(0)) + " rows");
 }
 
+// The time under the lock on the small file and on the large one, posted
+// alternately so that the disk's busy moments fall on both alike.
+struct HeldBySize {
+    std::vector<qint64> small, large;
+};
+std::map<std::string, HeldBySize> g_heldBySize;
+
+template <typename Posting>
+void lockHeldBySize(benchmark::State& state, const char* kind, const QString& debited, Money debit,
+                    const std::function<void(PostingContext&)>& body)
+{
+    WindowPath<Posting> small(kSmallFile), large(kLargeFile);
+    HeldBySize& held = g_heldBySize[kind];
+    bool largeFirst = false;
+    for (auto _ : state) {
+        for (WindowPath<Posting>* path : largeFirst ? std::array{&large, &small} : std::array{&small, &large}) {
+            const std::optional<qint64> ns = path->post(debited, debit, body);
+            if (!ns) {
+                state.SkipWithError(("a posting failed: " + path->failure.toStdString()).c_str());
+                return;
+            }
+            (path == &small ? held.small : held.large).push_back(*ns);
+        }
+        largeFirst = !largeFirst;
+    }
+    state.SetItemsProcessed(2 * state.iterations());
+    state.SetLabel(std::string(kind) + ", alternately on files of 1,000 and 100,000 rows");
+}
+
+void writeReceipt(PostingContext& c)
+{
+    ReceiptPosting r;
+    r.fileNumber = kFile;
+    r.user = QStringLiteral("Bench");
+    r.postedAt = QDateTime::currentDateTime();
+    r.type = QStringLiteral("Cash");
+    r.payer = QStringLiteral("Payer");
+    r.purpose = QStringLiteral("Purpose");
+    r.amount = Money::cents(12550);
+    r.write(c);
+}
+
+const Money kPaid = Money::cents(12550);
+void writePayment(PostingContext& c)
+{
+    PaymentPosting p;
+    p.fileNumber = kFile;
+    p.user = QStringLiteral("Bench");
+    p.postedAt = QDateTime::currentDateTime();
+    p.type = QStringLiteral("Cheque");
+    // The number the window proposes: the last cheque number + 1.
+    p.number = QString::number(c.control().value(QStringLiteral("LASTCHEQUENUMBER")).toInt() + 1);
+    p.payee = QStringLiteral("Payee");
+    p.description = QStringLiteral("Purpose");
+    p.amount = kPaid;
+    p.write(c);
+}
+
+const Money kMoved = Money::cents(1000);
+void writeJournal(PostingContext& c)
+{
+    JournalPosting j;
+    j.fromAccount = kFileTyped;
+    j.toAccount = kHolding;
+    j.user = QStringLiteral("Bench");
+    j.postedAt = QDateTime::currentDateTime();
+    j.description = QStringLiteral("Journal");
+    j.amount = kMoved;
+    j.write(c);
+}
+
 void BM_Receipt_FullPath(benchmark::State& state)
 {
-    postThroughTheWindowPath<ReceiptPosting>(state, "receipts", QString(), Money(), [](PostingContext& c, int) {
-        ReceiptPosting r;
-        r.fileNumber = kFile;
-        r.user = QStringLiteral("Bench");
-        r.postedAt = QDateTime::currentDateTime();
-        r.type = QStringLiteral("Cash");
-        r.payer = QStringLiteral("Payer");
-        r.purpose = QStringLiteral("Purpose");
-        r.amount = Money::cents(12550);
-        r.write(c);
-    });
+    postThroughTheWindowPath<ReceiptPosting>(state, "receipts", QString(), Money(), writeReceipt);
 }
-
 void BM_Payment_FullPath(benchmark::State& state)
 {
-    postThroughTheWindowPath<PaymentPosting>(
-        state, "cheques", kFile, Money::cents(12550), [](PostingContext& c, int n) {
-            PaymentPosting p;
-            p.fileNumber = kFile;
-            p.user = QStringLiteral("Bench");
-            p.postedAt = QDateTime::currentDateTime();
-            p.type = QStringLiteral("Cheque");
-            // The number the window proposes: the last cheque number + 1.
-            p.number = QString::number(c.control().value(QStringLiteral("LASTCHEQUENUMBER")).toInt() + 1);
-            p.payee = QStringLiteral("Payee");
-            p.description = QStringLiteral("Purpose");
-            p.amount = Money::cents(12550);
-            p.write(c);
-            (void)n;
-        });
+    postThroughTheWindowPath<PaymentPosting>(state, "cheques", kFile, kPaid, writePayment);
 }
-
 void BM_Journal_FullPath(benchmark::State& state)
 {
-    postThroughTheWindowPath<JournalPosting>(state, "journals", kFile, Money::cents(1000), [](PostingContext& c, int) {
-        JournalPosting j;
-        j.fromAccount = kFileTyped;
-        j.toAccount = kHolding;
-        j.user = QStringLiteral("Bench");
-        j.postedAt = QDateTime::currentDateTime();
-        j.description = QStringLiteral("Journal");
-        j.amount = Money::cents(1000);
-        j.write(c);
-    });
+    postThroughTheWindowPath<JournalPosting>(state, "journals", kFile, kMoved, writeJournal);
+}
+void BM_Receipt_LockHeldBySize(benchmark::State& state)
+{
+    lockHeldBySize<ReceiptPosting>(state, "receipts", QString(), Money(), writeReceipt);
+}
+void BM_Payment_LockHeldBySize(benchmark::State& state)
+{
+    lockHeldBySize<PaymentPosting>(state, "cheques", kFile, kPaid, writePayment);
+}
+void BM_Journal_LockHeldBySize(benchmark::State& state)
+{
+    lockHeldBySize<JournalPosting>(state, "journals", kFile, kMoved, writeJournal);
 }
 
 // The bare statements of a posting, prepared once: `write` runs them in a
@@ -293,9 +357,6 @@ void BM_Journal_BareStatements(benchmark::State& state)
     });
 }
 
-constexpr int kSmallFile = 1000;
-constexpr int kLargeFile = 100000;
-
 #define POSTING_BENCHMARK(name) \
     BENCHMARK(name)->Arg(kSmallFile)->Arg(kLargeFile)->Unit(benchmark::kMillisecond)->UseRealTime()
 POSTING_BENCHMARK(BM_Receipt_FullPath);
@@ -304,6 +365,9 @@ POSTING_BENCHMARK(BM_Payment_FullPath);
 POSTING_BENCHMARK(BM_Payment_BareStatements);
 POSTING_BENCHMARK(BM_Journal_FullPath);
 POSTING_BENCHMARK(BM_Journal_BareStatements);
+BENCHMARK(BM_Receipt_LockHeldBySize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Payment_LockHeldBySize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Journal_LockHeldBySize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -328,9 +392,12 @@ int main(int argc, char** argv)
                              std::string("BM_") + kind + "_BareStatements/" + std::to_string(rows)});
     bench::RatioReporter reporter(pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [what, held] : g_lockHeld)
-        std::printf("lock %-36s median %.3f ms held under the CONTROL lock (%zu postings)\n", what.c_str(),
-                    medianMs(held), held.size());
+    for (const auto& [kind, held] : g_heldBySize) {
+        const double small = medianMs(held.small), large = medianMs(held.large);
+        std::printf("lock %-9s %.3f ms on the file of 100,000 rows vs %.3f ms on the file of 1,000: %.2fx "
+                    "(medians of the time held under the CONTROL lock, %zu postings each, posted alternately)\n",
+                    kind.c_str(), large, small, small > 0 ? large / small : 0.0, held.large.size());
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,12 +1,16 @@
 #pragma once
 // The posting transaction shared by every posting window.
 //
-//   1. end whatever the transaction holds (commit);
-//   2. lock the CONTROL row: up to N attempts, each a fresh NO WAIT
-//      transaction, with a wait after each failed attempt; after the last
-//      one, roll back: the window's lock text;
+//   1. end whatever the transaction holds (commit), and note the balances
+//      the overdraw rule rests on (unless the rule's check noted them);
+//   2. lock the CONTROL row with one UPDATE ... RETURNING that also takes
+//      the counter and sequence numbers the posting reserved: up to N
+//      attempts, each a fresh NO WAIT transaction, with a wait after each
+//      failed attempt; after the last one, roll back: the window's lock text;
 //   3. under the lock, apply the locked-period and overdraw rules again on
-//      the CONTROL row and balances as they are now;
+//      the CONTROL row and balances as they are now (a noted balance is only
+//      confirmed, so the time under the lock does not grow with an
+//      account's history);
 //   4. run the window's body: take counters, append the document rows, the
 //      LEDGER rows and their TXREF rows (through PostingContext);
 //   5. commit: the window's information message.

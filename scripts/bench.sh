@@ -84,7 +84,8 @@ awk -v a="$r8" -v b="$r1" 'BEGIN { if (b > 0) printf "ratio 8 processes %6.2fx t
 ratio() { awk -v n="$2" '$1 == "ratio" && $2 == n { sub(/x$/, "", $3); print $3; exit }' "$out/$1.txt"; }
 # times NAME: "measured ms vs reference ms" from the same line.
 times() { awk -v n="$2" '$1 == "ratio" && $2 == n { if (match($0, /[0-9.]+ ms vs [0-9.]+ ms/)) print substr($0, RSTART, RLENGTH); exit }' "$out/$1.txt"; }
-lockms() { awk -v n="$1" '$1 == "lock" && index($0, n) { for (i = 1; i <= NF; ++i) if ($i == "median") { print $(i + 1); exit } }' "$out/posting_bench.txt"; }
+# lock KIND: "large small ratio" from the posting bench's alternate postings.
+lockms() { awk -v k="$1" '$1 == "lock" && $2 == k { sub(/x$/, "", $19); print $3, $12, $19; exit }' "$out/posting_bench.txt"; }
 # verdict VALUE OP GOAL: "met" or "not met".
 verdict() { awk -v v="$1" -v op="$2" -v g="$3" 'BEGIN { if (v == "") { print "not measured"; exit }
   ok = (op == ">=") ? (v + 0 >= g + 0) : (v + 0 <= g + 0); print ok ? "met" : "NOT met" }'; }
@@ -103,10 +104,8 @@ for kind in Receipt Payment Journal; do
   done
 done
 for kind in cheques journals receipts; do
-  small=$(lockms "$kind on a file of 1000 rows")
-  large=$(lockms "$kind on a file of 100000 rows")
-  q=$(awk -v a="$large" -v b="$small" 'BEGIN { if (b > 0) printf "%.2f", a / b }')
-  row "$kind: time under the CONTROL lock, 100,000 vs 1,000 rows" "${large} ms vs ${small} ms (${q}x)" "<= 1.2x" "$(verdict "$q" "<=" 1.2)"
+  read -r large small q <<<"$(lockms "$kind")"
+  row "$kind: time under the CONTROL lock, 100,000 vs 1,000 rows" "${large:-?} ms vs ${small:-?} ms (${q:-?}x)" "<= 1.2x" "$(verdict "$q" "<=" 1.2)"
 done
 for rep in BM_OutstandingBalances BM_OverdrawnAccounts BM_ZeroBalances BM_BalancesAtEndOf; do
   g=$(ratio balance_report_bench "$rep")
@@ -117,5 +116,23 @@ m=$(ratio reconciliation_bench BM_MatchByReference)
 row "automatic matching in memory vs one pass over both lists" "${m}x the time; $(grep -o '[0-9]* of [0-9]* lines matched' "$out/reconciliation_bench.txt" | head -n 1)" "-" "report"
 a=$(ratio reconciliation_bench BM_AutoMatchStatement)
 row "automatic matching on the database vs reading both lists" "${a}x the time ($(times reconciliation_bench BM_AutoMatchStatement))" "<= 1.5x" "$(verdict "$a" "<=" 1.5)"
+f=$(ratio reconciliation_bench BM_ReadAndMarkEveryRow)
+row "  its floor: both lists read, every row marked by one statement" "${f}x the time of reading both lists" "-" "floor"
 s=$(awk -v a="$r8" -v b="$r1" 'BEGIN { if (b > 0) printf "%.2f", a / b }')
 row "stress, 8 workers vs 1 (Classic mode)" "${s}x the rate; ${refused8:-?} of 800 refused" ">= 1.0x, < 1 % refused" "$(verdict "$s" ">=" 1.0)"
+cat <<'EOF'
+
+Where a goal is not met, the floor and why:
+- A payment or a journal applies the overdraw rule: the lowest end-of-day
+  balance of the debited account from the posting date on. No balance is
+  stored, so the rule sums the account's rows before that date once per
+  posting, before the CONTROL lock (one indexed SUM), on top of the bare
+  statements; under the lock the sum is only confirmed. On the file of
+  100,000 rows that sum is the whole path's figure; the time under the lock
+  stays that of the small file.
+- Automatic matching writes a new version of every matched cheque and line;
+  the floor row shows what reading both lists and marking rows alone cost
+  against reading them.
+- Every commit waits for the disk, which the machine's other work shares:
+  compare the rounds' spread before reading much into one median.
+EOF
