@@ -17,6 +17,7 @@
 #include "ratio_reporter.h"
 #include "platform/seams/prompter.h"
 #include "engine/journal_posting.h"
+#include "engine/payment_number.h"
 #include "engine/payment_posting.h"
 #include "engine/posting_sequence.h"
 #include "engine/receipt_posting.h"
@@ -105,7 +106,8 @@ struct WindowPath {
     explicit WindowPath(int rows) : office(rows) {}
 
     // The time the posting held the CONTROL lock; nothing when it failed.
-    std::optional<qint64> post(const QString& debited, Money debit, const std::function<void(PostingContext&)>& body)
+    std::optional<qint64> post(const QString& debited, Money debit, const std::function<void(PostingContext&)>& body,
+                               const std::function<void(PostingSequence&, db::Transaction&)>& beforePost = {})
     {
         ScopedPrompter scope(&prompter);
         PostingSteps steps = PostingSteps::of<Posting>(QDate::currentDate());
@@ -113,7 +115,13 @@ struct WindowPath {
         steps.debitAccount = debited;
         steps.debit = debit;
         PostingSequence seq(steps);
-        if (!seq.check(read).isDone() || !seq.post(tx, body).isDone()) {
+        if (!seq.check(read).isDone()) {
+            failure = QStringLiteral("refused by the checks");
+            return std::nullopt;
+        }
+        if (beforePost)
+            beforePost(seq, read); // the window's number dialog
+        if (!seq.post(tx, body).isDone()) {
             failure = seq.failure();
             return std::nullopt;
         }
@@ -123,7 +131,8 @@ struct WindowPath {
 
 template <typename Posting>
 void postThroughTheWindowPath(benchmark::State& state, const char* kind, const QString& debited, Money debit,
-                              const std::function<void(PostingContext&)>& body)
+                              const std::function<void(PostingContext&)>& body,
+                              const std::function<void(PostingSequence&, db::Transaction&)>& beforePost = {})
 {
     WindowPath<Posting> path(static_cast<int>(state.range(0)));
     if (!path.office.forcedWrites()) {
@@ -132,7 +141,7 @@ void postThroughTheWindowPath(benchmark::State& state, const char* kind, const Q
     }
     std::vector<qint64> held;
     for (auto _ : state) {
-        const std::optional<qint64> ns = path.post(debited, debit, body);
+        const std::optional<qint64> ns = path.post(debited, debit, body, beforePost);
         if (!ns) {
             state.SkipWithError(("a posting failed: " + path.failure.toStdString()).c_str());
             return;
@@ -153,14 +162,15 @@ std::map<std::string, HeldBySize> g_heldBySize;
 
 template <typename Posting>
 void lockHeldBySize(benchmark::State& state, const char* kind, const QString& debited, Money debit,
-                    const std::function<void(PostingContext&)>& body)
+                    const std::function<void(PostingContext&)>& body,
+                    const std::function<void(PostingSequence&, db::Transaction&)>& beforePost = {})
 {
     WindowPath<Posting> small(kSmallFile), large(kLargeFile);
     HeldBySize& held = g_heldBySize[kind];
     bool largeFirst = false;
     for (auto _ : state) {
         for (WindowPath<Posting>* path : largeFirst ? std::array{&large, &small} : std::array{&small, &large}) {
-            const std::optional<qint64> ns = path->post(debited, debit, body);
+            const std::optional<qint64> ns = path->post(debited, debit, body, beforePost);
             if (!ns) {
                 state.SkipWithError(("a posting failed: " + path->failure.toStdString()).c_str());
                 return;
@@ -187,6 +197,13 @@ void writeReceipt(PostingContext& c)
 }
 
 const Money kPaid = Money::cents(12550);
+QString g_chequeNumber;
+// The window's number dialog: the proposed number, confirmed, taken with the lock.
+void askChequeNumber(PostingSequence& seq, db::Transaction& read)
+{
+    g_chequeNumber = nextChequeNumberProposal(read);
+    seq.setsCounter(Counter::Cheque, g_chequeNumber.toInt());
+}
 void writePayment(PostingContext& c)
 {
     PaymentPosting p;
@@ -194,8 +211,7 @@ void writePayment(PostingContext& c)
     p.user = QStringLiteral("Bench");
     p.postedAt = QDateTime::currentDateTime();
     p.type = QStringLiteral("Cheque");
-    // The number the window proposes: the last cheque number + 1.
-    p.number = QString::number(c.control().value(QStringLiteral("LASTCHEQUENUMBER")).toInt() + 1);
+    p.number = g_chequeNumber;
     p.payee = QStringLiteral("Payee");
     p.description = QStringLiteral("Purpose");
     p.amount = kPaid;
@@ -221,7 +237,7 @@ void BM_Receipt_FullPath(benchmark::State& state)
 }
 void BM_Payment_FullPath(benchmark::State& state)
 {
-    postThroughTheWindowPath<PaymentPosting>(state, "cheques", kFile, kPaid, writePayment);
+    postThroughTheWindowPath<PaymentPosting>(state, "cheques", kFile, kPaid, writePayment, askChequeNumber);
 }
 void BM_Journal_FullPath(benchmark::State& state)
 {
@@ -233,7 +249,7 @@ void BM_Receipt_LockHeldBySize(benchmark::State& state)
 }
 void BM_Payment_LockHeldBySize(benchmark::State& state)
 {
-    lockHeldBySize<PaymentPosting>(state, "cheques", kFile, kPaid, writePayment);
+    lockHeldBySize<PaymentPosting>(state, "cheques", kFile, kPaid, writePayment, askChequeNumber);
 }
 void BM_Journal_LockHeldBySize(benchmark::State& state)
 {

@@ -26,6 +26,9 @@ struct PaymentPosting {
     int seqNo = 0;
 
     bool isCheque() const;
+    // The number a cheque sets LASTCHEQUENUMBER to; nothing for other types
+    // (or a number that is not whole, which write() refuses).
+    std::optional<int> chequeNumber() const;
 
     // The file window's messages and lock timing for a payment (no wait
     // between the attempts).

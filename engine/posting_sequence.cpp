@@ -94,7 +94,10 @@ Decision PostingSequence::post(db::Transaction& tx, const std::function<void(Pos
     if (!m_transaction) {
         m_transaction.emplace(tx, m_steps.texts);
         m_transaction->lockAttempts(m_steps.lockAttempts, m_steps.lockWaitMs).lockedPeriodOn(m_steps.day);
-        m_transaction->reserve(m_steps.counter, m_steps.ledgerRows);
+        if (m_setsCounter)
+            m_transaction->reserveValue(m_setsCounter->first, m_setsCounter->second, m_steps.ledgerRows);
+        else
+            m_transaction->reserve(m_steps.counter, m_steps.ledgerRows);
         if (m_steps.debit > Money()) {
             if (m_noted)
                 m_transaction->coverFrom(*m_noted, m_steps.debit, m_decided);

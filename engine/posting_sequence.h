@@ -89,6 +89,10 @@ public:
     Decision post(db::Transaction& tx, const std::function<void(PostingContext&)>& body,
                   std::function<void(bool)> busy = {}, std::function<void(int)> wait = {});
 
+    // The value the body will set a counter to (the cheque number the user
+    // confirmed), taken with the CONTROL lock; call it before post().
+    void setsCounter(Counter c, int value) { m_setsCounter = std::pair{c, value}; }
+
     // Yes or No to the question of the last Ask; a No finishes the sequence.
     void answer(bool yes);
 
@@ -115,6 +119,7 @@ private:
     // The debited account's balance as the overdraw rule saw it, confirmed
     // under the lock rather than summed again.
     std::optional<BalanceNote> m_noted;
+    std::optional<std::pair<Counter, int>> m_setsCounter;
     std::optional<PostingTransaction> m_transaction;
     std::optional<PostingOutcome> m_outcome;
 };

@@ -29,7 +29,7 @@ QString counterColumn(Counter c)
 
 int PostingContext::takeCounter(Counter c)
 {
-    if (m_reservedCounter == c) {
+    if (m_reservedCounter == c && !m_reservedValue) {
         // Raised already by the statement that took the lock.
         m_reservedCounter.reset();
         const int value = m_control.value(counterColumn(c)).toInt() + 1;
@@ -44,6 +44,13 @@ int PostingContext::takeCounter(Counter c)
 
 void PostingContext::setCounter(Counter c, int value)
 {
+    if (m_reservedCounter == c && m_reservedValue == value) {
+        // Set already by the statement that took the lock.
+        m_reservedCounter.reset();
+        m_control.insert(counterColumn(c), value);
+        m_control.insert(QStringLiteral("EASYSETUPCOMPLETE"), 2);
+        return;
+    }
     // One fixed statement per counter: no SQL text is put together here.
     QString sql;
     switch (c) {
@@ -165,7 +172,15 @@ PostingTransaction& PostingTransaction::coverFrom(const BalanceNote& noted, Mone
 PostingTransaction& PostingTransaction::reserve(std::optional<Counter> counter, int ledgerRows)
 {
     m_reserveCounter = counter;
+    m_reserveValue.reset();
     m_reserveRows = std::max(0, ledgerRows);
+    return *this;
+}
+
+PostingTransaction& PostingTransaction::reserveValue(Counter counter, int value, int ledgerRows)
+{
+    reserve(counter, ledgerRows);
+    m_reserveValue = value;
     return *this;
 }
 
@@ -221,8 +236,13 @@ std::optional<QVariantMap> PostingTransaction::lockControl()
     }
     if (m_reserveCounter) {
         const QString column = counterColumn(*m_reserveCounter);
-        sql += QStringLiteral(", ") + column + QStringLiteral(" = COALESCE(") + column +
-               QStringLiteral(", 0) + 1, EASYSETUPCOMPLETE = 2");
+        if (m_reserveValue) {
+            sql += QStringLiteral(", ") + column + QStringLiteral(" = ?, EASYSETUPCOMPLETE = 2");
+            params << *m_reserveValue;
+        } else {
+            sql += QStringLiteral(", ") + column + QStringLiteral(" = COALESCE(") + column +
+                   QStringLiteral(", 0) + 1, EASYSETUPCOMPLETE = 2");
+        }
     }
     QStringList returned;
     for (const QString& c : postingColumns())
@@ -344,6 +364,7 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
 
         PostingContext ctx(m_tx, *control);
         ctx.m_reservedCounter = m_reserveCounter;
+        ctx.m_reservedValue = m_reserveValue;
         ctx.m_counterBefore = m_reserveCounter ? control->value(counterColumn(*m_reserveCounter)) : QVariant();
         ctx.m_reservedSeqNos = m_reserveRows;
         ctx.m_nextSeqNo = lastSeqNo + 1;

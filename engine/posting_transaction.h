@@ -88,7 +88,8 @@ private:
     std::vector<int> m_seqNos;
     // Taken by the lock's statement, not yet handed out.
     std::optional<Counter> m_reservedCounter;
-    QVariant m_counterBefore, m_setupBefore;
+    std::optional<int> m_reservedValue;
+    QVariant m_counterBefore;
     int m_nextSeqNo = 0;
     int m_reservedSeqNos = 0;
 };
@@ -125,6 +126,9 @@ public:
     // writes: both are taken by the statement that locks CONTROL. Whatever
     // the body leaves unused is put back before the commit.
     PostingTransaction& reserve(std::optional<Counter> counter, int ledgerRows);
+    // The same for a counter the body sets to a value known before the
+    // posting (the cheque number the user confirmed; setCounter).
+    PostingTransaction& reserveValue(Counter counter, int value, int ledgerRows);
     // The Yes to the question of an Asked run: the overdraft asked about
     // passes when the posting runs again, unless it has grown since.
     void acceptOverdraw();
@@ -178,6 +182,7 @@ private:
     std::vector<int> m_seqNos;
     QVariantMap m_control;
     std::optional<Counter> m_reserveCounter;
+    std::optional<int> m_reserveValue; // set to it rather than raised by one
     int m_reserveRows = 0;
     qint64 m_lockHeldNs = 0;
     QElapsedTimer m_held;

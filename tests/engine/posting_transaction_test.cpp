@@ -427,39 +427,56 @@ TEST_F(PostingTransactionTest, NumbersTakenWithTheLockAreGivenBackWhenTheBodyLea
         std::optional<Counter> counter;
         int rows;
         std::function<void(PostingContext&)> body;
-        // CONTROL after it: LASTTRUSTSEQNO, LASTRECEIPTNO, LASTJOURNALNO, EASYSETUPCOMPLETE.
+        // CONTROL after it: LASTTRUSTSEQNO, LASTRECEIPTNO, LASTJOURNALNO, EASYSETUPCOMPLETE, LASTCHEQUENUMBER.
         QVariantList control;
+        std::optional<int> value = {}; // reserved as a value to set rather than raised
     };
     db::exec(read, "UPDATE CONTROL SET EASYSETUPCOMPLETE = 1");
     read.commit();
     const Case cases[] = {
-        {"nothing used", Counter::Receipt, 1, [](PostingContext&) {}, {1, 1, 0, 1}},
+        {"nothing used", Counter::Receipt, 1, [](PostingContext&) {}, {1, 1, 0, 1, 0}},
         {"a receipt as reserved", Counter::Receipt, 1,
          [](PostingContext& c) {
              ReceiptPosting r = receipt(5);
              r.write(c);
          },
-         {2, 2, 0, 2}},
+         {2, 2, 0, 2, 0}},
         {"fewer rows and another counter", Counter::Journal, 2,
          [](PostingContext& c) {
              ReceiptPosting r = receipt(5);
              r.write(c);
          },
-         {3, 3, 0, 2}},
+         {3, 3, 0, 2, 0}},
         {"more rows than reserved", std::nullopt, 1,
          [](PostingContext& c) {
              JournalPosting j = journal(5);
              j.write(c);
          },
-         {5, 3, 1, 2}},
+         {5, 3, 1, 2, 0}},
+        {"the cheque number as reserved", Counter::Cheque, 1,
+         [](PostingContext& c) {
+             PaymentPosting p = payment(1, "Cheque", "7");
+             p.write(c);
+         },
+         {6, 3, 1, 2, 7}, 7},
+        {"another cheque number than reserved", Counter::Cheque, 1,
+         [](PostingContext& c) {
+             PaymentPosting p = payment(1, "Cheque", "9");
+             p.write(c);
+         },
+         {7, 3, 1, 2, 9}, 8},
+        {"a reserved cheque number left unused", Counter::Cheque, 1, [](PostingContext&) {}, {7, 3, 1, 2, 9}, 12},
     };
     for (const Case& c : cases) {
         auto t = transaction(ReceiptPosting::texts());
-        t.reserve(c.counter, c.rows);
+        if (c.value)
+            t.reserveValue(*c.counter, *c.value, c.rows);
+        else
+            t.reserve(c.counter, c.rows);
         ASSERT_EQ(t.run(c.body), PostingOutcome::Posted) << c.name << " " << t.failure().toStdString();
         read.commit();
-        EXPECT_EQ(db::queryRows(read, "SELECT LASTTRUSTSEQNO, LASTRECEIPTNO, LASTJOURNALNO, EASYSETUPCOMPLETE "
-                                      "FROM CONTROL"),
+        EXPECT_EQ(db::queryRows(read, "SELECT LASTTRUSTSEQNO, LASTRECEIPTNO, LASTJOURNALNO, EASYSETUPCOMPLETE, "
+                                      "LASTCHEQUENUMBER FROM CONTROL"),
                   QList<QVariantList>{c.control})
             << c.name;
         // The ledger's sequence has no gap and no repeat.
