@@ -50,7 +50,7 @@ run() {
   shift
   echo
   echo "== $b"
-  ./build/bench/$b --data="$data" --benchmark_counters_tabular=false "$@" 2>&1 \
+  ./build/bench/$b --data="$data" --benchmark_counters_tabular=false --benchmark_color=false "$@" 2>&1 \
     | grep -v -E '^(Run on|CPU Caches|  L[123] |Load Average|\*\*\*WARNING)' | tee "$out/$b.txt"
 }
 run posting_bench "$@"
@@ -76,7 +76,7 @@ echo "1 process:"; echo "$one"
 echo "8 processes:"; echo "$eight"
 r1=$(sed -n 's/.*postings-per-second=\([0-9.]*\).*/\1/p' <<<"$one")
 r8=$(sed -n 's/.*postings-per-second=\([0-9.]*\).*/\1/p' <<<"$eight")
-refused8=$(sed -n 's/^total .* refused=\([0-9]*\).*/\1/p' <<<"$eight")
+lockfail8=$(sed -n 's/^total .* lock-failures=\([0-9]*\).*/\1/p' <<<"$eight")
 awk -v a="$r8" -v b="$r1" 'BEGIN { if (b > 0) printf "ratio 8 processes %6.2fx the rate of 1 process\n", a / b }'
 
 # ---------------------------------------------------------------- the table
@@ -119,7 +119,8 @@ row "automatic matching on the database vs reading both lists" "${a}x the time (
 f=$(ratio reconciliation_bench BM_ReadAndMarkEveryRow)
 row "  its floor: both lists read, every row marked by one statement" "${f}x the time of reading both lists" "-" "floor"
 s=$(awk -v a="$r8" -v b="$r1" 'BEGIN { if (b > 0) printf "%.2f", a / b }')
-row "stress, 8 workers vs 1 (Classic mode)" "${s}x the rate; ${refused8:-?} of 800 refused" ">= 1.0x, < 1 % refused" "$(verdict "$s" ">=" 1.0)"
+ok=$(awk -v s="$s" -v f="${lockfail8:-800}" 'BEGIN { print (s + 0 >= 1.0 && f + 0 < 8) ? "met" : "NOT met" }')
+row "stress, 8 workers vs 1 (Classic mode)" "${s}x the rate; ${lockfail8:-?} of 800 refused for the lock" ">= 1.0x, < 1 % refused" "$ok"
 cat <<'EOF'
 
 Where a goal is not met, the floor and why:
@@ -133,6 +134,10 @@ Where a goal is not met, the floor and why:
 - Automatic matching writes a new version of every matched cheque and line;
   the floor row shows what reading both lists and marking rows alone cost
   against reading them.
+- Eight workers post through the one CONTROL lock, held mostly for the
+  commit's write to the disk; one worker alone keeps the lock busy for most
+  of each posting, so eight share about the same rate, and an attempt that
+  meets the lock (NO WAIT) waits its window's pause before the next.
 - Every commit waits for the disk, which the machine's other work shares:
   compare the rounds' spread before reading much into one median.
 EOF
