@@ -52,7 +52,10 @@ public:
         std::string limit;
         bool asTimes = false;
     };
-    explicit RatioReporter(std::vector<Pair> pairs) : m_pairs(std::move(pairs)) {}
+    // Plain text (no colours, counters beside each row), so that scripts read it
+    // as it stands; a display reporter of one's own does not take the
+    // command line's output options.
+    explicit RatioReporter(std::vector<Pair> pairs) : ConsoleReporter(OO_None), m_pairs(std::move(pairs)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
