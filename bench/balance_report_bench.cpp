@@ -1,9 +1,13 @@
 // The all-account balances on a ledger of 1,000,000 rows over 10,000 files:
 // the "Outstanding Balances", "Overdrawn Accounts" and "Zero Balances"
-// reports through the report engine, and BalancesAtEndOf, each against
-// one plain scan of LEDGER measured in the same run (the practical limit: no
-// balance is stored, so every one of them reads every row once). The totals
-// are checked against the ledger's own sum in whole cents before timing.
+// reports through the report engine, and BalancesAtEndOf, each against two
+// references measured in the same run, in interleaved rounds:
+//   the plain one-column SUM scan of LEDGER (no balance is stored, so every
+//     one of them reads every row once: the hard floor);
+//   the engine's own GROUP BY FILENUMBER over a natural scan (one scan plus
+//     one sort of the rows: the floor of any per-account answer).
+// The totals are checked against the ledger's own sum in whole cents before
+// timing.
 // Options: --data=DIR for the cached ledger (default /tmp/quillmar-bench).
 #include "ledger_bench_data.h"
 #include "platform/report/report_runner.h"
@@ -31,14 +35,35 @@ qint64 ledgerTotalCents(const db::ConnectionPtr& conn)
     return cents;
 }
 
-void BM_LedgerScan(benchmark::State& state)
+// The plain scan: one column summed over every row, nothing rounded.
+void BM_PlainSumScan(benchmark::State& state)
 {
     auto conn = bench::attach(g_database);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ledgerTotalCents(conn));
-    state.SetLabel("SUM over LEDGER");
+    for (auto _ : state) {
+        db::Transaction tx(conn, db::TxKind::ReadOnly);
+        benchmark::DoNotOptimize(db::queryValue(tx, QStringLiteral("SELECT SUM(CR_AMOUNT) FROM LEDGER")).toDouble());
+    }
+    state.SetLabel("SUM(CR_AMOUNT) over LEDGER");
 }
-BENCHMARK(BM_LedgerScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainSumScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine's own per-account sums: a natural scan, one sort, every group fetched.
+void BM_GroupByFileScan(benchmark::State& state)
+{
+    auto conn = bench::attach(g_database);
+    for (auto _ : state) {
+        db::Transaction tx(conn, db::TxKind::ReadOnly);
+        db::Statement st(tx, QStringLiteral("SELECT FILENUMBER, SUM(CR_AMOUNT), SUM(DB_AMOUNT) FROM LEDGER "
+                                            "GROUP BY FILENUMBER PLAN SORT (LEDGER NATURAL)"));
+        st.execute();
+        int groups = 0;
+        while (st.next())
+            ++groups;
+        benchmark::DoNotOptimize(groups);
+    }
+    state.SetLabel("GROUP BY FILENUMBER over LEDGER");
+}
+BENCHMARK(BM_GroupByFileScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 report::ReportData runReport(const db::ConnectionPtr& conn, const QString& file)
 {
@@ -147,9 +172,9 @@ BENCHMARK(BM_BalancesAtEndOf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    return qm::bench::runLedgerBenchmarks(argc, argv, g_database,
-                                          {{"BM_OutstandingBalances", "BM_LedgerScan", true},
-                                           {"BM_OverdrawnAccounts", "BM_LedgerScan", true},
-                                           {"BM_ZeroBalances", "BM_LedgerScan", true},
-                                           {"BM_BalancesAtEndOf", "BM_LedgerScan", true}});
+    std::vector<qm::bench::RatioReporter::Pair> pairs;
+    for (const char* measured : {"BM_OutstandingBalances", "BM_OverdrawnAccounts", "BM_ZeroBalances", "BM_BalancesAtEndOf"})
+        for (const char* reference : {"BM_GroupByFileScan", "BM_PlainSumScan"})
+            pairs.push_back({measured, reference, true});
+    return qm::bench::runLedgerBenchmarks(argc, argv, g_database, pairs);
 }

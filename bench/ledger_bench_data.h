@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace qm::bench {
 
@@ -94,16 +95,26 @@ inline void fillAccounts(db::Transaction& tx)
     tx.commit();
 }
 
-// The cached ledger database, made on first use (about a minute).
-inline QString ledgerDatabase(const QString& dataDir)
+// Fresh index statistics of LEDGER for the optimiser.
+inline void ledgerStatistics(db::Transaction& tx)
+{
+    for (const char* index : {"LEDGER_FILE_DATE", "LEDGER_LDATETIME", "UQ_LEDGER_SEQNO"})
+        db::exec(tx, QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(index)));
+    tx.commit();
+}
+
+// A cached office database in `dataDir`: made on first use by `fill` (in one
+// snapshot transaction, under a temporary name so that an interrupted run
+// leaves nothing half made), reused after.
+inline QString cachedOffice(const QString& dataDir, const QString& name,
+                            const std::function<void(db::Transaction&)>& fill)
 {
     QDir().mkpath(dataDir);
-    const QString path = QDir(dataDir).filePath(QStringLiteral("ledger-1m-v2.fdb"));
+    const QString path = QDir(dataDir).filePath(name);
     if (QFileInfo::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".partial");
     QFile::remove(partial);
-    std::fprintf(stderr, "Generating %d ledger rows over %d files into %s\n", kLedgerRows, kFiles, qPrintable(path));
     db::NewOfficeOptions o;
     o.path = partial;
     o.adminPassword = QString::number(QRandomGenerator::system()->generate64(), 36);
@@ -111,16 +122,24 @@ inline QString ledgerDatabase(const QString& dataDir)
     auto conn = db::createOfficeDatabase(o);
     {
         db::Transaction tx(conn, db::TxKind::Snapshot);
-        fillLedger(tx);
-        fillAccounts(tx);
-        // Fresh index statistics for the optimiser.
-        for (const char* index : {"LEDGER_FILE_DATE", "LEDGER_LDATETIME", "UQ_LEDGER_SEQNO"})
-            db::exec(tx, QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(index)));
+        fill(tx);
         tx.commit();
     }
     conn->detach();
     QFile::rename(partial, path);
     return path;
+}
+
+// The cached ledger database, made on first use (about a minute).
+inline QString ledgerDatabase(const QString& dataDir)
+{
+    return cachedOffice(dataDir, QStringLiteral("ledger-1m-v2.fdb"), [&](db::Transaction& tx) {
+        std::fprintf(stderr, "Generating %d ledger rows over %d files in %s\n", kLedgerRows, kFiles,
+                     qPrintable(dataDir));
+        fillLedger(tx);
+        fillAccounts(tx);
+        ledgerStatistics(tx);
+    });
 }
 
 inline db::ConnectionPtr attach(const QString& path)
@@ -132,11 +151,15 @@ inline db::ConnectionPtr attach(const QString& path)
 
 // The main() of a benchmark over the generated ledger: takes --data=DIR,
 // makes (or reuses) the ledger database and stores its path in `database`;
-// prints the ratios of `pairs` last.
+// prints the ratios of `pairs` last, each the median of kRounds
+// interleaved rounds unless the command line asks for other rounds.
 inline int runLedgerBenchmarks(int argc, char** argv, QString& database,
                                std::vector<RatioReporter::Pair> pairs = {})
 {
     const QString dir = takeDataDir(argc, argv);
+    std::vector<char*> args;
+    if (!pairs.empty())
+        addDefaultRounds(argc, argv, args);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -2,7 +2,10 @@
 //   the figures on the 1,000,000-row ledger against the balance of every
 //     account at the statement date (one plain scan of the same ledger);
 //   automatic matching of 50,000 statement lines with 50,000 un-presented
-//     cheques against one pass over both lists;
+//     cheques, four in five of which match: in memory against one pass over
+//     both lists, and on the database (marking the matched cheques and
+//     lines) against reading both lists and against the floor of reading
+//     them and marking every row by one keyless statement per side;
 //   importing a 50,000-line statement against reading and splitting its
 //     lines plus one bound insert per line, both in one transaction.
 // Options: --data=DIR for the cached ledger (default /tmp/quillmar-bench).
@@ -44,22 +47,29 @@ void BM_BalancesAtEndOf(benchmark::State& state)
 }
 BENCHMARK(BM_BalancesAtEndOf)->Unit(benchmark::kMillisecond);
 
-// Every cheque has a line; one line in ten has another amount and one in ten
-// is a credit, so about four in five match.
+// Every cheque has a line, in another order; one line in ten has another
+// amount and one in ten is a credit, so four in five match.
 struct MatchData {
     std::vector<trust::StatementLine> lines;
     std::vector<trust::MatchableCheque> cheques;
 };
+qint64 chequeCents(int i) { return 1000 + (i * 37) % 100000; }
+// The cheque line i refers to, and the line's amount in cents.
+int lineCheque(int i) { return (i * 7919) % kLines; }
+qint64 lineCents(int i)
+{
+    const qint64 cents = chequeCents(lineCheque(i));
+    return i % 10 == 3 ? cents : (i % 10 == 7 ? -(cents + 1) : -cents);
+}
+QString chequeRef(int i) { return QString::number(100000 + i); }
+
 const MatchData& matchData()
 {
     static const MatchData data = [] {
         MatchData d;
         for (int i = 0; i < kLines; ++i) {
-            const QString ref = QString::number(100000 + i);
-            const qint64 cents = 1000 + (i * 37) % 100000;
-            d.cheques.push_back({ref, Money::cents(cents), false, false});
-            const qint64 line = i % 10 == 3 ? cents : (i % 10 == 7 ? -(cents + 1) : -cents);
-            d.lines.push_back({QByteArray(), QString::number(100000 + (i * 7919) % kLines), Money::cents(line).toVariant()});
+            d.cheques.push_back({chequeRef(i), Money::cents(chequeCents(i)), false, false});
+            d.lines.push_back({QByteArray(), chequeRef(lineCheque(i)), Money::cents(lineCents(i)).toVariant()});
         }
         return d;
     }();
@@ -69,8 +79,13 @@ const MatchData& matchData()
 void BM_MatchByReference(benchmark::State& state)
 {
     const MatchData& d = matchData();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(trust::matchByReference(d.lines, d.cheques).size());
+    std::size_t matched = 0;
+    for (auto _ : state) {
+        matched = trust::matchByReference(d.lines, d.cheques).size();
+        benchmark::DoNotOptimize(matched);
+    }
+    state.counters["matched"] = static_cast<double>(matched);
+    state.SetLabel(QStringLiteral("%1 of %2 lines matched").arg(matched).arg(kLines).toStdString());
 }
 BENCHMARK(BM_MatchByReference)->Unit(benchmark::kMillisecond);
 
@@ -95,6 +110,100 @@ void BM_OnePassOverBothLists(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OnePassOverBothLists)->Unit(benchmark::kMillisecond);
+
+// The office of the matching on the database: the same cheques, not yet
+// presented, and the same statement lines, made once and cached.
+QString matchDatabase(const QString& ledger)
+{
+    return bench::cachedOffice(QFileInfo(ledger).path(), QStringLiteral("reconcile-50k-v1.fdb"), [](db::Transaction& tx) {
+        db::Statement cheque(tx, QStringLiteral("INSERT INTO CHEQUE (REF, FILENUMBER, DATETIME, CTYPE, PAYEE, AMOUNT, "
+                                                "CLEAR, CLEAREDATBANK, CANCEL, CANCELLED, ACCEPT, CEXTERNAL, "
+                                                "EXTERNALORIGIN) VALUES (?, '         1', ?, 'Cheque', 'Payee', ?, "
+                                                "'F', 'F', 'F', 'F', 'F', 'F', 'F')"));
+        db::Statement line(tx, QStringLiteral("INSERT INTO ESTATEMENT (RECNO, SDATETIME, DESCRIPTION, REF, AMOUNT, "
+                                              "ACCEPT) VALUES (?, ?, 'Cheque', ?, ?, 'F')"));
+        const QDateTime at(kStatementDate.addDays(-30), QTime(9, 0));
+        for (int i = 0; i < kLines; ++i) {
+            cheque.execute({chequeRef(i), at, text::fromCents(chequeCents(i))});
+            line.execute({i + 1, at, chequeRef(lineCheque(i)), text::fromCents(lineCents(i))});
+        }
+    });
+}
+
+// Matching on the database: both lists read, the matches found, and each
+// matched cheque and line marked; rolled back after each round, untimed.
+void BM_AutoMatchStatement(benchmark::State& state)
+{
+    auto conn = bench::attach(matchDatabase(g_database));
+    db::Transaction tx(conn, db::TxKind::ReadCommitted);
+    int matched = 0;
+    for (auto _ : state) {
+        matched = trust::AutoMatchStatement(tx, kStatementDate);
+        state.PauseTiming();
+        tx.rollback();
+        state.ResumeTiming();
+    }
+    state.counters["matched"] = matched;
+    state.SetLabel(QStringLiteral("%1 of %2 lines matched").arg(matched).arg(kLines).toStdString());
+}
+BENCHMARK(BM_AutoMatchStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two lists the matching reads, read the same way.
+void readBothLists(db::Transaction& tx)
+{
+    std::vector<trust::MatchableCheque> cheques;
+    {
+        db::Statement st(tx, QStringLiteral("SELECT REF, AMOUNT, CANCELLED, CLEAREDATBANK FROM CHEQUE "
+                                            "WHERE (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T') "
+                                            "AND (CANCELLED IS NULL OR CANCELLED <> 'T') "
+                                            "AND (CEXTERNAL IS NULL OR CEXTERNAL <> 'T') "
+                                            "AND (CTYPE IS NULL OR CTYPE <> ?) AND DATETIME < ?"));
+        st.execute({trust::kPrintedChequeType, text::endOfDayBound(kStatementDate)});
+        while (st.next())
+            cheques.push_back({st.value(0).toString(), Money::fromVariant(st.value(1)),
+                               trust::flagSet(st.value(2)), trust::flagSet(st.value(3))});
+    }
+    std::vector<trust::StatementLine> lines;
+    {
+        db::Statement st(tx, QStringLiteral("SELECT RDB$DB_KEY, REF, AMOUNT FROM ESTATEMENT ORDER BY RECNO"));
+        st.execute();
+        while (st.next())
+            lines.push_back({st.value(0).toByteArray(), st.value(1).toString(), st.value(2)});
+    }
+    benchmark::DoNotOptimize(cheques.size() + lines.size());
+}
+
+// The limit of reading: both lists, nothing marked.
+void BM_ReadBothLists(benchmark::State& state)
+{
+    auto conn = bench::attach(matchDatabase(g_database));
+    db::Transaction tx(conn, db::TxKind::ReadCommitted);
+    for (auto _ : state) {
+        readBothLists(tx);
+        state.PauseTiming();
+        tx.rollback();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadBothLists)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of reading and marking: both lists read, then every cheque and
+// every line marked by one keyless statement per side (more rows than the
+// matches, none looked up): what a new version of each marked row costs.
+void BM_ReadAndMarkEveryRow(benchmark::State& state)
+{
+    auto conn = bench::attach(matchDatabase(g_database));
+    db::Transaction tx(conn, db::TxKind::ReadCommitted);
+    for (auto _ : state) {
+        readBothLists(tx);
+        db::exec(tx, QStringLiteral("UPDATE CHEQUE SET CLEAR = 'T'"));
+        db::exec(tx, QStringLiteral("UPDATE ESTATEMENT SET ACCEPT = 'T'"));
+        state.PauseTiming();
+        tx.rollback();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadAndMarkEveryRow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const QString& statementText()
 {
@@ -157,5 +266,8 @@ int main(int argc, char** argv)
     return qm::bench::runLedgerBenchmarks(argc, argv, g_database,
                                           {{"BM_ReconcileFigures", "BM_BalancesAtEndOf", true},
                                            {"BM_MatchByReference", "BM_OnePassOverBothLists", true},
+                                           {"BM_AutoMatchStatement", "BM_ReadBothLists", true},
+                                           {"BM_AutoMatchStatement", "BM_ReadAndMarkEveryRow", true},
+                                           {"BM_ReadAndMarkEveryRow", "BM_ReadBothLists", true},
                                            {"BM_ImportStatement", "BM_SplitAndInsert", true}});
 }

@@ -1,6 +1,7 @@
 #include "engine/ext_trust_account_functions.h"
 
 #include "platform/db/control_lock.h"
+#include "platform/text/format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,13 +213,18 @@ int PostLedgerEntry(db::Transaction& tx, const LedgerEntry& entry)
     if (!seq.isValid() || seq.isNull())
         throw db::DbError(QStringLiteral("The CONTROL row is missing"));
     const int seqNo = seq.toInt();
+    InsertLedgerRow(tx, entry, seqNo);
+    return seqNo;
+}
+
+void InsertLedgerRow(db::Transaction& tx, const LedgerEntry& entry, int seqNo)
+{
     const LedgerRow r = ledgerRowOf(entry, seqNo);
     db::exec(tx,
              QStringLiteral("INSERT INTO LEDGER (SEQNO, FILENUMBER, VORP, LDATETIME, LUSER, REF, PAYEE, DETAILS, "
                             "DB_AMOUNT, CR_AMOUNT, LTYPE, JNL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
              {r.seqNo, r.fileNumber, r.vorp, r.at.isValid() ? QVariant(r.at) : QVariant(), r.user, r.ref, r.payee,
               r.details, nullable(r.debit), nullable(r.credit), r.ltype, nullable(r.jnl)});
-    return seqNo;
 }
 
 int PostLedgerEntry(db::Transaction& tx, const QString& fileNumber, const QString& user, const QString& vorp,
@@ -299,6 +305,83 @@ Money LowestBalanceFrom(db::Transaction& tx, const QString& fileNumber, const QD
         }
     }
     return lowestBalanceFrom(endOfDay, later, undated);
+}
+
+LedgerMark MarkLedger(db::Transaction& tx)
+{
+    const QList<QVariantList> rows = db::queryRows(
+        tx, QStringLiteral("SELECT (SELECT LASTTRUSTSEQNO FROM CONTROL), "
+                           "(SELECT COUNT(*) FROM FEERUN WHERE REVERSED = 'T') + "
+                           "(SELECT COUNT(*) FROM INTERESTPAYMENTS WHERE REVERSED = 'T') FROM RDB$DATABASE"));
+    if (rows.isEmpty())
+        return {};
+    return {rows.first().value(0).toInt(), rows.first().value(1).toInt()};
+}
+
+namespace {
+
+// The SEQNO of a holding account's earliest dated row: an archive removes the
+// account's rows from the earliest on, so this row goes with any archive.
+int earliestSeqNo(db::Transaction& tx, const QString& account)
+{
+    if (!text::isHoldingAccount(account))
+        return 0;
+    return db::queryValue(tx, QStringLiteral("SELECT FIRST 1 SEQNO FROM LEDGER WHERE FILENUMBER = ? "
+                                             "AND LDATETIME >= ? ORDER BY FILENUMBER, LDATETIME"),
+                          {account, QDateTime(QDate(1, 1, 1), QTime(0, 0))})
+        .toInt();
+}
+
+Money balanceOf(db::Transaction& tx, const QString& account, const std::optional<QDate>& day)
+{
+    return day ? LowestBalanceFrom(tx, account, *day) : FileBalanceMoney(tx, account);
+}
+
+} // namespace
+
+BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::optional<QDate> day, const LedgerMark& mark)
+{
+    BalanceNote note;
+    note.account = account;
+    note.day = day;
+    note.mark = mark;
+    note.earliestSeqNo = earliestSeqNo(tx, account);
+    note.balance = balanceOf(tx, account, day);
+    return note;
+}
+
+BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::optional<QDate> day)
+{
+    return NoteBalance(tx, account, day, MarkLedger(tx));
+}
+
+bool BalanceNoteHolds(db::Transaction& tx, const BalanceNote& note, const LedgerMark& now)
+{
+    if (now.reversedRuns != note.mark.reversedRuns)
+        return false;
+    if (note.earliestSeqNo > 0 &&
+        db::queryValue(tx, QStringLiteral("SELECT 1 FROM LEDGER WHERE SEQNO = ?"), {note.earliestSeqNo}).isNull())
+        return false;
+    if (now.lastSeqNo == note.mark.lastSeqNo)
+        return true;
+    // Only the rows posted since are looked at, through the index on SEQNO,
+    // whatever the account's history holds.
+    return db::queryValue(tx,
+                          QStringLiteral("SELECT FIRST 1 1 FROM LEDGER WHERE SEQNO > ? AND FILENUMBER = ? "
+                                         "PLAN (LEDGER INDEX (UQ_LEDGER_SEQNO))"),
+                          {note.mark.lastSeqNo, note.account})
+        .isNull();
+}
+
+bool ConfirmBalanceNote(db::Transaction& tx, BalanceNote& note, const LedgerMark& now)
+{
+    const bool held = BalanceNoteHolds(tx, note, now);
+    if (!held) {
+        note.earliestSeqNo = earliestSeqNo(tx, note.account);
+        note.balance = balanceOf(tx, note.account, note.day);
+    }
+    note.mark = now;
+    return held;
 }
 
 std::vector<AccountBalance> BalancesAtEndOf(db::Transaction& tx, const QDate& day)

@@ -151,6 +151,10 @@ int PostLedgerEntry(db::Transaction& tx, const QString& fileNumber, const QStrin
                     const QString& ref, const QString& payee, const QString& details, const QString& ltype,
                     Money amount, const QString& drCr, const QDateTime& postedAt);
 
+// Appends the LEDGER row of `entry` with a SEQNO already taken from CONTROL
+// (for example together with the lock of a posting).
+void InsertLedgerRow(db::Transaction& tx, const LedgerEntry& entry, int seqNo);
+
 // Appends one TXREF row (LREF, TRUSTSEQ).
 void AddTrustXref(db::Transaction& tx, const QString& lref, int trustSeq);
 
@@ -164,8 +168,51 @@ Money FileBalanceAtEndOfMoney(db::Transaction& tx, const QString& fileNumber, co
 // The same as a double, for the windows.
 double FileBalanceAtEndOf(db::Transaction& tx, const QString& fileNumber, const QDate& day);
 
-// lowestBalanceFrom with one ordered query.
+// lowestBalanceFrom with one ordered query: the balance at the end of `day`
+// from one SUM over the index on (FILENUMBER, LDATETIME), then the account's
+// rows after it in date-time order.
 Money LowestBalanceFrom(db::Transaction& tx, const QString& fileNumber, const QDate& day);
+
+// How far the ledger had come when balances were read: rows are added only
+// with a SEQNO above CONTROL.LASTTRUSTSEQNO, and rows leave LEDGER only when
+// an interest or fee run is reversed (its run row is marked reversed in the
+// same transaction) or when a holding account's rows are archived.
+struct LedgerMark {
+    int lastSeqNo = 0;    // CONTROL.LASTTRUSTSEQNO
+    int reversedRuns = 0; // interest and fee runs marked reversed
+};
+// Read it before the rows it stands for: a posting or a reversal committed
+// in between then makes what was read look stale, never fresh.
+LedgerMark MarkLedger(db::Transaction& tx);
+
+// A balance that an overdraw rule rests on, as computed before the CONTROL
+// lock, with the mark of the ledger it saw: the account's lowest balance
+// from the end of `day` onward, or its current balance when there is no day.
+struct BalanceNote {
+    QString account;
+    std::optional<QDate> day;
+    Money balance;
+    LedgerMark mark;
+    int earliestSeqNo = 0; // a holding account's earliest row (the first an archive removes); 0: none
+};
+
+// Marks the ledger, then computes the balance.
+BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::optional<QDate> day);
+// The same with a mark read before (one mark serves every account of a run).
+BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::optional<QDate> day, const LedgerMark& mark);
+
+// True when `note` still holds in `tx`, where the ledger stands at `now`
+// (under the CONTROL lock): no run was reversed, no archive took the
+// account's earliest row, and no row of the account was posted after the
+// note's mark (one lookup in the index on SEQNO over the rows posted since;
+// none at all when nothing was posted). Its cost does not grow with the
+// account's history.
+bool BalanceNoteHolds(db::Transaction& tx, const BalanceNote& note, const LedgerMark& now);
+
+// Under the CONTROL lock, with the ledger at `now`: keeps the noted balance
+// when the note holds, else computes it again in `tx`; either way the note
+// then stands for the ledger as it is now. True when the note held.
+bool ConfirmBalanceNote(db::Transaction& tx, BalanceNote& note, const LedgerMark& now);
 
 // One account's balance.
 struct AccountBalance {

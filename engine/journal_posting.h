@@ -31,6 +31,9 @@ struct JournalPosting {
     static PostingTexts texts(Form form = Form::FilePage);
     static constexpr int kLockAttempts = 3;
     static constexpr int kLockWaitMs = 500;
+    // The counter and the LEDGER rows taken with the CONTROL lock.
+    static constexpr Counter kCounter = Counter::Journal;
+    static constexpr int kLedgerRows = 2;
 
     // Takes LASTJOURNALNO, appends the two GENJNL rows, then the debit and the
     // credit LEDGER rows with their TXREF rows. Accounts are stored as ledger

@@ -7,6 +7,11 @@ namespace qm::trust {
 
 bool PaymentPosting::isCheque() const { return type.trimmed() == QLatin1String("Cheque"); }
 
+std::optional<int> PaymentPosting::chequeNumber() const
+{
+    return isCheque() ? chequeNumberOf(number) : std::nullopt;
+}
+
 PostingTexts PaymentPosting::texts()
 {
     return {QStringLiteral("Unable to post cheque, try again in a few seconds!"), Decision::Kind::Refused,
@@ -17,7 +22,7 @@ PostingTexts PaymentPosting::texts()
 void PaymentPosting::write(PostingContext& ctx)
 {
     if (isCheque()) {
-        const std::optional<int> n = chequeNumberOf(number);
+        const std::optional<int> n = chequeNumber();
         if (!n)
             throw db::DbError(QStringLiteral("The cheque number %1 is not a whole number").arg(number));
         // Another workstation may have saved the same cheque in another form

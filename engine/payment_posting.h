@@ -26,12 +26,18 @@ struct PaymentPosting {
     int seqNo = 0;
 
     bool isCheque() const;
+    // The number a cheque sets LASTCHEQUENUMBER to; nothing for other types
+    // (or a number that is not whole, which write() refuses).
+    std::optional<int> chequeNumber() const;
 
     // The file window's messages and lock timing for a payment (no wait
     // between the attempts).
     static PostingTexts texts();
     static constexpr int kLockAttempts = 3;
     static constexpr int kLockWaitMs = 0;
+    // The LEDGER row taken with the CONTROL lock (a cheque's number is the
+    // one the user confirmed, set in the body).
+    static constexpr int kLedgerRows = 1;
 
     // For a cheque: LASTCHEQUENUMBER := the number (which must be a whole
     // number no payment has taken in any form since it was asked, else the

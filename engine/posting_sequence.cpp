@@ -39,7 +39,8 @@ Decision PostingSequence::check(db::Transaction& read)
                 break;
             }
             const QVariantMap control = db::readControlRow(read);
-            const Money balance = LowestBalanceFrom(read, m_steps.debitAccount, m_steps.day);
+            m_noted = NoteBalance(read, m_steps.debitAccount, m_steps.day);
+            const Money balance = m_noted->balance;
             const Decision d = CheckOverdraw(balance, m_steps.debit, control.value(QStringLiteral("ALLOWOVERDRAW")));
             if (d.kind == Decision::Kind::Refused)
                 return stop(d);
@@ -93,8 +94,16 @@ Decision PostingSequence::post(db::Transaction& tx, const std::function<void(Pos
     if (!m_transaction) {
         m_transaction.emplace(tx, m_steps.texts);
         m_transaction->lockAttempts(m_steps.lockAttempts, m_steps.lockWaitMs).lockedPeriodOn(m_steps.day);
-        if (m_steps.debit > Money())
-            m_transaction->coverFrom(m_steps.debitAccount, m_steps.day, m_steps.debit, m_decided);
+        if (m_setsCounter)
+            m_transaction->reserveValue(m_setsCounter->first, m_setsCounter->second, m_steps.ledgerRows);
+        else
+            m_transaction->reserve(m_steps.counter, m_steps.ledgerRows);
+        if (m_steps.debit > Money()) {
+            if (m_noted)
+                m_transaction->coverFrom(*m_noted, m_steps.debit, m_decided);
+            else
+                m_transaction->coverFrom(m_steps.debitAccount, m_steps.day, m_steps.debit, m_decided);
+        }
     }
     m_transaction->busyWith(std::move(busy));
     if (wait)

@@ -38,6 +38,10 @@ struct PostingSteps {
     // the bulk windows ask them.
     bool overdrawFirst = false;
     int lockWaitMs = 500;
+    // The counter the posting takes and the LEDGER rows it writes, taken with
+    // the CONTROL lock (PostingTransaction::reserve); nothing: taken one by one.
+    std::optional<Counter> counter;
+    int ledgerRows = 0;
 
     // The posting's own messages and lock timing (ReceiptPosting, PaymentPosting, JournalPosting).
     template <typename Posting>
@@ -48,6 +52,10 @@ struct PostingSteps {
         s.texts = Posting::texts();
         s.lockAttempts = Posting::kLockAttempts;
         s.lockWaitMs = Posting::kLockWaitMs;
+        if constexpr (requires { Posting::kLedgerRows; })
+            s.ledgerRows = Posting::kLedgerRows;
+        if constexpr (requires { Posting::kCounter; })
+            s.counter = Posting::kCounter;
         return s;
     }
 };
@@ -81,6 +89,10 @@ public:
     Decision post(db::Transaction& tx, const std::function<void(PostingContext&)>& body,
                   std::function<void(bool)> busy = {}, std::function<void(int)> wait = {});
 
+    // The value the body will set a counter to (the cheque number the user
+    // confirmed), taken with the CONTROL lock; call it before post().
+    void setsCounter(Counter c, int value) { m_setsCounter = std::pair{c, value}; }
+
     // Yes or No to the question of the last Ask; a No finishes the sequence.
     void answer(bool yes);
 
@@ -90,6 +102,8 @@ public:
     std::optional<PostingOutcome> outcome() const { return m_outcome; }
     // The database error of a failed posting, for a log (the user sees the window's text).
     QString failure() const { return m_transaction ? m_transaction->failure() : QString(); }
+    // How long the last post() held the CONTROL lock (nanoseconds).
+    qint64 lockHeldNs() const { return m_transaction ? m_transaction->lockHeldNs() : 0; }
 
 private:
     Decision stop(Decision d);
@@ -102,6 +116,10 @@ private:
     bool m_confirmed = false;
     Money m_askedShortfall;
     OverdrawDecision m_decided;
+    // The debited account's balance as the overdraw rule saw it, confirmed
+    // under the lock rather than summed again.
+    std::optional<BalanceNote> m_noted;
+    std::optional<std::pair<Counter, int>> m_setsCounter;
     std::optional<PostingTransaction> m_transaction;
     std::optional<PostingOutcome> m_outcome;
 };

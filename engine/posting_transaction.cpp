@@ -1,6 +1,8 @@
 #include "engine/posting_transaction.h"
 
-#include "platform/db/control_lock.h"
+#include "platform/db/lock_retry.h"
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -27,6 +29,14 @@ QString counterColumn(Counter c)
 
 int PostingContext::takeCounter(Counter c)
 {
+    if (m_reservedCounter == c && !m_reservedValue) {
+        // Raised already by the statement that took the lock.
+        m_reservedCounter.reset();
+        const int value = m_control.value(counterColumn(c)).toInt() + 1;
+        m_control.insert(counterColumn(c), value);
+        m_control.insert(QStringLiteral("EASYSETUPCOMPLETE"), 2);
+        return value;
+    }
     const int value = m_control.value(counterColumn(c)).toInt() + 1;
     setCounter(c, value);
     return value;
@@ -34,6 +44,13 @@ int PostingContext::takeCounter(Counter c)
 
 void PostingContext::setCounter(Counter c, int value)
 {
+    if (m_reservedCounter == c && m_reservedValue == value) {
+        // Set already by the statement that took the lock.
+        m_reservedCounter.reset();
+        m_control.insert(counterColumn(c), value);
+        m_control.insert(QStringLiteral("EASYSETUPCOMPLETE"), 2);
+        return;
+    }
     // One fixed statement per counter: no SQL text is put together here.
     QString sql;
     switch (c) {
@@ -56,18 +73,53 @@ void PostingContext::setCounter(Counter c, int value)
     const int rows = db::exec(m_tx, sql, {value});
     if (rows != 1)
         throw db::DbError(QStringLiteral("The CONTROL row is missing or not single (%1 rows)").arg(rows));
+    if (m_reservedCounter == c)
+        m_reservedCounter.reset(); // the value set stands
     m_control.insert(counterColumn(c), value);
     m_control.insert(QStringLiteral("EASYSETUPCOMPLETE"), 2);
 }
 
 int PostingContext::postLedger(const LedgerEntry& entry, const QString& lref)
 {
-    const int seq = PostLedgerEntry(m_tx, entry);
+    int seq = 0;
+    if (m_reservedSeqNos > 0) {
+        // A sequence number the lock's statement took.
+        seq = m_nextSeqNo++;
+        --m_reservedSeqNos;
+        InsertLedgerRow(m_tx, entry, seq);
+    } else {
+        seq = PostLedgerEntry(m_tx, entry);
+    }
     if (seq > 0)
         AddTrustXref(m_tx, lref, seq);
     m_seqNos.push_back(seq);
     m_control.insert(QStringLiteral("LASTTRUSTSEQNO"), seq);
     return seq;
+}
+
+void PostingContext::settleReservation()
+{
+    if (!m_reservedCounter && m_reservedSeqNos == 0)
+        return;
+    // CONTROL as the posting leaves it: the counter and EASYSETUPCOMPLETE as
+    // they were unless the body took a counter, LASTTRUSTSEQNO at the last
+    // row written, so that no number is skipped.
+    const QVariant lastSeq = m_control.value(QStringLiteral("LASTTRUSTSEQNO"));
+    int rows = 0;
+    if (m_reservedCounter) {
+        // The column name comes from the fixed list of counters, never from input.
+        const QString column = counterColumn(*m_reservedCounter);
+        rows = db::exec(m_tx,
+                        QStringLiteral("UPDATE CONTROL SET ") + column +
+                            QStringLiteral(" = ?, EASYSETUPCOMPLETE = ?, LASTTRUSTSEQNO = ?"),
+                        {m_counterBefore, m_control.value(QStringLiteral("EASYSETUPCOMPLETE")), lastSeq});
+    } else {
+        rows = db::exec(m_tx, QStringLiteral("UPDATE CONTROL SET LASTTRUSTSEQNO = ?"), {lastSeq});
+    }
+    if (rows != 1)
+        throw db::DbError(QStringLiteral("The CONTROL row is missing or not single (%1 rows)").arg(rows));
+    m_reservedCounter.reset();
+    m_reservedSeqNos = 0;
 }
 
 // ---------------------------------------------------------------- transaction
@@ -105,7 +157,30 @@ PostingTransaction& PostingTransaction::lockedPeriodOn(const QDate& postingDate)
 PostingTransaction& PostingTransaction::coverFrom(const QString& account, std::optional<QDate> balanceDay,
                                                   Money amount, OverdrawDecision decided)
 {
-    m_covers.push_back({account, balanceDay, amount, decided.proceed ? decided.acceptedShortfall : Money(), Money()});
+    m_covers.push_back(
+        {account, balanceDay, amount, decided.proceed ? decided.acceptedShortfall : Money(), Money(), std::nullopt});
+    return *this;
+}
+
+PostingTransaction& PostingTransaction::coverFrom(const BalanceNote& noted, Money amount, OverdrawDecision decided)
+{
+    m_covers.push_back(
+        {noted.account, noted.day, amount, decided.proceed ? decided.acceptedShortfall : Money(), Money(), noted});
+    return *this;
+}
+
+PostingTransaction& PostingTransaction::reserve(std::optional<Counter> counter, int ledgerRows)
+{
+    m_reserveCounter = counter;
+    m_reserveValue.reset();
+    m_reserveRows = std::max(0, ledgerRows);
+    return *this;
+}
+
+PostingTransaction& PostingTransaction::reserveValue(Counter counter, int value, int ledgerRows)
+{
+    reserve(counter, ledgerRows);
+    m_reserveValue = value;
     return *this;
 }
 
@@ -129,10 +204,91 @@ PostingOutcome PostingTransaction::stop(PostingOutcome outcome, Decision decisio
     return outcome;
 }
 
+namespace {
+
+// The CONTROL columns a posting uses: the rules' inputs, the counters and
+// what the bodies read (the deposit slip number, the setup state).
+const QStringList& postingColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("LASTSTATEMENTDATE"), QStringLiteral("ALLOWOVERDRAW"),    QStringLiteral("EASYSETUPCOMPLETE"),
+        QStringLiteral("DEPOSITSLIPNUMBER"), QStringLiteral("LASTTRUSTSEQNO"),   QStringLiteral("LASTRECEIPTNO"),
+        QStringLiteral("LASTCHEQUENUMBER"),  QStringLiteral("LASTJOURNALNO"),    QStringLiteral("INTERESTPOST"),
+        QStringLiteral("FEEPOST")};
+    return columns;
+}
+
+} // namespace
+
+std::optional<QVariantMap> PostingTransaction::lockControl()
+{
+    // One statement locks the row (an update, refused at once when another
+    // workstation holds it or committed it since this snapshot began),
+    // takes what the posting reserved and returns the columns used as they
+    // were before it. The column names come from fixed lists, never from input.
+    QString sql = QStringLiteral("UPDATE CONTROL SET LASTTRUSTSEQNO = ");
+    QVariantList params;
+    if (m_reserveRows > 0) {
+        sql += QStringLiteral("COALESCE(LASTTRUSTSEQNO, 0) + ?");
+        params << m_reserveRows;
+    } else {
+        sql += QStringLiteral("LASTTRUSTSEQNO");
+    }
+    if (m_reserveCounter) {
+        const QString column = counterColumn(*m_reserveCounter);
+        if (m_reserveValue) {
+            sql += QStringLiteral(", ") + column + QStringLiteral(" = ?, EASYSETUPCOMPLETE = 2");
+            params << *m_reserveValue;
+        } else {
+            sql += QStringLiteral(", ") + column + QStringLiteral(" = COALESCE(") + column +
+                   QStringLiteral(", 0) + 1, EASYSETUPCOMPLETE = 2");
+        }
+    }
+    QStringList returned;
+    for (const QString& c : postingColumns())
+        returned << QStringLiteral("OLD.") + c;
+    sql += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
+
+    std::optional<QVariantMap> row;
+    const bool locked = db::retryOnLockConflict(
+        m_attempts, m_waitMs,
+        [&] {
+            // Each attempt in a fresh snapshot: one begun before another
+            // workstation committed CONTROL could never lock it.
+            m_tx.rollback();
+            m_tx.start();
+            m_held.start();
+            db::Statement st(m_tx, sql);
+            st.execute(params);
+            if (!st.next())
+                throw db::DbError(QStringLiteral("The CONTROL row is missing"));
+            QVariantMap m;
+            for (int i = 0; i < postingColumns().size(); ++i)
+                m.insert(postingColumns()[i], st.value(i));
+            st.close();
+            row = std::move(m);
+        },
+        m_wait);
+    if (!locked) {
+        m_tx.rollback();
+        m_held.invalidate();
+        return std::nullopt;
+    }
+    return row;
+}
+
+void PostingTransaction::lockReleased()
+{
+    if (m_held.isValid())
+        m_lockHeldNs = m_held.nsecsElapsed();
+    m_held.invalidate();
+}
+
 PostingOutcome PostingTransaction::fail(const QString& why)
 {
     m_failure = why;
     m_tx.rollbackQuietly();
+    lockReleased();
     m_seqNos.clear();
     return stop(PostingOutcome::Failed, Decision::failed(m_texts.failed));
 }
@@ -143,15 +299,32 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
     m_seqNos.clear();
     m_control.clear();
     m_decision = {};
+    m_lockHeldNs = 0;
+    m_held.invalidate();
     for (Cover& c : m_covers)
         c.askedShortfall = Money();
     setBusy(true);
 
-    // Lock CONTROL: each attempt starts a fresh transaction.
     std::optional<QVariantMap> control;
     try {
         m_tx.commit();
-        control = db::editControlRow(m_tx, m_attempts, m_waitMs, m_wait);
+        // The balances the overdraw rule rests on, before the lock: under it
+        // they are only confirmed, so no workstation waits while an
+        // account's history is summed.
+        std::optional<db::Transaction> read;
+        LedgerMark mark;
+        for (Cover& c : m_covers) {
+            if (c.note)
+                continue;
+            if (!read) {
+                read.emplace(m_tx.connectionPtr(), db::TxKind::ReadOnly);
+                mark = MarkLedger(*read);
+            }
+            c.note = NoteBalance(*read, c.account, c.day, mark);
+        }
+        if (read)
+            read->commit();
+        control = lockControl();
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));
     } catch (...) {
@@ -165,18 +338,24 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         if (m_postingDate) {
             if (const auto text = lockedPeriodText(*m_postingDate, control->value(QStringLiteral("LASTSTATEMENTDATE")))) {
                 m_tx.rollback();
+                lockReleased();
                 return stop(PostingOutcome::Refused, Decision::refused(*text));
             }
         }
         const bool allow = allowsOverdraw(control->value(QStringLiteral("ALLOWOVERDRAW")));
+        const int lastSeqNo = control->value(QStringLiteral("LASTTRUSTSEQNO")).toInt();
+        LedgerMark now{lastSeqNo, 0};
+        if (!m_covers.empty())
+            now = MarkLedger(m_tx);
+        now.lastSeqNo = lastSeqNo; // as it stood before this posting reserved any
         for (Cover& c : m_covers) {
-            const Money balance =
-                c.day ? LowestBalanceFrom(m_tx, c.account, *c.day) : FileBalanceMoney(m_tx, c.account);
-            const Money shortfall = shortfallOf(balance, c.amount);
+            ConfirmBalanceNote(m_tx, *c.note, now);
+            const Money shortfall = shortfallOf(c.note->balance, c.amount);
             if (shortfall.isZero() || (allow && shortfall <= c.acceptedShortfall))
                 continue;
             // Never hold the lock while a question is on the screen.
             m_tx.rollback();
+            lockReleased();
             if (!allow)
                 return stop(PostingOutcome::Refused, Decision::refused(overdrawText(shortfall, false)));
             c.askedShortfall = shortfall;
@@ -184,8 +363,15 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         }
 
         PostingContext ctx(m_tx, *control);
+        ctx.m_reservedCounter = m_reserveCounter;
+        ctx.m_reservedValue = m_reserveValue;
+        ctx.m_counterBefore = m_reserveCounter ? control->value(counterColumn(*m_reserveCounter)) : QVariant();
+        ctx.m_reservedSeqNos = m_reserveRows;
+        ctx.m_nextSeqNo = lastSeqNo + 1;
         body(ctx);
+        ctx.settleReservation();
         m_tx.commit();
+        lockReleased();
         m_seqNos = ctx.seqNos();
         m_control = ctx.control();
     } catch (const std::exception& e) {

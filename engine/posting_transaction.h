@@ -1,12 +1,16 @@
 #pragma once
 // The posting transaction shared by every posting window.
 //
-//   1. end whatever the transaction holds (commit);
-//   2. lock the CONTROL row: up to N attempts, each a fresh NO WAIT
-//      transaction, with a wait after each failed attempt; after the last
-//      one, roll back: the window's lock text;
+//   1. end whatever the transaction holds (commit), and note the balances
+//      the overdraw rule rests on (unless the rule's check noted them);
+//   2. lock the CONTROL row with one UPDATE ... RETURNING that also takes
+//      the counter and sequence numbers the posting reserved: up to N
+//      attempts, each a fresh NO WAIT transaction, with a wait after each
+//      failed attempt; after the last one, roll back: the window's lock text;
 //   3. under the lock, apply the locked-period and overdraw rules again on
-//      the CONTROL row and balances as they are now;
+//      the CONTROL row and balances as they are now (a noted balance is only
+//      confirmed, so the time under the lock does not grow with an
+//      account's history);
 //   4. run the window's body: take counters, append the document rows, the
 //      LEDGER rows and their TXREF rows (through PostingContext);
 //   5. commit: the window's information message.
@@ -18,6 +22,8 @@
 #include "engine/decision.h"
 #include "engine/ext_trust_account_functions.h"
 #include "engine/money.h"
+
+#include <QElapsedTimer>
 
 #include <functional>
 #include <optional>
@@ -61,7 +67,8 @@ public:
     const QVariantMap& control() const { return m_control; }
 
     // Counter := its old value + 1 (NULL counts 0) and EASYSETUPCOMPLETE := 2;
-    // returns the new value.
+    // returns the new value (taken already by the lock's statement when the
+    // posting reserved it).
     int takeCounter(Counter c);
     // Counter := value (the cheque number the user confirmed) and EASYSETUPCOMPLETE := 2.
     void setCounter(Counter c, int value);
@@ -73,9 +80,18 @@ public:
 private:
     friend class PostingTransaction;
     PostingContext(db::Transaction& tx, QVariantMap control) : m_tx(tx), m_control(std::move(control)) {}
+    // Puts CONTROL back where this posting leaves it when the lock's statement
+    // took more than the body used: an unused counter or sequence numbers.
+    void settleReservation();
     db::Transaction& m_tx;
     QVariantMap m_control;
     std::vector<int> m_seqNos;
+    // Taken by the lock's statement, not yet handed out.
+    std::optional<Counter> m_reservedCounter;
+    std::optional<int> m_reservedValue;
+    QVariant m_counterBefore;
+    int m_nextSeqNo = 0;
+    int m_reservedSeqNos = 0;
 };
 
 class PostingTransaction {
@@ -102,6 +118,17 @@ public:
     // one is refused, or asked (Asked) when the office allows overdrawing.
     PostingTransaction& coverFrom(const QString& account, std::optional<QDate> balanceDay, Money amount,
                                   OverdrawDecision decided = {});
+    // The same with the balance noted before (NoteBalance, for example by the
+    // rule's check before the posting): under the lock it is only confirmed,
+    // and computed again only when the account has changed since.
+    PostingTransaction& coverFrom(const BalanceNote& noted, Money amount, OverdrawDecision decided = {});
+    // The counter the body takes (takeCounter) and the number of LEDGER rows it
+    // writes: both are taken by the statement that locks CONTROL. Whatever
+    // the body leaves unused is put back before the commit.
+    PostingTransaction& reserve(std::optional<Counter> counter, int ledgerRows);
+    // The same for a counter the body sets to a value known before the
+    // posting (the cheque number the user confirmed; setCounter).
+    PostingTransaction& reserveValue(Counter counter, int value, int ledgerRows);
     // The Yes to the question of an Asked run: the overdraft asked about
     // passes when the posting runs again, unless it has grown since.
     void acceptOverdraw();
@@ -119,6 +146,10 @@ public:
     QString failure() const { return m_failure; }
     const std::vector<int>& seqNos() const { return m_seqNos; }
     const QVariantMap& control() const { return m_control; }
+    // How long the last run() held the CONTROL lock, from the statement that
+    // took it to the end of the commit or rollback (nanoseconds; 0 when it
+    // never had it).
+    qint64 lockHeldNs() const { return m_lockHeldNs; }
 
 private:
     struct Cover {
@@ -127,8 +158,14 @@ private:
         Money amount;
         Money acceptedShortfall;
         Money askedShortfall;
+        std::optional<BalanceNote> note;
     };
+    // Locks CONTROL with one UPDATE ... RETURNING that also takes the
+    // reserved counter and sequence numbers; the columns the posting uses,
+    // as they were before it. Nothing when every attempt met the lock.
+    std::optional<QVariantMap> lockControl();
     PostingOutcome fail(const QString& why);
+    void lockReleased();
     PostingOutcome stop(PostingOutcome outcome, Decision decision);
     void setBusy(bool on);
 
@@ -144,6 +181,11 @@ private:
     Decision m_decision;
     std::vector<int> m_seqNos;
     QVariantMap m_control;
+    std::optional<Counter> m_reserveCounter;
+    std::optional<int> m_reserveValue; // set to it rather than raised by one
+    int m_reserveRows = 0;
+    qint64 m_lockHeldNs = 0;
+    QElapsedTimer m_held;
 };
 
 } // namespace qm::trust

@@ -31,6 +31,9 @@ struct ReceiptPosting {
     static PostingTexts texts();
     static constexpr int kLockAttempts = 3;
     static constexpr int kLockWaitMs = 500;
+    // The counter and the LEDGER rows taken with the CONTROL lock.
+    static constexpr Counter kCounter = Counter::Receipt;
+    static constexpr int kLedgerRows = 1;
 
     // Takes LASTRECEIPTNO, appends the RECEIPT row, then the LEDGER row
     // ("MR": a credit, or a debit of a negative amount) and its TXREF row.

@@ -68,6 +68,33 @@ std::vector<StatementMatch> matchByReference(const std::vector<StatementLine>& l
     return matches;
 }
 
+namespace {
+
+// Runs `update` (one row by the key :K) for every key, a batch of keys to a
+// statement: one EXECUTE BLOCK whose parameters are the keys, so the rows
+// of a batch are marked in one call rather than one call per row. The block
+// is prepared once for the full batch size (and once for the last, shorter
+// one); its text is made from the fixed statement and numbered names only.
+void updateByKeys(db::Transaction& tx, const QString& keyType, const QString& update, const QVariantList& keys)
+{
+    constexpr qsizetype kBatch = 128;
+    for (qsizetype from = 0; from < keys.size(); from += kBatch) {
+        const qsizetype n = std::min(kBatch, keys.size() - from);
+        QStringList params, body;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString name = QStringLiteral("K%1").arg(i);
+            params << name + QLatin1Char(' ') + keyType + QStringLiteral(" = ?");
+            body << QString(update).replace(QStringLiteral(":K"), QLatin1Char(':') + name) + QLatin1Char(';');
+        }
+        db::exec(tx,
+                 QStringLiteral("EXECUTE BLOCK (") + params.join(QStringLiteral(", ")) + QStringLiteral(") AS BEGIN ") +
+                     body.join(QLatin1Char(' ')) + QStringLiteral(" END"),
+                 keys.mid(from, n));
+    }
+}
+
+} // namespace
+
 int AutoMatchStatement(db::Transaction& tx, const QDate& upTo)
 {
     std::vector<MatchableCheque> cheques;
@@ -95,11 +122,17 @@ int AutoMatchStatement(db::Transaction& tx, const QDate& upTo)
             lines.push_back({st.value(0).toByteArray(), st.value(1).toString(), st.value(2)});
     }
     const std::vector<StatementMatch> matches = matchByReference(lines, cheques);
+    QVariantList chequeRefs, lineIds;
+    chequeRefs.reserve(static_cast<qsizetype>(matches.size()));
+    lineIds.reserve(static_cast<qsizetype>(matches.size()));
     for (const StatementMatch& m : matches) {
-        db::exec(tx, QStringLiteral("UPDATE CHEQUE SET CLEAR = 'T' WHERE REF = ?"), {m.chequeRef});
-        db::exec(tx, QStringLiteral("UPDATE ESTATEMENT SET ACCEPT = 'T' WHERE RDB$DB_KEY = ?"),
-                 {lines[m.line].rowId});
+        chequeRefs << m.chequeRef;
+        lineIds << lines[m.line].rowId;
     }
+    updateByKeys(tx, QStringLiteral("VARCHAR(10)"), QStringLiteral("UPDATE CHEQUE SET CLEAR = 'T' WHERE REF = :K"),
+                 chequeRefs);
+    updateByKeys(tx, QStringLiteral("CHAR(8) CHARACTER SET OCTETS"),
+                 QStringLiteral("UPDATE ESTATEMENT SET ACCEPT = 'T' WHERE RDB$DB_KEY = :K"), lineIds);
     return static_cast<int>(matches.size());
 }
 

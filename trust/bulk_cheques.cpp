@@ -243,6 +243,8 @@ void Tfrm_BulkCheques::btn_ChequeSaveClick()
             return; // cancelled: nothing said, the entry stays
         p.number = *number;
         p.postedAt = postingDateTime(dte_ChequeDate, tme_ChequeTime);
+        if (const std::optional<int> n = p.chequeNumber())
+            sequence.setsCounter(Counter::Cheque, *n);
         settleBulk(sequence, [&] { return sequence.post(*dm->dbtr_QuillMar, [&](PostingContext& c) { p.write(c); }); },
                    {});
         m_lastPosting = sequence.outcome();

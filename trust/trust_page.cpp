@@ -655,6 +655,8 @@ void TrustPage::btn_ChequeSaveClick()
         }
         p.number = *number;
         p.postedAt = postingDateTime(dte_ChequeDate, tme_ChequeTime);
+        if (const std::optional<int> n = p.chequeNumber())
+            sequence.setsCounter(Counter::Cheque, *n);
         post(sequence, [&](PostingContext& c) { p.write(c); });
         if (m_lastPosting == PostingOutcome::Posted)
             reloadAfterPosting(dm->tbl_Cheque);

@@ -320,3 +320,168 @@ TEST_F(PostingTransactionTest, OverdrawIsCheckedAgainUnderTheLock)
     EXPECT_EQ(t.run([&](PostingContext& ctx) { again.write(ctx); }), PostingOutcome::Posted);
     EXPECT_EQ(t.decision(), Decision::done("This payment has been posted successfully!"));
 }
+
+TEST_F(PostingTransactionTest, ABalanceNotedBeforeTheLockIsKeptOnlyWhileNothingChangedIt)
+{
+    // What another workstation commits between the note and the lock, and
+    // whether the note still stands for the ledger under the lock.
+    theyPost(receipt(100));
+    theyPost(journal(30)); // H1 gets 30 from the file ...
+    JournalPosting back = journal(30);
+    back.fromAccount = "H1";
+    back.toAccount = "123";
+    theyPost(back); // ... and gives it back: its rows sum to nil, as an archive takes them
+    db::exec(theirs, "INSERT INTO FEERUN (FEEPOSTNO, REVERSED) VALUES (1, 'F')");
+    theirs.commit();
+    {
+        // A run journal on the file, as a fee run leaves it.
+        PostingTransaction t(theirs, JournalPosting::texts());
+        ASSERT_EQ(t.run([&](PostingContext& c) {
+            c.postLedger({kFile, "Administrator", "", "77", "Fee", "Fee", kRunJournalType, Money::cents(500),
+                          kDebit, kAt},
+                         "AJ77");
+        }),
+                  PostingOutcome::Posted);
+    }
+    struct Case {
+        const char* name;
+        QString account;
+        std::function<void()> meanwhile;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"nothing", kFile, [] {}, true},
+        {"a receipt on another file", kFile,
+         [&] { theyPost(test::sampleReceipt(QStringLiteral("       999"), kAt, 5)); }, true},
+        {"a payment on the file", kFile, [&] { theyPost(payment(20, "EFT", "EFT-1")); }, false},
+        {"a payment dated later on the file", kFile,
+         [&] {
+             PaymentPosting p = payment(1, "EFT", "EFT-2");
+             p.postedAt = kAt.addDays(40);
+             theyPost(p);
+         },
+         false},
+        {"a fee run reversed", kFile,
+         [&] {
+             db::exec(theirs, "DELETE FROM LEDGER WHERE LTYPE = 'AJ' AND REF = '77'");
+             db::exec(theirs, "UPDATE FEERUN SET REVERSED = 'T' WHERE FEEPOSTNO = 1");
+             theirs.commit();
+         },
+         false},
+        {"a receipt on the file after all that", kFile, [&] { theyPost(receipt(1)); }, false},
+        {"the holding account's rows archived", "H1",
+         [&] {
+             db::exec(theirs, "DELETE FROM LEDGER WHERE FILENUMBER = 'H1'");
+             theirs.commit();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        read.commit();
+        BalanceNote note = NoteBalance(read, c.account, kDay);
+        read.commit();
+        c.meanwhile();
+        ASSERT_TRUE(db::editControlRow(mine, 1, 0)) << c.name;
+        const LedgerMark now = MarkLedger(mine);
+        EXPECT_EQ(ConfirmBalanceNote(mine, note, now), c.holds) << c.name;
+        EXPECT_EQ(note.balance, LowestBalanceFrom(mine, c.account, kDay)) << c.name;
+        EXPECT_EQ(note.mark.lastSeqNo, now.lastSeqNo) << c.name;
+        mine.rollback();
+    }
+}
+
+TEST_F(PostingTransactionTest, AStaleNoteNeverLetsAnOverdraftThrough)
+{
+    theyPost(receipt(100));
+    // The rule's check before the posting notes a balance of 100 ...
+    read.commit();
+    const BalanceNote noted = NoteBalance(read, kFile, kDay);
+    ASSERT_EQ(noted.balance.inCents(), 10000);
+    // ... then another workstation pays 50 out of the same file.
+    theyPost(payment(50, "EFT", "EFT9"));
+    const auto before = everything();
+    PaymentPosting p = payment(80, "EFT", "EFT10");
+    auto t = transaction(PaymentPosting::texts(), 1);
+    t.coverFrom(noted, Money::cents(8000));
+    EXPECT_EQ(t.run([&](PostingContext& ctx) { p.write(ctx); }), PostingOutcome::Refused);
+    EXPECT_EQ(t.decision(), Decision::refused("WARNING! This transaction will overdraw the trust account by:         "
+                                              "-$30.00, cannot allow!"));
+    EXPECT_EQ(everything(), before);
+
+    // With the note still true the posting goes through on it.
+    read.commit();
+    PaymentPosting fits = payment(50, "EFT", "EFT11");
+    auto next = transaction(PaymentPosting::texts(), 1);
+    next.coverFrom(NoteBalance(read, kFile, kDay), Money::cents(5000));
+    EXPECT_EQ(next.run([&](PostingContext& ctx) { fits.write(ctx); }), PostingOutcome::Posted);
+    EXPECT_GT(next.lockHeldNs(), 0);
+    read.commit();
+    EXPECT_EQ(FileBalanceMoney(read, kFile).inCents(), 0);
+}
+
+TEST_F(PostingTransactionTest, NumbersTakenWithTheLockAreGivenBackWhenTheBodyLeavesThemUnused)
+{
+    theyPost(receipt(100));
+    struct Case {
+        const char* name;
+        std::optional<Counter> counter;
+        int rows;
+        std::function<void(PostingContext&)> body;
+        // CONTROL after it: LASTTRUSTSEQNO, LASTRECEIPTNO, LASTJOURNALNO, EASYSETUPCOMPLETE, LASTCHEQUENUMBER.
+        QVariantList control;
+        std::optional<int> value = {}; // reserved as a value to set rather than raised
+    };
+    db::exec(read, "UPDATE CONTROL SET EASYSETUPCOMPLETE = 1");
+    read.commit();
+    const Case cases[] = {
+        {"nothing used", Counter::Receipt, 1, [](PostingContext&) {}, {1, 1, 0, 1, 0}},
+        {"a receipt as reserved", Counter::Receipt, 1,
+         [](PostingContext& c) {
+             ReceiptPosting r = receipt(5);
+             r.write(c);
+         },
+         {2, 2, 0, 2, 0}},
+        {"fewer rows and another counter", Counter::Journal, 2,
+         [](PostingContext& c) {
+             ReceiptPosting r = receipt(5);
+             r.write(c);
+         },
+         {3, 3, 0, 2, 0}},
+        {"more rows than reserved", std::nullopt, 1,
+         [](PostingContext& c) {
+             JournalPosting j = journal(5);
+             j.write(c);
+         },
+         {5, 3, 1, 2, 0}},
+        {"the cheque number as reserved", Counter::Cheque, 1,
+         [](PostingContext& c) {
+             PaymentPosting p = payment(1, "Cheque", "7");
+             p.write(c);
+         },
+         {6, 3, 1, 2, 7}, 7},
+        {"another cheque number than reserved", Counter::Cheque, 1,
+         [](PostingContext& c) {
+             PaymentPosting p = payment(1, "Cheque", "9");
+             p.write(c);
+         },
+         {7, 3, 1, 2, 9}, 8},
+        {"a reserved cheque number left unused", Counter::Cheque, 1, [](PostingContext&) {}, {7, 3, 1, 2, 9}, 12},
+    };
+    for (const Case& c : cases) {
+        auto t = transaction(ReceiptPosting::texts());
+        if (c.value)
+            t.reserveValue(*c.counter, *c.value, c.rows);
+        else
+            t.reserve(c.counter, c.rows);
+        ASSERT_EQ(t.run(c.body), PostingOutcome::Posted) << c.name << " " << t.failure().toStdString();
+        read.commit();
+        EXPECT_EQ(db::queryRows(read, "SELECT LASTTRUSTSEQNO, LASTRECEIPTNO, LASTJOURNALNO, EASYSETUPCOMPLETE, "
+                                      "LASTCHEQUENUMBER FROM CONTROL"),
+                  QList<QVariantList>{c.control})
+            << c.name;
+        // The ledger's sequence has no gap and no repeat.
+        EXPECT_EQ(db::queryValue(read, "SELECT COUNT(*) FROM LEDGER").toInt(), c.control[0].toInt()) << c.name;
+        EXPECT_EQ(db::queryValue(read, "SELECT MAX(SEQNO) FROM LEDGER").toInt(), c.control[0].toInt()) << c.name;
+        EXPECT_EQ(t.control().value("LASTTRUSTSEQNO"), c.control[0]) << c.name;
+    }
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qm;
 using namespace qm::trust;
 
@@ -116,4 +118,41 @@ TEST(StatementMatching, TicksChequesAndLinesByRowIdentity)
     tx.commit();
     EXPECT_EQ(db::queryRows(tx, "SELECT REF FROM CHEQUE WHERE CLEAR = 'T' ORDER BY REF"),
               (QList<QVariantList>{{"100"}, {"103"}}));
+}
+
+TEST(StatementMatching, MarksEveryMatchOfALongStatementAndNothingElse)
+{
+    // More matches than one batch of keys holds, and lines that miss by a
+    // cent or are credits in between: exactly the matched cheques and lines
+    // are ticked, every batch of them.
+    test::TempDatabase db;
+    db::Transaction tx(db.conn(), db::TxKind::ReadCommitted);
+    constexpr int kCount = 400;
+    QList<QVariantList> expectedCheques, expectedLines;
+    for (int i = 0; i < kCount; ++i) {
+        const QString ref = QString::number(5000 + i);
+        const double amount = 10 + i;
+        db::exec(tx, "INSERT INTO CHEQUE (REF, DATETIME, AMOUNT, CTYPE, CLEAR, CLEAREDATBANK, CANCELLED, CEXTERNAL) "
+                     "VALUES (?, ?, ?, 'Cheque', 'F', 'F', 'F', 'F')",
+                 {ref, QDateTime(QDate(2026, 3, 1), QTime(9, 0)), amount});
+        // The lines in the opposite order; one in five misses by a cent, one in seven is a credit.
+        const int recNo = kCount - i;
+        const bool matches = i % 5 != 0 && i % 7 != 0;
+        const double lineAmount = i % 7 == 0 ? amount : (i % 5 == 0 ? -(amount + 0.01) : -amount);
+        db::exec(tx, "INSERT INTO ESTATEMENT (RECNO, DESCRIPTION, REF, AMOUNT, ACCEPT) VALUES (?, 'line', ?, ?, 'F')",
+                 {recNo, ref, lineAmount});
+        if (matches) {
+            expectedCheques << QVariantList{ref};
+            expectedLines << QVariantList{recNo};
+        }
+    }
+    tx.commit();
+    std::sort(expectedLines.begin(), expectedLines.end(),
+              [](const QVariantList& a, const QVariantList& b) { return a[0].toInt() < b[0].toInt(); });
+    ASSERT_GT(expectedCheques.size(), 2 * 128);
+
+    EXPECT_EQ(AutoMatchStatement(tx), expectedCheques.size());
+    tx.commit();
+    EXPECT_EQ(db::queryRows(tx, "SELECT REF FROM CHEQUE WHERE CLEAR = 'T' ORDER BY REF"), expectedCheques);
+    EXPECT_EQ(db::queryRows(tx, "SELECT RECNO FROM ESTATEMENT WHERE ACCEPT = 'T' ORDER BY RECNO"), expectedLines);
 }
