@@ -26,6 +26,7 @@
 #include "support/key_input.h"
 #include "support/main_form_fixture.h"
 #include "support/office_balances.h"
+#include "support/trust_page_steps.h"
 #include "support/recording_shell_opener.h"
 #include "support/widget_answers.h"
 #include "trust/accounting_maint_window.h"
@@ -316,37 +317,9 @@ void FirstDay::receiptAndChequePrinted(trust::Tfrm_Transaction* file)
     trust::TrustPage* page = trust::TrustPage::of(*file);
     ASSERT_NE(page, nullptr);
 
-    // A receipt dated today: the day after the locked period.
-    page->showPage(trust::TrustPage::Page::Receipts);
-    page->btn_ReceiptNew->click();
-    page->cbo_ReceiptType->setCurrentText("Cheque");
-    page->ed_ReceiptBsb->setText("082-001");
-    page->ed_ReceiptPayee->setText("Ada Okafor");
-    page->ed_ReceiptDrawer->setText("Ada Okafor");
-    page->ed_ReceiptParticulars->setText("Deposit on purchase");
-    page->ed_ReceiptBankName->setText("River Bank");
-    page->ed_ReceiptBranchName->setText("Parramatta");
-    page->ced_ReceiptAmount->setText("20,000.00");
-    prompter.answer(BtnYes);
-    page->btn_ReceiptSave->click();
-    ASSERT_EQ(prompter.lastText(), "This receipt has been posted successfully!");
-    prompter.answer(BtnYes);  // stationery loaded
-    page->btn_PrintReceipt->click();
-
-    // A cheque dated today.
-    page->showPage(trust::TrustPage::Page::Payments);
-    page->cbo_ChequeType->setCurrentText("Cheque");
-    prompter.answer(BtnYes);
-    page->btn_ChequeNew->click();
-    page->ed_ChequePayee->setText("Searches Pty Ltd");
-    page->ed_ChequeDescr->setText("Title searches");
-    page->ced_ChequeAmount->setText("450");
-    prompter.answer(BtnYes).input("000101");
-    page->btn_ChequeSave->click();
-    ASSERT_EQ(prompter.lastText(), "This payment has been posted successfully!");
-    ASSERT_TRUE(page->dxDBGrid2->dataSet()->locate("REF", "000101"));
-    prompter.answer(BtnYes);  // stationery loaded
-    page->btn_PrintPayment->click();
+    // A receipt and a cheque dated today: the day after the locked period.
+    test::receiptDepositAndPrint(page, prompter);
+    test::paySearchFeeAndPrint(page, prompter);
     expectNoSurprises();
 
     EXPECT_EQ(value("SELECT CAST(RDATETIME AS DATE) FROM RECEIPT").toDate(), kFirstDay);

@@ -35,6 +35,7 @@
 #include "support/main_form_fixture.h"
 #include "support/maintenance_fixture.h"
 #include "support/office_balances.h"
+#include "support/trust_page_steps.h"
 #include "support/recording_shell_opener.h"
 #include "support/widget_answers.h"
 #include "trust/accounting_maint_window.h"
@@ -500,37 +501,10 @@ void OfficeWeeks::trustPageDay()
     trust::TrustPage* page = trust::TrustPage::of(*file);
     ASSERT_NE(page, nullptr);
 
-    // The purchaser's deposit, receipted and its receipt printed.
-    page->showPage(trust::TrustPage::Page::Receipts);
-    page->btn_ReceiptNew->click();
-    page->cbo_ReceiptType->setCurrentText("Cheque");
-    page->ed_ReceiptBsb->setText("082-001");
-    page->ed_ReceiptPayee->setText("Ada Okafor");
-    page->ed_ReceiptDrawer->setText("Ada Okafor");
-    page->ed_ReceiptParticulars->setText("Deposit on purchase");
-    page->ed_ReceiptBankName->setText("River Bank");
-    page->ed_ReceiptBranchName->setText("Parramatta");
-    page->ced_ReceiptAmount->setText("20,000.00");
-    prompter.answer(BtnYes);
-    page->btn_ReceiptSave->click();
-    EXPECT_EQ(prompter.lastText(), "This receipt has been posted successfully!");
-    prompter.answer(BtnYes); // stationery loaded
-    page->btn_PrintReceipt->click();
-
-    // A search fee paid by cheque, the cheque printed.
-    page->showPage(trust::TrustPage::Page::Payments);
-    page->cbo_ChequeType->setCurrentText("Cheque");
-    prompter.answer(BtnYes);
-    page->btn_ChequeNew->click();
-    page->ed_ChequePayee->setText("Searches Pty Ltd");
-    page->ed_ChequeDescr->setText("Title searches");
-    page->ced_ChequeAmount->setText("450");
-    prompter.answer(BtnYes).input("000101");
-    page->btn_ChequeSave->click();
-    EXPECT_EQ(prompter.lastText(), "This payment has been posted successfully!");
-    ASSERT_TRUE(page->dxDBGrid2->dataSet()->locate("REF", "000101"));
-    prompter.answer(BtnYes); // stationery loaded
-    page->btn_PrintPayment->click();
+    // The purchaser's deposit, receipted and its receipt printed; a search
+    // fee paid by cheque, the cheque printed.
+    test::receiptDepositAndPrint(page, prompter);
+    test::paySearchFeeAndPrint(page, prompter);
 
     // Part of the deposit journalled to the vendor's file.
     page->showPage(trust::TrustPage::Page::Journals);
