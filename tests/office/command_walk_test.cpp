@@ -35,19 +35,6 @@ struct CommandWalk : test::MainFormFixture {
         WindowRegistry::instance().windows.clear();
         test::MainFormFixture::TearDown();
     }
-
-    // Every action reachable from the menu bar (through its submenus) and the toolbar.
-    static void collect(QMenu* menu, std::vector<QAction*>& out)
-    {
-        for (QAction* a : menu->actions()) {
-            if (a->isSeparator())
-                continue;
-            if (a->menu())
-                collect(a->menu(), out);
-            else
-                out.push_back(a);
-        }
-    }
 };
 } // namespace
 
@@ -65,13 +52,7 @@ TEST_F(CommandWalk, EveryCommandIsLiveExceptThoseThatNeedAnOpenFile)
     logOn();
     ASSERT_TRUE(w->loggedOn());
 
-    std::vector<QAction*> actions;
-    for (QAction* top : w->menuBar()->actions())
-        if (top->menu())
-            collect(top->menu(), actions);
-    for (QAction* a : w->Toolbar971->actions())
-        if (!a->isSeparator())
-            actions.push_back(a);
+    const std::vector<QAction*> actions = menuCommands(true);
     const auto refresh = [this] {
         for (QMenu* m : w->menuBar()->findChildren<QMenu*>())
             emit m->aboutToShow(); // the menus refresh their commands when shown

@@ -303,18 +303,6 @@ struct WindowSizes : test::MainFormFixture {
             lines << window + QStringLiteral(":\n    ") + p.join(QStringLiteral("\n    "));
         return lines.join(QLatin1Char('\n'));
     }
-
-    static void collect(QMenu* menu, std::vector<QAction*>& out)
-    {
-        for (QAction* a : menu->actions()) {
-            if (a->isSeparator())
-                continue;
-            if (a->menu())
-                collect(a->menu(), out);
-            else
-                out.push_back(a);
-        }
-    }
 };
 
 } // namespace
@@ -377,13 +365,7 @@ TEST_F(WindowSizes, EveryRegisteredWindowFitsAndShowsItsContent)
 
 TEST_F(WindowSizes, EveryMenuCommandsWindowFitsAndShowsItsContent)
 {
-    std::vector<QAction*> actions;
-    for (QAction* top : w->menuBar()->actions())
-        if (top->menu())
-            collect(top->menu(), actions);
-    for (QAction* a : w->Toolbar971->actions())
-        if (!a->isSeparator())
-            actions.push_back(a);
+    const std::vector<QAction*> actions = menuCommands(true);
     const std::set<QString> leaveTheProgram = {"FileExitItem", "TB97Exit", "Logon1"};
     for (QAction* a : actions) {
         if (leaveTheProgram.count(a->objectName()))
@@ -523,10 +505,7 @@ TEST_F(WindowSizes, EveryWorkspaceWindowClosesItsFrameByEveryWayOfClosing)
     for (const QString& name : names)
         closeEachWay(name, [&] { open(name); });
     // The windows of the menu commands (the reports among them).
-    std::vector<QAction*> actions;
-    for (QAction* top : w->menuBar()->actions())
-        if (top->menu())
-            collect(top->menu(), actions);
+    const std::vector<QAction*> actions = menuCommands(false);
     const std::set<QString> leaveTheProgram = {"FileExitItem", "TB97Exit", "Logon1"};
     for (QAction* a : actions)
         if (!leaveTheProgram.count(a->objectName()))

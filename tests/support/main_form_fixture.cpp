@@ -8,8 +8,12 @@
 #include "platform/ini/ini_file.h"
 #include "platform/security/password.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QPushButton>
 
 namespace qm::test {
@@ -119,6 +123,33 @@ void MainFormFixture::addUser(const QString& name, const QString& password, cons
     const int next = value(QStringLiteral("SELECT MAX(USERCOUNT) FROM LUSER")).toInt() + 1;
     sql(QStringLiteral("INSERT INTO LUSER (USERCOUNT, USERNAME, UPASSWORD, ACCESSLEVELS) VALUES (?, ?, ?, ?)"),
         {next, name, security::hashPassword(password), rights});
+}
+
+namespace {
+void collectCommands(QMenu* menu, std::vector<QAction*>& out)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->menu())
+            collectCommands(a->menu(), out);
+        else
+            out.push_back(a);
+    }
+}
+} // namespace
+
+std::vector<QAction*> MainFormFixture::menuCommands(bool withToolbar) const
+{
+    std::vector<QAction*> actions;
+    for (QAction* top : w->menuBar()->actions())
+        if (top->menu())
+            collectCommands(top->menu(), actions);
+    if (withToolbar)
+        for (QAction* a : w->Toolbar971->actions())
+            if (!a->isSeparator())
+                actions.push_back(a);
+    return actions;
 }
 
 } // namespace qm::test

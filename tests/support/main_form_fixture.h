@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qm::test {
 
@@ -58,6 +59,9 @@ protected:
     QVariant value(const QString& query, const QVariantList& params = {});
     // Adds a user with the given rights string.
     void addUser(const QString& name, const QString& password, const QString& rights);
+    // Every command of the main window's menu bar (through its submenus),
+    // then, when asked, the toolbar's buttons.
+    std::vector<QAction*> menuCommands(bool withToolbar) const;
 
     QTemporaryDir m_iniDir;
     TempDatabase db;
