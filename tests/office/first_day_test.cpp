@@ -155,29 +155,6 @@ struct FirstDay : test::MainFormFixture {
         return IniFile(QDir(iniDir()).filePath("QUILLMAR.INI")).readString(section, key);
     }
 
-    void command(const char* name)
-    {
-        QAction* a = w->command(QLatin1String(name));
-        ASSERT_NE(a, nullptr) << name;
-        ASSERT_TRUE(a->isEnabled()) << name;
-        a->trigger();
-        QCoreApplication::processEvents();
-    }
-    template <class T>
-    T* window()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
-            if (auto* found = qobject_cast<T*>(sub->widget()))
-                return found;
-        return nullptr;
-    }
-    void closeWindows()
-    {
-        w->mdiArea()->closeAllSubWindows();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     void expectNoSurprises()
     {
         EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join(" | ").toStdString();

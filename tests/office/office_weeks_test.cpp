@@ -144,30 +144,6 @@ struct OfficeWeeks : test::MainFormFixture {
         return path;
     }
 
-    // Triggers a main-window command, which must be enabled.
-    void command(const char* name)
-    {
-        QAction* a = w->command(QLatin1String(name));
-        ASSERT_NE(a, nullptr) << name;
-        ASSERT_TRUE(a->isEnabled()) << name;
-        a->trigger();
-        QCoreApplication::processEvents();
-    }
-    template <class T>
-    T* window()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
-            if (auto* found = qobject_cast<T*>(sub->widget()))
-                return found;
-        return nullptr;
-    }
-    void closeWindows()
-    {
-        w->mdiArea()->closeAllSubWindows();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     // Every prompt since the last check was scripted, and no error was
     // shown but those named.
     void expectNoSurprises(const QStringList& expectedErrors = {})

@@ -152,4 +152,20 @@ std::vector<QAction*> MainFormFixture::menuCommands(bool withToolbar) const
     return actions;
 }
 
+void MainFormFixture::command(const char* name)
+{
+    QAction* a = w->command(QLatin1String(name));
+    ASSERT_NE(a, nullptr) << name;
+    ASSERT_TRUE(a->isEnabled()) << name;
+    a->trigger();
+    QCoreApplication::processEvents();
+}
+
+void MainFormFixture::closeWindows()
+{
+    w->mdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace qm::test

@@ -7,6 +7,9 @@
 #include "support/test_clock.h"
 #include "support/temp_database.h"
 
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,6 +65,19 @@ protected:
     // Every command of the main window's menu bar (through its submenus),
     // then, when asked, the toolbar's buttons.
     std::vector<QAction*> menuCommands(bool withToolbar) const;
+    // Triggers a main-window command, which must be enabled.
+    void command(const char* name);
+    // The workspace window of type T, once closed windows are gone.
+    template <class T>
+    T* window()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
+            if (auto* found = qobject_cast<T*>(sub->widget()))
+                return found;
+        return nullptr;
+    }
+    void closeWindows();
 
     QTemporaryDir m_iniDir;
     TempDatabase db;
