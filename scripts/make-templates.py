@@ -99,62 +99,56 @@ write("recprtTemplate.docx", [
     para("File: ", "(FilePrefix)", " ", "(FileNumber)", "    ", "(VORP)", "    Re: ", "(Reference)"),
 ])
 
-# The letter precedents of the group "Letters".
+# The letter precedents of the group "Letters": each is addressed to the
+# file's client with the file's reference, and signed by the user.
+def addressee():
+    # Called inside each letter's list, so its fields are numbered in order.
+    return [
+        para(""),
+        para("(Client FirstName)", " ", "(Client LastName)"),
+        para("(Client Address1)"),
+        para("(Client Suburb)", " ", "(Client State)", " ", "(Client PostCode)"),
+        para(""),
+        para("Our reference: ", "(File Prefix)", " ", "(File Number)"),
+        para(""),
+        para("Dear ", "(Client Salutation)", ","),
+    ]
+
+
+def sign_off():
+    return [
+        para("Yours faithfully,"),
+        para(""),
+        para("(User FirstName)", " ", "(User LastName)"),
+    ]
+
+
 write("Letters/WelcomeLetter.docx", [
     para("(Company Name)"),
     para("(Company ADDRESS1)"),
     para("(Company SUBURB)", " ", "(Company STATE)", " ", "(Company POSTCODE)"),
-    para(""),
-    para("(Client FirstName)", " ", "(Client LastName)"),
-    para("(Client Address1)"),
-    para("(Client Suburb)", " ", "(Client State)", " ", "(Client PostCode)"),
-    para(""),
-    para("Our reference: ", "(File Prefix)", " ", "(File Number)"),
-    para(""),
-    para("Dear ", "(Client Salutation)", ","),
+] + addressee() + [
     para("Thank you for your instructions. We are pleased to act for you and have opened the file "
          "named above, which please quote in all correspondence."),
     para("Money you pay to us for your matter is held in our trust account and is used only as you "
          "direct. We will send you a receipt for every amount we receive."),
-    para("Yours faithfully,"),
-    para(""),
-    para("(User FirstName)", " ", "(User LastName)"),
+] + sign_off() + [
     para("(Company Name)"),
 ])
 
 write("Letters/TrustReceiptLetter.docx", [
     para("(Company Name)"),
     para("(Company ADDRESS1)", ", ", "(Company SUBURB)"),
-    para(""),
-    para("(Client FirstName)", " ", "(Client LastName)"),
-    para("(Client Address1)"),
-    para("(Client Suburb)", " ", "(Client State)", " ", "(Client PostCode)"),
-    para(""),
-    para("Our reference: ", "(File Prefix)", " ", "(File Number)"),
-    para(""),
-    para("Dear ", "(Client Salutation)", ","),
+] + addressee() + [
     para("We confirm that we have received your payment, which has been deposited to our trust "
          "account to the credit of your matter. Our official trust account receipt is enclosed."),
     para("Please keep the receipt with your records."),
-    para("Yours faithfully,"),
-    para(""),
-    para("(User FirstName)", " ", "(User LastName)"),
-])
+] + sign_off())
 
 write("Letters/StatementCoveringLetter.docx", [
     para("(Company Name)"),
     para("(Company ADDRESS1)", ", ", "(Company SUBURB)"),
-    para(""),
-    para("(Client FirstName)", " ", "(Client LastName)"),
-    para("(Client Address1)"),
-    para("(Client Suburb)", " ", "(Client State)", " ", "(Client PostCode)"),
-    para(""),
-    para("Our reference: ", "(File Prefix)", " ", "(File Number)"),
-    para(""),
-    para("Dear ", "(Client Salutation)", ","),
+] + addressee() + [
     para("We enclose a statement of the money held in our trust account for your matter. "
          "Please check it and let us know at once of anything you do not recognise."),
-    para("Yours faithfully,"),
-    para(""),
-    para("(User FirstName)", " ", "(User LastName)"),
-])
+] + sign_off())
