@@ -84,20 +84,7 @@ QStringList Tdm::recoverArchiveMoves()
 {
     if (!connected())
         return {};
-    db::ConnectionPtr archive;
-    try {
-        archive = db::Connection::attach(archiveParams());
-    } catch (const std::exception&) {
-        return {}; // no archive database: no move to finish
-    }
-    QStringList log;
-    try {
-        log = trust::recoverArchiveMoves(dbQuillMar, archive);
-    } catch (const std::exception& e) {
-        log << QStringLiteral("The transactions in limbo could not be checked: ") + db::errorText(e);
-    }
-    archive->detach();
-    return log;
+    return trust::recoverArchiveMovesAtStart(dbQuillMar, [this] { return db::Connection::attach(archiveParams()); });
 }
 
 void Tdm::connectArchive()

@@ -365,6 +365,25 @@ QStringList recoverArchiveMoves(const db::ConnectionPtr& office, const db::Conne
     return db::recoverPairLimbo(office, archive);
 }
 
+QStringList recoverArchiveMovesAtStart(const db::ConnectionPtr& office,
+                                       const std::function<db::ConnectionPtr()>& attachArchive)
+{
+    db::ConnectionPtr archive;
+    try {
+        archive = attachArchive();
+    } catch (const std::exception&) {
+        return {}; // no archive database: no move to finish
+    }
+    QStringList log;
+    try {
+        log = recoverArchiveMoves(office, archive);
+    } catch (const std::exception& e) {
+        log << QStringLiteral("The transactions in limbo could not be checked: ") + db::errorText(e);
+    }
+    archive->detach();
+    return log;
+}
+
 ArchiveRun archiveClosedFiles(const db::ConnectionPtr& office, const db::ConnectionPtr& archive,
                               const QDateTime& now, const ArchiveProgress& progress)
 {

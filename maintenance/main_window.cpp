@@ -635,22 +635,13 @@ db::ConnectionPtr Tfrm_Main::attachOffice() const
 
 void Tfrm_Main::recoverArchiveMoves()
 {
-    db::ConnectionPtr office, archive;
-    QStringList log;
+    db::ConnectionPtr office;
     try {
         office = attachOffice();
-        archive = m_dm.attachArchive();
     } catch (const std::exception&) {
-        if (office)
-            office->detach();
-        return; // no archive database: no move to finish
+        return; // no office database reached: nothing to settle
     }
-    try {
-        log = trust::recoverArchiveMoves(office, archive);
-    } catch (const std::exception& e) {
-        log << QStringLiteral("The transactions in limbo could not be checked: ") + db::errorText(e);
-    }
-    archive->detach();
+    QStringList log = trust::recoverArchiveMovesAtStart(office, [this] { return m_dm.attachArchive(); });
     office->detach();
     if (log.isEmpty())
         return;
