@@ -77,6 +77,15 @@ bool restrictBackupFile(const QString& file, const QString& databaseFile, QStrin
     return false;
 }
 
+bool createPrivateFile(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 namespace {
 
 bool removeIfThere(const QString& file) { return !QFileInfo::exists(file) || QFile::remove(file); }
@@ -86,17 +95,6 @@ bool removeIfThere(const QString& file) { return !QFileInfo::exists(file) || QFi
 bool replaceFile(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// A new empty file readable by its owner only, for a service of this process
-// to write into (it keeps the mode of a file it overwrites).
-bool createPrivateFile(const QString& file)
-{
-    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
 }
 
 QString stampNow() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")); }

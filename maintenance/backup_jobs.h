@@ -53,6 +53,10 @@ QString archiveBackupEntry(const QString& backupEntry);
 unsigned backupFileMode(const QString& databaseFile);
 // Gives the file that mode; false with `error` set when it cannot.
 bool restrictBackupFile(const QString& file, const QString& databaseFile, QString* error = nullptr);
+// A new empty file readable by its owner only, for a service or library of
+// this process to write into (they keep the mode of a file they overwrite);
+// false when it cannot be made or already stands.
+bool createPrivateFile(const QString& file);
 
 struct BackupRequest {
     QString database;   // job path of the database

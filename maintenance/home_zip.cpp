@@ -1,5 +1,7 @@
 #include "maintenance/home_zip.h"
 
+#include "maintenance/backup_jobs.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -98,13 +100,9 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
     QFile::remove(newPath);
     // Made first, readable by its owner only: the zip library keeps the mode
     // of the file it replaces.
-    {
-        QFile made(newPath);
-        if (!made.open(QIODevice::WriteOnly) ||
-            !made.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            cleanUp();
-            return {false, QStringLiteral("The zip %1 cannot be written").arg(newPath)};
-        }
+    if (!createPrivateFile(newPath)) {
+        cleanUp();
+        return {false, QStringLiteral("The zip %1 cannot be written").arg(newPath)};
     }
     int error = 0;
     zip_t* za = zip_open(QFile::encodeName(newPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
