@@ -545,6 +545,42 @@ TEST(HomeZip, AFailedBackupKeepsThePreviousZip)
     EXPECT_FALSE(storedWithoutCompression("a.doc"));
 }
 
+// The temporary folder may be shared: a link another user placed at the
+// zip's old fixed work folder name leads nowhere; the zip works in a fresh
+// private folder of its own and leaves nothing behind.
+TEST(HomeZip, ALinkInTheTemporaryFolderIsNeverFollowed)
+{
+    QTemporaryDir dir;
+    for (const char* sub : {"home", "cd", "temp", "documents"})
+        QDir(dir.path()).mkpath(sub);
+    const QString documents = dir.path() + "/documents";
+    {
+        QFile f(documents + "/letter.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("someone's letter");
+    }
+    const QFile::Permissions before = QFileInfo(documents).permissions();
+    ASSERT_TRUE(QFile::link(documents, dir.path() + "/temp/QuillmarZip"));
+    QString workFolder;
+    const JobOutcome r = zipHomeFolder(dir.path() + "/home", dir.path() + "/temp", dir.path() + "/cd",
+                                       QDate(2026, 1, 2), [&](const QString& backupFile) {
+                                           workFolder = QFileInfo(backupFile).absolutePath();
+                                           QFile f(backupFile);
+                                           f.open(QIODevice::WriteOnly);
+                                           f.write("backup");
+                                           return JobOutcome{true, {}};
+                                       });
+    ASSERT_TRUE(r.ok) << r.text.toStdString();
+    EXPECT_TRUE(workFolder.startsWith(dir.path() + "/temp/")) << workFolder.toStdString();
+    EXPECT_FALSE(workFolder.endsWith("/QuillmarZip"));
+    QFile letter(documents + "/letter.txt");
+    ASSERT_TRUE(letter.open(QIODevice::ReadOnly));
+    EXPECT_EQ(letter.readAll(), "someone's letter");
+    EXPECT_EQ(QFileInfo(documents).permissions(), before);
+    EXPECT_EQ(QDir(dir.path() + "/temp").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{"QuillmarZip"});
+}
+
 TEST(ArchiveProgressWindow, CountsAndStopFlag)
 {
     TDlg_ArchiveProgress d;
