@@ -140,6 +140,24 @@ TEST_F(MaintenanceCommands, WithoutAnArchiveDatabaseTheArchiveCommandsSaySo)
     EXPECT_EQ(QFileInfo(archivePath()).size(), 14);
 }
 
+// A dangling link planted at the archive's name would have the archived
+// books made in another user's folder: the creation is refused and says why.
+TEST_F(MaintenanceCommands, NoArchiveDatabaseIsMadeThroughALink)
+{
+    QTemporaryDir theirs;
+    const QString target = theirs.path() + "/books.fdb";
+    ASSERT_TRUE(QFile::link(target, archivePath()));
+    Tfrm_Main& w = start();
+    m_prompter.answer(BtnYes).answer(BtnYes);
+    w.btn_ArchiveClosedFiles->click();
+    ASSERT_EQ(m_prompter.prompts.size(), 3u) << m_prompter.texts().join('|').toStdString();
+    EXPECT_TRUE(m_prompter.lastText().startsWith("The archive database " + archivePath() + " could not be created"))
+        << m_prompter.lastText().toStdString();
+    EXPECT_TRUE(m_prompter.lastText().contains("is a symbolic link: no database is made through a link"));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(archivePath()).isSymLink());
+}
+
 TEST_F(MaintenanceCommands, ANewInstallationArchivesAfterCreatingItsArchiveDatabase)
 {
     sql("UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(kStatement, QTime(0, 0))});
