@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "platform/ini/path_mapping.h"
+#include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 #include "platform/security/folder_file.h"
 
@@ -9,20 +10,34 @@
 
 namespace qm {
 
+namespace {
+
+QByteArray logText(const QString& title, const QStringList& lines)
+{
+    QString text = QLatin1Char('\n') + title + QStringLiteral(": ") +
+                   Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QLatin1Char('\n');
+    for (const QString& l : lines)
+        text += l + QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+} // namespace
+
 std::optional<QString> appendArchiveLog(const QString& title, const QStringList& lines)
 {
     if (lines.isEmpty() || globals::ServerHome.isEmpty())
         return std::nullopt;
     const QString folder = localPath(globals::ServerHome + QStringLiteral("upgrade\\"));
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return QStringLiteral("Could not write archive.txt: the upgrade folder %1 cannot be made").arg(folder);
-    QString text = QLatin1Char('\n') + title + QStringLiteral(": ") +
-                   Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QLatin1Char('\n');
-    for (const QString& l : lines)
-        text += l + QLatin1Char('\n');
-    // The upgrade folder is shared: a link standing at the log's name is
-    // refused, never appended through.
-    return security::appendToFile(QDir(folder).filePath(QStringLiteral("archive.txt")), text.toUtf8());
+    if (folder.isEmpty())
+        return std::nullopt; // the home folder is not reached from this workstation
+    std::optional<QString> failure;
+    if (!QDir().mkpath(folder))
+        failure = QStringLiteral("Could not write archive.txt: the upgrade folder %1 cannot be made").arg(folder);
+    else
+        failure = security::appendToFile(QDir(folder).filePath(QStringLiteral("archive.txt")), logText(title, lines));
+    if (failure)
+        Prompter::instance().warning(*failure);
+    return failure;
 }
 
 } // namespace qm

@@ -9,8 +9,8 @@
 namespace qm {
 
 // Appends a dated heading and the lines; nothing when there are none. A log
-// that cannot be written is no reason to stop: its reason is returned for the
-// caller to show or pass over (a link standing at its name is not followed).
+// that cannot be written (a link standing at its name is not followed) is no
+// reason to stop: a warning says why, and the reason is returned.
 std::optional<QString> appendArchiveLog(const QString& title, const QStringList& lines);
 
 } // namespace qm

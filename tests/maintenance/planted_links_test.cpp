@@ -9,6 +9,7 @@
 #include "maintenance/backup_windows.h"
 #include "maintenance/job_runner.h"
 #include "platform/security/folder_file.h"
+#include "support/scripted_prompter.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,10 +81,16 @@ TEST_F(PlantedLinks, LogsAreNotAppendedThroughALink)
     globals::ServerHome = dir.path() + "/";
     ASSERT_TRUE(QDir(dir.path()).mkpath("upgrade"));
     ASSERT_TRUE(QFile::link(victim(), dir.path() + "/upgrade/archive.txt"));
-    const std::optional<QString> refused = appendArchiveLog("De-Archive a Closed File", {"a line"});
+    ScriptedPrompter prompter;
+    std::optional<QString> refused;
+    {
+        ScopedPrompter scope(&prompter);
+        refused = appendArchiveLog("De-Archive a Closed File", {"a line"});
+    }
     globals::ServerHome.clear();
     ASSERT_TRUE(refused.has_value());
     EXPECT_TRUE(refused->contains("archive.txt")) << refused->toStdString();
+    EXPECT_EQ(prompter.texts(), QStringList{*refused});
     expectVictimsUntouched();
 
     // A plain log is still appended to, and made when missing.
