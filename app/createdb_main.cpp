@@ -9,14 +9,20 @@
 // workstation's [Directories] TemplateDir, else "templates" beside the
 // program's folder) are read in, so that a new office has letters to start
 // from.
+// A database on this computer is made in a private folder beside its name and
+// given the name only when whole, so a run that is killed leaves nothing
+// there; nothing is made where a file or a link already stands. A password
+// that is blank (empty or spaces only) is refused.
 #include "engine/shipped_precedents.h"
 #include "platform/db/classic_engine.h"
 #include "platform/db/firebird.h"
+#include "platform/db/new_database_file.h"
 #include "platform/db/schema.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_location.h"
 #include "platform/ini/path_mapping.h"
 #include "platform/ini/protected_settings.h"
+#include "platform/security/password.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +31,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -148,8 +155,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (admin.isEmpty()) {
-        std::fprintf(stderr, "The Administrator's password cannot be empty; nothing was created.\n");
+    if (qm::security::isBlankPassword(admin)) {
+        std::fprintf(stderr, "%s; nothing was created.\n", qPrintable(qm::security::kBlankPasswordRefused));
         return 1;
     }
 
@@ -171,24 +178,42 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\nNothing was created.\n", qPrintable(engineError));
         return 1;
     }
-    qm::db::ConnectionPtr conn;
+    // Made beside its name and given the name only when whole (schema,
+    // CONTROL row, Administrator, precedents): a run killed part-way leaves
+    // nothing under the name, and the next run starts afresh.
+    std::optional<qm::db::NewDatabaseFile> file;
+    if (!qm::db::isServerPath(database)) {
+        file.emplace(database);
+        if (!file->isValid()) {
+            std::fprintf(stderr, "%s\nNothing was created.\n", qPrintable(file->error()));
+            return 1;
+        }
+        o.path = file->workPath();
+    }
+    qm::letters::ShippedPrecedents shipped;
+    const QString folder = templateFolder(templates);
     try {
-        conn = qm::db::createOfficeDatabase(o);
+        const qm::db::ConnectionPtr conn = qm::db::createOfficeDatabase(o);
+        // The database stands without its precedents: a folder that cannot be
+        // read is reported, and the office links its templates itself.
+        {
+            qm::db::Transaction tx(conn, qm::db::TxKind::Snapshot);
+            shipped = qm::letters::importShippedPrecedents(tx, folder);
+        }
+        conn->detach();
+        qm::db::creationStep("precedents");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\nNothing was created.\n", e.what());
         return 1;
+    }
+    if (file) {
+        if (const auto error = file->putInPlace()) {
+            std::fprintf(stderr, "%s\nNothing was created.\n", qPrintable(*error));
+            return 1;
+        }
     }
     std::printf("Created the office database %s\n", qPrintable(database));
 
-    // The database stands without its precedents: a folder that cannot be
-    // read is reported, and the office links its templates itself.
-    const QString folder = templateFolder(templates);
-    qm::letters::ShippedPrecedents shipped;
-    {
-        qm::db::Transaction tx(conn, qm::db::TxKind::Snapshot);
-        shipped = qm::letters::importShippedPrecedents(tx, folder);
-    }
-    conn->detach();
     if (!shipped.decision.isDone())
         std::fprintf(stderr, "No letter precedents were read in: %s\n", qPrintable(shipped.decision.text));
     for (const QString& note : shipped.notes)

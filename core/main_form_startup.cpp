@@ -21,6 +21,7 @@
 #include "core/transaction_state.h"
 #include "core/window_registry.h"
 #include "platform/db/control_lock.h"
+#include "platform/db/database_check.h"
 #include "platform/db/restore_leftovers.h"
 #include "platform/ini/archive_path.h"
 #include "platform/ini/ini_file.h"
@@ -225,6 +226,8 @@ bool Tfrm_MainForm::connectDatabase()
                 return true;
             } catch (const std::exception&) {
                 failure = controlFailure();
+                if (const QString why = db::unfinishedOfficeDatabase(dm->dbQuillMar); !why.isEmpty())
+                    failure += QLatin1Char('\n') + why;
                 try {
                     dm->disconnect();
                 } catch (...) {

@@ -1,8 +1,9 @@
 #include "engine/run_report_file.h"
 
+#include "platform/security/folder_file.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QRegularExpression>
 
 #include <filesystem>
@@ -21,12 +22,11 @@ QByteArray contentOf(const QStringList& lines)
     return out;
 }
 
+// The saved-reports folder is shared: the report is written beside its name
+// and renamed over it, so a link standing there is replaced, not followed.
 std::optional<QString> writeOnce(const QString& path, const QByteArray& content)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
-        return f.errorString();
-    return std::nullopt;
+    return security::replaceFile(path, content);
 }
 
 } // namespace
@@ -68,16 +68,8 @@ void PendingRunReport::write(const QString& name, const QStringList& lines)
 {
     QDir().mkpath(m_folder);
     m_path = QDir(m_folder).filePath(name);
-    const QString pending = m_path + kPendingReportSuffix;
-    QFile f(pending);
-    const QByteArray content = contentOf(lines);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() || !f.flush()) {
-        const QString why = f.errorString();
-        f.close();
-        QFile::remove(pending);
-        throw std::runtime_error(why.toStdString());
-    }
-    f.close();
+    if (const auto why = writeOnce(m_path + kPendingReportSuffix, contentOf(lines)))
+        throw std::runtime_error(why->toStdString());
     m_written = true;
 }
 

@@ -7,6 +7,10 @@
 // commit. A report left pending by a program that stopped in between is
 // settled the next time a run window opens: published when its run is
 // posted, removed when it is not.
+//
+// The folder is shared: every report is written under a new name beside its
+// own and renamed over it, so a link another user placed at the name is
+// replaced, never written through.
 #include <QString>
 #include <QStringList>
 

@@ -62,6 +62,9 @@ UserSaveResult saveUser(db::Transaction& tx, const UserDetails& u, const QDateTi
         }
         if (isNew && u.password.isEmpty())
             return refusedSave(QStringLiteral("Please enter a Password for the new user"));
+        // Empty leaves a stored password as it is; spaces only would set a blank one.
+        if (!u.password.isEmpty() && security::isBlankPassword(u.password))
+            return refusedSave(security::kBlankPasswordRefused);
 
         UserSaveResult r{Decision::done(), u.userCount, accessLevelsFor(name, u.rights)};
         const QVariantList details{name,

@@ -35,7 +35,7 @@ int nextUserCount(db::Transaction& tx);
 struct UserDetails {
     int userCount = 0; // the row edited; 0 for a new user
     QString userName;
-    QString password; // as typed: blank leaves a stored password unchanged
+    QString password; // as typed: empty leaves a stored password unchanged; spaces only are refused
     QString firstName, lastName, initials, prefix, businessTitle, extension, fax, mobile, home, email;
     AccessRights rights{};
 };

@@ -48,6 +48,8 @@ Decision changeUserPassword(db::Transaction& tx, int userCount, const QString& n
 {
     if (newPassword != confirmation)
         return Decision::refused(QStringLiteral("Retype passwords!"));
+    if (security::isBlankPassword(newPassword))
+        return Decision::refused(security::kBlankPasswordRefused);
     try {
         tx.refresh();
         const int n = db::exec(

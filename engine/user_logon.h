@@ -26,7 +26,8 @@ struct LogonResult {
 LogonResult logOnUser(db::Transaction& tx, const QString& userName, const QString& password, const QDateTime& now);
 
 // Stores a new password (hashed) for the user `userCount` and stamps
-// DATETIMELASTPASSWORDCHG. Refused when the two entries differ; Failed, with
+// DATETIMELASTPASSWORDCHG. Refused when the two entries differ or the new
+// password is blank (security::isBlankPassword); Failed, with
 // everything rolled back, when the row could not be written.
 Decision changeUserPassword(db::Transaction& tx, int userCount, const QString& newPassword,
                             const QString& confirmation, const QDateTime& now);

@@ -3,6 +3,7 @@
 #include "platform/db/connection_string.h"
 #include "platform/db/restore_leftovers.h"
 #include "platform/ini/path_mapping.h"
+#include "platform/security/folder_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -77,14 +78,7 @@ bool restrictBackupFile(const QString& file, const QString& databaseFile, QStrin
     return false;
 }
 
-bool createPrivateFile(const QString& file)
-{
-    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
+bool createPrivateFile(const QString& file) { return !security::createNewFile(file, {}); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "platform/ini/path_mapping.h"
 #include "platform/seams/prompter.h"
+#include "platform/security/folder_file.h"
 #include "platform/ui/modal_result.h"
 #include "platform/ui/wait_cursor.h"
 
@@ -18,9 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace qm::maint {
 
@@ -38,12 +40,9 @@ QString shutdownQuestion(int others)
 
 void saveBackupLog(const QString& upgradeDir, const QStringList& lines)
 {
-    QSaveFile file(QDir(upgradeFolder(upgradeDir)).filePath(QStringLiteral("backuplog.txt")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        throw std::runtime_error(file.errorString().toStdString());
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!file.commit())
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
+    const QString file = QDir(upgradeFolder(upgradeDir)).filePath(QStringLiteral("backuplog.txt"));
+    if (const auto error = security::replaceFile(file, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()))
+        throw std::runtime_error(error->toStdString());
 }
 
 JobWindow::JobWindow(const JobWindowContext& context, QWidget* parent) : QDialog(parent), m_context(context)

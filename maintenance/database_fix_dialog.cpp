@@ -335,6 +335,7 @@ void Tfrm_DatabaseFix::btnRepairClick()
             job.setJobOption(i, options[static_cast<size_t>(i - 1)]);
         job.ShutdownAroundJob = repShutDown->isChecked();
 
+        bool ok = false;
         {
             WaitCursor wait;
             Log->setFocus();
@@ -343,7 +344,7 @@ void Tfrm_DatabaseFix::btnRepairClick()
             LogView = m_logView.get();
             // "backuplog.txt" keeps the latest run only.
             Log->clear();
-            const bool ok = m_runner(job);
+            ok = m_runner(job);
             if (stopped) {
                 lblProgress->clear();
                 return;
@@ -360,7 +361,9 @@ void Tfrm_DatabaseFix::btnRepairClick()
 
         btn_Exit->setEnabled(true);
         btnRepair->setEnabled(true);
-        prompter.message(QStringLiteral("Database Check/Fix complete!"), MsgType::Confirmation, BtnOk);
+        // After errors the message above stands alone: nothing was completed.
+        if (ok)
+            prompter.message(QStringLiteral("Database Check/Fix complete!"), MsgType::Confirmation, BtnOk);
         lblProgress->clear();
     } catch (const std::exception& e) {
         const QString text = QStringLiteral("ERROR: %1").arg(db::errorText(e));

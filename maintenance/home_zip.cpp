@@ -1,6 +1,7 @@
 #include "maintenance/home_zip.h"
 
 #include "maintenance/backup_jobs.h"
+#include "platform/office/work_folder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,7 +21,6 @@ const QStringList kStoredSuffixes = {QStringLiteral("gif"), QStringLiteral("png"
                                      QStringLiteral("zip"), QStringLiteral("zoo"), QStringLiteral("arc"),
                                      QStringLiteral("lzh"), QStringLiteral("arj"), QStringLiteral("taz"),
                                      QStringLiteral("tgz"), QStringLiteral("lha")};
-const QString kWorkFolder = QStringLiteral("QuillmarZip");
 
 bool inside(const QString& path, const QString& folder)
 {
@@ -59,22 +59,22 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
         return {false, QStringLiteral("The Quillmar directory %1 does not exist").arg(home)};
     if (!QDir().mkpath(destination))
         return {false, QStringLiteral("The CD drive %1 cannot be written to").arg(destination)};
-    QDir work(QDir(tempFolder).filePath(kWorkFolder));
-    work.removeRecursively();
-    // The backups wait here for the zip: nobody else may read them.
-    if (!QDir().mkpath(work.path()) ||
-        !QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    // The backups wait for the zip in a fresh folder of this run's own,
+    // readable by its owner only: the temporary folder may be shared, and
+    // nothing that stands in it (another user's link) is ever touched.
+    QDir().mkpath(tempFolder);
+    // It goes, with everything in it, however the zip ends.
+    const office::WorkFolder folder(tempFolder);
+    if (!folder.isValid())
         return {false, QStringLiteral("The temporary directory %1 cannot be written to").arg(tempFolder)};
+    const QDir work(folder.path());
     const QString tempRoot = canonical(tempFolder);
     const QString destinationRoot = canonical(destination);
-    auto cleanUp = [&] { work.removeRecursively(); };
 
     const QString backupFile = work.filePath(kZipBackupName);
     const JobOutcome saved = backup(backupFile);
-    if (!saved.ok || !QFileInfo::exists(backupFile)) {
-        cleanUp();
+    if (!saved.ok || !QFileInfo::exists(backupFile))
         return {false, QStringLiteral("The database backup for the zip failed, nothing was written: ") + saved.text};
-    }
 
     std::vector<Entry> entries;
     for (const QFileInfo& f : work.entryInfoList(QDir::Files, QDir::Name))
@@ -100,20 +100,15 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
     QFile::remove(newPath);
     // Made first, readable by its owner only: the zip library keeps the mode
     // of the file it replaces.
-    if (!createPrivateFile(newPath)) {
-        cleanUp();
+    if (!createPrivateFile(newPath))
         return {false, QStringLiteral("The zip %1 cannot be written").arg(newPath)};
-    }
     int error = 0;
     zip_t* za = zip_open(QFile::encodeName(newPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!za) {
-        cleanUp();
+    if (!za)
         return {false, QStringLiteral("The zip %1 cannot be written").arg(newPath)};
-    }
     auto fail = [&](const QString& text) {
         zip_discard(za);
         QFile::remove(newPath);
-        cleanUp();
         return JobOutcome{false, text};
     };
     for (const Entry& e : entries) {
@@ -138,7 +133,6 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
         const QString text = QString::fromUtf8(zip_strerror(za));
         return fail(QStringLiteral("The zip could not be written: ") + text);
     }
-    cleanUp();
     QFile::setPermissions(newPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (std::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(finalPath).constData()) != 0)
         return {false, QStringLiteral("The zip was written to %1 but could not replace %2").arg(newPath, finalPath)};

@@ -3,6 +3,7 @@
 #include "platform/ini/path_mapping.h"
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
+#include "platform/security/folder_file.h"
 #include "platform/text/dates.h"
 
 #include <ibase.h>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTextStream>
@@ -111,17 +111,13 @@ QString GetLocalComputerName() { return QSysInfo::machineHostName().left(256); }
 
 void AppendOrSaveStrings(const QString& fileName, const QStringList& lines)
 {
-    QFile f(fileName);
-    const QIODevice::OpenMode mode =
-        QFileInfo::exists(fileName) ? QIODevice::Append | QIODevice::Text : QIODevice::WriteOnly | QIODevice::Text;
-    if (!f.open(mode))
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(fileName, f.errorString()).toStdString());
-    QTextStream out(&f);
+    QByteArray bytes;
     for (const QString& line : lines)
-        out << line << '\n';
-    out.flush();
-    if (f.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(fileName, f.errorString()).toStdString());
+        bytes += line.toUtf8() + '\n';
+    // The log lies in a folder others may write to: a link standing at its
+    // name is refused, never written through.
+    if (const auto error = security::appendToFile(fileName, bytes))
+        throw std::runtime_error(error->toStdString());
 }
 
 QString scheduleLogFolder()
@@ -280,6 +276,17 @@ bool StartDatabase(const QString& server, const QString& path, const QString& us
         [](const std::exception&) { return QStringLiteral("Error starting database"); });
 }
 
+bool BringOnlineIfShutDown(const QString& server, const QString& path, const QString& user, unsigned char protocol,
+                           const QString& password)
+{
+    const ServiceLocation loc = serviceLocation(server, path, user, protocol, password);
+    if (!databaseExists(loc) ||
+        db::ServiceManager(loc.target).shutdownState(loc.database) == db::ShutdownState::Online)
+        return false;
+    db::ServiceManager(loc.target).bringOnline(loc.database);
+    return true;
+}
+
 bool copyFileSafely(const QString& source, const QString& destination, QString* error)
 {
     auto fail = [&](const QString& text) {
@@ -296,22 +303,20 @@ bool copyFileSafely(const QString& source, const QString& destination, QString* 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return fail(in.errorString());
-    // Written under a temporary name and renamed over the target at the end.
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
+    // Written beside the target and renamed over it at the end: a link at the
+    // name is replaced, never followed; the copy holds every client and
+    // password hash, so only its owner may read it, as with the backups.
+    security::FolderFile out(destination, security::FolderFile::Mode::Replace, security::FileAccess::OwnerOnly);
+    if (!out.open())
+        return fail(out.error());
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty())
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return fail(out.errorString());
-        }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
+        if (!out.write(chunk))
+            return fail(out.error());
+    if (in.error() != QFileDevice::NoError)
         return fail(in.errorString());
-    }
     if (!out.commit())
-        return fail(out.errorString());
+        return fail(out.error());
     return true;
 }
 
@@ -558,6 +563,33 @@ bool TSchedule::RunJob()
         if (!m_fileNames[static_cast<size_t>(i)].isEmpty())
             paths[i] = parseJobPath(m_fileNames[static_cast<size_t>(i)], computer);
     const JobPath& target = paths[JobType == Restore ? 1 : 0];
+
+    // A database left shut down (a restore or a fix killed half-way, a forced
+    // shutdown) can be neither shut down again nor checked by everyone: a
+    // check or fix brings it online first and says so.
+    if (JobType == Repair) {
+        try {
+            if (BringOnlineIfShutDown(target.server, target.path, m_dbUserName, m_jobProtocol, m_dbPassword)) {
+                const QString text = QStringLiteral("The database %1 had been left shut down; it has been brought "
+                                                    "online.")
+                                         .arg(target.displayName);
+                LogLine(text);
+                Prompter::instance().information(text);
+                if (WriteLogFile)
+                    summary << text;
+            }
+        } catch (const std::exception& e) {
+            const QString text = QStringLiteral("The database %1 is shut down and could not be brought online: %2")
+                                     .arg(target.displayName, db::errorText(e));
+            Prompter::instance().message(text, MsgType::Error, BtnOk);
+            LogLine(QStringLiteral("ERROR: %1").arg(text));
+            if (WriteLogFile) {
+                summary << text;
+                writeSummary();
+            }
+            return false;
+        }
+    }
 
     if (ShutdownAroundJob) {
         if (WriteLogFile)

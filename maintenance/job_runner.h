@@ -37,7 +37,8 @@ QString AddTrailingBackslash(const QString& path);
 // This computer's name (at most 256 characters); empty when the system cannot tell.
 QString GetLocalComputerName();
 // Appends the lines to the file when it exists, else writes a new file with them.
-// Throws std::runtime_error when the file cannot be written.
+// Throws std::runtime_error when the file cannot be written (a link standing
+// at its name is not written through).
 void AppendOrSaveStrings(const QString& fileName, const QStringList& lines);
 
 // The folder "Schedule.log" lives in: the program's data folder.
@@ -93,9 +94,15 @@ bool StopDatabase(const QString& server, const QString& path, const QString& use
 bool StartDatabase(const QString& server, const QString& path, const QString& user, unsigned char protocol,
                    const QString& password);
 
+// Brings a database left shut down online; true when it was shut down,
+// false when it was online or was not found. Throws when it cannot.
+bool BringOnlineIfShutDown(const QString& server, const QString& path, const QString& user, unsigned char protocol,
+                           const QString& password);
+
 // Copies a file through a temporary name beside the target, so a failed copy
-// never leaves half a file under the target's name. Refuses to copy a file
-// onto itself. False with `error` set on any failure.
+// never leaves half a file under the target's name; the copy is readable by
+// its owner only, and a link at the target's name is replaced, not followed.
+// Refuses to copy a file onto itself. False with `error` set on any failure.
 bool copyFileSafely(const QString& source, const QString& destination, QString* error = nullptr);
 
 // A line of a service's output that reports a failure the service itself

@@ -10,6 +10,7 @@
 #include "maintenance/support_password.h"
 #include "maintenance/system_info_window.h"
 #include "platform/db/connection_string.h"
+#include "platform/db/database_check.h"
 #include "platform/db/restore_leftovers.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/path_mapping.h"
@@ -341,9 +342,12 @@ void Tfrm_Main::FormCreate()
     try {
         m_dm.openControl();
     } catch (const std::exception&) {
-        prompter.error(QStringLiteral("Failed to Open table \"CONTROL\" on Server: \\\\") + Settings.server +
+        QString text = QStringLiteral("Failed to Open table \"CONTROL\" on Server: \\\\") + Settings.server +
                        QLatin1Char('\\') + Settings.serverPath + kConnectTail +
-                       QStringLiteral("Please open the database via Interbase Client and check the database"));
+                       QStringLiteral("Please open the database via Interbase Client and check the database");
+        if (const QString why = db::unfinishedOfficeDatabase(m_dm.dbFenwold); !why.isEmpty())
+            text += QLatin1Char('\n') + why;
+        prompter.error(text);
     }
 }
 
@@ -393,8 +397,17 @@ void Tfrm_Main::btn_DBUitilityClick()
         WaitCursor wait;
         try {
             m_dm.connect();
+            // Someone may have logged on while the password was being asked
+            // for: the fix's shutdown would cut their postings short.
+            if (m_dm.attachedUsers() >= 2) {
+                wait.release();
+                m_dm.disconnect();
+                Prompter::instance().warning(kOtherUsers);
+                return;
+            }
         } catch (const std::exception&) {
             wait.release();
+            m_dm.disconnect();
             Prompter::instance().message(kMustExit, MsgType::Confirmation, BtnOk);
             return;
         }

@@ -20,4 +20,9 @@ QStringList archiveTables();
 // missing or CONTROL has no row.
 QStringList checkDatabaseFile(const ConnectParams& p, DatabaseKind kind);
 
+// What a program starting on `conn` tells the user when it is not a finished
+// office database (a table of the schema or the CONTROL row is missing);
+// empty when it is one, or when it cannot be read at all.
+QString unfinishedOfficeDatabase(const ConnectionPtr& conn);
+
 } // namespace qm::db

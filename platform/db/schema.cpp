@@ -1,5 +1,6 @@
 #include "platform/db/schema.h"
 
+#include "platform/db/new_database_file.h"
 #include "platform/security/password.h"
 #include "schema_sql.h"
 
@@ -27,6 +28,8 @@ QStringList officeTables()
 
 void seedOfficeDatabase(Transaction& tx, const QString& adminPassword, const QString& version)
 {
+    if (security::isBlankPassword(adminPassword))
+        throw DbError(security::kBlankPasswordRefused);
     exec(tx,
          QStringLiteral("INSERT INTO CONTROL (LASTFILENO, LASTCLIENTNO, LASTCHEQUENUMBER, LASTTRUSTSEQNO, LASTJOURNALNO, "
                         "LASTRECEIPTNO, LASTPAYMENTNO, LASTHOLDACCNO, LASTAGENTNO, DEPOSITSLIPNUMBER, LASTLEGALREP, "
@@ -48,39 +51,64 @@ ConnectionPtr createOfficeDatabase(const NewOfficeOptions& o)
     p.password = o.password;
     p.dialect = 1;
     ConnectionPtr conn = Connection::create(p);
+    creationStep("created");
     try {
         Transaction tx(conn, TxKind::Snapshot);
         runScript(tx, officeSchemaSql());
+        creationStep("schema");
         tx.start();
         seedOfficeDatabase(tx, o.adminPassword, o.version);
         tx.commit();
+        creationStep("seeded");
         return conn;
     } catch (...) {
         // Drop the half-made database so that no partial file remains.
         conn->detach();
-        const bool remote = o.path.indexOf(QLatin1Char(':')) > 1;
-        if (!remote)
+        if (!isServerPath(o.path))
             QFile::remove(o.path);
         throw;
     }
 }
 
-ConnectionPtr createArchiveDatabase(const ConnectParams& params)
+namespace {
+
+ConnectionPtr makeArchiveDatabase(const ConnectParams& p)
 {
-    ConnectParams p = params;
-    p.dialect = 3;
     ConnectionPtr conn = Connection::create(p);
+    creationStep("created");
     try {
         Transaction tx(conn, TxKind::Snapshot);
         runScript(tx, archiveSchemaSql());
+        creationStep("schema");
         return conn;
     } catch (...) {
         // No half-made archive is left behind to be taken for a whole one.
         conn->detach();
-        if (p.database.indexOf(QLatin1Char(':')) <= 1)
+        if (!isServerPath(p.database))
             QFile::remove(p.database);
         throw;
     }
+}
+
+} // namespace
+
+ConnectionPtr createArchiveDatabase(const ConnectParams& params)
+{
+    ConnectParams p = params;
+    p.dialect = 3;
+    if (isServerPath(p.database))
+        return makeArchiveDatabase(p);
+    // Made beside its name and put there whole: never through a link that
+    // stands at the name, never half-made under it.
+    NewDatabaseFile file(p.database);
+    if (!file.isValid())
+        throw DbError(file.error());
+    ConnectParams work = p;
+    work.database = file.workPath();
+    makeArchiveDatabase(work)->detach();
+    if (const auto error = file.putInPlace())
+        throw DbError(*error);
+    return Connection::attach(p);
 }
 
 namespace {

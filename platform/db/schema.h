@@ -19,13 +19,17 @@ struct NewOfficeOptions {
 };
 
 // Creates the database, its schema, the CONTROL row and the Administrator.
-// On failure nothing is left at a local path.
+// On a failure it catches nothing is left at a local path; a process killed
+// part-way leaves the file as far as it got, so a database that must appear
+// only whole is made at a NewDatabaseFile's work path.
 ConnectionPtr createOfficeDatabase(const NewOfficeOptions& o);
 
 // Seeds an empty schema: the CONTROL row and the Administrator user.
 void seedOfficeDatabase(Transaction& tx, const QString& adminPassword, const QString& version);
 
-// Creates an archive database (dialect 3) with its tables.
+// Creates an archive database (dialect 3) with its tables. A local one is
+// made beside its name and appears there only whole; a link or file standing
+// at the name is refused (DbError).
 ConnectionPtr createArchiveDatabase(const ConnectParams& p);
 
 // Adds to an archive database made by an older program the tables (and

@@ -18,6 +18,8 @@ constexpr unsigned long long kOps = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 constexpr size_t kMem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 } // namespace
 
+bool isBlankPassword(const QString& password) { return password.trimmed().isEmpty(); }
+
 QString hashPassword(const QString& password)
 {
     ensureInit();

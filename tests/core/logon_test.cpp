@@ -116,6 +116,31 @@ TEST_F(LogonFixture, PasswordChange)
     EXPECT_FALSE(security::verifyPassword(test::kAdminPassword, stored));
 }
 
+// A blank new password would let anyone log on by pressing Enter.
+TEST_F(LogonFixture, ABlankNewPasswordIsRefused)
+{
+    const QString before = storedPassword();
+    TDlg_Logon dlg(tx, "Administrator");
+    dlg.CheckBox1->setChecked(true);
+    dlg.edPassword->setText(test::kAdminPassword);
+    dlg.performLogon();
+    ASSERT_TRUE(dlg.inChangeMode());
+    for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral("\t ")}) {
+        SCOPED_TRACE(blank.toStdString());
+        prompter.clear();
+        dlg.edNewPassword->setText(blank);
+        dlg.edPassword->setText(blank);
+        dlg.btn_OK->click();
+        EXPECT_EQ(prompter.texts(),
+                  QStringList{"A password cannot be blank, please enter a password that is not empty or only spaces"});
+        EXPECT_FALSE(dlg.done());
+        EXPECT_TRUE(dlg.inChangeMode());
+        EXPECT_TRUE(dlg.edNewPassword->text().isEmpty());
+    }
+    EXPECT_EQ(storedPassword(), before);
+    EXPECT_TRUE(security::verifyPassword(test::kAdminPassword, storedPassword()));
+}
+
 TEST_F(LogonFixture, PlainTextPasswordLogsOnAndIsHashedAfterwards)
 {
     {

@@ -155,6 +155,9 @@ TEST_F(Startup, DatabaseWithoutControlGivesTheControlMessage)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].memo.startsWith("Failed to Open table \"CONTROL\" on Server: \\\\localhost\\" + other))
         << shown[0].memo.toStdString();
+    // What is wrong with the file, and what to do.
+    EXPECT_TRUE(shown[0].memo.contains("This is not a finished Quillmar office database (the CONTROL row is missing)"))
+        << shown[0].memo.toStdString();
     EXPECT_FALSE(g::DatabaseConnected);
 }
 

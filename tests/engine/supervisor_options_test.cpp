@@ -295,6 +295,10 @@ TEST_F(SupervisorRules, UserSaveRules)
     UserDetails janeWithPassword = jane;
     janeWithPassword.password = "s3cret";
     UserDetails secondJane = janeWithPassword;
+    UserDetails spacesOnly = jane;
+    spacesOnly.password = "   ";
+    UserDetails adminSpaces = adminUnticked;
+    adminSpaces.password = " ";
 
     const struct {
         const char* name;
@@ -303,6 +307,10 @@ TEST_F(SupervisorRules, UserSaveRules)
     } cases[] = {
         {"blank name", blank, "Please enter a User Name"},
         {"new without password", noPassword, "Please enter a Password for the new user"},
+        {"new with a password of spaces", spacesOnly,
+         "A password cannot be blank, please enter a password that is not empty or only spaces"},
+        {"Administrator given a password of spaces", adminSpaces,
+         "A password cannot be blank, please enter a password that is not empty or only spaces"},
         {"new", janeWithPassword, ""},
         {"same name again", secondJane, "The User Name Jane is already in use, please choose another"},
         {"Administrator renamed", adminRenamed, "The Administrator user cannot be renamed"},

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace qm;
 using namespace qm::maint;
 
@@ -274,6 +276,76 @@ TEST_F(FixDialog, ChecksARealDatabaseCopyingItOnceShutDown)
     EXPECT_FALSE(log.contains(kPassword));
     EXPECT_FALSE(prompter.texts().join('\n').contains(kPassword));
     EXPECT_FALSE(readAll(backupLog()).contains(kPassword));
+}
+
+// A database left shut down (a killed restore, a forced shutdown) is brought
+// online by the check, which says so, instead of failing on its own shutdown.
+TEST_F(FixDialog, ADatabaseLeftShutDownIsBroughtOnlineAndChecked)
+{
+    const struct {
+        db::ShutdownState left;
+        bool shutdownAround;
+    } cases[] = {{db::ShutdownState::Single, true}, {db::ShutdownState::Full, true}, {db::ShutdownState::Single, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.left) * 10 + int(c.shutdownAround));
+        test::TempDatabase t;
+        t.conn()->detach();
+        db::ServiceManager(db::ServiceTarget{}).shutdown(t.path(), c.left, 10);
+        ASSERT_EQ(db::ServiceManager(db::ServiceTarget{}).shutdownState(t.path()), c.left);
+        prompter.clear();
+        dialog->setRunner([](TSchedule& job) { return job.RunJob(); });
+        dialog->fDBName->setText(t.path());
+        dialog->fProtocol->setCurrentIndex(ProtocolLocal);
+        dialog->repCopy->setChecked(false);
+        dialog->repShutDown->setChecked(c.shutdownAround);
+        dialog->btnRepair->click();
+
+        const QString log = dialog->Log->toPlainText();
+        EXPECT_FALSE(log.contains(QStringLiteral("rror"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("**** FIX COMPLETE ****"))) << log.toStdString();
+        const QStringList texts = prompter.texts();
+        ASSERT_EQ(texts.size(), 2) << texts.join('\n').toStdString();
+        EXPECT_TRUE(texts[0].endsWith(QStringLiteral("had been left shut down; it has been brought online.")))
+            << texts[0].toStdString();
+        EXPECT_TRUE(log.contains(texts[0]));
+        EXPECT_EQ(texts[1], QStringLiteral("Database Check/Fix complete!"));
+        EXPECT_EQ(db::ServiceManager(db::ServiceTarget{}).shutdownState(t.path()), db::ShutdownState::Online);
+    }
+}
+
+// After errors the dialog says so and never that the check is complete.
+TEST_F(FixDialog, ErrorsAreNeverFollowedByComplete)
+{
+    dialog->setRunner([](TSchedule&) { return false; });
+    dialog->fDBName->setText(work.path() + QStringLiteral("/office.fdb"));
+    dialog->repCopy->setChecked(false);
+    dialog->btnRepair->click();
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Errors were encountered during fixing")});
+    EXPECT_TRUE(QFileInfo::exists(backupLog()));
+    expectButtonsEnabled();
+}
+
+// The copy holds every client and password hash: it is as private as a
+// backup, and a link planted at its name is replaced, never written through.
+TEST_F(FixDialog, TheSecurityCopyIsPrivateAndFollowsNoLink)
+{
+    const QString db = work.path() + QStringLiteral("/office.fdb");
+    writeFile(db, "database");
+    const QString elsewhere = work.path() + QStringLiteral("/elsewhere.txt");
+    writeFile(elsewhere, "not the office's");
+    const QString copy = work.path() + QStringLiteral("/copy.fdb");
+    ASSERT_TRUE(QFile::link(elsewhere, copy));
+    dialog->fDBName->setText(db);
+    dialog->repShutDown->setChecked(false);
+    prompter.file(copy).answer(BtnYes);
+    dialog->btnRepair->click();
+    EXPECT_EQ(readAll(elsewhere), QStringLiteral("not the office's"));
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(readAll(copy), QStringLiteral("database"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("Database Check/Fix complete!"));
 }
 
 TEST_F(FixDialog, TheLimboOptionOffersEachTransactionOfAKilledArchiveMove)

@@ -120,6 +120,20 @@ TEST_F(MaintenanceWindow, StartupTable)
     EXPECT_EQ(m_prompter.lastText(), "There are no backup logs to view!");
 }
 
+// A file that is not a finished office database (a creation cut short by an
+// older tool) is named as such, not only as a table that failed to open.
+TEST_F(MaintenanceWindow, AnUnfinishedDatabaseIsNamedAsSuch)
+{
+    sql(QStringLiteral("DELETE FROM CONTROL"));
+    start();
+    ASSERT_EQ(m_prompter.prompts.size(), 1u);
+    EXPECT_TRUE(m_prompter.lastText().startsWith("Failed to Open table \"CONTROL\""));
+    EXPECT_TRUE(m_prompter.lastText().contains(
+        "This is not a finished Quillmar office database (the CONTROL row is missing): it may be left from a "
+        "creation that was cut short. Make the office database again with quillmar-createdb."))
+        << m_prompter.lastText().toStdString();
+}
+
 TEST_F(MaintenanceWindow, OtherUsersAreRefusedBeforeThePasswordIsAsked)
 {
     Tfrm_Main& w = start();
@@ -254,6 +268,37 @@ TEST_F(MaintenanceWindow, TheResetCountsAgainJustBeforeItRuns)
     EXPECT_EQ(m_prompter.texts(), (QStringList{kSure, kOtherUsers}));
     late->detach();
     EXPECT_EQ(fileRows(), 1);
+}
+
+// The fix's shutdown would cut short a posting begun while the password was
+// typed: the Database Utility counts again after it, as the reset does.
+TEST_F(MaintenanceWindow, TheDatabaseUtilityCountsAgainAfterThePassword)
+{
+    Tfrm_Main& w = start();
+    int fixes = 0;
+    w.setDatabaseUtility([&](QWidget*) { ++fixes; });
+    db::ConnectionPtr late;
+    w.setPasswordPrompt([&](QWidget*, QString& typed) {
+        late = m_db.attachAnother(); // someone logs on while the password is typed
+        typed = todaysPassword();
+        return true;
+    });
+    w.BitBtn5->click();
+    EXPECT_EQ(m_prompter.texts(), QStringList{kOtherUsers});
+    EXPECT_EQ(fixes, 0);
+    EXPECT_FALSE(m_dm.connected());
+    late->detach();
+
+    // Once the other user has gone the utility opens.
+    late.reset();
+    m_prompter.clear();
+    w.setPasswordPrompt([&](QWidget*, QString& typed) {
+        typed = todaysPassword();
+        return true;
+    });
+    w.BitBtn5->click();
+    EXPECT_TRUE(m_prompter.texts().isEmpty()) << m_prompter.texts().join('|').toStdString();
+    EXPECT_EQ(fixes, 1);
 }
 
 TEST_F(MaintenanceWindow, AFailedResetKeepsTheWindowOpen)

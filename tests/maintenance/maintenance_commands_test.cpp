@@ -140,6 +140,24 @@ TEST_F(MaintenanceCommands, WithoutAnArchiveDatabaseTheArchiveCommandsSaySo)
     EXPECT_EQ(QFileInfo(archivePath()).size(), 14);
 }
 
+// A dangling link planted at the archive's name would have the archived
+// books made in another user's folder: the creation is refused and says why.
+TEST_F(MaintenanceCommands, NoArchiveDatabaseIsMadeThroughALink)
+{
+    QTemporaryDir theirs;
+    const QString target = theirs.path() + "/books.fdb";
+    ASSERT_TRUE(QFile::link(target, archivePath()));
+    Tfrm_Main& w = start();
+    m_prompter.answer(BtnYes).answer(BtnYes);
+    w.btn_ArchiveClosedFiles->click();
+    ASSERT_EQ(m_prompter.prompts.size(), 3u) << m_prompter.texts().join('|').toStdString();
+    EXPECT_TRUE(m_prompter.lastText().startsWith("The archive database " + archivePath() + " could not be created"))
+        << m_prompter.lastText().toStdString();
+    EXPECT_TRUE(m_prompter.lastText().contains("is a symbolic link: no database is made through a link"));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(archivePath()).isSymLink());
+}
+
 TEST_F(MaintenanceCommands, ANewInstallationArchivesAfterCreatingItsArchiveDatabase)
 {
     sql("UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(kStatement, QTime(0, 0))});
@@ -543,6 +561,42 @@ TEST(HomeZip, AFailedBackupKeepsThePreviousZip)
     EXPECT_EQ(f.readAll(), "the previous zip");
     EXPECT_TRUE(storedWithoutCompression("a.TGZ"));
     EXPECT_FALSE(storedWithoutCompression("a.doc"));
+}
+
+// The temporary folder may be shared: a link another user placed at the
+// zip's old fixed work folder name leads nowhere; the zip works in a fresh
+// private folder of its own and leaves nothing behind.
+TEST(HomeZip, ALinkInTheTemporaryFolderIsNeverFollowed)
+{
+    QTemporaryDir dir;
+    for (const char* sub : {"home", "cd", "temp", "documents"})
+        QDir(dir.path()).mkpath(sub);
+    const QString documents = dir.path() + "/documents";
+    {
+        QFile f(documents + "/letter.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("someone's letter");
+    }
+    const QFile::Permissions before = QFileInfo(documents).permissions();
+    ASSERT_TRUE(QFile::link(documents, dir.path() + "/temp/QuillmarZip"));
+    QString workFolder;
+    const JobOutcome r = zipHomeFolder(dir.path() + "/home", dir.path() + "/temp", dir.path() + "/cd",
+                                       QDate(2026, 1, 2), [&](const QString& backupFile) {
+                                           workFolder = QFileInfo(backupFile).absolutePath();
+                                           QFile f(backupFile);
+                                           f.open(QIODevice::WriteOnly);
+                                           f.write("backup");
+                                           return JobOutcome{true, {}};
+                                       });
+    ASSERT_TRUE(r.ok) << r.text.toStdString();
+    EXPECT_TRUE(workFolder.startsWith(dir.path() + "/temp/")) << workFolder.toStdString();
+    EXPECT_FALSE(workFolder.endsWith("/QuillmarZip"));
+    QFile letter(documents + "/letter.txt");
+    ASSERT_TRUE(letter.open(QIODevice::ReadOnly));
+    EXPECT_EQ(letter.readAll(), "someone's letter");
+    EXPECT_EQ(QFileInfo(documents).permissions(), before);
+    EXPECT_EQ(QDir(dir.path() + "/temp").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{"QuillmarZip"});
 }
 
 TEST(ArchiveProgressWindow, CountsAndStopFlag)

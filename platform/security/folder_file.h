@@ -1,0 +1,62 @@
+#pragma once
+// Files this system writes into folders that other users can write to (the
+// office's shared folders, a temporary folder typed by the user): nothing is
+// ever written through a symbolic link that stands at the file's name. A new
+// file is made only where nothing stands; a log is appended to only when the
+// name holds a plain file; a file is replaced by a new one written beside it
+// and renamed over the name, which replaces a link instead of following it.
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace qm::security {
+
+// Who may read a file made here: its owner only, or as the user's umask
+// leaves it (the office's shared reports and logs).
+enum class FileAccess { OwnerOnly, Usual };
+
+class FolderFile {
+public:
+    enum class Mode {
+        CreateNew, // a new file at the name; refused when anything stands there
+        Append,    // appended to, made when missing; refused when a link or other non-file stands there
+        Replace,   // written beside, then renamed over the name at commit()
+    };
+    FolderFile(QString path, Mode mode, FileAccess access = FileAccess::OwnerOnly);
+    // Unless committed: a new file is removed, a replacement is dropped.
+    ~FolderFile();
+    FolderFile(const FolderFile&) = delete;
+    FolderFile& operator=(const FolderFile&) = delete;
+
+    bool open();
+    bool write(const QByteArray& bytes);
+    // Flushes the bytes to the disk and, for a replacement, renames it over
+    // the name.
+    bool commit();
+    // What went wrong, naming the file.
+    const QString& error() const { return m_error; }
+
+private:
+    bool fail(const QString& what, int err);
+    QString m_path;
+    QString m_written; // the file the bytes go to (a temporary name when replacing)
+    Mode m_mode;
+    FileAccess m_access;
+    int m_fd = -1;
+    bool m_committed = false;
+    QString m_error;
+};
+
+// One call each for the usual cases; the error text, else nothing.
+std::optional<QString> createNewFile(const QString& path, const QByteArray& bytes,
+                                     FileAccess access = FileAccess::OwnerOnly);
+std::optional<QString> appendToFile(const QString& path, const QByteArray& bytes,
+                                    FileAccess access = FileAccess::Usual);
+std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes,
+                                   FileAccess access = FileAccess::Usual);
+
+// True when a symbolic link (dangling or not) stands at the name.
+bool isLink(const QString& path);
+
+} // namespace qm::security
