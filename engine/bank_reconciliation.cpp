@@ -17,10 +17,11 @@ bool cancelledBy(const ReconChequeRow& c, const QDateTime& periodEnd)
 QString chequeCancelledAtSql(const QString& cheque)
 {
     const QString c = cheque + QLatin1Char('.');
-    return QStringLiteral("COALESCE((SELECT MIN(CXL.LDATETIME) FROM LEDGER CXL WHERE CXL.LTYPE = 'CX' "
-                          "AND CXL.FILENUMBER = %1FILENUMBER "
+    // Looked up only for a cancelled cheque (LEDGER_TYPE_REF serves it).
+    return QStringLiteral("CASE WHEN %1CANCELLED = 'T' THEN COALESCE((SELECT MIN(CXL.LDATETIME) FROM LEDGER CXL "
+                          "WHERE CXL.LTYPE = 'CX' AND CXL.FILENUMBER = %1FILENUMBER "
                           "AND CXL.REF = SUBSTRING(%1REF FROM POSITION('C' IN %1REF) + 1) "
-                          "AND CXL.LDATETIME >= %1DATETIME), %1DATETIMECANCELLED)")
+                          "AND CXL.LDATETIME >= %1DATETIME), %1DATETIMECANCELLED) END")
         .arg(c);
 }
 

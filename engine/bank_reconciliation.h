@@ -67,7 +67,8 @@ bool cancelledBy(const ReconChequeRow& c, const QDateTime& periodEnd);
 // (so a reference reused after a cancellation finds its own credit).
 // DATETIMECANCELLED holds the moment the cancellation was entered; it stands
 // in only where no such credit is found (rows whose credit left the ledger,
-// and rows cancelled while it held the credit's date).
+// and rows cancelled while it held the credit's date). NULL for a cheque not
+// cancelled.
 QString chequeCancelledAtSql(const QString& cheque);
 
 // The same rule as `cancelledBy` in SQL, for the lists, the acceptance and
