@@ -368,6 +368,20 @@ protected:
         return in;
     }
 
+    // February's statement, opening where the accepted January closed.
+    ReconciliationInput februaryAfterJanuary(Money actualClosing)
+    {
+        const ReconciliationStart start = ReadReconciliationStart(tx);
+        tx.commit();
+        ReconciliationInput february;
+        february.statementDate = QDate(2026, 2, 28);
+        february.lastStatementDate = start.lastStatementDate;
+        february.openingBank = *start.openingBank;
+        february.openingCashBook = *start.openingCashBook;
+        february.actualClosing = actualClosing;
+        return february;
+    }
+
     Reconciliation reconcileNow(const ReconciliationInput& in)
     {
         const Reconciliation r = Reconcile(tx, in);
@@ -440,14 +454,7 @@ TEST_F(ReconciliationAfterALaterCancellation, JanuaryStillBalancesAndIsAccepted)
     tx.commit();
 
     // February opens at 1,000 and balances with the cheque gone.
-    const ReconciliationStart start = ReadReconciliationStart(tx);
-    tx.commit();
-    ReconciliationInput february;
-    february.statementDate = QDate(2026, 2, 28);
-    february.lastStatementDate = start.lastStatementDate;
-    february.openingBank = *start.openingBank;
-    february.openingCashBook = *start.openingCashBook;
-    february.actualClosing = dollars(1000.00);
+    const ReconciliationInput february = februaryAfterJanuary(dollars(1000.00));
     const Reconciliation next = reconcileNow(february);
     EXPECT_EQ(next.figures.unpresentedCheques, Money());
     EXPECT_EQ(next.figures.trustBalance, dollars(1000.00));
@@ -519,15 +526,7 @@ TEST_F(ReconciliationAfterALaterCancellation, ACancelledChequeTheBankPaidIsNever
     tx.commit();
 
     // February: the credit-back brings the file to 800, as the bank holds.
-    const ReconciliationStart start = ReadReconciliationStart(tx);
-    tx.commit();
-    ReconciliationInput february;
-    february.statementDate = QDate(2026, 2, 28);
-    february.lastStatementDate = start.lastStatementDate;
-    february.openingBank = *start.openingBank;
-    february.openingCashBook = *start.openingCashBook;
-    february.actualClosing = dollars(800.00);
-    const Reconciliation next = reconcileNow(february);
+    const Reconciliation next = reconcileNow(februaryAfterJanuary(dollars(800.00)));
     EXPECT_EQ(next.figures.unpresentedCheques, Money());
     EXPECT_EQ(next.figures.ledgerBalance, dollars(800.00));
     EXPECT_EQ(next.outcome(), Decision::done(kReconciledInBalance));

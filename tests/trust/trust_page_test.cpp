@@ -1056,6 +1056,17 @@ struct TrustPagePrintTest : TrustPageTest {
         f.write(bytes);
         return path;
     }
+    // The payments page of a file holding 1,000, cheques printed from a text
+    // layout on "Office Cheques", the next cheque number 42.
+    void openPaymentsWithAChequeLayout()
+    {
+        const QString templ = writeTemplate("cheque.txt", "Cheque (ChequeNumber)|Pay (Payee)|\r\n");
+        sql("UPDATE CONTROL SET CHEQUEPRINTER = ?, CHEQUEPRTTEXT = 'T', CHEQUETEMPLATETEXT = ?, LASTCHEQUENUMBER = 41",
+            {"Office Cheques", templ});
+        ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 1000.0, {});
+        open();
+        page->showPage(TrustPage::Page::Payments);
+    }
 };
 
 TEST_F(TrustPagePrintTest, PrintReceiptSendsTheCurrentReceiptToTheReceiptPrinter)
@@ -1092,12 +1103,7 @@ TEST_F(TrustPagePrintTest, PrintReceiptSendsTheCurrentReceiptToTheReceiptPrinter
 
 TEST_F(TrustPagePrintTest, PrintPaymentPrintsAChequeAndStampsItsPrintDate)
 {
-    const QString templ = writeTemplate("cheque.txt", "Cheque (ChequeNumber)|Pay (Payee)|\r\n");
-    sql("UPDATE CONTROL SET CHEQUEPRINTER = ?, CHEQUEPRTTEXT = 'T', CHEQUETEMPLATETEXT = ?, LASTCHEQUENUMBER = 41",
-        {"Office Cheques", templ});
-    ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 1000.0, {});
-    open();
-    page->showPage(TrustPage::Page::Payments);
+    openPaymentsWithAChequeLayout();
     enterPayment("EFT", "10");
     savePayment({"EFT7"});
     prompter.clear();
@@ -1139,12 +1145,7 @@ TEST_F(TrustPagePrintTest, PrintPaymentPrintsAChequeAndStampsItsPrintDate)
 // once the job has started leaves it, and the next Print Payment asks first.
 TEST_F(TrustPagePrintTest, PrintPaymentStampsFirstAndTakesTheStampBackWhenNothingWentOut)
 {
-    const QString templ = writeTemplate("cheque.txt", "Cheque (ChequeNumber)|Pay (Payee)|\r\n");
-    sql("UPDATE CONTROL SET CHEQUEPRINTER = ?, CHEQUEPRTTEXT = 'T', CHEQUETEMPLATETEXT = ?, LASTCHEQUENUMBER = 41",
-        {"Office Cheques", templ});
-    ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 1000.0, {});
-    open();
-    page->showPage(TrustPage::Page::Payments);
+    openPaymentsWithAChequeLayout();
     enterPayment("Cheque", "25", "Vendor's Agent");
     savePayment({"000042"});
     const auto stamp = [&] { return value("SELECT DATEPRINTED FROM CHEQUE WHERE REF = '000042'"); };
