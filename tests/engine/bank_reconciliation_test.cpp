@@ -600,11 +600,14 @@ TEST(BankReconciliationCancelled, TheCancellationDateIsTheCreditsDate)
     EXPECT_EQ(Reconcile(tx, in).figures.unpresentedCheques, dollars(400.00));
     tx.commit();
 
-    // The two report definitions use the same rule.
-    for (const char* name : {"Reconciliation.rpt", "FinalReconciliation.rpt"}) {
+    // The two report definitions use the same rule; the drawn cheques show
+    // the same date.
+    const auto sqlOf = [](const char* name) {
         QFile f(QStringLiteral(QUILLMAR_SOURCE_DIR "/reports/") + name);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        const QString sql = QJsonDocument::fromJson(f.readAll()).object().value("sql").toString();
-        EXPECT_TRUE(sql.contains(chequeNotCancelledBySql("C").replace("?", ":statementDate.next"))) << name;
-    }
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return QJsonDocument::fromJson(f.readAll()).object().value("sql").toString();
+    };
+    for (const char* name : {"Reconciliation.rpt", "FinalReconciliation.rpt"})
+        EXPECT_TRUE(sqlOf(name).contains(chequeNotCancelledBySql("C").replace("?", ":statementDate.next"))) << name;
+    EXPECT_TRUE(sqlOf("DrawnCheques.rpt").contains(chequeCancelledAtSql("C") + " AS CANCELLEDON"));
 }
