@@ -138,7 +138,8 @@ Reconciliation reconcile(const ReconciliationInput& in, const std::vector<ReconC
                          Money cancellationCredits = {});
 
 // The same read from the database: one query for the cheques, one for the
-// receipts and two sums over LEDGER, in the caller's transaction.
+// receipts and one pass over LEDGER for its balance and the period's "CX"
+// credits, in the caller's transaction.
 Reconciliation Reconcile(db::Transaction& tx, const ReconciliationInput& in);
 
 } // namespace qm::trust
