@@ -14,6 +14,23 @@ bool cancelledBy(const ReconChequeRow& c, const QDateTime& periodEnd)
     return c.cancelled && (!c.cancelledAt.isValid() || c.cancelledAt < periodEnd);
 }
 
+QString chequeCancelledAtSql(const QString& cheque)
+{
+    const QString c = cheque + QLatin1Char('.');
+    // Looked up only for a cancelled cheque (LEDGER_TYPE_REF serves it).
+    return QStringLiteral("CASE WHEN %1CANCELLED = 'T' THEN COALESCE((SELECT MIN(CXL.LDATETIME) FROM LEDGER CXL "
+                          "WHERE CXL.LTYPE = 'CX' AND CXL.FILENUMBER = %1FILENUMBER "
+                          "AND CXL.REF = SUBSTRING(%1REF FROM POSITION('C' IN %1REF) + 1) "
+                          "AND CXL.LDATETIME >= %1DATETIME), %1DATETIMECANCELLED) END")
+        .arg(c);
+}
+
+QString chequeNotCancelledBySql(const QString& cheque)
+{
+    const QString c = cheque + QLatin1Char('.');
+    return QStringLiteral("(%1CANCELLED IS NULL OR %1CANCELLED <> 'T' OR %2 >= ?)").arg(c, chequeCancelledAtSql(cheque));
+}
+
 Decision Reconciliation::outcome() const
 {
     if (!statementAgrees)
@@ -26,7 +43,8 @@ Decision Reconciliation::outcome() const
 }
 
 Reconciliation reconcile(const ReconciliationInput& in, const std::vector<ReconChequeRow>& cheques,
-                         const std::vector<ReconReceiptRow>& receipts, Money ledgerBalance)
+                         const std::vector<ReconReceiptRow>& receipts, Money ledgerBalance,
+                         Money cancellationCredits)
 {
     const QDateTime end = endOfDayBound(in.statementDate);
     const std::optional<QDateTime> start =
@@ -41,7 +59,9 @@ Reconciliation reconcile(const ReconciliationInput& in, const std::vector<ReconC
             f.drawnCheques += c.amount;
         if (c.external || cancelledBy(c, end) || c.ctype == kPrintedChequeType)
             continue;
-        (c.clear ? f.presentedCheques : f.unpresentedCheques) += c.amount;
+        // Still out at the statement date: the ledger holds its debit until
+        // the credit, so it waits with the bank even when ticked.
+        (c.clear && !c.cancelled ? f.presentedCheques : f.unpresentedCheques) += c.amount;
     }
     for (const ReconReceiptRow& r : receipts) {
         if (!r.at.isValid() || r.at >= end || r.clearedAtBank)
@@ -50,6 +70,7 @@ Reconciliation reconcile(const ReconciliationInput& in, const std::vector<ReconC
             f.receipts += r.amount;
         (r.clear ? f.presentedReceipts : f.unpresentedReceipts) += r.amount;
     }
+    f.receipts += cancellationCredits;
     f.closingBalance = in.openingBank - f.presentedCheques + f.presentedReceipts;
     f.trustBalance = f.closingBalance - f.unpresentedCheques + f.unpresentedReceipts;
     f.cashBookBalance = in.openingCashBook - f.drawnCheques + f.receipts;
@@ -69,9 +90,10 @@ Reconciliation Reconcile(db::Transaction& tx, const ReconciliationInput& in)
 
     std::vector<ReconChequeRow> cheques;
     {
-        db::Statement st(tx, QStringLiteral("SELECT DATETIME, AMOUNT, CTYPE, CLEAR, CLEAREDATBANK, CANCELLED, CEXTERNAL, "
-                                            "DATETIMECANCELLED FROM CHEQUE WHERE DATETIME < ? "
-                                            "AND (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T')"));
+        db::Statement st(tx, QStringLiteral("SELECT DATETIME, AMOUNT, CTYPE, CLEAR, CLEAREDATBANK, CANCELLED, CEXTERNAL, ") +
+                                 chequeCancelledAtSql(QStringLiteral("CHEQUE")) +
+                                 QStringLiteral(" FROM CHEQUE WHERE DATETIME < ? "
+                                                "AND (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T')"));
         st.execute({end});
         while (st.next())
             cheques.push_back({st.value(0).toDateTime(), Money::fromVariant(st.value(1)), st.value(2).toString(),
@@ -87,14 +109,28 @@ Reconciliation Reconcile(db::Transaction& tx, const ReconciliationInput& in)
             receipts.push_back({st.value(0).toDateTime(), Money::fromVariant(st.value(1)), flagSet(st.value(2)),
                                 flagSet(st.value(3))});
     }
-    db::Statement st(tx, QStringLiteral("SELECT SUM(ROUND(CR_AMOUNT * 100, 0)), SUM(ROUND(DB_AMOUNT * 100, 0)) "
-                                        "FROM LEDGER WHERE LDATETIME < ?"));
-    st.execute({end});
+    // With the ledger's balance, the period's cancellations as the ledger
+    // credits them back, in the same pass.
+    QString inPeriod = QStringLiteral("LTYPE = 'CX'");
+    QVariantList params;
+    if (in.lastStatementDate) {
+        inPeriod += QStringLiteral(" AND LDATETIME >= ?");
+        params << endOfDayBound(*in.lastStatementDate);
+    }
+    params << end;
+    db::Statement st(tx, QStringLiteral("SELECT SUM(ROUND(CR_AMOUNT * 100, 0)), SUM(ROUND(DB_AMOUNT * 100, 0)), "
+                                        "SUM(CASE WHEN %1 THEN ROUND(CR_AMOUNT * 100, 0) END) "
+                                        "FROM LEDGER WHERE LDATETIME < ?")
+                             .arg(inPeriod));
+    st.execute(params);
     Money ledger;
-    if (st.next())
+    Money credits;
+    if (st.next()) {
         ledger = wholeCents(st.value(0)) - wholeCents(st.value(1));
+        credits = wholeCents(st.value(2));
+    }
     st.close();
-    return reconcile(in, cheques, receipts, ledger);
+    return reconcile(in, cheques, receipts, ledger, credits);
 }
 
 } // namespace qm::trust

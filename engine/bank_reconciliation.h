@@ -46,8 +46,9 @@ struct ReconChequeRow {
     bool clearedAtBank = false;
     bool cancelled = false;
     bool external = false;
-    // DATETIMECANCELLED: the date and time of the cancellation's "CX" credit.
-    // NULL on a cancelled row counts as cancelled before every statement.
+    // The date and time of the cancellation's "CX" credit
+    // (chequeCancelledAtSql). NULL on a cancelled row counts as cancelled
+    // before every statement.
     QDateTime cancelledAt;
 };
 
@@ -59,11 +60,21 @@ struct ReconChequeRow {
 // move together.
 bool cancelledBy(const ReconChequeRow& c, const QDateTime& periodEnd);
 
-// The same rule in SQL over CHEQUE, for the lists, the acceptance and the
-// report definitions: true for a cheque not cancelled by the bound end of
-// the statement date (one parameter).
-inline const QString kChequeNotCancelledBySql = QStringLiteral(
-    "(CANCELLED IS NULL OR CANCELLED <> 'T' OR DATETIMECANCELLED >= ?)");
+// When a cancelled cheque left the bank's reach, in SQL over the CHEQUE row
+// named `cheque` (a table name or alias): the date of its "CX" credit, the
+// ledger row on its file whose REF is the cheque's reference before the
+// cancellation (what follows the first "C"), dated at or after the cheque
+// (so a reference reused after a cancellation finds its own credit).
+// DATETIMECANCELLED holds the moment the cancellation was entered; it stands
+// in only where no such credit is found (rows whose credit left the ledger,
+// and rows cancelled while it held the credit's date). NULL for a cheque not
+// cancelled.
+QString chequeCancelledAtSql(const QString& cheque);
+
+// The same rule as `cancelledBy` in SQL, for the lists, the acceptance and
+// the report definitions: true for a cheque not cancelled by the bound end
+// of the statement date (one parameter).
+QString chequeNotCancelledBySql(const QString& cheque);
 
 struct ReconReceiptRow {
     QDateTime at;        // RDATETIME; invalid = NULL (counts nowhere)
@@ -90,7 +101,7 @@ struct ReconciliationFigures {
     Money unpresentedReceipts;
     Money trustBalance;         // calculated trust account balance
     Money drawnCheques;         // every cheque of the period, cancelled, external and "PCheque" too
-    Money receipts;             // every receipt of the period
+    Money receipts;             // every receipt and every cancellation's credit of the period
     Money cashBookBalance;      // calculated cash book balance
     Money ledgerBalance;        // total ledger balance = actual cash book balance
     bool operator==(const ReconciliationFigures&) const = default;
@@ -105,8 +116,7 @@ struct Reconciliation {
     // in-balance warning (Done with its text).
     Decision outcome() const;
     // What lets the final report and Accept go on: the bank and trust-ledger
-    // tests. The cash-book test is left out because a cheque cancelled in
-    // the period fails it without anything being out of balance.
+    // tests; the cash-book test is not one of them.
     bool balanced() const { return statementAgrees && ledgerAgrees; }
 };
 
@@ -118,12 +128,18 @@ using text::endOfDayBound;
 // cleared at the bank are skipped here too) and the ledger's credits less
 // debits up to the end of the statement date. Rows stamped at or after
 // statementDate+1 00:00:00 count nowhere; the period starts at 00:00:00 of
-// the day after the last statement date.
+// the day after the last statement date. A cancelled cheque never counts as
+// presented, whatever its tick. `cancellationCredits` are the "CX" credits
+// dated in the period: the cash book counts them among the receipts, as it
+// counts the cancelled cheques among those drawn, so a cancellation moves
+// both sides as it moves the ledger.
 Reconciliation reconcile(const ReconciliationInput& in, const std::vector<ReconChequeRow>& cheques,
-                         const std::vector<ReconReceiptRow>& receipts, Money ledgerBalance);
+                         const std::vector<ReconReceiptRow>& receipts, Money ledgerBalance,
+                         Money cancellationCredits = {});
 
 // The same read from the database: one query for the cheques, one for the
-// receipts and one sum over LEDGER, in the caller's transaction.
+// receipts and one pass over LEDGER for its balance and the period's "CX"
+// credits, in the caller's transaction.
 Reconciliation Reconcile(db::Transaction& tx, const ReconciliationInput& in);
 
 } // namespace qm::trust

@@ -128,15 +128,73 @@ ReceiptValues receiptValuesOf(const QVariantMap& row, const QString& filePrefix,
     return v;
 }
 
-Decision stampChequePrinted(const Session& session, const QString& ref, const QDateTime& printedAt)
+namespace {
+
+// One UPDATE of DATEPRINTED in a committed transaction of its own; the rows it changed.
+int setDatePrinted(const Session& session, const QString& ref, const QVariant& value, const QVariant& expected)
 {
-    db::Transaction stamp(session.connection, db::TxKind::ReadCommitted);
+    db::Transaction tx(session.connection, db::TxKind::ReadCommitted);
     try {
-        db::exec(stamp, QStringLiteral("UPDATE CHEQUE SET DATEPRINTED = ? WHERE REF = ?"), {printedAt, ref});
-        stamp.commit();
+        const int rows =
+            db::exec(tx,
+                     QStringLiteral("UPDATE CHEQUE SET DATEPRINTED = ? WHERE REF = ? AND DATEPRINTED IS NOT DISTINCT FROM ?"),
+                     {value, ref, expected});
+        tx.commit();
+        return rows;
+    } catch (const std::exception&) {
+        tx.rollbackQuietly();
+        throw;
+    }
+}
+
+QVariant timestampOrNull(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? QVariant(v.toDateTime()) : QVariant();
+}
+
+} // namespace
+
+QVariantMap withPrintStateNow(const Session& session, const QVariantMap& row)
+{
+    if (row.isEmpty())
+        return row;
+    db::Transaction tx(session.connection, db::TxKind::ReadOnly);
+    const QList<QVariantList> now = db::queryRows(
+        tx, QStringLiteral("SELECT DATEPRINTED, CANCELLED FROM CHEQUE WHERE REF = ?"), {row.value(QStringLiteral("REF"))});
+    tx.commit();
+    QVariantMap fresh = row;
+    if (now.size() == 1) {
+        fresh.insert(QStringLiteral("DATEPRINTED"), now.first().value(0));
+        fresh.insert(QStringLiteral("CANCELLED"), now.first().value(1));
+    }
+    return fresh;
+}
+
+Decision stampChequePrinted(const Session& session, const QString& ref, const QDateTime& printedAt,
+                            const QVariant& shown)
+{
+    try {
+        if (setDatePrinted(session, ref, printedAt, timestampOrNull(shown)) != 1)
+            return Decision::refused(QStringLiteral("Cheque ") + ref.trimmed() +
+                                     QStringLiteral(" has been printed, cancelled or removed on another workstation "
+                                                    "since it was shown, so it has not been printed. Please look at "
+                                                    "it again."));
     } catch (const std::exception& e) {
-        stamp.rollbackQuietly();
-        return Decision::failed(QStringLiteral("The cheque has been printed, but its print date could not be saved: ") +
+        return Decision::failed(QStringLiteral("The cheque has not been printed, because its print date could not "
+                                               "be saved first: ") +
+                                db::errorText(e));
+    }
+    return Decision::done();
+}
+
+Decision unstampChequePrinted(const Session& session, const QString& ref, const QDateTime& printedAt,
+                              const QVariant& shown)
+{
+    try {
+        setDatePrinted(session, ref, timestampOrNull(shown), printedAt);
+    } catch (const std::exception& e) {
+        return Decision::failed(QStringLiteral("The cheque was not printed, but the print date saved before printing "
+                                               "could not be taken back, so it will ask before it is printed: ") +
                                 db::errorText(e));
     }
     return Decision::done();

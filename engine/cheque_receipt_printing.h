@@ -56,10 +56,30 @@ ChequeValues chequeValuesOf(const QVariantMap& row, const QString& filePrefix, c
 // The values of a receipt from its RECEIPT row.
 ReceiptValues receiptValuesOf(const QVariantMap& row, const QString& filePrefix, const QString& reference);
 
-// Stores `printedAt` as DATEPRINTED of the cheque whose REF is `ref`, in a
-// short transaction of its own on the session's connection, so a print is
-// never undone by a later rollback of the window's work. Failed (nothing
-// stored) with the text to show when the row could not be written.
-Decision stampChequePrinted(const Session& session, const QString& ref, const QDateTime& printedAt);
+// The payment `row` with its DATEPRINTED and CANCELLED as the database holds
+// them now (read in a transaction of its own), so the reprint question rests
+// on the last stamp even when the window's row is older; the row as it is
+// when its REF is no longer there.
+QVariantMap withPrintStateNow(const Session& session, const QVariantMap& row);
+
+// A cheque is stamped before it goes to the printer, each step in a short
+// transaction of its own on the session's connection: whatever stops the
+// program between the stamp and the print (a kill, a lost connection) leaves
+// a cheque that asks "was printed on ..." before it is printed again, never
+// a printed cheque without a date.
+//
+// Stores `printedAt` as DATEPRINTED of the cheque whose REF is `ref`, when
+// DATEPRINTED still holds `shown` (what the window showed: NULL, or the
+// earlier print's date of a reprint the user confirmed). Refused when the
+// cheque changed meanwhile (printed, cancelled or removed elsewhere), Failed
+// when the row could not be written; nothing stored either way, and the
+// cheque must not be printed.
+Decision stampChequePrinted(const Session& session, const QString& ref, const QDateTime& printedAt,
+                            const QVariant& shown);
+// Takes the stamp back after a print that did not go out: DATEPRINTED
+// returns to `shown` while it still holds `printedAt`. Failed (with the text
+// to show) when it could not be written; the stamp then stays, the safe side.
+Decision unstampChequePrinted(const Session& session, const QString& ref, const QDateTime& printedAt,
+                              const QVariant& shown);
 
 } // namespace qm::trust

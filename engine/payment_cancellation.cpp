@@ -2,6 +2,7 @@
 
 #include "engine/ext_trust_account_functions.h"
 #include "engine/payment_number.h"
+#include "platform/text/dates.h"
 
 #include <QRegularExpression>
 
@@ -35,6 +36,11 @@ bool isCancellationRef(const QString& ref)
 {
     static const QRegularExpression written(QStringLiteral("^[0-9]+C.+$"));
     return written.match(ref.trimmed()).hasMatch();
+}
+
+QString refBeforeCancellation(const QString& ref)
+{
+    return isCancellationRef(ref) ? ref.mid(ref.indexOf(QLatin1Char('C')) + 1) : ref;
 }
 
 CancellationRefusal cancellationRefusal(db::Transaction& tx, const PaymentToCancel& p)
@@ -101,6 +107,25 @@ QString cancellationFinalQuestion(const PaymentToCancel& p)
            QStringLiteral(" of File: [") + p.fileNumber.trimmed() + QStringLiteral("] FINAL Confirmation");
 }
 
+QString cancellationBeforePaymentText(const QString& ref, const QDateTime& paidAt, const QDateTime& at)
+{
+    const auto when = [](const QDateTime& t) {
+        return text::formatShortDate(t.date()) + QLatin1Char(' ') + t.time().toString(QStringLiteral("hh:mm:ss"));
+    };
+    return QStringLiteral("A payment cannot be cancelled before it was made: payment [") + ref.trimmed() +
+           QStringLiteral("] was made on ") + when(paidAt) + QStringLiteral(" and the cancellation is dated ") +
+           when(at) + QStringLiteral(". Please enter a date and time on or after the payment's.");
+}
+
+std::optional<QString> cancellationDateRefusal(db::Transaction& tx, const QString& ref, const QDateTime& at)
+{
+    const QDateTime paidAt =
+        db::queryValue(tx, QStringLiteral("SELECT DATETIME FROM CHEQUE WHERE REF = ?"), {ref}).toDateTime();
+    if (!paidAt.isValid() || at >= paidAt)
+        return std::nullopt;
+    return cancellationBeforePaymentText(ref, paidAt, at);
+}
+
 Decision deleteUnpostedCheque(db::Transaction& tx, const PaymentToCancel& p)
 {
     try {
@@ -122,6 +147,16 @@ Decision deleteUnpostedCheque(db::Transaction& tx, const PaymentToCancel& p)
 Decision postCancellation(db::Transaction& tx, const Session& session, const PaymentToCancel& p,
                           const QDateTime& at, const QString& reason)
 {
+    try {
+        tx.commit();
+        const std::optional<QString> early = cancellationDateRefusal(tx, p.ref, at);
+        tx.commit();
+        if (early)
+            return Decision::refused(*early);
+    } catch (const std::exception&) {
+        tx.rollbackQuietly();
+        return Decision::failed(kFailed);
+    }
     PostingTransaction posting(tx, {kFailed, Decision::Kind::Failed, kFailed,
                                     QStringLiteral("This Payment has been cancelled successfully!")});
     posting.lockAttempts(1, 0).lockedPeriodOn(at.date());
@@ -130,7 +165,7 @@ Decision postCancellation(db::Transaction& tx, const Session& session, const Pay
         // workstation may have cleared, cancelled or renamed it meanwhile.
         const QList<QVariantList> rows = db::queryRows(
             ctx.tx(),
-            QStringLiteral("SELECT FILENUMBER, VORP, AMOUNT, CLEAR, CLEAREDATBANK, CANCELLED FROM CHEQUE "
+            QStringLiteral("SELECT FILENUMBER, VORP, AMOUNT, CLEAR, CLEAREDATBANK, CANCELLED, DATETIME FROM CHEQUE "
                            "WHERE REF = ? WITH LOCK"),
             {p.ref});
         if (rows.size() != 1)
@@ -140,6 +175,8 @@ Decision postCancellation(db::Transaction& tx, const Session& session, const Pay
             throw db::DbError(QStringLiteral("The payment %1 has changed").arg(p.ref));
         if (isT(row.value(3)) || isT(row.value(4)) || isT(row.value(5)))
             throw db::DbError(QStringLiteral("The payment %1 is cleared or cancelled").arg(p.ref));
+        if (const QDateTime paidAt = row.value(6).toDateTime(); paidAt.isValid() && at < paidAt)
+            throw db::DbError(cancellationBeforePaymentText(p.ref, paidAt, at));
         const QString newRef = cancelledRef(ctx.tx(), p.ref);
         if (newRef.size() > kMaxPaymentNumberLength)
             throw db::DbError(QStringLiteral("The cancelled reference %1 is too long").arg(newRef));
@@ -149,13 +186,12 @@ Decision postCancellation(db::Transaction& tx, const Session& session, const Pay
                         QStringLiteral("Cheque ") + p.ref + QStringLiteral(" Cancelled"), reason, kCancellationType,
                         side.amount, side.drCr, at},
                        kCancellationType + p.ref);
-        // DATETIMECANCELLED takes the date of the "CX" credit, not the moment
-        // the command ran: a reconciliation counts the cheque as un-presented
-        // until that date, as the ledger holds its debit until then.
+        // The typed date is the credit's; DATETIMECANCELLED records when the
+        // cancellation was entered, so a back-dated one can be told apart.
         db::exec(ctx.tx(),
                  QStringLiteral("UPDATE CHEQUE SET REF = ?, CANCELLED = ?, DATETIMECANCELLED = ?, "
                                 "CANCELLEDBYUSER = ? WHERE REF = ?"),
-                 {newRef, QStringLiteral("T"), at, session.user, p.ref});
+                 {newRef, QStringLiteral("T"), session.now(), session.user, p.ref});
     });
     return posting.decision();
 }

@@ -20,6 +20,8 @@
 #include <QDateTime>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace qm::trust {
 
 // A CHEQUE row as the grid shows it.
@@ -41,6 +43,9 @@ struct PaymentToCancel {
 
 // A reference a cancellation wrote: decimal digits, "C" and the old reference.
 bool isCancellationRef(const QString& ref);
+// The reference a payment had before its cancellation: what follows the
+// first "C" of a cancellation reference; any other reference as it stands.
+QString refBeforeCancellation(const QString& ref);
 
 // The refusal of a payment that cannot be cancelled, or nothing. A payment
 // cleared at the bank also loses its Cancel tick (`untick`).
@@ -68,17 +73,26 @@ QString unpostedChequeQuestion(const PaymentToCancel& p);
 QString cancellationDateCaption();
 QString cancellationFinalQuestion(const PaymentToCancel& p);
 
+// The refusal of a cancellation dated `at` before the payment `ref` was made
+// (its DATETIME), or nothing: for the days between, the file would hold a
+// credit for money that had not gone out yet. The same moment is allowed.
+std::optional<QString> cancellationDateRefusal(db::Transaction& tx, const QString& ref, const QDateTime& at);
+QString cancellationBeforePaymentText(const QString& ref, const QDateTime& paidAt, const QDateTime& at);
+
 // Deletes a "PCheque" payment in `tx` (committed first, committed after):
 // Done with the information text, or Failed (rolled back).
 Decision deleteUnpostedCheque(db::Transaction& tx, const PaymentToCancel& p);
 
-// The cancellation's posting in `tx`: under the CONTROL lock (one attempt:
-// a lock held elsewhere fails the cancellation), the locked period on `at`
-// again, the payment found again by its reference and still as the window
-// showed it (same account and amount, not cleared, not cancelled), the "CX"
-// credit and its TXREF row, then the new reference, CANCELLED "T", the
-// credit's date and time `at` (DATETIMECANCELLED) and the user. Done with the information text, Refused (locked
-// period) or Failed (rolled back).
+// The cancellation's posting in `tx`: refused when `at` comes before the
+// payment; then under the CONTROL lock (one attempt: a lock held elsewhere
+// fails the cancellation), the locked period on `at` again, the payment
+// found again by its reference and still as the window showed it (same
+// account and amount, not cleared, not cancelled), the "CX" credit dated
+// `at` and its TXREF row, then the new reference, CANCELLED "T", the moment
+// the cancellation is entered (DATETIMECANCELLED, the session's clock: when
+// it was done, which the typed date does not tell) and the user. Done with
+// the information text, Refused (before the payment, locked period) or
+// Failed (rolled back).
 Decision postCancellation(db::Transaction& tx, const Session& session, const PaymentToCancel& p,
                           const QDateTime& at, const QString& reason);
 

@@ -58,6 +58,23 @@ Decision AcceptReconciliation(db::Transaction& tx, const AcceptRequest& request,
         if (statementDate > request.today)
             return refuse(kAcceptDateInFuture);
 
+        // The list shows a cheque cancelled after the statement date; its
+        // tick would clear a payment the ledger has given back.
+        const QDateTime end = endOfDayBound(statementDate);
+        const QList<QVariantList> ticked = db::queryRows(
+            tx,
+            QStringLiteral("SELECT REF FROM CHEQUE WHERE CLEAR = 'T' AND CANCELLED = 'T' AND DATETIME < ? "
+                           "AND (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T') "
+                           "AND (CEXTERNAL IS NULL OR CEXTERNAL <> 'T') AND (CTYPE IS NULL OR CTYPE <> ?) AND ") +
+                chequeNotCancelledBySql(QStringLiteral("CHEQUE")) + QStringLiteral(" ORDER BY DATETIME, REF"),
+            {end, kPrintedChequeType, end});
+        if (!ticked.isEmpty()) {
+            QStringList refs;
+            for (const QVariantList& row : ticked)
+                refs << QLatin1Char('[') + row.value(0).toString().trimmed() + QLatin1Char(']');
+            return refuse(kAcceptCancelledTicked + refs.join(QStringLiteral(", ")));
+        }
+
         ReconciliationInput in = request.input;
         in.lastStatementDate = start.lastStatementDate;
         if (!start.isFirst()) {
@@ -70,17 +87,16 @@ Decision AcceptReconciliation(db::Transaction& tx, const AcceptRequest& request,
         if (request.finalReportFigures != r.figures)
             return refuse(kAcceptFinalReportFirst);
 
-        // The same rows Reconcile counts as presented, and no others.
-        const QDateTime end = endOfDayBound(statementDate);
+        // The same rows Reconcile counts as presented, and no others: never
+        // a cancelled cheque.
         const QDateTime stamp = text::startOfDay(statementDate);
         db::exec(tx,
                  QStringLiteral("UPDATE CHEQUE SET CLEAREDATBANK = 'T', STATEMENTDATE = ? "
                                 "WHERE CLEAR = 'T' AND DATETIME < ? "
                                 "AND (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T') "
                                 "AND (CEXTERNAL IS NULL OR CEXTERNAL <> 'T') "
-                                "AND (CTYPE IS NULL OR CTYPE <> ?) AND ") +
-                     kChequeNotCancelledBySql,
-                 {stamp, end, kPrintedChequeType, end});
+                                "AND (CTYPE IS NULL OR CTYPE <> ?) AND (CANCELLED IS NULL OR CANCELLED <> 'T')"),
+                 {stamp, end, kPrintedChequeType});
         db::exec(tx,
                  QStringLiteral("UPDATE RECEIPT SET CLEAREDATBANK = 'T', STATEMENTDATE = ? "
                                 "WHERE CLEAR = 'T' AND RDATETIME < ? "

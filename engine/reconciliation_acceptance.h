@@ -24,6 +24,11 @@ inline const QString kAcceptNotBalanced = QStringLiteral(
 inline const QString kAcceptFinalReportFirst = QStringLiteral(
     "The figures have changed since the final report was printed. Please print the final report again before "
     "accepting.");
+// Followed by the cancelled cheques still ticked, as "[1C000100], [2CEFT17]".
+inline const QString kAcceptCancelledTicked = QStringLiteral(
+    "The reconciliation has not been accepted: a cancelled cheque never counts as presented, but these cancelled "
+    "cheques are ticked as cleared. Untick them on the Uncleared Cheques page (if the bank has paid one, the payment "
+    "must be posted again): ");
 inline const QString kAcceptFailed =
     QStringLiteral("The reconciliation could not be accepted; nothing has been changed.");
 inline const QString kAccepted = QStringLiteral("The reconciliation has been accepted.");
@@ -55,7 +60,8 @@ ReconciliationStart ReadReconciliationStart(db::Transaction& tx);
 // In one snapshot transaction under the CONTROL lock (up to `attempts`
 // tries, `waitMs` apart): refuses a statement date on or before the last
 // one or after today and a reconciliation that another workstation accepted
-// meanwhile; recomputes the figures, requires the bank and trust-ledger
+// meanwhile, and one where a cancelled cheque of the list is ticked;
+// recomputes the figures, requires the bank and trust-ledger
 // tests and a final report printed for exactly these figures; then sets
 // CLEAREDATBANK "T" and STATEMENTDATE on exactly the rows the figures count
 // as presented and stores the statement date, the actual closing balance

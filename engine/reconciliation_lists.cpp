@@ -1,7 +1,9 @@
 #include "engine/reconciliation_lists.h"
 
 #include "engine/bank_reconciliation.h"
+#include "engine/payment_cancellation.h"
 #include "platform/db/control_lock.h"
+#include "platform/text/dates.h"
 
 namespace qm::trust {
 
@@ -31,7 +33,7 @@ void LoadUnclearedCheques(db::DataSet& ds, const QDate& upTo)
                                  "AND (CEXTERNAL IS NULL OR CEXTERNAL <> 'T') AND (CTYPE IS NULL OR CTYPE <> ?) AND ");
     QVariantList params{kPrintedChequeType};
     if (upTo.isValid()) {
-        sql += kChequeNotCancelledBySql;
+        sql += chequeNotCancelledBySql(QStringLiteral("CHEQUE"));
         params << endOfDayBound(upTo);
     } else {
         sql += QStringLiteral("(CANCELLED IS NULL OR CANCELLED <> 'T')");
@@ -45,6 +47,27 @@ void LoadUnclearedDeposits(db::DataSet& ds, const QDate& upTo)
          QStringLiteral("SELECT * FROM RECEIPT WHERE (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T') "
                         "AND (REXTERNAL IS NULL OR REXTERNAL <> 'T')"),
          QStringLiteral("RDATETIME"), QStringLiteral("DEPOSITSLIPNO, RDATETIME, RECEIPTNO"), {}, upTo);
+}
+
+QString cancelledChequeTickText(const QString& ref, const QDateTime& cancelledAt)
+{
+    const QString when = cancelledAt.isValid() ? QStringLiteral(" on ") + text::formatShortDate(cancelledAt.date())
+                                               : QString();
+    return QStringLiteral("Cheque [") + refBeforeCancellation(ref.trimmed()) + QStringLiteral("] was cancelled") + when +
+           QStringLiteral(" (reference ") + ref.trimmed() +
+           QStringLiteral(") and its amount has been credited back to the file, so it cannot be cleared. "
+                          "If the bank has paid this cheque, the payment must be posted again.");
+}
+
+QString ClearTickRefusal(db::Transaction& tx, const QString& ref)
+{
+    const QList<QVariantList> rows = db::queryRows(
+        tx, QStringLiteral("SELECT CANCELLED, ") + chequeCancelledAtSql(QStringLiteral("CHEQUE")) +
+                QStringLiteral(" FROM CHEQUE WHERE REF = ?"),
+        {ref});
+    if (rows.isEmpty() || !flagSet(rows.first().value(0)))
+        return {};
+    return cancelledChequeTickText(ref, rows.first().value(1).toDateTime());
 }
 
 std::vector<SlipGroup> groupBySlip(const std::vector<SlipRow>& rows)

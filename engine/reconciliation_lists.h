@@ -6,6 +6,7 @@
 #include "platform/db/dataset.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QVariant>
 
 #include <vector>
@@ -22,6 +23,14 @@ void LoadUnclearedCheques(db::DataSet& ds, const QDate& upTo);
 // The same for the deposits not cleared at the bank and not external, by
 // deposit slip, then date.
 void LoadUnclearedDeposits(db::DataSet& ds, const QDate& upTo);
+
+// Why the cheque `ref` of the list may not be ticked as cleared, or empty
+// when it may: a cancelled cheque (listed while its cancellation comes after
+// the statement date) never counts as presented, since its "CX" credit gives
+// the money back to the file; a bank that paid it needs the payment posted
+// again. The text names the cheque and its cancellation.
+QString ClearTickRefusal(db::Transaction& tx, const QString& ref);
+QString cancelledChequeTickText(const QString& ref, const QDateTime& cancelledAt);
 
 // The deposits of one slip in the list.
 struct SlipGroup {

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace qm::trust {
 
 namespace {
@@ -197,10 +199,19 @@ StatementParse readStatementFile(const QString& path, const StatementLayout& lay
 
 void ImportStatementLines(db::Transaction& tx, const std::vector<ImportedStatementLine>& lines)
 {
+    const QVariant last = db::queryValue(tx, QStringLiteral("SELECT MAX(RECNO) FROM ESTATEMENT"));
+    bool renumber = false;
+    if (!last.isNull() && !lines.empty()) {
+        const auto lowest = std::min_element(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+            return a.recNo < b.recNo;
+        });
+        renumber = lowest->recNo <= last.toInt();
+    }
     db::Statement st(tx, QStringLiteral("INSERT INTO ESTATEMENT (RECNO, SDATETIME, DESCRIPTION, REF, AMOUNT, ACCEPT) "
                                         "VALUES (?, ?, ?, ?, ?, 'F')"));
+    int next = last.toInt();
     for (const ImportedStatementLine& l : lines)
-        st.execute({l.recNo, l.at, l.description, l.ref.isEmpty() ? QVariant() : QVariant(l.ref),
+        st.execute({renumber ? ++next : l.recNo, l.at, l.description, l.ref.isEmpty() ? QVariant() : QVariant(l.ref),
                     l.amount.toVariant()});
 }
 

@@ -80,6 +80,10 @@ StatementParse readStatementFile(const QString& path, const StatementLayout& lay
 
 // Appends the lines to ESTATEMENT (ACCEPT "F") with one bound insert per line
 // in the caller's transaction, so the caller commits all of them or none.
+// Lines already there (a statement read before, not cleared) keep their
+// numbers; the new ones follow them: a file whose numbers all come after
+// the last line there keeps its own, otherwise its lines are numbered on
+// from that last line in the file's order, so no two lines share a number.
 void ImportStatementLines(db::Transaction& tx, const std::vector<ImportedStatementLine>& lines);
 
 inline const QString kClearStatementQuestion = QStringLiteral("About to clear statement, continue? ");

@@ -328,6 +328,10 @@ void Tfrm_BulkCheques::btn_CancelPaymentClick()
             prompter.warning(locked.text);
             return;
         }
+        if (const std::optional<QString> early = cancellationDateRefusal(*dm->defaultTx, p.ref, at)) {
+            prompter.warning(*early);
+            return;
+        }
         if (prompter.message(cancellationFinalQuestion(p), MsgType::Warning, BtnYes | BtnNo) != BtnYes)
             return;
         const Decision d = postCancellation(*dm->dbtr_QuillMar, Session{dm->dbQuillMar, globals::CurrentUser, p.fileNumber},

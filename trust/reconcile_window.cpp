@@ -187,6 +187,15 @@ void Tfrm_Reconcile::buildChequePage()
     chequeModel->addColumn(QStringLiteral("AMOUNT"), QStringLiteral("Amount"), kMoneyPicture);
     chequeModel->addCheckColumn(QStringLiteral("CLEAR"), QStringLiteral("Clear ?"), true);
     connectModel(chequeModel);
+    chequeModel->setEditCheck([this](int row, const QString& field, const QVariant& value) {
+        if (field != QLatin1String("CLEAR") || value.toString() != QLatin1String("T"))
+            return QString(); // taking a tick off is always allowed
+        try {
+            return ClearTickRefusal(*m_tx, qry_Cheque->valueAt(row, qry_Cheque->fieldIndex(QStringLiteral("REF"))).toString());
+        } catch (const db::DbError& e) {
+            return e.text();
+        }
+    });
     chequeFooter = addGridWithFooter(grd_Cheques, chequeModel, box, boxLayout, "chequeFooter");
     layout->addWidget(box, 1);
     HelpBtn = helpButton("HelpBtn", ts_UnclCheques, QStringLiteral("Quillmar.chm::/chap05_4_1.htm"));

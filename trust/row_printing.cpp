@@ -12,6 +12,8 @@
 #include "printing/print_services.h"
 #include "trust/receipt_print.h"
 
+#include <unistd.h>
+
 namespace qm::trust {
 
 void printReceiptRow(const QVariantMap& row, const QString& filePrefix, const QString& reference)
@@ -25,9 +27,11 @@ void printReceiptRow(const QVariantMap& row, const QString& filePrefix, const QS
                  controlValuesOf(control), programPrintServices());
 }
 
-bool printPaymentRow(const QVariantMap& row, const QString& filePrefix, const QString& reference)
+bool printPaymentRow(const QVariantMap& shownRow, const QString& filePrefix, const QString& reference)
 {
     Prompter& prompter = Prompter::instance();
+    const Session session{dm->dbQuillMar, globals::CurrentUser, shownRow.value(QStringLiteral("FILENUMBER")).toString()};
+    const QVariantMap row = withPrintStateNow(session, shownRow);
     Decision may = mayPrintCheque(row, globals::DisableChequePrinting);
     if (may.kind == Decision::Kind::Ask) {
         if (!prompter.confirm(may.text))
@@ -41,17 +45,26 @@ bool printPaymentRow(const QVariantMap& row, const QString& filePrefix, const QS
     const QDateTime now = Clock::instance().now();
     const ChequeValues v = chequeValuesOf(row, filePrefix, reference, now.date(), text::shortDateFormat());
     const QVariantMap control = db::readControlRow(*dm->defaultTx);
-    if (printCheque(chequePrintSetup(control, globals::ChequePrinter), v, programPrintServices()) !=
-        PrintOutcome::Printed)
-        return false;
-    const Decision stamped = stampChequePrinted(
-        Session{dm->dbQuillMar, globals::CurrentUser, row.value(QStringLiteral("FILENUMBER")).toString()},
-        v.chequeNumber, now);
-    if (!stamped.isDone()) {
-        prompter.error(stamped.text);
+    const QVariant shown = row.value(QStringLiteral("DATEPRINTED"));
+    // Stamped first: a program stopped from here on leaves a cheque that
+    // asks before it is printed again.
+    if (const Decision stamped = stampChequePrinted(session, v.chequeNumber, now, shown); !stamped.isDone()) {
+        if (stamped.kind == Decision::Kind::Refused)
+            prompter.warning(stamped.text);
+        else
+            prompter.error(stamped.text);
         return false;
     }
-    return true;
+    if (qEnvironmentVariable(kStopAfterChequeStampVariable) == QLatin1String("1"))
+        ::_exit(75); // the test seam: the program ends here as a kill would end it
+    // A print that throws may have gone out: its stamp stays.
+    if (printCheque(chequePrintSetup(control, globals::ChequePrinter), v, programPrintServices()) ==
+        PrintOutcome::Printed)
+        return true;
+    // Nothing went to the printer: the cheque is as it was.
+    if (const Decision back = unstampChequePrinted(session, v.chequeNumber, now, shown); !back.isDone())
+        prompter.error(back.text);
+    return false;
 }
 
 } // namespace qm::trust

@@ -201,6 +201,13 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         if (stored.typeId() == QMetaType::QString && stored.toString().isEmpty())
             stored = QVariant(); // an emptied cell is null
     }
+    if (m_editCheck) {
+        if (const QString refused = m_editCheck(index.row(), c.field, stored); !refused.isEmpty()) {
+            emit editFailed(refused, false);
+            emit dataChanged(index, index); // the box shows the value it keeps
+            return false;
+        }
+    }
     bool wePutInEdit = false;
     try {
         m_ds->moveTo(index.row());

@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include <functional>
+
 class QItemSelectionModel;
 
 namespace qm::ui {
@@ -38,6 +40,11 @@ public:
     // Whether an edit in the grid is posted at once (default) or left pending
     // until the data set moves or the window posts.
     void setAutoPost(bool on) { m_autoPost = on; }
+    // A window's own refusal of an edit before it is made: given the row, the
+    // field and the value to be stored, the text to show (editFailed), or
+    // empty to let it through.
+    using EditCheck = std::function<QString(int row, const QString& field, const QVariant& value)>;
+    void setEditCheck(EditCheck check) { m_editCheck = std::move(check); }
 
     // The text a cell shows.
     QString displayText(int row, int column) const;
@@ -67,6 +74,7 @@ private:
     bool m_autoPost = true;
     QPointer<QItemSelectionModel> m_selection;
     bool m_syncing = false;
+    EditCheck m_editCheck;
 };
 
 } // namespace qm::ui

@@ -5,11 +5,17 @@
 #include "engine/bank_reconciliation.h"
 #include "engine/payment_cancellation.h"
 #include "engine/reconciliation_acceptance.h"
+#include "engine/reconciliation_lists.h"
+#include "platform/db/dataset.h"
 #include "platform/db/control_lock.h"
 #include "support/money_printer.h"
 #include "support/sample_postings.h"
 #include "support/temp_database.h"
 #include "support/test_clock.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -362,6 +368,20 @@ protected:
         return in;
     }
 
+    // February's statement, opening where the accepted January closed.
+    ReconciliationInput februaryAfterJanuary(Money actualClosing)
+    {
+        const ReconciliationStart start = ReadReconciliationStart(tx);
+        tx.commit();
+        ReconciliationInput february;
+        february.statementDate = QDate(2026, 2, 28);
+        february.lastStatementDate = start.lastStatementDate;
+        february.openingBank = *start.openingBank;
+        february.openingCashBook = *start.openingCashBook;
+        february.actualClosing = actualClosing;
+        return february;
+    }
+
     Reconciliation reconcileNow(const ReconciliationInput& in)
     {
         const Reconciliation r = Reconcile(tx, in);
@@ -369,11 +389,22 @@ protected:
         return r;
     }
 
-    void cancelPayment()
+    void post(const QString& ref, const QDateTime& when, double amount)
     {
-        setCancelTick(db.conn(), "EFT1", true);
+        trust::PaymentPosting payment = test::samplePayment(file, when, amount, "EFT", ref);
+        PostingTransaction t(tx, {});
+        EXPECT_EQ(t.run([&](PostingContext& c) { payment.write(c); }), PostingOutcome::Posted)
+            << t.failure().toStdString();
+    }
+
+    // Cancels the payment `ref`, dated `when` (default: now).
+    void cancelPayment(const QString& ref = "EFT1", QDateTime when = {})
+    {
+        if (!when.isValid())
+            when = clock.now();
+        setCancelTick(db.conn(), ref, true);
         const auto row = db::queryRows(tx, "SELECT REF, FILENUMBER, VORP, CTYPE, CLEAR, CLEAREDATBANK, CANCEL, "
-                                           "CANCELLED, AMOUNT FROM CHEQUE WHERE REF = 'EFT1'");
+                                           "CANCELLED, AMOUNT FROM CHEQUE WHERE REF = ?", {ref});
         tx.commit();
         ASSERT_EQ(row.size(), 1);
         QVariantMap m;
@@ -381,7 +412,7 @@ protected:
                                 "AMOUNT"};
         for (int i = 0; i < names.size(); ++i)
             m.insert(names[i], row[0][i]);
-        ASSERT_EQ(postCancellation(tx, session, PaymentToCancel::fromRow(m), clock.now(), "Cheque has been lost"),
+        ASSERT_EQ(postCancellation(tx, session, PaymentToCancel::fromRow(m), when, "Cheque has been lost"),
                   Decision::done(QStringLiteral("This Payment has been cancelled successfully!")));
     }
 };
@@ -423,17 +454,160 @@ TEST_F(ReconciliationAfterALaterCancellation, JanuaryStillBalancesAndIsAccepted)
     tx.commit();
 
     // February opens at 1,000 and balances with the cheque gone.
-    const ReconciliationStart start = ReadReconciliationStart(tx);
-    tx.commit();
-    ReconciliationInput february;
-    february.statementDate = QDate(2026, 2, 28);
-    february.lastStatementDate = start.lastStatementDate;
-    february.openingBank = *start.openingBank;
-    february.openingCashBook = *start.openingCashBook;
-    february.actualClosing = dollars(1000.00);
+    const ReconciliationInput february = februaryAfterJanuary(dollars(1000.00));
     const Reconciliation next = reconcileNow(february);
     EXPECT_EQ(next.figures.unpresentedCheques, Money());
     EXPECT_EQ(next.figures.trustBalance, dollars(1000.00));
     EXPECT_EQ(next.figures.ledgerBalance, dollars(1000.00));
     EXPECT_TRUE(next.balanced());
+    // The cash book counts the credit-back among February's receipts, as it
+    // counted the cheque among January's drawn cheques: the books are right.
+    EXPECT_EQ(next.figures.receipts, dollars(200.00));
+    EXPECT_EQ(next.figures.cashBookBalance, dollars(1000.00));
+    EXPECT_EQ(next.outcome(), Decision::done(kReconciledInBalance));
+
+    // A payment drawn and cancelled within the period: on both sides.
+    post("EFT3", at(2026, 2, 10, 9), 150.00);
+    cancelPayment("EFT3", at(2026, 2, 12, 9));
+    const Reconciliation both = reconcileNow(february);
+    EXPECT_EQ(both.figures.drawnCheques, dollars(150.00));
+    EXPECT_EQ(both.figures.receipts, dollars(350.00));
+    EXPECT_EQ(both.figures.cashBookBalance, dollars(1000.00));
+    EXPECT_EQ(both.outcome(), Decision::done(kReconciledInBalance));
+}
+
+// The bank paid EFT1 on 30 January; the office, not knowing, cancelled it on
+// 3 February and ticks it on the January statement. A cancelled cheque never
+// counts as presented: the tick is refused, a tick already there counts for
+// nothing and stops Accept, and the January statement balances once the
+// payment is posted again.
+TEST_F(ReconciliationAfterALaterCancellation, ACancelledChequeTheBankPaidIsNeverPresented)
+{
+    cancelPayment();
+    const QString refusal = ClearTickRefusal(tx, "1CEFT1");
+    tx.commit();
+    EXPECT_EQ(refusal, "Cheque [EFT1] was cancelled on 03/02/2026 (reference 1CEFT1) and its amount has been credited "
+                       "back to the file, so it cannot be cleared. If the bank has paid this cheque, the payment must "
+                       "be posted again.");
+    EXPECT_EQ(ClearTickRefusal(tx, "EFT1"), QString()); // no longer there under its old reference
+    tx.commit();
+
+    // Ticked all the same (an older tick, another program): still un-presented.
+    db::exec(tx, "UPDATE CHEQUE SET CLEAR = 'T'");
+    tx.commit();
+    ReconciliationInput in = january();
+    in.actualClosing = dollars(800.00); // the bank paid it
+    const Reconciliation ticked = reconcileNow(in);
+    EXPECT_EQ(ticked.figures.presentedCheques, Money());
+    EXPECT_EQ(ticked.figures.unpresentedCheques, dollars(200.00));
+    EXPECT_EQ(ticked.outcome(), Decision::refused(kStatementBalanceMismatch));
+
+    // The office posts the payment again, dated in January, and ticks it.
+    post("EFT2", at(2026, 1, 31, 9), 200.00);
+    db::exec(tx, "UPDATE CHEQUE SET CLEAR = 'T' WHERE REF = 'EFT2'");
+    tx.commit();
+    const Reconciliation reposted = reconcileNow(in);
+    EXPECT_EQ(reposted.figures.presentedCheques, dollars(200.00));
+    EXPECT_EQ(reposted.figures.unpresentedCheques, dollars(200.00)); // the cancelled one, until its credit
+    EXPECT_EQ(reposted.figures.ledgerBalance, dollars(600.00));
+    EXPECT_EQ(reposted.outcome(), Decision::done(kReconciledInBalance));
+
+    AcceptRequest a;
+    a.input = in;
+    a.today = QDate(2026, 2, 3);
+    a.finalReportFigures = reposted.figures;
+    EXPECT_EQ(AcceptReconciliation(tx, a, 1, 0, [](int) {}), Decision::refused(kAcceptCancelledTicked + "[1CEFT1]"));
+    EXPECT_EQ(db::queryRows(tx, "SELECT COUNT(*) FROM CHEQUE WHERE CLEAREDATBANK = 'T'"), (QList<QVariantList>{{0}}));
+    db::exec(tx, "UPDATE CHEQUE SET CLEAR = 'F' WHERE REF = '1CEFT1'");
+    tx.commit();
+    EXPECT_EQ(AcceptReconciliation(tx, a, 1, 0, [](int) {}), Decision::done(kAccepted));
+    EXPECT_EQ(db::queryRows(tx, "SELECT REF, CLEAREDATBANK FROM CHEQUE ORDER BY REF"),
+              (QList<QVariantList>{{"1CEFT1", "F"}, {"EFT2", "T"}}));
+    tx.commit();
+
+    // February: the credit-back brings the file to 800, as the bank holds.
+    const Reconciliation next = reconcileNow(februaryAfterJanuary(dollars(800.00)));
+    EXPECT_EQ(next.figures.unpresentedCheques, Money());
+    EXPECT_EQ(next.figures.ledgerBalance, dollars(800.00));
+    EXPECT_EQ(next.outcome(), Decision::done(kReconciledInBalance));
+}
+
+// When a cheque was cancelled, for the reconciliation, is the date of its
+// "CX" credit; DATETIMECANCELLED (now the moment the cancellation was
+// entered) stands in only where no credit is found, as in rows stored while
+// it held the typed date.
+TEST(BankReconciliationCancelled, TheCancellationDateIsTheCreditsDate)
+{
+    test::TempDatabase db;
+    db::Transaction tx{db.conn(), db::TxKind::ReadCommitted};
+    const QString file = QStringLiteral("       101");
+    const QString other = QStringLiteral("       202");
+    struct Row {
+        const char* ref;
+        QString file;
+        QDateTime paid;
+        QDateTime datetimeCancelled;
+        QDateTime credit; // the "CX" row's date; invalid: none
+        QString creditFile;
+        QDateTime expected;
+    };
+    const Row rows[] = {
+        // entered on 20 February, dated 3 February
+        {"1CEFT5", file, at(2026, 1, 10), at(2026, 2, 20, 16), at(2026, 2, 3, 9), file, at(2026, 2, 3, 9)},
+        // stored while DATETIMECANCELLED held the typed date, credit there
+        {"1CEFT6", file, at(2026, 1, 10), at(2026, 2, 3, 9), at(2026, 2, 3, 9), file, at(2026, 2, 3, 9)},
+        // stored so, and the credit no longer in the ledger
+        {"1CEFT7", file, at(2026, 1, 10), at(2026, 2, 3, 9), {}, {}, at(2026, 2, 3, 9)},
+        // a reference reused after its cancellation finds its own credit
+        {"1CEFT8", file, at(2026, 1, 10), at(2026, 1, 20), at(2026, 1, 20), file, at(2026, 1, 20)},
+        {"2CEFT8", file, at(2026, 2, 1), at(2026, 3, 1), at(2026, 3, 1), file, at(2026, 3, 1)},
+        // another file's credit of the same reference is not this cheque's
+        {"1CEFT9", file, at(2026, 1, 10), at(2026, 3, 10), at(2026, 2, 3, 9), other, at(2026, 3, 10)},
+    };
+    int seq = 0;
+    for (const Row& r : rows) {
+        db::exec(tx, "INSERT INTO CHEQUE (REF, FILENUMBER, DATETIME, AMOUNT, CTYPE, CLEAR, CLEAREDATBANK, CANCELLED, "
+                     "CEXTERNAL, DATETIMECANCELLED) VALUES (?, ?, ?, 200, 'EFT', 'F', 'F', 'T', 'F', ?)",
+                 {r.ref, r.file, r.paid, r.datetimeCancelled});
+        if (r.credit.isValid())
+            db::exec(tx, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE, REF) "
+                         "VALUES (?, ?, ?, 200, 'CX', ?)",
+                     {++seq, r.creditFile, r.credit, refBeforeCancellation(r.ref)});
+    }
+    tx.commit();
+    QList<QVariantList> expected;
+    for (const Row& r : rows)
+        expected << QVariantList{r.ref, r.expected};
+    std::sort(expected.begin(), expected.end(),
+              [](const QVariantList& a, const QVariantList& b) { return a[0].toString() < b[0].toString(); });
+    EXPECT_EQ(db::queryRows(tx, "SELECT REF, " + chequeCancelledAtSql("CHEQUE") + " FROM CHEQUE ORDER BY REF"),
+              expected);
+    tx.commit();
+
+    // The list, the figures and the acceptance follow it: on 5 February
+    // 2CEFT8 and 1CEFT9 still wait for the bank.
+    auto listTx = std::make_shared<db::Transaction>(db.conn(), db::TxKind::ReadCommitted);
+    db::DataSet list(listTx);
+    LoadUnclearedCheques(list, QDate(2026, 2, 5));
+    QStringList listed;
+    for (int i = 0; i < list.recordCount(); ++i)
+        listed << list.valueAt(i, list.fieldIndex("REF")).toString();
+    EXPECT_EQ(listed, (QStringList{"1CEFT9", "2CEFT8"}));
+    list.close();
+    listTx->commit();
+    ReconciliationInput in;
+    in.statementDate = QDate(2026, 2, 5);
+    EXPECT_EQ(Reconcile(tx, in).figures.unpresentedCheques, dollars(400.00));
+    tx.commit();
+
+    // The two report definitions use the same rule; the drawn cheques show
+    // the same date.
+    const auto sqlOf = [](const char* name) {
+        QFile f(QStringLiteral(QUILLMAR_SOURCE_DIR "/reports/") + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return QJsonDocument::fromJson(f.readAll()).object().value("sql").toString();
+    };
+    for (const char* name : {"Reconciliation.rpt", "FinalReconciliation.rpt"})
+        EXPECT_TRUE(sqlOf(name).contains(chequeNotCancelledBySql("C").replace("?", ":statementDate.next"))) << name;
+    EXPECT_TRUE(sqlOf("DrawnCheques.rpt").contains(chequeCancelledAtSql("C") + " AS CANCELLEDON"));
 }

@@ -90,19 +90,32 @@ TEST_F(PrintRows, StampChequePrinted)
 {
     addPayment("000042", "Cheque", "F", QVariant());
     const Session session{db.conn(), "Administrator", kFile};
-    EXPECT_EQ(stampChequePrinted(session, "000042", kPrinted), Decision::done());
+    EXPECT_EQ(stampChequePrinted(session, "000042", kPrinted, QVariant()), Decision::done());
     EXPECT_EQ(payment("000042").value("DATEPRINTED").toDateTime(), kPrinted);
 
-    // Held by another workstation: nothing stored, the text says the cheque went out.
+    // Printed elsewhere since the window showed it: refused, nothing stored.
+    const Decision changed = stampChequePrinted(session, "000042", kPrinted.addDays(2), QVariant());
+    EXPECT_EQ(changed.kind, Decision::Kind::Refused);
+    EXPECT_EQ(payment("000042").value("DATEPRINTED").toDateTime(), kPrinted);
+
+    // Held by another workstation: nothing stored, and the cheque must not be printed.
     auto other = db.attachAnother();
     db::Transaction holder(other, db::TxKind::ReadCommitted);
     ASSERT_EQ(db::exec(holder, "SELECT REF FROM CHEQUE WHERE REF = '000042' WITH LOCK"), 1);
-    const Decision held = stampChequePrinted(session, "000042", kPrinted.addDays(1));
+    const Decision held = stampChequePrinted(session, "000042", kPrinted.addDays(1), kPrinted);
     EXPECT_EQ(held.kind, Decision::Kind::Failed);
-    EXPECT_TRUE(held.text.startsWith("The cheque has been printed, but its print date could not be saved: "))
+    EXPECT_TRUE(held.text.startsWith("The cheque has not been printed, because its print date could not be saved "
+                                     "first: "))
         << held.text.toStdString();
     holder.rollback();
     EXPECT_EQ(payment("000042").value("DATEPRINTED").toDateTime(), kPrinted);
+
+    // A reprint that did not go out puts the earlier date back; the first print's, none.
+    ASSERT_EQ(stampChequePrinted(session, "000042", kPrinted.addDays(1), kPrinted), Decision::done());
+    EXPECT_EQ(unstampChequePrinted(session, "000042", kPrinted.addDays(1), kPrinted), Decision::done());
+    EXPECT_EQ(payment("000042").value("DATEPRINTED").toDateTime(), kPrinted);
+    EXPECT_EQ(unstampChequePrinted(session, "000042", kPrinted, QVariant()), Decision::done());
+    EXPECT_TRUE(payment("000042").value("DATEPRINTED").isNull());
 }
 
 TEST_F(PrintRows, ValuesFromTheRowAndControl)

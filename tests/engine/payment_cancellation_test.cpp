@@ -132,13 +132,15 @@ TEST_F(PaymentCancellationTest, ACreditBackAndANewReferenceEachTimeAReferenceIsR
                                            "credited back to the Trust Account, continue?");
         EXPECT_EQ(cancellationFinalQuestion(p), "        $130.25 will be credited to the ledger of File: [123] "
                                                 "FINAL Confirmation");
-        const QDateTime at(kDay.addDays(1), QTime(7, 45, 12));
+        const QDateTime at(kDay.addDays(1), QTime(7, 45, 12)); // back-dated by 45 minutes
         EXPECT_EQ(postCancellation(posting, session, p, at, "Cheque has been lost"), Decision::done(kCancelled));
 
         EXPECT_EQ(balance(), before); // the credit equals the payment's debit
+        // DATETIMECANCELLED: the moment the cancellation was entered; the
+        // typed date is the credit's.
         EXPECT_EQ(rows("SELECT REF, CANCELLED, DATETIMECANCELLED, CANCELLEDBYUSER, AMOUNT FROM CHEQUE WHERE REF = ?",
                        {expected}),
-                  (QList<QVariantList>{{expected, "T", at, "Clerk", 130.25}}));
+                  (QList<QVariantList>{{expected, "T", kNow, "Clerk", 130.25}}));
         const auto cx = rows("SELECT L.FILENUMBER, L.CR_AMOUNT, L.DB_AMOUNT, L.LDATETIME, L.DETAILS, L.PAYEE, L.REF, "
                              "L.LUSER, X.LREF FROM LEDGER L JOIN TXREF X ON X.TRUSTSEQ = L.SEQNO "
                              "WHERE L.LTYPE = 'CX' ORDER BY L.SEQNO DESC");
@@ -149,6 +151,43 @@ TEST_F(PaymentCancellationTest, ACreditBackAndANewReferenceEachTimeAReferenceIsR
         EXPECT_EQ(value("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'MC'").toInt(), expected.startsWith('1') ? 1 : 2);
         EXPECT_EQ(cancellationRefusal(read, PaymentToCancel::fromRow(cheque(expected))).text,
                   "This is a previous cancellation reference and cannot be cancelled");
+    }
+}
+
+// A cancellation dated before the payment would give the file a credit for
+// money that had not gone out yet: refused before anything is written.
+TEST_F(PaymentCancellationTest, NotDatedBeforeThePayment)
+{
+    sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) VALUES (1, ?, ?, 1000, 'MR')",
+        {kFile, QDateTime(kDay.addDays(-3), QTime(9, 0))});
+    sql("UPDATE CONTROL SET LASTTRUSTSEQNO = 1");
+    const QString refused = QStringLiteral(
+        "A payment cannot be cancelled before it was made: payment [EFT17] was made on 10/07/2024 10:00:00 and the "
+        "cancellation is dated %1. Please enter a date and time on or after the payment's.");
+    struct Case {
+        const char* name;
+        QDateTime at;
+        Decision decision;
+    };
+    const Case cases[] = {
+        {"the day before", kAt.addDays(-1), Decision::refused(refused.arg("09/07/2024 10:00:00"))},
+        {"a second before", kAt.addSecs(-1), Decision::refused(refused.arg("10/07/2024 09:59:59"))},
+        {"the same moment", kAt, Decision::done(kCancelled)},
+        {"the day after", kAt.addDays(1), Decision::done(kCancelled)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("DELETE FROM CHEQUE");
+        const PaymentToCancel p = pay("EFT17", 50);
+        EXPECT_EQ(cancellationDateRefusal(read, "EFT17", c.at).value_or(QString()),
+                  c.decision.isDone() ? QString() : c.decision.text);
+        read.commit();
+        const auto before = everything();
+        EXPECT_EQ(postCancellation(posting, session, p, c.at, "Lost"), c.decision);
+        if (!c.decision.isDone())
+            EXPECT_EQ(everything(), before);
+        else
+            EXPECT_EQ(value("SELECT LDATETIME FROM LEDGER WHERE LTYPE = 'CX' ORDER BY SEQNO DESC").toDateTime(), c.at);
     }
 }
 

@@ -147,3 +147,36 @@ TEST(StatementImport, FileLinesStoredInEStatement)
 
     EXPECT_FALSE(readStatementFile(db.dir() + "/missing.csv", withHeading()).ok());
 }
+
+// A second statement read without "Clear Statement" goes after the first:
+// its lines are numbered on from the last line there, unless the bank's
+// own numbers already follow it.
+TEST(StatementImport, ASecondStatementIsNumberedAfterTheLinesAlreadyThere)
+{
+    test::TempDatabase db;
+    db::Transaction tx(db.conn(), db::TxKind::ReadCommitted);
+    const auto line = [](int recNo, const char* ref, double amount) {
+        return ImportedStatementLine{recNo, day(2026, 3, 31), QStringLiteral("Cheque"), QString::fromLatin1(ref),
+                                     Money::fromDouble(amount)};
+    };
+    const auto stored = [&] {
+        tx.commit();
+        return db::queryRows(tx, "SELECT RECNO, REF FROM ESTATEMENT ORDER BY RECNO, REF");
+    };
+    ImportStatementLines(tx, {line(1, "100", -10), line(2, "101", -20)});
+    EXPECT_EQ(stored(), (QList<QVariantList>{{1, "100"}, {2, "101"}}));
+
+    // The next statement numbers its lines from 1 again.
+    ImportStatementLines(tx, {line(1, "102", -30), line(2, "103", -40), line(3, "104", -50)});
+    EXPECT_EQ(stored(), (QList<QVariantList>{{1, "100"}, {2, "101"}, {3, "102"}, {4, "103"}, {5, "104"}}));
+
+    // A bank that numbers on across statements keeps its numbers.
+    ImportStatementLines(tx, {line(9, "105", -60), line(10, "106", -70)});
+    EXPECT_EQ(stored(), (QList<QVariantList>{{1, "100"}, {2, "101"}, {3, "102"}, {4, "103"}, {5, "104"}, {9, "105"},
+                                           {10, "106"}}));
+
+    // After Clear Statement the file's own numbers are used again.
+    ClearStatement(tx);
+    ImportStatementLines(tx, {line(1, "107", -80)});
+    EXPECT_EQ(stored(), (QList<QVariantList>{{1, "107"}}));
+}

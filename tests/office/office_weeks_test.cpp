@@ -671,17 +671,16 @@ void OfficeWeeks::reconcile()
     r->PageControl1->setCurrentWidget(r->ts_Reconcile);
     r->ced_ActualBalance->setValue(25740.40);
     r->btn_Reconcile->click();
-    // The bank and the ledgers agree. The payment cancelled in the period
-    // counts among the cheques drawn while its credit back is no receipt,
-    // so the cash book alone is out by it; that test does not hold up the
-    // reports or Accept.
-    EXPECT_EQ(prompter.lastText(), trust::kCashBookMismatch);
+    // The bank, the cash book and the ledgers agree: the payment cancelled
+    // in the period counts among the cheques drawn and its credit back
+    // among the receipts.
+    EXPECT_EQ(prompter.lastText(), trust::kReconciledInBalance);
     EXPECT_EQ(r->ced_ClosingBalance->value(), 25740.40);
     EXPECT_EQ(r->ced_TrustBalance->value(), 25290.40);
     EXPECT_EQ(r->ced_TotalLedgerBal->value(), 25290.40);
     EXPECT_EQ(r->ced_TotalCashBalance->value(), 25290.40);
     EXPECT_EQ(r->ced_DrawnCheques->value(), 1250.0);
-    EXPECT_EQ(r->ced_TrustBalance2->value(), 25190.40);
+    EXPECT_EQ(r->ced_TrustBalance2->value(), 25290.40);
     EXPECT_EQ(r->ced_UnpresentedCheques->value(), 450.0);
 
     r->BitBtn5->click();
@@ -706,7 +705,7 @@ void OfficeWeeks::reconcile()
         stillOut << r->qry_Cheque->valueAt(row, "REF").toString();
     EXPECT_EQ(stillOut, QStringList{"000101"});
     closeWindows();
-    expectNoSurprises({trust::kCashBookMismatch});
+    expectNoSurprises();
 }
 
 void OfficeWeeks::interestAndFeeRuns()

@@ -27,6 +27,8 @@ bool MemoryPrintSink::openPrinter(const QString& name)
 
 bool MemoryPrintSink::startJob(const QString& title, JobFormat format)
 {
+    if (beforeJob)
+        beforeJob();
     if (!m_isOpen || running())
         return false;
     jobs.push_back(Job{m_open, title, format, {}, JobState::Running});

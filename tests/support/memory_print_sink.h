@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace qm::print {
@@ -27,6 +28,9 @@ public:
     bool failFinish = false;
     // A write fails once the job would hold more than this many bytes (-1: never).
     qsizetype failWriteAfter = -1;
+    // Runs as each job starts: a test looks at what is committed then, or
+    // throws to cut the print off there.
+    std::function<void()> beforeJob;
 
     std::vector<Job> jobs;
     QStringList opened;    // every printer name asked for, in order

@@ -5,6 +5,7 @@
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "core/search_file_dialog.h"
+#include "engine/payment_cancellation.h"
 #include "platform/db/control_lock.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/data_grid.h"
@@ -13,7 +14,9 @@
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/date_time_entry_dialog.h"
 #include "platform/ui/money_edit.h"
+#include "support/fake_office_print_services.h"
 #include "support/key_input.h"
+#include "support/memory_print_sink.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_database.h"
 #include "support/widget_answers.h"
@@ -21,8 +24,10 @@
 #include "trust/bulk_cheques.h"
 #include "trust/bulk_receipts.h"
 #include "trust/hold_acc_list_dialog.h"
+#include "printing/print_services.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -472,6 +477,18 @@ TEST_F(BulkWindowsTest, CancellingAPaymentFromTheGrid)
     EXPECT_TRUE(prompter.done());
     EXPECT_EQ(everything(), before);
 
+    // Dated before the payment was made: refused before anything is written.
+    prompter.clear();
+    prompter.answer(BtnYes);
+    prompter.input("Cheque has been lost");
+    dateDialog(QDateTime(kToday, kTime.addSecs(-1)));
+    ASSERT_TRUE(dm->tbl_Cheque->locate("REF", "EFT17"));
+    w.btn_CancelPayment->click();
+    EXPECT_EQ(messages(), (QStringList{question, cancellationBeforePaymentText("EFT17", QDateTime(kToday, kTime),
+                                                                               QDateTime(kToday, kTime.addSecs(-1)))}));
+    EXPECT_TRUE(prompter.done());
+    EXPECT_EQ(everything(), before);
+
     // The cancellation: a CX credit back and the payment's new reference.
     prompter.clear();
     prompter.answer(BtnYes);
@@ -530,4 +547,53 @@ TEST_F(BulkWindowsTest, CancellingAPaymentFromTheGrid)
                            "to the ledger it will not show up on your Cancelled Cheques screen!"}));
     EXPECT_EQ(value("SELECT COUNT(*) FROM CHEQUE WHERE REF = '000311'").toInt(), 0);
     EXPECT_EQ(value("SELECT COUNT(*) FROM LEDGER"), ledgerRows);
+}
+
+// Print Payment of the bulk window stamps the cheque before printing: a
+// print that does not go out leaves no stamp, one cut off after the job
+// started leaves it and the next print asks first.
+TEST_F(BulkWindowsTest, PrintPaymentStampsFirstAndTakesTheStampBackWhenNothingWentOut)
+{
+    print::MemoryPrintSink sink;
+    test::FakeOfficePrintServices printing{sink};
+    installProgramPrintServices(&printing.services);
+    const QString templ = printing.dir.filePath("cheque.txt");
+    {
+        QFile f(templ);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Cheque (ChequeNumber)|\r\n");
+    }
+    sql("UPDATE CONTROL SET CHEQUEPRINTER = 'Office Cheques', CHEQUEPRTTEXT = 'T', CHEQUETEMPLATETEXT = ?", {templ});
+    ledger(kFile, QDateTime(kToday.addDays(-3), QTime(9, 0)), 1000);
+    Tfrm_BulkCheques w;
+    enterPayment(w, "123", "Cheque", "10");
+    prompter.answer(BtnYes);
+    prompter.input("124");
+    w.btn_ChequeSave->click();
+    ASSERT_EQ(value("SELECT COUNT(*) FROM CHEQUE WHERE REF = '124'").toInt(), 1);
+    const auto stamp = [&] { return value("SELECT DATEPRINTED FROM CHEQUE WHERE REF = '124'"); };
+    const auto print = [&](std::initializer_list<Btn> answers) {
+        prompter.clear();
+        for (Btn a : answers)
+            prompter.answer(a);
+        ASSERT_TRUE(dm->tbl_Cheque->locate("REF", "124"));
+        w.btn_PrintPayment->click();
+    };
+
+    QVariant atTheJob;
+    sink.failStart = true;
+    sink.beforeJob = [&] { atTheJob = stamp(); };
+    print({BtnYes});
+    EXPECT_EQ(atTheJob.toDateTime(), clock.now());
+    EXPECT_TRUE(stamp().isNull());
+
+    sink.failStart = false;
+    sink.beforeJob = [] { throw std::runtime_error("The printer connection was lost"); };
+    print({BtnYes});
+    EXPECT_EQ(stamp().toDateTime(), clock.now());
+    sink.beforeJob = nullptr;
+    print({BtnNo});
+    EXPECT_EQ(messages(), QStringList{"Cheque 124 was printed on 10/07/2024, print it again?"});
+    EXPECT_EQ(sink.finishedCount(), 0);
+    installProgramPrintServices(nullptr);
 }

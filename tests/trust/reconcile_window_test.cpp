@@ -520,3 +520,30 @@ TEST_F(ReconcileAfterALaterCancellation, JanuaryListsReportsAndAcceptsTheChequeA
     w->PageControl1->setCurrentWidget(w->ts_UnclCheques);
     EXPECT_TRUE(column(w->qry_Cheque, "REF").isEmpty());
 }
+
+// The grid refuses to tick a cancelled cheque, naming it and its
+// cancellation; a tick already there can be taken off.
+TEST_F(ReconcileAfterALaterCancellation, TheGridRefusesToTickACancelledCheque)
+{
+    auto w = open();
+    w->setStatementDate(QDate(2026, 1, 31));
+    w->PageControl1->setCurrentWidget(w->ts_UnclDeposits);
+    w->PageControl1->setCurrentWidget(w->ts_UnclCheques);
+    ASSERT_EQ(column(w->qry_Cheque, "REF"), QStringList{"1CEFT1"});
+    const QModelIndex cell = w->chequeModel->index(0, w->chequeModel->columnOf("CLEAR"));
+    prompter.clear();
+    EXPECT_FALSE(w->chequeModel->setData(cell, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(prompter.texts(), QStringList{"Cheque [EFT1] was cancelled on 03/02/2026 (reference 1CEFT1) and its "
+                                            "amount has been credited back to the file, so it cannot be cleared. If "
+                                            "the bank has paid this cheque, the payment must be posted again."});
+    w->PageControl1->setCurrentWidget(w->ts_Reconcile);
+    EXPECT_EQ(rows("SELECT CLEAR FROM CHEQUE"), (QList<QVariantList>{{"F"}}));
+
+    sql("UPDATE CHEQUE SET CLEAR = 'T'");
+    w->PageControl1->setCurrentWidget(w->ts_UnclCheques);
+    prompter.clear();
+    EXPECT_TRUE(w->chequeModel->setData(cell, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_TRUE(prompter.texts().isEmpty());
+    w->PageControl1->setCurrentWidget(w->ts_Reconcile);
+    EXPECT_EQ(rows("SELECT CLEAR FROM CHEQUE"), (QList<QVariantList>{{"F"}}));
+}

@@ -29,10 +29,13 @@
 #include "printing/print_services.h"
 #include "trust/register_trust_windows.h"
 #include "office/report_window.h"
+#include "engine/cheque_receipt_printing.h"
 #include "engine/trust_entry_checks.h"
+#include "trust/row_printing.h"
 #include "trust/trust_page.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -1053,6 +1056,17 @@ struct TrustPagePrintTest : TrustPageTest {
         f.write(bytes);
         return path;
     }
+    // The payments page of a file holding 1,000, cheques printed from a text
+    // layout on "Office Cheques", the next cheque number 42.
+    void openPaymentsWithAChequeLayout()
+    {
+        const QString templ = writeTemplate("cheque.txt", "Cheque (ChequeNumber)|Pay (Payee)|\r\n");
+        sql("UPDATE CONTROL SET CHEQUEPRINTER = ?, CHEQUEPRTTEXT = 'T', CHEQUETEMPLATETEXT = ?, LASTCHEQUENUMBER = 41",
+            {"Office Cheques", templ});
+        ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 1000.0, {});
+        open();
+        page->showPage(TrustPage::Page::Payments);
+    }
 };
 
 TEST_F(TrustPagePrintTest, PrintReceiptSendsTheCurrentReceiptToTheReceiptPrinter)
@@ -1089,12 +1103,7 @@ TEST_F(TrustPagePrintTest, PrintReceiptSendsTheCurrentReceiptToTheReceiptPrinter
 
 TEST_F(TrustPagePrintTest, PrintPaymentPrintsAChequeAndStampsItsPrintDate)
 {
-    const QString templ = writeTemplate("cheque.txt", "Cheque (ChequeNumber)|Pay (Payee)|\r\n");
-    sql("UPDATE CONTROL SET CHEQUEPRINTER = ?, CHEQUEPRTTEXT = 'T', CHEQUETEMPLATETEXT = ?, LASTCHEQUENUMBER = 41",
-        {"Office Cheques", templ});
-    ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 1000.0, {});
-    open();
-    page->showPage(TrustPage::Page::Payments);
+    openPaymentsWithAChequeLayout();
     enterPayment("EFT", "10");
     savePayment({"EFT7"});
     prompter.clear();
@@ -1129,6 +1138,133 @@ TEST_F(TrustPagePrintTest, PrintPaymentPrintsAChequeAndStampsItsPrintDate)
     page->btn_PrintPayment->click();
     EXPECT_EQ(shown(), QStringList{"Sorry, cheque creation and printing has been disabled at your workstation"});
     EXPECT_EQ(sink.jobs.size(), 1u);
+}
+
+// A cheque is stamped (and the stamp committed) before it goes to the
+// printer. A print that does not go out takes the stamp back; one cut off
+// once the job has started leaves it, and the next Print Payment asks first.
+TEST_F(TrustPagePrintTest, PrintPaymentStampsFirstAndTakesTheStampBackWhenNothingWentOut)
+{
+    openPaymentsWithAChequeLayout();
+    enterPayment("Cheque", "25", "Vendor's Agent");
+    savePayment({"000042"});
+    const auto stamp = [&] { return value("SELECT DATEPRINTED FROM CHEQUE WHERE REF = '000042'"); };
+    const auto print = [&](std::initializer_list<Btn> answers) {
+        prompter.clear();
+        for (Btn a : answers)
+            prompter.answer(a);
+        ASSERT_TRUE(page->dxDBGrid2->dataSet()->locate("REF", "000042"));
+        page->btn_PrintPayment->click();
+    };
+    const QString stationery = QStringLiteral("Cheque stationery loaded in printer and aligned?");
+
+    // The printer refuses the job: stamped while it was tried, gone after.
+    QVariant atTheJob;
+    sink.failStart = true;
+    sink.beforeJob = [&] { atTheJob = stamp(); };
+    print({BtnYes});
+    EXPECT_EQ(atTheJob.toDateTime(), clock.now());
+    EXPECT_TRUE(stamp().isNull());
+    ASSERT_EQ(shown().size(), 2);
+    EXPECT_EQ(shown().first(), stationery);
+    // Stationery not ready: nothing printed, no stamp.
+    sink.failStart = false;
+    print({BtnNo});
+    EXPECT_EQ(shown(), QStringList{stationery});
+    EXPECT_TRUE(stamp().isNull());
+    EXPECT_EQ(sink.finishedCount(), 0);
+
+    // Cut off once the job has started: the stamp stays.
+    sink.beforeJob = [] { throw std::runtime_error("The printer connection was lost"); };
+    print({BtnYes});
+    EXPECT_EQ(shown(), (QStringList{stationery, "The printer connection was lost"}));
+    EXPECT_EQ(stamp().toDateTime(), clock.now());
+    sink.beforeJob = nullptr;
+    print({BtnNo});
+    EXPECT_EQ(shown(), QStringList{"Cheque 000042 was printed on 10/07/2024, print it again?"});
+    EXPECT_EQ(sink.finishedCount(), 0);
+
+    // Printed again on Yes, with the new date; a reprint that fails keeps the earlier one.
+    const QDateTime first = clock.now();
+    clock.set(first.addDays(1));
+    sink.failStart = true;
+    print({BtnYes, BtnYes});
+    EXPECT_EQ(stamp().toDateTime(), first);
+    sink.failStart = false;
+    print({BtnYes, BtnYes});
+    EXPECT_EQ(sink.finishedCount(), 1);
+    EXPECT_EQ(stamp().toDateTime(), clock.now());
+}
+
+namespace {
+const char* const kPrintChildDatabase = "QUILLMAR_TEST_PRINT_CHILD_DATABASE";
+} // namespace
+
+
+// The program ended between the stamp and the print (a kill there) leaves a
+// stamped cheque that asks before it is printed again. The child has the
+// database alone, as a workstation of its own.
+TEST(PrintPaymentKill, AChequeKilledAfterItsStampAsksBeforeItIsPrintedAgain)
+{
+    test::TempDatabase db;
+    {
+        Transaction tx(db.conn(), TxKind::ReadCommitted);
+        exec(tx, "INSERT INTO CHEQUE (REF, FILENUMBER, DATETIME, CTYPE, PAYEE, AMOUNT, CANCELLED) "
+                 "VALUES ('000042', ?, ?, 'Cheque', 'Vendor''s Agent', 25, 'F')",
+             {kFile, kAt});
+        tx.commit();
+    }
+    db.detachFirst();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kPrintChildDatabase, db.path());
+    env.insert(kStopAfterChequeStampVariable, "1");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PrintPaymentChild.PrintsCheque000042"});
+    ASSERT_TRUE(child.waitForFinished(120000)) << "the child did not end";
+    ASSERT_EQ(child.exitCode(), 75) << child.readAllStandardOutput().toStdString()
+                                    << child.readAllStandardError().toStdString();
+
+    const ConnectionPtr conn = db::Connection::attach(db.params());
+    QVariantMap shown{{"REF", "000042"}, {"CTYPE", "Cheque"}, {"CANCELLED", "F"}, {"DATEPRINTED", QVariant()}};
+    const QVariantMap now = withPrintStateNow(Session{conn, "Administrator", kFile}, shown);
+    const QDateTime stamped = now.value("DATEPRINTED").toDateTime();
+    ASSERT_TRUE(stamped.isValid());
+    EXPECT_EQ(mayPrintCheque(now, false), Decision::ask("Cheque 000042 was printed on " +
+                                                         text::formatShortDate(stamped.date()) + ", print it again?"));
+    conn->detach();
+}
+
+// The child's side: Print Payment of cheque 000042 in the database it is
+// told, ended by the seam after the stamp. Skipped in an ordinary run.
+TEST(PrintPaymentChild, PrintsCheque000042)
+{
+    if (!qEnvironmentVariableIsSet(kPrintChildDatabase))
+        GTEST_SKIP() << "run by the kill test only";
+    db::ConnectParams params;
+    params.database = qEnvironmentVariable(kPrintChildDatabase);
+    const ConnectionPtr conn = db::Connection::attach(params);
+    Tdm module;
+    module.connectTo(conn);
+    dm = &module;
+    globals::CurrentUser = "Administrator";
+    ScriptedPrompter prompter;
+    ScopedPrompter scope{&prompter};
+    print::MemoryPrintSink sink;
+    test::FakeOfficePrintServices printing{sink};
+    installProgramPrintServices(&printing.services);
+    QVariantMap row;
+    {
+        Transaction tx(conn, TxKind::ReadOnly);
+        Statement st(tx, "SELECT * FROM CHEQUE WHERE REF = '000042'");
+        st.execute({});
+        ASSERT_TRUE(st.next());
+        for (int i = 0; i < st.columnCount(); ++i)
+            row.insert(st.columnName(i), st.value(i));
+        tx.commit();
+    }
+    printPaymentRow(row, {}, {});
+    ADD_FAILURE() << "the program went on past the stamp: " << prompter.texts().join('|').toStdString();
 }
 
 TEST_F(TrustPageTest, PrintLedgerRunsTheLedgerReportForTheFile)
