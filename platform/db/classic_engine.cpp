@@ -414,66 +414,90 @@ DatabaseFileClaim::DatabaseFileClaim(const QString& database, const QString& roo
     const QString file = databaseClaimFile(database);
     const QByteArray path = QFile::encodeName(file);
     const QString lock = lockFolderShown(lockFolder);
-    bool writable = true;
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != ELOOP) {
-        writable = false;
-        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (fd < 0) {
-        if (errno == ELOOP)
-            m_refusal = QStringLiteral("The database %1 cannot be opened: %2 is a link, not the file in which the "
-                                       "programs on this database record their engine root. Remove the link.")
+    const QByteArray record = "root=" + root.toUtf8() + "\nlock=" + lock.toUtf8() + '\n';
+    // The last holder removes the file as it lets go (see the destructor):
+    // a file opened just before that is gone from the folder once locked,
+    // and the claim starts over on the new one.
+    for (int attempt = 0;; ++attempt) {
+        bool writable = true;
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != ELOOP) {
+            writable = false;
+            fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            if (errno == ELOOP)
+                m_refusal = QStringLiteral("The database %1 cannot be opened: %2 is a link, not the file in which "
+                                           "the programs on this database record their engine root. Remove the link.")
+                                .arg(database, file);
+            // Otherwise a folder no one here can write: no program of ours
+            // records anything there, so there is nothing to meet.
+            return;
+        }
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            m_refusal = QStringLiteral("The database %1 cannot be opened: %2 is not a plain file. Remove it.")
                             .arg(database, file);
-        // Otherwise a folder no one here can write: no program of ours
-        // records anything there, so there is nothing to meet.
+            return;
+        }
+        // Alone on the file: our root is the one in use from now on.
+        if (writable && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (::ftruncate(fd, 0) != 0 ||
+                ::pwrite(fd, record.constData(), static_cast<size_t>(record.size()), 0) != record.size())
+                writable = false; // read back below: an empty record claims nothing
+        }
+        // Converting lets another process take the file exclusively in
+        // between and write its own root: what is read under the shared
+        // lock decides.
+        int r;
+        while ((r = ::flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
+        }
+        struct stat now{};
+        if (r == 0 && (::lstat(path.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
+            ::close(fd);
+            if (attempt < 100)
+                continue;
+            m_refusal = QStringLiteral("Cannot claim %1: it is replaced all the time").arg(file);
+            return;
+        }
+        QByteArray held(4096, '\0');
+        const ssize_t n = r == 0 ? ::pread(fd, held.data(), static_cast<size_t>(held.size()), 0) : -1;
+        if (n < 0) {
+            ::close(fd);
+            m_refusal = QStringLiteral("Cannot read %1").arg(file);
+            return;
+        }
+        held.truncate(static_cast<int>(n));
+        const QString theirLock = recordValue(held, "lock");
+        if (!theirLock.isEmpty() && theirLock != lock) {
+            ::close(fd);
+            m_refusal = QStringLiteral("The database %1 is open in programs that use another engine root: %2 (lock "
+                                       "folder %3). This program uses %4 (lock folder %5). Programs on two roots "
+                                       "would each keep their own locks on one database and could lose postings. "
+                                       "Close the programs of the other root first, or start this one with "
+                                       "FIREBIRD=%2 and FIREBIRD_LOCK=%3 exported.")
+                            .arg(database, rootShown(recordValue(held, "root")), theirLock, rootShown(root), lock);
+            return;
+        }
+        m_fd = fd;
+        m_path = path;
         return;
     }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        m_refusal = QStringLiteral("The database %1 cannot be opened: %2 is not a plain file. Remove it.")
-                        .arg(database, file);
-        return;
-    }
-    // Alone on the file: our root is the one in use from now on.
-    if (writable && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        const QByteArray record = "root=" + root.toUtf8() + "\nlock=" + lock.toUtf8() + '\n';
-        if (::ftruncate(fd, 0) != 0 ||
-            ::pwrite(fd, record.constData(), static_cast<size_t>(record.size()), 0) != record.size())
-            writable = false; // read back below: an empty record claims nothing
-    }
-    // Converting lets another process take the file exclusively in between
-    // and write its own root: what is read under the shared lock decides.
-    int r;
-    while ((r = ::flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
-    }
-    QByteArray record(4096, '\0');
-    const ssize_t n = r == 0 ? ::pread(fd, record.data(), static_cast<size_t>(record.size()), 0) : -1;
-    if (n < 0) {
-        ::close(fd);
-        m_refusal = QStringLiteral("Cannot read %1").arg(file);
-        return;
-    }
-    record.truncate(static_cast<int>(n));
-    const QString theirLock = recordValue(record, "lock");
-    if (!theirLock.isEmpty() && theirLock != lock) {
-        ::close(fd);
-        m_refusal = QStringLiteral("The database %1 is open in programs that use another engine root: %2 (lock "
-                                   "folder %3). This program uses %4 (lock folder %5). Programs on two roots "
-                                   "would each keep their own locks on one database and could lose postings. "
-                                   "Close the programs of the other root first, or start this one with "
-                                   "FIREBIRD=%2 and FIREBIRD_LOCK=%3 exported.")
-                        .arg(database, rootShown(recordValue(record, "root")), theirLock, rootShown(root), lock);
-        return;
-    }
-    m_fd = fd;
 }
 
 DatabaseFileClaim::~DatabaseFileClaim()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    // The last holder takes the file with it, so that nothing is left beside
+    // a database that is gone or renamed (a restore's new file). Another
+    // holder keeps the shared lock and the file stays.
+    struct stat mine{}, there{};
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(m_fd, &mine) == 0 && ::lstat(m_path.constData(), &there) == 0 &&
+        mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+        ::unlink(m_path.constData());
+    ::close(m_fd);
 }
 
 std::shared_ptr<DatabaseFileClaim> claimDatabaseFile(const QString& database)

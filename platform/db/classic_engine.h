@@ -101,8 +101,8 @@ private:
 // that hold it. Two lock folders on one file would be two lock managers,
 // each blind to the other's locks (lost updates, a maintenance guard that
 // sees no other users), so a process whose lock folder differs from the
-// holders' is refused. The first holder writes its own; a holder alone
-// rewrites it.
+// holders' is refused. The first holder writes its own root; the last one
+// removes the file as it lets go.
 class DatabaseFileClaim {
 public:
     // `database` is a local path; `root` and `lockFolder` are this process's
@@ -120,6 +120,7 @@ public:
 
 private:
     int m_fd = -1;
+    QByteArray m_path;
     QString m_refusal;
 };
 

@@ -115,6 +115,46 @@ TEST(EngineLockFolder, TheMachineWideFolderIsNeverUsed)
     qputenv("FIREBIRD_LOCK", saved);
 }
 
+// The claim on a database file: one lock folder at a time, nothing left
+// beside the file once the last holder lets go, and never through a link.
+TEST(DatabaseFileClaim, OneLockFolderAtATimeAndNothingLeftBehind)
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath("office.fdb");
+    const QString lock1 = dir.filePath("one/lock"), lock2 = dir.filePath("two/lock");
+    QDir().mkpath(lock1);
+    QDir().mkpath(lock2);
+    {
+        db::DatabaseFileClaim first(database, dir.filePath("one"), lock1);
+        ASSERT_TRUE(first.granted()) << first.refusal().toStdString();
+        db::DatabaseFileClaim second(database, dir.filePath("one"), lock1);
+        EXPECT_TRUE(second.granted()) << second.refusal().toStdString();
+        db::DatabaseFileClaim other(database, dir.filePath("two"), lock2);
+        ASSERT_FALSE(other.granted());
+        EXPECT_TRUE(other.refusal().contains(dir.filePath("one") + " (lock folder " + lock1 + ")"))
+            << other.refusal().toStdString();
+        EXPECT_TRUE(other.refusal().contains("This program uses " + dir.filePath("two"))) << other.refusal().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(db::databaseClaimFile(database)));
+    }
+    EXPECT_FALSE(QFileInfo::exists(db::databaseClaimFile(database)));
+    db::DatabaseFileClaim later(database, dir.filePath("two"), lock2);
+    EXPECT_TRUE(later.granted()) << later.refusal().toStdString();
+    // A server's database is the server's to guard.
+    EXPECT_EQ(db::claimDatabaseFile(QStringLiteral("127.0.0.1/3050:") + database), nullptr);
+}
+
+TEST(DatabaseFileClaim, ALinkAtItsNameIsRefusedAndItsTargetLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath("office.fdb");
+    const QString target = dir.filePath("someone-elses");
+    ASSERT_TRUE(QFile::link(target, db::databaseClaimFile(database)));
+    db::DatabaseFileClaim claim(database, dir.filePath("engine"), dir.filePath("engine/lock"));
+    EXPECT_FALSE(claim.granted());
+    EXPECT_TRUE(claim.refusal().contains("is a link")) << claim.refusal().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
 // The engine's shared-memory files begin with a header whose process-shared
 // mutex lies at byte 16 (a type, two versions and a time stamp before it).
 // Locks the mutex of `file` as the engine does before it reads or writes
