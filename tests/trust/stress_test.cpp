@@ -39,6 +39,18 @@ std::vector<int> ints(const QList<QVariantList>& rows)
     return v;
 }
 
+// The environment of a run with an engine root exported as the README
+// shows, shared with isql or a backup.
+QProcessEnvironment withExportedEngineRoot(const QString& root)
+{
+    QString error;
+    EXPECT_TRUE(db::makeClassicEngineRoot(root, &error)) << error.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD", root);
+    env.insert("FIREBIRD_LOCK", root + "/lock");
+    return env;
+}
+
 std::vector<int> oneTo(int n)
 {
     std::vector<int> v;
@@ -163,20 +175,23 @@ TEST(Stress, AWorkerThatDiesOrARunThatOverstaysEndsTheToolAtOnce)
     }
 }
 
-TEST(Stress, TheExportedEngineRootIsUsedAndASecondRunOnTheSameDatabaseKeepsItsReferencesApart)
-{
-    if (!QFileInfo::exists(kTool))
-        GTEST_SKIP() << "quillmar-stress is not built (QUILLMAR_BENCH=OFF)";
+// Runs of the tool on one database, with an engine root exported.
+class StressOnOneDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(kTool))
+            GTEST_SKIP() << "quillmar-stress is not built (QUILLMAR_BENCH=OFF)";
+        office.conn()->detach();
+        env = withExportedEngineRoot(root.path());
+    }
     test::TempDatabase office;
-    office.conn()->detach();
-    // The engine root exported as the README shows, shared with isql or a backup.
     QTemporaryDir root;
-    QString error;
-    ASSERT_TRUE(db::makeClassicEngineRoot(root.path(), &error)) << error.toStdString();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD", root.path());
-    env.insert("FIREBIRD_LOCK", root.path() + "/lock");
+    QProcessEnvironment env;
+};
 
+TEST_F(StressOnOneDatabase, TheExportedEngineRootIsUsedAndASecondRunOnTheSameDatabaseKeepsItsReferencesApart)
+{
     qint64 payments = 0;
     for (int run = 1; run <= 2; ++run) {
         QProcess tool;
@@ -215,18 +230,8 @@ TEST(Stress, TheExportedEngineRootIsUsedAndASecondRunOnTheSameDatabaseKeepsItsRe
 
 // Two runs started together on one database: each draws its own run tag, so
 // their EFT references never meet.
-TEST(Stress, TwoRunsStartedTogetherTakeTheirOwnRunTags)
+TEST_F(StressOnOneDatabase, TwoRunsStartedTogetherTakeTheirOwnRunTags)
 {
-    if (!QFileInfo::exists(kTool))
-        GTEST_SKIP() << "quillmar-stress is not built (QUILLMAR_BENCH=OFF)";
-    test::TempDatabase office;
-    office.conn()->detach();
-    QTemporaryDir root;
-    QString error;
-    ASSERT_TRUE(db::makeClassicEngineRoot(root.path(), &error)) << error.toStdString();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD", root.path());
-    env.insert("FIREBIRD_LOCK", root.path() + "/lock");
     QProcess runs[2];
     for (QProcess& tool : runs) {
         tool.setProcessEnvironment(env);
