@@ -243,12 +243,28 @@ QStringList removeUnusedEngineFiles(const QDir& dir)
         FileId id;
         bool inUse = false;
     };
+    // An engine takes "fb_init" exclusively before it opens or makes any of
+    // its files: held here, the engines that start meanwhile wait until the
+    // pass is over and then find only what is left. It is kept (an empty
+    // file); only a lock that dead processes left on it lets it go.
+    const QByteArray initPath = QFile::encodeName(dir.filePath(QStringLiteral("fb_init")));
+    const int initFd = ::open(initPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+    bool initHeld = false;
+    struct stat initStat{};
+    if (initFd >= 0 && ::fstat(initFd, &initStat) == 0 && S_ISREG(initStat.st_mode)) {
+        // An engine making its files holds it for a moment; a dead one's lock never goes.
+        for (int tries = 0; tries < 100; ++tries) {
+            if ((initHeld = ::flock(initFd, LOCK_EX | LOCK_NB) == 0) || !lockedByALiveProcess(fileIdOf(initStat)))
+                break;
+            ::usleep(20000);
+        }
+    }
     std::vector<Candidate> files;
     std::vector<FileId> mapped;
     bool mapsRead = false;
     bool liveEngine = false;
     for (const QString& name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
-        if (!isEngineLockFile(name))
+        if (!isEngineLockFile(name) || (initHeld && name == QLatin1String("fb_init")))
             continue;
         Candidate c;
         c.name = name;
@@ -281,6 +297,8 @@ QStringList removeUnusedEngineFiles(const QDir& dir)
         if (c.fd >= 0)
             ::close(c.fd);
     }
+    if (initFd >= 0)
+        ::close(initFd);
     return removed;
 }
 

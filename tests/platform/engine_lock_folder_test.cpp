@@ -76,10 +76,12 @@ TEST(EngineLockFolder, TheFirstHolderClearsWhatTheEngineLeftAndOnlyThat)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("lock"));
     QDir().mkpath(folder);
-    const QStringList leftOver = {"fb12_monitor_00fe", "fb_init", "fb_lock_00fe", "fb_user_mapping"};
+    const QStringList leftOver = {"fb12_monitor_00fe", "fb_lock_00fe", "fb_user_mapping"};
     for (const QString& name : leftOver)
         touch(folder + "/" + name);
     touch(folder + "/notes.txt");
+    // The engine's lock on making its files: held during the pass and kept.
+    touch(folder + "/fb_init");
 
     {
         db::EngineLockFolder first(folder);
@@ -87,7 +89,7 @@ TEST(EngineLockFolder, TheFirstHolderClearsWhatTheEngineLeftAndOnlyThat)
         QStringList removed = first.removed();
         removed.sort();
         EXPECT_EQ(removed, leftOver);
-        EXPECT_EQ(filesIn(folder), QStringList({"notes.txt", "quillmar.lock"}));
+        EXPECT_EQ(filesIn(folder), QStringList({"fb_init", "notes.txt", "quillmar.lock"}));
 
         // While a program holds the folder, the engine's files there are
         // live: a second program leaves them alone.
