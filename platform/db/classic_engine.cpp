@@ -460,11 +460,10 @@ DatabaseFileClaim::DatabaseFileClaim(const QString& database, const QString& roo
             return;
         }
         // Alone on the file: our root is the one in use from now on.
-        if (writable && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (::ftruncate(fd, 0) != 0 ||
-                ::pwrite(fd, record.constData(), static_cast<size_t>(record.size()), 0) != record.size())
-                writable = false; // read back below: an empty record claims nothing
-        }
+        bool recorded = true;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            recorded = writable && ::ftruncate(fd, 0) == 0 &&
+                       ::pwrite(fd, record.constData(), static_cast<size_t>(record.size()), 0) == record.size();
         // Converting lets another process take the file exclusively in
         // between and write its own root: what is read under the shared
         // lock decides.
@@ -488,6 +487,14 @@ DatabaseFileClaim::DatabaseFileClaim(const QString& database, const QString& roo
         }
         held.truncate(static_cast<int>(n));
         const QString theirLock = recordValue(held, "lock");
+        if (!recorded && theirLock != lock) {
+            ::close(fd);
+            m_refusal = QStringLiteral("The database %1 cannot be opened: this program cannot record its engine root "
+                                       "in %2. Make that file writable for every user of the database, or remove it "
+                                       "while no program has the database open.")
+                            .arg(database, file);
+            return;
+        }
         if (!theirLock.isEmpty() && theirLock != lock) {
             ::close(fd);
             m_refusal = QStringLiteral("The database %1 is open in programs that use another engine root: %2 (lock "
