@@ -554,7 +554,8 @@ void Tfrm_Supervisor::pickTemplate(int index)
 
 void Tfrm_Supervisor::modifyTemplate(QLineEdit* edit)
 {
-    const trust::TemplateToOpen t = trust::templateToOpen(edit->text());
+    // A bare name (as the assistant proposes under a long home folder) is in the templates folder.
+    const trust::TemplateToOpen t = trust::templateToOpen(edit->text(), globals::TemplateDir);
     if (!showDecision(t.decision) || t.path.isEmpty())
         return;
     ShellOpener::instance().open(t.path);

@@ -32,12 +32,19 @@
 // it shares its lock manager; else it makes a private root in a temporary
 // folder. The workers inherit FIREBIRD and FIREBIRD_LOCK.
 //
+// DB is a local path or a server's database ("host:path", "host/port:path"),
+// which must exist. The user and password are the programs' own: the
+// [Database] section of the protected settings file (in QUILLMAR_INI_DIR or
+// the usual folder), unless ISC_USER and ISC_PASSWORD are exported.
+//
 // EFT references carry a tag of the run ("E", the tag, the worker, the
-// number), chosen so that no reference in the database starts with it: the
-// tool can run again on the same database.
+// number): drawn at random, so that two runs started together do not share
+// one, and moved on while a reference in the database starts with it, so
+// that the tool can run again on the same database.
 #include "platform/db/classic_engine.h"
 #include "platform/db/firebird.h"
 #include "platform/db/schema.h"
+#include "platform/ini/protected_settings.h"
 #include "platform/text/format.h"
 #include "platform/text/money.h"
 #include "platform/seams/prompter.h"
@@ -86,7 +93,7 @@ struct Options {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: quillmar-stress --database DB [--workers N] [--postings M] [--seed S]\n"
+    std::fprintf(stderr, "usage: quillmar-stress --database DB|HOST[/PORT]:PATH [--workers N] [--postings M] [--seed S]\n"
                          "                       [--rollback-percent P] [--firebird-root DIR] [--time-limit SECONDS]\n");
 }
 
@@ -176,14 +183,36 @@ struct Injected : std::runtime_error {
     Injected() : std::runtime_error("rollback injected by the stress test") {}
 };
 
+// "host:path" or "host/port:path": a server's database ("C:..." is a path).
+bool onAServer(const QString& database) { return database.indexOf(QLatin1Char(':')) > 1; }
+
+// The database with the programs' credentials.
+db::ConnectParams connectParams(const QString& database)
+{
+    db::ConnectParams params;
+    params.database = database;
+    const QString user = qEnvironmentVariable("ISC_USER"), password = qEnvironmentVariable("ISC_PASSWORD");
+    if (!password.isEmpty()) {
+        params.user = user.isEmpty() ? params.user : user;
+        params.password = password;
+        return params;
+    }
+    try {
+        const DatabaseCredentials c = ProtectedSettings().databaseCredentials();
+        params.user = c.user;
+        params.password = c.password;
+    } catch (const ProtectedSettingsError& e) {
+        throw std::runtime_error(e.text().toStdString());
+    }
+    return params;
+}
+
 int runWorker(const Options& o)
 {
     bench::QuietPrompter prompter;
     Prompter::install(&prompter);
     QRandomGenerator rng(o.seed);
-    db::ConnectParams params;
-    params.database = o.database;
-    auto conn = db::Connection::attach(params);
+    auto conn = db::Connection::attach(connectParams(o.database));
     db::Transaction tx(conn, db::TxKind::Snapshot);
     db::Transaction read(conn, db::TxKind::ReadCommitted);
     const QString user = QStringLiteral("Stress%1").arg(o.worker);
@@ -334,15 +363,14 @@ int runWorker(const Options& o)
 }
 
 // A tag no EFT reference of the database starts with yet: four base-36
-// characters from the clock, moved on while one is taken.
+// characters drawn at random (two runs started in one second each draw
+// their own), moved on while one is taken.
 QString freeRunTag(const QString& database)
 {
-    db::ConnectParams params;
-    params.database = database;
-    auto conn = db::Connection::attach(params);
+    auto conn = db::Connection::attach(connectParams(database));
     db::Transaction tx(conn, db::TxKind::ReadOnly);
     constexpr qint64 kTags = 36LL * 36 * 36 * 36;
-    qint64 n = QDateTime::currentSecsSinceEpoch() % kTags;
+    qint64 n = static_cast<qint64>(QRandomGenerator::system()->bounded(static_cast<quint32>(kTags)));
     QString tag;
     for (;;) {
         tag = QString::number(n, 36).rightJustified(4, QLatin1Char('0'));
@@ -384,18 +412,22 @@ int runParent(const Options& o)
         return 1;
     }
 
-    const QString database = QFileInfo(o.database).absoluteFilePath();
-    if (!QFileInfo::exists(database)) {
+    const QString database = onAServer(o.database) ? o.database : QFileInfo(o.database).absoluteFilePath();
+    if (!onAServer(database) && !QFileInfo::exists(database)) {
         db::NewOfficeOptions n;
         n.path = database;
         // A throw-away office: nobody logs on to it.
         n.adminPassword = QString::number(QRandomGenerator::system()->generate64(), 36);
         n.version = QStringLiteral(QUILLMAR_VERSION);
+        const db::ConnectParams params = connectParams(database);
+        n.user = params.user;
+        n.password = params.password;
         db::createOfficeDatabase(n)->detach();
         std::printf("created %s\n", qPrintable(database));
     }
 
     const QString runTag = freeRunTag(database);
+    std::printf("run tag %s\n", qPrintable(runTag));
     const quint32 seed = o.seed ? o.seed : QRandomGenerator::system()->generate();
     std::printf("%d workers x %d postings, seed %u, %d%% rolled back on purpose\n", o.workers, o.postings, seed,
                 o.rollbackPercent);

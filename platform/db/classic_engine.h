@@ -25,10 +25,14 @@
 // robust, and one process killed while holding it hangs every later attach
 // on the machine. Each program holds a shared flock on a marker in its lock
 // folder while it runs; the first one to start while no other holds it
-// removes the engine's left-over shared-memory files, so a crash is healed
-// at the next start.
+// removes the engine's left-over shared-memory files that no live process
+// uses (a database tool of the same root keeps its own), so a crash is
+// healed at the next start. Every attach to a local file claims the file
+// for its lock folder (DatabaseFileClaim): a second root is refused.
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace qm::db {
 
@@ -71,8 +75,8 @@ bool isEngineLockFile(const QString& name);
 
 // A shared hold on the marker "quillmar.lock" of a lock folder, for as long
 // as the object lives (or the process, whichever ends first). When no other
-// process holds the folder, the engine's left-over files there are removed
-// before the hold is taken.
+// process holds the folder, the engine's left-over files there that no live
+// process locks or maps are removed before the hold is taken.
 class EngineLockFolder {
 public:
     explicit EngineLockFolder(const QString& folder);
@@ -90,6 +94,43 @@ private:
     QString m_error;
     QStringList m_removed;
 };
+
+// A process's claim on a database file of this computer, for as long as the
+// object lives: a shared flock on ".<file name>.engine" beside the file,
+// whose text names the engine root and the lock folder of the processes
+// that hold it. Two lock folders on one file would be two lock managers,
+// each blind to the other's locks (lost updates, a maintenance guard that
+// sees no other users), so a process whose lock folder differs from the
+// holders' is refused. The first holder writes its own root; the last one
+// removes the file as it lets go.
+class DatabaseFileClaim {
+public:
+    // `database` is a local path; `root` and `lockFolder` are this process's
+    // (FIREBIRD and FIREBIRD_LOCK, the engine's defaults when empty).
+    DatabaseFileClaim(const QString& database, const QString& root, const QString& lockFolder);
+    ~DatabaseFileClaim();
+    DatabaseFileClaim(const DatabaseFileClaim&) = delete;
+    DatabaseFileClaim& operator=(const DatabaseFileClaim&) = delete;
+
+    // False with refusal() set when another root's processes hold the file
+    // (or the claim file is a link); true also when the folder cannot be
+    // written and no claim file exists (nothing to meet there).
+    bool granted() const { return m_refusal.isEmpty(); }
+    const QString& refusal() const { return m_refusal; }
+
+private:
+    int m_fd = -1;
+    QByteArray m_path;
+    QString m_refusal;
+};
+
+// The claim file of a database file: ".<name>.engine" in its folder (after
+// links are followed, so two paths of one file meet).
+QString databaseClaimFile(const QString& database);
+
+// This process's claim on `database` when it is a path of this computer
+// (nothing for "server:path"). Throws DbError with the refusal.
+std::shared_ptr<DatabaseFileClaim> claimDatabaseFile(const QString& database);
 
 // Lets the client library set its own handlers for SIGTERM, SIGINT and
 // SIGHUP, as it does at its first attach (this one is refused at once and

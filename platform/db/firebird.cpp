@@ -1,4 +1,5 @@
 #include "platform/db/firebird.h"
+#include "platform/db/classic_engine.h"
 
 #include <ibase.h>
 
@@ -142,6 +143,24 @@ std::string buildDpb(const ConnectParams& p)
 
 } // namespace
 
+namespace {
+
+// Each attachment's claim on its local file (platform/db/classic_engine.h),
+// held from just before the attach until the detach. Never destroyed: a
+// connection may outlive static objects at the program's end.
+void holdFileClaim(const Connection* c, std::shared_ptr<DatabaseFileClaim> claim)
+{
+    static auto* mutex = new std::mutex;
+    static auto* claims = new std::unordered_map<const Connection*, std::shared_ptr<DatabaseFileClaim>>;
+    std::lock_guard lock(*mutex);
+    if (claim)
+        (*claims)[c] = std::move(claim);
+    else
+        claims->erase(c);
+}
+
+} // namespace
+
 Connection::Connection(const ConnectParams& p) : m_params(p) {}
 
 Connection::~Connection()
@@ -150,11 +169,14 @@ Connection::~Connection()
         detach();
     } catch (...) {
     }
+    holdFileClaim(this, nullptr);
 }
 
 std::shared_ptr<Connection> Connection::attach(const ConnectParams& p)
 {
     std::shared_ptr<Connection> c(new Connection(p));
+    // Refused before the engine is reached when another engine root holds the file.
+    holdFileClaim(c.get(), claimDatabaseFile(p.database));
     ISC_STATUS_ARRAY status;
     const std::string dpb = buildDpb(p);
     const QByteArray name = p.database.toUtf8();
@@ -183,6 +205,7 @@ std::shared_ptr<Connection> Connection::create(const ConnectParams& p, int pageS
     sql += QStringLiteral(" PAGE_SIZE %1 DEFAULT CHARACTER SET %2").arg(pageSize).arg(p.charset);
 
     std::shared_ptr<Connection> c(new Connection(p));
+    holdFileClaim(c.get(), claimDatabaseFile(p.database));
     ISC_STATUS_ARRAY status;
     isc_tr_handle tr = 0;
     const QByteArray text = sql.toUtf8();
@@ -209,6 +232,7 @@ void Connection::detach()
     ISC_STATUS_ARRAY status;
     isc_detach_database(status, &m_handle);
     m_handle = 0;
+    holdFileClaim(this, nullptr);
 }
 
 void Connection::dropDatabase()
@@ -225,6 +249,7 @@ void Connection::dropDatabase()
     if (status[0] == 1 && status[1] != 0)
         throwStatus(status);
     m_handle = 0;
+    holdFileClaim(this, nullptr);
 }
 
 // ---------------------------------------------------------------- transaction

@@ -55,15 +55,10 @@ std::optional<DocxPackage> DocxPackage::fromBytes(const QByteArray& bytes, QStri
             continue;  // folder entry
         // The sizes are what the package declares; reading stops at them.
         const auto size = static_cast<qint64>(std::min<zip_uint64_t>(st.size, INT64_MAX));
-        const auto packed = static_cast<qint64>(std::min<zip_uint64_t>(st.comp_size, INT64_MAX));
         if (size > kMaxPartBytes)
             refusal = tooLarge.arg(QStringLiteral("its part %1 unpacks to more than %2 MB").arg(name).arg(kMaxPartBytes >> 20));
         else if (total + size > kMaxTotalBytes)
             refusal = tooLarge.arg(QStringLiteral("it unpacks to more than %1 MB").arg(kMaxTotalBytes >> 20));
-        else if (size > kRatioFreeBytes && size / kMaxRatio > packed)
-            refusal = tooLarge.arg(QStringLiteral("its part %1 unpacks to more than %2 times its packed size")
-                                       .arg(name)
-                                       .arg(kMaxRatio));
         if (!refusal.isEmpty())
             break;
         zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);

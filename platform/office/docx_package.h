@@ -13,14 +13,13 @@ namespace qm::office {
 class DocxPackage {
 public:
     // Limits against malformed or hostile files, far above what a letter or
-    // a template holds: the size of one part and of all parts unpacked, the
-    // number of parts, and how much a part larger than kRatioFreeBytes may
-    // grow when unpacked (a zip bomb grows a thousandfold).
+    // a template holds: the size of one part and of all parts unpacked, and
+    // the number of parts. They bound what a zip bomb can cost; how tightly
+    // a part is packed is no sign of one (a merged letter's long repeated
+    // table packs a thousandfold too).
     static constexpr qint64 kMaxPartBytes = 32LL * 1024 * 1024;
     static constexpr qint64 kMaxTotalBytes = 64LL * 1024 * 1024;
     static constexpr qint64 kMaxParts = 1000;
-    static constexpr qint64 kRatioFreeBytes = 1024 * 1024;
-    static constexpr qint64 kMaxRatio = 200;
 
     static std::optional<DocxPackage> fromBytes(const QByteArray& zip, QString* error = nullptr);
     // The package as zip bytes, "[Content_Types].xml" first.

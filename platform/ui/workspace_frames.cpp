@@ -22,15 +22,18 @@ const char* const kWatcherName = "qm_areaWatcher";
 // Lives in the frame; watches the frame's window.
 class FrameFollower : public QObject {
 public:
-    explicit FrameFollower(QMdiSubWindow* frame) : QObject(frame), m_frame(frame)
+    explicit FrameFollower(QMdiSubWindow* frame) : QObject(frame), m_frame(frame), m_frameObject(frame)
     {
         setObjectName(QLatin1String(kFollowerName));
         watch(frame->widget());
     }
 
+    // Compared as plain objects: the frame or window may be half destroyed
+    // here (no longer of its own class), and a guarded pointer of the
+    // derived class would be cast down to it.
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (o == m_frame && e->type() == QEvent::Show) {
+        if (o == m_frameObject && e->type() == QEvent::Show) {
             if (m_frame->widget() != m_window)
                 watch(m_frame->widget()); // the window was set or replaced after the frame was made
             if (!m_sized) {
@@ -44,7 +47,7 @@ public:
                 });
             }
         }
-        if (o == m_window && e->type() == QEvent::Close) {
+        if (o == m_windowObject && e->type() == QEvent::Close) {
             // The frame itself is closing and asks its window once more: the
             // window already agreed, so it is not asked twice.
             if (m_closingFrame)
@@ -60,6 +63,7 @@ private:
         if (m_window)
             m_window->removeEventFilter(this);
         m_window = window;
+        m_windowObject = window;
         m_frame->installEventFilter(this);
         if (!window)
             return;
@@ -85,6 +89,8 @@ private:
 
     QPointer<QMdiSubWindow> m_frame;
     QPointer<QWidget> m_window;
+    const QObject* const m_frameObject;
+    const QObject* m_windowObject = nullptr;
     bool m_closingFrame = false;
     bool m_sized = false;
 };

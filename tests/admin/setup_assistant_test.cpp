@@ -3,6 +3,7 @@
 // page is shown, the template kind defaults, users, and the opening balances
 // from the first cheque to Commit.
 #include "core/globals.h"
+#include "support/templates_folder.h"
 #include "engine/opening_balances.h"
 #include "engine/supervisor_options.h"
 #include "support/fake_office_print_services.h"
@@ -184,8 +185,9 @@ TEST_F(SetupAssistant, AWordTemplateIsEditedInWriterAndTheAssistantComesBackWhen
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("PK\x03\x04", 4) + QByteArray(60, '\0'));
     }
-    sql("UPDATE CONTROL SET CHEQUEPRTLASERINK = 'T', CHEQUEPRTTEXT = 'F', CHEQUETEMPLATELASERINK = '" + path + "'");
+    sql("UPDATE CONTROL SET CHEQUEPRTLASERINK = 'T', CHEQUEPRTTEXT = 'F', CHEQUETEMPLATELASERINK = 'Cheque.docx'");
     open().show();
+    const test::TemplatesFolder templates(services.dir.path());
     w->links[7]->click();
     w->btn_ModifyChequeTemplate->click();
     ASSERT_EQ(services.runner.calls.size(), 1u);

@@ -2,6 +2,7 @@
 // their controls on a fresh database, with another workstation posting on a
 // second attachment.
 #include "core/globals.h"
+#include "support/templates_folder.h"
 #include "core/help_about_dialog.h"
 #include "core/program_version.h"
 #include "admin/supervisor_form.h"
@@ -196,14 +197,16 @@ TEST_F(SupervisorWindow, PrintingPairsHoldByKeyboardAndTemplatesOpenOnlyIfDocume
         QFile file(p);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    for (const QString& name : {QString(iniDir() + "/missing.txt"), program, document}) {
+    // Typed by their bare names, found in the templates folder.
+    const test::TemplatesFolder templates(iniDir());
+    for (const QString& name : {QStringLiteral("missing.txt"), QStringLiteral("cheque.sh"), QStringLiteral("cheque.txt")}) {
         prompter.clear();
         typeInto(f->LMDFileOpenEdit1, name);
         f->btn_ModifyChequeTemplate->click();
     }
     EXPECT_EQ(shell.opened, QStringList{document});
     Tfrm_Supervisor::exitButton(f->ts_Printers)->click();
-    EXPECT_EQ(value("SELECT CHEQUETEMPLATETEXT FROM CONTROL").toString(), document);
+    EXPECT_EQ(value("SELECT CHEQUETEMPLATETEXT FROM CONTROL").toString(), "cheque.txt");
     ShellOpener::install(nullptr);
 }
 

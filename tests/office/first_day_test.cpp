@@ -217,10 +217,22 @@ void FirstDay::theSetupAssistantsProposals()
     ASSERT_NE(a, nullptr);
     using Page = trust::Tfrm_SetupAssistant::Page;
     auto field = [a](const char* column) { return static_cast<QLineEdit*>(a->controlField(QLatin1String(column))); };
-    auto go = [a](int page) {
-        while (a->currentPage() < page && a->btn_Next->isEnabled())
+    // Next until the page: a page that keeps the assistant where it is (it
+    // refused what was typed) ends the walk with what it said.
+    auto go = [a, this](int page) {
+        for (int before = -1; a->currentPage() < page && a->btn_Next->isEnabled() && a->currentPage() != before;) {
+            before = a->currentPage();
             a->btn_Next->click();
-        ASSERT_EQ(a->currentPage(), page);
+        }
+        ASSERT_EQ(a->currentPage(), page) << "the assistant stayed on its page " << a->currentPage() << ": "
+                                          << prompter.lastText().toStdString();
+    };
+    // The shipped template under the shared home folder, or its bare name
+    // (found in the templates folder) when that path is wider than the
+    // setting's 60 characters.
+    const auto proposed = [this](const QString& name) {
+        const QString path = ini("QuillMAR", "ServerHome") + "Templates\\" + name;
+        return path.size() <= 60 ? path : name;
     };
     auto typeInto = [](QLineEdit* edit, const QString& text) {
         ASSERT_NE(edit, nullptr);
@@ -236,7 +248,7 @@ void FirstDay::theSetupAssistantsProposals()
     typeInto(field("RECEIPTPRINTER"), "Receipts");
     go(Page::ChequePrinting);
     a->dbcbx_ChequeTxt->click();
-    EXPECT_EQ(a->dbed_CheqTxtTemplate->text(), ini("QuillMAR", "ServerHome") + "Templates\\ChqPrtTxtTemplate.txt");
+    EXPECT_EQ(a->dbed_CheqTxtTemplate->text(), proposed("ChqPrtTxtTemplate.txt"));
     // The test cheque prints from the shipped template.
     prompter.answer(BtnYes);  // stationery loaded
     a->btn_TestChequeTemplate->click();
@@ -246,7 +258,7 @@ void FirstDay::theSetupAssistantsProposals()
     QDir().mkpath(printed.path());
     go(Page::ReceiptPrinting);
     a->dbcbx_ReceiptTxt->click();
-    EXPECT_EQ(a->dbed_ReceiptTemplateTxt->text(), ini("QuillMAR", "ServerHome") + "Templates\\RecPrtTxtTemplate.txt");
+    EXPECT_EQ(a->dbed_ReceiptTemplateTxt->text(), proposed("RecPrtTxtTemplate.txt"));
 
     // The last reconciliation proposed is last month's end, and the page says
     // what Commit locks.

@@ -118,6 +118,8 @@ struct OfficeWeeks : test::MainFormFixture {
         registerProgramWindows();
         sink = std::make_unique<print::FolderPrintSink>(printed.path());
         services = std::make_unique<test::FakeOfficePrintServices>(*sink);
+        // Stored names are looked for in the templates folder, as the program does.
+        services->services.mapPath = &trust::mapTemplatePath;
         trust::installProgramPrintServices(&services->services);
     }
     void TearDown() override
@@ -135,13 +137,15 @@ struct OfficeWeeks : test::MainFormFixture {
 
     void at(const QDate& day, const QTime& time = QTime(9, 0)) { clock.set(QDateTime(day, time)); }
 
+    // A text template in the office's templates folder, named as the office
+    // types it: by its bare name, whatever the temporary folder's path.
     QString templatePath(const QString& name, const QByteArray& text)
     {
-        const QString path = services->dir.filePath(name);
-        QFile f(path);
+        QDir().mkpath(templates());
+        QFile f(templates() + name);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
-        return path;
+        return name;
     }
 
     // Every prompt since the last check was scripted, and no error was
@@ -203,10 +207,15 @@ void OfficeWeeks::setUpTheOffice()
     ASSERT_NE(a, nullptr);
     using Page = trust::Tfrm_SetupAssistant::Page;
     auto field = [a](const char* column) { return static_cast<QLineEdit*>(a->controlField(QLatin1String(column))); };
-    auto go = [a](int page) {
-        while (a->currentPage() < page && a->btn_Next->isEnabled())
+    // Next until the page: a page that keeps the assistant where it is (it
+    // refused what was typed) ends the walk with what it said.
+    auto go = [a, this](int page) {
+        for (int before = -1; a->currentPage() < page && a->btn_Next->isEnabled() && a->currentPage() != before;) {
+            before = a->currentPage();
             a->btn_Next->click();
-        ASSERT_EQ(a->currentPage(), page);
+        }
+        ASSERT_EQ(a->currentPage(), page) << "the assistant stayed on its page " << a->currentPage() << ": "
+                                          << prompter.lastText().toStdString();
     };
 
     go(Page::AddressStandards);

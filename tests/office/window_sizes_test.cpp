@@ -525,30 +525,34 @@ TEST(WorkspaceFrames, AWindowClosingItselfTakesItsFrameAndIsAskedOnce)
     ui::closeFramesWithTheirWindows(&area);
     area.resize(800, 600);
     area.show();
+    // The count lives outside the window: a window that closed is deleted with its frame.
+    int asked = 0;
     struct Counting : QWidget {
-        int asked = 0;
+        int* asked = nullptr;
         bool refuse = false;
         void closeEvent(QCloseEvent* e) override
         {
-            ++asked;
+            ++*asked;
             if (refuse)
                 e->ignore();
         }
     };
     // Closing itself: the frame goes, the window was asked once.
     auto* window = new Counting;
+    window->asked = &asked;
     QPointer<QMdiSubWindow> frame = area.addSubWindow(window);
     frame->show();
     settle();
     window->close();
     settle();
     EXPECT_TRUE(!frame || !frame->isVisible());
-    EXPECT_EQ(window->asked, 1);
+    EXPECT_EQ(asked, 1);
     settle();
     EXPECT_TRUE(area.subWindowList().isEmpty());
 
     // A window that refuses to close keeps its frame.
     auto* stubborn = new Counting;
+    stubborn->asked = &asked;
     stubborn->refuse = true;
     QPointer<QMdiSubWindow> kept = area.addSubWindow(stubborn);
     kept->show();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
+#include <string>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -74,10 +76,12 @@ TEST(EngineLockFolder, TheFirstHolderClearsWhatTheEngineLeftAndOnlyThat)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("lock"));
     QDir().mkpath(folder);
-    const QStringList leftOver = {"fb12_monitor_00fe", "fb_init", "fb_lock_00fe", "fb_user_mapping"};
+    const QStringList leftOver = {"fb12_monitor_00fe", "fb_lock_00fe", "fb_user_mapping"};
     for (const QString& name : leftOver)
         touch(folder + "/" + name);
     touch(folder + "/notes.txt");
+    // The engine's lock on making its files: held during the pass and kept.
+    touch(folder + "/fb_init");
 
     {
         db::EngineLockFolder first(folder);
@@ -85,7 +89,7 @@ TEST(EngineLockFolder, TheFirstHolderClearsWhatTheEngineLeftAndOnlyThat)
         QStringList removed = first.removed();
         removed.sort();
         EXPECT_EQ(removed, leftOver);
-        EXPECT_EQ(filesIn(folder), QStringList({"notes.txt", "quillmar.lock"}));
+        EXPECT_EQ(filesIn(folder), QStringList({"fb_init", "notes.txt", "quillmar.lock"}));
 
         // While a program holds the folder, the engine's files there are
         // live: a second program leaves them alone.
@@ -111,6 +115,46 @@ TEST(EngineLockFolder, TheMachineWideFolderIsNeverUsed)
     EXPECT_EQ(qEnvironmentVariable("FIREBIRD_LOCK"), dir.path());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("quillmar.lock")));
     qputenv("FIREBIRD_LOCK", saved);
+}
+
+// The claim on a database file: one lock folder at a time, nothing left
+// beside the file once the last holder lets go, and never through a link.
+TEST(DatabaseFileClaim, OneLockFolderAtATimeAndNothingLeftBehind)
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath("office.fdb");
+    const QString lock1 = dir.filePath("one/lock"), lock2 = dir.filePath("two/lock");
+    QDir().mkpath(lock1);
+    QDir().mkpath(lock2);
+    {
+        db::DatabaseFileClaim first(database, dir.filePath("one"), lock1);
+        ASSERT_TRUE(first.granted()) << first.refusal().toStdString();
+        db::DatabaseFileClaim second(database, dir.filePath("one"), lock1);
+        EXPECT_TRUE(second.granted()) << second.refusal().toStdString();
+        db::DatabaseFileClaim other(database, dir.filePath("two"), lock2);
+        ASSERT_FALSE(other.granted());
+        EXPECT_TRUE(other.refusal().contains(dir.filePath("one") + " (lock folder " + lock1 + ")"))
+            << other.refusal().toStdString();
+        EXPECT_TRUE(other.refusal().contains("This program uses " + dir.filePath("two"))) << other.refusal().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(db::databaseClaimFile(database)));
+    }
+    EXPECT_FALSE(QFileInfo::exists(db::databaseClaimFile(database)));
+    db::DatabaseFileClaim later(database, dir.filePath("two"), lock2);
+    EXPECT_TRUE(later.granted()) << later.refusal().toStdString();
+    // A server's database is the server's to guard.
+    EXPECT_EQ(db::claimDatabaseFile(QStringLiteral("127.0.0.1/3050:") + database), nullptr);
+}
+
+TEST(DatabaseFileClaim, ALinkAtItsNameIsRefusedAndItsTargetLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath("office.fdb");
+    const QString target = dir.filePath("someone-elses");
+    ASSERT_TRUE(QFile::link(target, db::databaseClaimFile(database)));
+    db::DatabaseFileClaim claim(database, dir.filePath("engine"), dir.filePath("engine/lock"));
+    EXPECT_FALSE(claim.granted());
+    EXPECT_TRUE(claim.refusal().contains("is a link")) << claim.refusal().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 // The engine's shared-memory files begin with a header whose process-shared
@@ -176,6 +220,34 @@ TEST(EngineLockFolderChild, Runs)
         for (;;)
             ::pause();
     }
+    if (mode == QLatin1String("hold")) {
+        const db::ConnectionPtr c = db::Connection::attach(p);
+        std::cout << "holding" << std::endl;
+        std::string line;
+        while (std::getline(std::cin, line)) {
+        }
+        c->detach();
+        return;
+    }
+    if (mode == QLatin1String("add")) {
+        // A workstation's counter update: no wait, as postings take CONTROL.
+        try {
+            const db::ConnectionPtr c = db::Connection::attach(p);
+            db::Transaction tx(c, db::TxKind::Snapshot);
+            db::exec(tx, QStringLiteral("UPDATE CONTROL SET LASTRECEIPTNO = COALESCE(LASTRECEIPTNO, 0) + 10"));
+            tx.commit();
+            db::Transaction read(c, db::TxKind::ReadOnly);
+            std::cout << "value " << db::queryValue(read, QStringLiteral("SELECT LASTRECEIPTNO FROM CONTROL")).toInt()
+                      << std::endl;
+            read.commit();
+            c->detach();
+            std::cout << "added" << std::endl;
+        } catch (const db::DbError& e) {
+            std::cout << (e.isLockConflict() ? "conflict" : "failed") << std::endl;
+            std::cerr << e.text().toStdString() << std::endl;
+        }
+        return;
+    }
     if (mode == QLatin1String("start")) {
         if (!QFileInfo::exists(p.database))
             makeADatabase(p.database)->detach();
@@ -221,11 +293,12 @@ protected:
                 p->waitForFinished();
             }
     }
-    QProcess& child(const char* mode)
+    QProcess& child(const char* mode) { return child(mode, env); }
+    QProcess& child(const char* mode, const QProcessEnvironment& from)
     {
         m_children.push_back(std::make_unique<QProcess>());
         QProcess* p = m_children.back().get();
-        QProcessEnvironment e = env;
+        QProcessEnvironment e = from;
         e.insert(QString::fromLatin1(kChildMode), QString::fromLatin1(mode));
         p->setProcessEnvironment(e);
         p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EngineLockFolderChild.Runs")});
@@ -307,4 +380,79 @@ TEST_F(KilledHolder, AStartAfterAProcessWasKilledAmidAttachesAttaches)
         EXPECT_FALSE(leftInTheLockFolder().isEmpty());
         startAttaches("after round " + std::to_string(round));
     }
+}
+
+// Database tools (isql, gbak, gfix) of the office's root run beside the
+// programs without holding the marker of the lock folder: a program that
+// starts meanwhile leaves the engine's files they use alone, so the tool and
+// the program share one lock manager and neither update is lost.
+using ToolsBesideThePrograms = KilledHolder;
+
+TEST_F(ToolsBesideThePrograms, AToolsUncommittedUpdateStillHoldsTheRowAfterAProgramStarts)
+{
+    const QString isqlProgram = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isqlProgram.isEmpty())
+        GTEST_SKIP() << "isql-fb is not installed (package firebird3.0-utils)";
+    QProcess isql;
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(isqlProgram, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                             env.value(QString::fromLatin1(kChildDatabase))});
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write("UPDATE CONTROL SET LASTRECEIPTNO = COALESCE(LASTRECEIPTNO, 0) + 1;\n"
+               "SELECT 'updated' FROM RDB$DATABASE;\n");
+    QByteArray said;
+    ASSERT_EQ(says(isql, {"updated"}, &said), "updated") << said.toStdString();
+
+    // A program starts (alone among ours: it clears what nobody uses) and
+    // updates the same row: the tool's uncommitted update stands in its way.
+    QProcess& first = child("add");
+    ASSERT_EQ(says(first, {"conflict", "added", "failed"}), "conflict") << first.readAllStandardError().toStdString();
+    EXPECT_FALSE(leftInTheLockFolder().filter(QStringLiteral("fb_lock_")).isEmpty());
+
+    isql.write("COMMIT;\nEXIT;\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(60000)) << "isql did not end within 60 s";
+    EXPECT_FALSE(isql.readAll().contains("Statement failed"));
+
+    QProcess& again = child("add");
+    QByteArray out;
+    ASSERT_EQ(says(again, {"added", "conflict", "failed"}, &out), "added") << again.readAllStandardError().toStdString();
+    // Both updates count: 1 from the tool, 10 from the program.
+    EXPECT_TRUE(out.contains("\nvalue 11\n")) << out.toStdString();
+}
+
+// Two engine roots on one database file would be two lock managers: the
+// second root's program is refused, naming both roots and what to do.
+TEST_F(ToolsBesideThePrograms, ASecondEngineRootOnTheSameDatabaseIsRefused)
+{
+    QProcess& holder = child("hold");
+    ASSERT_EQ(says(holder, {"holding"}), "holding") << holder.readAllStandardError().toStdString();
+
+    QTemporaryDir other(QDir::tempPath() + QStringLiteral("/qm-root-XXXXXX"));
+    const QString otherRoot = other.filePath(QStringLiteral("engine"));
+    QString error;
+    ASSERT_TRUE(db::makeClassicEngineRoot(otherRoot, &error)) << error.toStdString();
+    QProcessEnvironment otherEnv = env;
+    otherEnv.insert(QStringLiteral("FIREBIRD"), otherRoot);
+    otherEnv.insert(QStringLiteral("FIREBIRD_LOCK"), otherRoot + QStringLiteral("/lock"));
+
+    QProcess& second = child("add", otherEnv);
+    ASSERT_EQ(says(second, {"added", "conflict", "failed"}), "failed");
+    ASSERT_TRUE(second.waitForFinished(60000));
+    const QString why = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(why.contains(QStringLiteral("another engine root: ") + root)) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("This program uses ") + otherRoot)) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("FIREBIRD_LOCK=") + QFileInfo(lock).canonicalFilePath()))
+        << why.toStdString();
+
+    // The same root meets it.
+    QProcess& same = child("add");
+    EXPECT_EQ(says(same, {"added", "conflict", "failed"}), "added") << same.readAllStandardError().toStdString();
+
+    // Once the first root's programs have ended, the other root may have the file.
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(60000));
+    QProcess& alone = child("add", otherEnv);
+    EXPECT_EQ(says(alone, {"added", "conflict", "failed"}), "added") << alone.readAllStandardError().toStdString();
 }

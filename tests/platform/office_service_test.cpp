@@ -135,16 +135,15 @@ TEST_F(OfficeServiceTest, ConversionFailuresAreReported)
 
 TEST_F(OfficeServiceTest, ATemplateNestedTwoHundredThousandDeepIsRefusedWithAMessage)
 {
-    // A few kilobytes packed; walked one call per level they overflow the stack. The
-    // deeper one is also refused for how tightly it is packed, the other for its depth.
+    // A few kilobytes packed; walked one call per level they overflow the stack:
+    // both are refused for their depth.
     struct Case {
         const char* element;
         int depth;
         QString error;
     };
     const std::vector<Case> cases = {
-        {"w:sdt", 200000, "The document is too large to be a letter: its part word/document.xml unpacks to more "
-                          "than 200 times its packed size. It was not opened."},
+        {"w:sdt", 200000, "The document's text cannot be read: it is nested more than 256 levels deep"},
         {"a", 140000, "The document's text cannot be read: it is nested more than 256 levels deep"},
     };
     for (const Case& c : cases) {

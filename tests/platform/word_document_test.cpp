@@ -211,7 +211,7 @@ TEST(DocxPackage, RefusesPackagesThatUnpackBeyondALetter)
     const std::vector<Case> cases = {
         {"one part too large", {{1, 33 * mb.size()}}, "unpacks to more than 32 MB"},
         {"all parts too large", {{65, mb.size()}}, "it unpacks to more than 64 MB"},
-        {"a part packed too tightly", {{1, 2 * mb.size()}}, "more than 200 times its packed size"},
+        {"a part packed a thousandfold, within the sizes", {{1, 2 * mb.size()}}, nullptr},
         {"too many parts", {{1001, 10}}, "more than 1000 parts"},
         {"within the limits", {{40, mb.size()}, {1, 200 * 1024}}, nullptr},
     };
@@ -231,6 +231,25 @@ TEST(DocxPackage, RefusesPackagesThatUnpackBeyondALetter)
         EXPECT_TRUE(error.startsWith("The document is too large to be a letter")) << error.toStdString();
         EXPECT_TRUE(error.contains(c.refusal)) << c.name << ": " << error.toStdString();
     }
+}
+
+// A merged letter with a long table of repeated rows: its document part
+// packs far more tightly than prose, and the program reads back what it wrote.
+TEST(DocxPackage, ALetterWithALongRepeatedTableReadsBack)
+{
+    const QString row = QStringLiteral("<w:tr><w:tc><w:p><w:r><w:t>13/12/2026</w:t></w:r></w:p></w:tc>"
+                                       "<w:tc><w:p><w:r><w:t>Receipt from the purchaser</w:t></w:r></w:p></w:tc>"
+                                       "<w:tc><w:p><w:r><w:t>$1,250.00</w:t></w:r></w:p></w:tc></w:tr>");
+    const QString body = QStringLiteral("<w:tbl>") + row.repeated(4600 * 1024 / row.size()) + QStringLiteral("</w:tbl>");
+    auto doc = WordDocument::fromDocx(makeDocx(body));
+    ASSERT_TRUE(doc.has_value());
+    const QByteArray written = doc->toDocx();
+    const QByteArray documentPart = DocxPackage::fromBytes(written)->part(QStringLiteral("word/document.xml"));
+    EXPECT_GT(documentPart.size(), 4400 * 1024);
+    EXPECT_LT(written.size() * 200, documentPart.size()) << "packed less tightly than the letter that failed";
+    QString error;
+    EXPECT_TRUE(WordDocument::fromDocx(written).has_value());
+    EXPECT_TRUE(DocxPackage::fromBytes(written, &error).has_value()) << error.toStdString();
 }
 
 TEST(OfficeFileKind, IsToldByTheFirstBytes)

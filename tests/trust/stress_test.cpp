@@ -6,6 +6,7 @@
 #include "platform/db/classic_engine.h"
 #include "platform/text/format.h"
 #include "support/temp_database.h"
+#include "support/test_servers.h"
 #include "engine/ext_trust_account_functions.h"
 
 #include <QDir>
@@ -36,6 +37,18 @@ std::vector<int> ints(const QList<QVariantList>& rows)
     for (const auto& r : rows)
         v.push_back(r.value(0).toInt());
     return v;
+}
+
+// The environment of a run with an engine root exported as the README
+// shows, shared with isql or a backup.
+QProcessEnvironment withExportedEngineRoot(const QString& root)
+{
+    QString error;
+    EXPECT_TRUE(db::makeClassicEngineRoot(root, &error)) << error.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD", root);
+    env.insert("FIREBIRD_LOCK", root + "/lock");
+    return env;
 }
 
 std::vector<int> oneTo(int n)
@@ -162,20 +175,23 @@ TEST(Stress, AWorkerThatDiesOrARunThatOverstaysEndsTheToolAtOnce)
     }
 }
 
-TEST(Stress, TheExportedEngineRootIsUsedAndASecondRunOnTheSameDatabaseKeepsItsReferencesApart)
-{
-    if (!QFileInfo::exists(kTool))
-        GTEST_SKIP() << "quillmar-stress is not built (QUILLMAR_BENCH=OFF)";
+// Runs of the tool on one database, with an engine root exported.
+class StressOnOneDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(kTool))
+            GTEST_SKIP() << "quillmar-stress is not built (QUILLMAR_BENCH=OFF)";
+        office.conn()->detach();
+        env = withExportedEngineRoot(root.path());
+    }
     test::TempDatabase office;
-    office.conn()->detach();
-    // The engine root exported as the README shows, shared with isql or a backup.
     QTemporaryDir root;
-    QString error;
-    ASSERT_TRUE(db::makeClassicEngineRoot(root.path(), &error)) << error.toStdString();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD", root.path());
-    env.insert("FIREBIRD_LOCK", root.path() + "/lock");
+    QProcessEnvironment env;
+};
 
+TEST_F(StressOnOneDatabase, TheExportedEngineRootIsUsedAndASecondRunOnTheSameDatabaseKeepsItsReferencesApart)
+{
     qint64 payments = 0;
     for (int run = 1; run <= 2; ++run) {
         QProcess tool;
@@ -208,6 +224,73 @@ TEST(Stress, TheExportedEngineRootIsUsedAndASecondRunOnTheSameDatabaseKeepsItsRe
     EXPECT_GT(eft.value(0).toInt(), 0);
     EXPECT_EQ(eft.value(1).toInt(), eft.value(0).toInt());
     EXPECT_LE(eft.value(2).toInt(), 2);
+    tx.commit();
+    conn->detach();
+}
+
+// Two runs started together on one database: each draws its own run tag, so
+// their EFT references never meet.
+TEST_F(StressOnOneDatabase, TwoRunsStartedTogetherTakeTheirOwnRunTags)
+{
+    QProcess runs[2];
+    for (QProcess& tool : runs) {
+        tool.setProcessEnvironment(env);
+        tool.setProgram(kTool);
+        tool.setArguments({"--database", office.path(), "--workers", "1", "--postings", "30", "--seed", "7",
+                           "--rollback-percent", "0"});
+        tool.start();
+    }
+    QStringList tags;
+    for (QProcess& tool : runs) {
+        ASSERT_TRUE(tool.waitForFinished(300000));
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        EXPECT_EQ(tool.exitCode(), 0) << out.toStdString() << tool.readAllStandardError().toStdString();
+        const auto m = QRegularExpression(QStringLiteral("^run tag (\\w{4})$"), QRegularExpression::MultilineOption)
+                           .match(out);
+        ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+        tags << m.captured(1);
+    }
+    EXPECT_NE(tags[0], tags[1]);
+}
+
+// Workstations of a Firebird server: the tool takes "host/port:path" as it
+// stands and logs on with the programs' own credentials.
+TEST(Stress, PostsThroughAServerWithTheProgramsCredentials)
+{
+    if (!QFileInfo::exists(kTool))
+        GTEST_SKIP() << "quillmar-stress is not built (QUILLMAR_BENCH=OFF)";
+    QString why;
+    const auto server = test::firebirdServer(&why);
+    if (!server)
+        GTEST_SKIP() << why.toStdString();
+    test::TempDatabase office(server->server, server->credentials.user, server->credentials.password);
+    const QString database = office.params().database;
+    ASSERT_TRUE(database.startsWith(server->server + ":")) << database.toStdString();
+    office.conn()->detach();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("ISC_USER");
+    env.remove("ISC_PASSWORD");
+    // The protected settings file the programs read: the server's credentials.
+    env.insert("QUILLMAR_INI_DIR", QFileInfo(server->secretsFile).absolutePath());
+    ASSERT_EQ(QFileInfo(server->secretsFile).fileName(), ProtectedSettings::kFileName);
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.setProgram(kTool);
+    tool.setArguments({"--database", database, "--workers", "2", "--postings", "20", "--rollback-percent", "0"});
+    tool.start();
+    ASSERT_TRUE(tool.waitForFinished(300000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    ASSERT_EQ(tool.exitCode(), 0) << out.toStdString() << tool.readAllStandardError().toStdString();
+    qint64 postings = 0;
+    for (const QString& line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("total ")))
+            postings = field(line, "postings");
+    EXPECT_EQ(postings, 40) << out.toStdString();
+
+    auto conn = db::Connection::attach(office.params());
+    db::Transaction tx(conn, db::TxKind::ReadOnly);
+    EXPECT_GT(db::queryValue(tx, "SELECT COUNT(*) FROM LEDGER").toInt(), 0);
     tx.commit();
     conn->detach();
 }

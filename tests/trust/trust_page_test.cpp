@@ -5,6 +5,7 @@
 // the client ledger's running balance, the Banked tick and the prints.
 #include "core/data_module.h"
 #include "core/globals.h"
+#include "support/templates_folder.h"
 #include "core/search_file_dialog.h"
 #include "core/transaction_state.h"
 #include "platform/db/control_lock.h"
@@ -49,6 +50,8 @@
 #include <QTimeEdit>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 // Readable failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -1046,15 +1049,20 @@ struct TrustPagePrintTest : TrustPageTest {
     print::MemoryPrintSink sink;
     test::FakeOfficePrintServices printing{sink};
 
-    TrustPagePrintTest() { installProgramPrintServices(&printing.services); }
+    TrustPagePrintTest()
+    {
+        // Stored names are looked for in the templates folder, as the program does.
+        printing.services.mapPath = &mapTemplatePath;
+        installProgramPrintServices(&printing.services);
+    }
 
+    // The template in the templates folder; stored by its bare name.
     QString writeTemplate(const QString& name, const QByteArray& bytes)
     {
-        const QString path = printing.dir.filePath(name);
-        QFile f(path);
+        QFile f(printing.dir.filePath(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
-        return path;
+        return name;
     }
     // The payments page of a file holding 1,000, cheques printed from a text
     // layout on "Office Cheques", the next cheque number 42.
@@ -1065,8 +1073,10 @@ struct TrustPagePrintTest : TrustPageTest {
             {"Office Cheques", templ});
         ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 1000.0, {});
         open();
+        templates.emplace(printing.dir.path());
         page->showPage(TrustPage::Page::Payments);
     }
+    std::optional<test::TemplatesFolder> templates;
 };
 
 TEST_F(TrustPagePrintTest, PrintReceiptSendsTheCurrentReceiptToTheReceiptPrinter)
@@ -1075,6 +1085,7 @@ TEST_F(TrustPagePrintTest, PrintReceiptSendsTheCurrentReceiptToTheReceiptPrinter
     sql("UPDATE CONTROL SET RECEIPTPRINTER = ?, RECEIPTPRTTEXT = 'T', RECEIPTTEMPLATETEXT = ?",
         {"Office Receipts", templ});
     open();
+    templates.emplace(printing.dir.path());
     page->btn_PrintReceipt->click();
     EXPECT_EQ(shown(), QStringList{"There is no receipt to print!"});
 
