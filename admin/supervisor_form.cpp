@@ -63,6 +63,9 @@ Tfrm_Supervisor::Tfrm_Supervisor(db::ConnectionPtr conn, const QString& page, QW
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // Every page's tab in sight: the window is as wide as its tabs.
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->setElideMode(Qt::ElideNone);
     buildCompanyPage();
     buildBankPage();
     buildSystemControlsPage();

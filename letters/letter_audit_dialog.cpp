@@ -3,8 +3,10 @@
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/modal_result.h"
 #include "platform/ui/grid_columns.h"
+#include "platform/ui/screen_fit.h"
 
 #include <QFontDatabase>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qm::trust {
 
@@ -61,7 +65,9 @@ TDlg_LetterAudit::TDlg_LetterAudit(const LetterAuditHeader& header, const QList<
     layout->addWidget(new QLabel(QStringLiteral("Error Description:"), this));
     mem_Errors = named(new QPlainTextEdit(letters::auditErrorDescription(lines), this), "mem_Errors");
     mem_Errors->setReadOnly(true);
-    mem_Errors->setMaximumHeight(80);
+    // The whole error text, where to enter each missing value included.
+    const int errorLines = std::min(int(mem_Errors->toPlainText().count(QLatin1Char('\n'))) + 3, 9);
+    mem_Errors->setFixedHeight(mem_Errors->fontMetrics().lineSpacing() * errorLines + 12);
     layout->addWidget(mem_Errors);
 
     lbl_DocumentName = named(new QLabel(QStringLiteral("Document Name:  ") + header.letterName, this), "lbl_DocumentName");
@@ -92,7 +98,17 @@ TDlg_LetterAudit::TDlg_LetterAudit(const LetterAuditHeader& header, const QList<
     connect(btn_Save, &QPushButton::clicked, this, [this] { done(ui::mrYes); });
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btn_Help, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/chap04_2_6.htm")); });
-    resize(760, 420);
+    // Every line of the audit at once where the screen has room for it: a
+    // letter has a dozen fields or more.
+    const int rows = std::min(sg_Audit->rowCount(), 16);
+    sg_Audit->setMinimumHeight(sg_Audit->horizontalHeader()->sizeHint().height() +
+                               rows * sg_Audit->verticalHeader()->defaultSectionSize() + 2 * sg_Audit->frameWidth() +
+                               sg_Audit->horizontalScrollBar()->sizeHint().height());
+    const int wanted = sizeHint().height();
+    const int height = ui::sizeOnScreen(parent, QSize(760, wanted)).height();
+    if (height < wanted)
+        sg_Audit->setMinimumHeight(std::max(120, sg_Audit->minimumHeight() - (wanted - height)));
+    resize(760, height);
 }
 
 } // namespace qm::trust

@@ -85,7 +85,8 @@ struct LettersPageTest : ::testing::Test {
         sql("INSERT INTO TFILE (FILENUMBER, FILEPREFIX, STATUS, STAFF, NOOFCLIENTS, MAINVCLIENT, MAINVLASTNAME) "
             "VALUES (?, 'P', 'Open', 'MJ', 2, '         1', 'Smith')",
             {kFile});
-        sql("INSERT INTO CLIENT (NUMBER, FIRSTNAME, LASTNAME) VALUES ('         1', 'Ann', 'Smith')");
+        sql("INSERT INTO CLIENT (NUMBER, FIRSTNAME, LASTNAME, ADDRESS1, ADDRESS2, POSTCODE) "
+            "VALUES ('         1', 'Ann', 'Smith', '12 Harbour Street', 'Unit 4', '2000')");
         sql("INSERT INTO CLIENT (NUMBER, FIRSTNAME, LASTNAME) VALUES ('         2', 'Bob', 'Smith')");
         sql("INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, '         1', 1)", {kFile});
         sql("INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, '         2', 2)", {kFile});
@@ -381,7 +382,8 @@ TEST_F(LettersPageTest, DatesAreRecordedOnlyWhenTheDocumentWasHandedOff)
     globals::FaxPrinter = "Other";
     page->btnLetterFax->click();
     ASSERT_EQ(sink.jobs.size(), 1u);
-    EXPECT_EQ(sink.jobs[0].title, "Re: File P123, Smith");
+    // The subject names the sale's property: the first client's address.
+    EXPECT_EQ(sink.jobs[0].title, "Re: Sale of 12 Harbour Street, Unit 4, 2000");
     EXPECT_EQ(letterColumn("DATELASTFAX", "09:30:15").toDate(), kAt.date());
     EXPECT_EQ(letterNode(0)->child(6)->text(0), "Last Faxed      : " + kToday);
 

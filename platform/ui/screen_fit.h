@@ -1,0 +1,24 @@
+#pragma once
+// A window of its own opens no larger than the screen it will show on: a
+// laptop's 768 lines leave no room for a window drawn for a larger desk.
+#include <QSize>
+
+class QLineEdit;
+class QString;
+class QWidget;
+
+namespace qm::ui {
+
+// Room the window system takes around a window for its title bar and frame.
+constexpr int kWindowFrameHeight = 40;
+constexpr int kWindowFrameWidth = 10;
+
+// `wanted`, cut to the available part of the screen of `window` (or of its
+// parent, or the primary screen) less the frame.
+QSize sizeOnScreen(const QWidget* window, QSize wanted);
+
+// Makes `edit` at least wide enough to show `text` whole (its frame and
+// margins included).
+void fitTextWidth(QLineEdit* edit, const QString& text);
+
+} // namespace qm::ui
