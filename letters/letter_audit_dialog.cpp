@@ -7,6 +7,7 @@
 
 #include <QFontDatabase>
 #include <QScrollBar>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -66,7 +67,7 @@ TDlg_LetterAudit::TDlg_LetterAudit(const LetterAuditHeader& header, const QList<
     mem_Errors = named(new QPlainTextEdit(letters::auditErrorDescription(lines), this), "mem_Errors");
     mem_Errors->setReadOnly(true);
     // The whole error text, where to enter each missing value included.
-    const int errorLines = std::min(int(mem_Errors->toPlainText().count(QLatin1Char('\n'))) + 3, 9);
+    const int errorLines = std::min(int(mem_Errors->toPlainText().count(QLatin1Char('\n'))) + 3, 8);
     mem_Errors->setFixedHeight(mem_Errors->fontMetrics().lineSpacing() * errorLines + 12);
     layout->addWidget(mem_Errors);
 
@@ -81,8 +82,15 @@ TDlg_LetterAudit::TDlg_LetterAudit(const LetterAuditHeader& header, const QList<
     lbl_FieldsFound = named(
         new QLabel(QStringLiteral("No. of letter fields found:  ") + QString::number(lines.size()), this),
         "lbl_FieldsFound");
-    for (QLabel* l : {lbl_DocumentName, lbl_TemplateName, lbl_TemplatePath, lbl_FieldsInDatabase, lbl_FieldsFound})
-        layout->addWidget(l);
+    // Two columns: the letter on the left, the counts on the right.
+    auto* facts = new QGridLayout;
+    facts->addWidget(lbl_DocumentName, 0, 0);
+    facts->addWidget(lbl_TemplateName, 1, 0);
+    facts->addWidget(lbl_TemplatePath, 2, 0);
+    facts->addWidget(lbl_FieldsInDatabase, 0, 1);
+    facts->addWidget(lbl_FieldsFound, 1, 1);
+    facts->setColumnStretch(0, 1);
+    layout->addLayout(facts);
 
     btn_Save = named(new QPushButton(QStringLiteral("Save"), this), "btn_Save");
     btn_Save->setDefault(true);
@@ -100,7 +108,9 @@ TDlg_LetterAudit::TDlg_LetterAudit(const LetterAuditHeader& header, const QList<
     connect(btn_Help, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/chap04_2_6.htm")); });
     // Every line of the audit at once where the screen has room for it: a
     // letter has a dozen fields or more.
-    const int rows = std::min(sg_Audit->rowCount(), 16);
+    sg_Audit->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sg_Audit->verticalHeader()->setDefaultSectionSize(sg_Audit->fontMetrics().height() + 6);
+    const int rows = std::min(sg_Audit->rowCount(), 20);
     sg_Audit->setMinimumHeight(sg_Audit->horizontalHeader()->sizeHint().height() +
                                rows * sg_Audit->verticalHeader()->defaultSectionSize() + 2 * sg_Audit->frameWidth() +
                                sg_Audit->horizontalScrollBar()->sizeHint().height());

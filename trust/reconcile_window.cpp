@@ -1,6 +1,7 @@
 #include "trust/reconcile_window.h"
 
 #include "core/ini_settings.h"
+#include "platform/ini/ini_file.h"
 
 #include "engine/reconciliation_lists.h"
 #include "engine/statement_matching.h"

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTabWidget>
 #include <QScreen>
 #include <QWidget>
 
@@ -20,7 +21,8 @@ QSize sizeOnScreen(const QWidget* window, QSize wanted)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return wanted;
-    const QSize room = screen->availableGeometry().size() - QSize(kWindowFrameWidth, kWindowFrameHeight);
+    const QSize room =
+        screen->availableGeometry().size() - QSize(kWindowFrameWidth, kWindowFrameHeight + 2 * kOwnerBarsHeight);
     return wanted.boundedTo(room);
 }
 
@@ -35,6 +37,12 @@ void fitTextWidth(QLineEdit* edit, const QString& text)
     const QSize size = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option,
                                                         QSize(content, edit->fontMetrics().height()), edit);
     edit->setMinimumWidth(std::max(edit->minimumWidth(), size.width()));
+}
+
+void keepEveryTabInSight(QTabWidget* tabs)
+{
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
 }
 
 } // namespace qm::ui

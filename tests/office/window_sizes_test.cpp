@@ -279,8 +279,8 @@ struct WindowSizes : test::MainFormFixture {
             shown->grab().save(QDir(shots).filePath(file.left(80) + QStringLiteral(".png")));
         }
         QStringList p = problemsOf(top, dialog);
-        // A dialog of its own leaves the main window's menu bar in sight.
-        if (top->isWindow() && w && w->isVisible() && w->menuBar()->isVisible()) {
+        // A dialog, centred on the main window, leaves its menu bar in sight.
+        if (dialog && top->isWindow() && w && w->isVisible() && w->menuBar()->isVisible()) {
             QMenuBar* bar = w->menuBar();
             const QRect menus(bar->mapToGlobal(QPoint(0, 0)), bar->size());
             if (top->frameGeometry().intersects(menus))
@@ -548,6 +548,7 @@ TEST_F(WindowSizes, TemplateMaintenanceOpensWithinItsBound)
     EXPECT_EQ(frame->widget()->windowTitle(), "Template Maintenance");
     EXPECT_LE(frame->width(), 485);
     EXPECT_LE(frame->height(), 415);
+
     auto* pages = frame->widget()->findChild<QTabWidget*>();
     ASSERT_NE(pages, nullptr);
     for (int i = 0; i < pages->count(); ++i) {
