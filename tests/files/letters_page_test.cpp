@@ -214,7 +214,9 @@ TEST_F(LettersPageTest, ALetterIsMergedAuditedStoredAndListed)
         EXPECT_EQ(audit.sg_Audit->item(2, 2)->text(), "We"); // a "Client" letter on a file of two clients
         EXPECT_EQ(audit.mem_Errors->toPlainText(),
                   "(1) Error/s detected,1 letter field/s are missing information. Discard this letter and enter the "
-                  "correct information into the database and try creating the letter again.");
+                  "correct information into the database and try creating the letter again.\n"
+                  "Where to enter what is missing:\n"
+                  "CLIENT LASTNAME: the \"Surname\" box on the file window's \"Client\" page");
         EXPECT_EQ(audit.lbl_DocumentName->text(), "Document Name:  Welcome");
         EXPECT_EQ(audit.lbl_TemplateName->text(), "Template Name:    welcome.dot");
         EXPECT_EQ(audit.lbl_FieldsInDatabase->text(), "No. of letter fields in database:  3");
