@@ -61,15 +61,17 @@ TDlg_LetterAudit::TDlg_LetterAudit(const LetterAuditHeader& header, const QList<
         for (int c = 0; c < cells.size(); ++c)
             sg_Audit->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
-    layout->addWidget(sg_Audit, 1);
-
-    layout->addWidget(new QLabel(QStringLiteral("Error Description:"), this));
+    // The lines and the error text side by side: a letter's dozen fields or
+    // more and the place of each missing value both show whole on a laptop.
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(sg_Audit, 3);
+    auto* errors = new QVBoxLayout;
+    errors->addWidget(new QLabel(QStringLiteral("Error Description:"), this));
     mem_Errors = named(new QPlainTextEdit(letters::auditErrorDescription(lines), this), "mem_Errors");
     mem_Errors->setReadOnly(true);
-    // The whole error text, where to enter each missing value included.
-    const int errorLines = std::min(int(mem_Errors->toPlainText().count(QLatin1Char('\n'))) + 3, 8);
-    mem_Errors->setFixedHeight(mem_Errors->fontMetrics().lineSpacing() * errorLines + 12);
-    layout->addWidget(mem_Errors);
+    errors->addWidget(mem_Errors, 1);
+    columns->addLayout(errors, 2);
+    layout->addLayout(columns, 1);
 
     lbl_DocumentName = named(new QLabel(QStringLiteral("Document Name:  ") + header.letterName, this), "lbl_DocumentName");
     lbl_TemplateName =
@@ -108,17 +110,18 @@ TDlg_LetterAudit::TDlg_LetterAudit(const LetterAuditHeader& header, const QList<
     connect(btn_Help, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/chap04_2_6.htm")); });
     // Every line of the audit at once where the screen has room for it: a
     // letter has a dozen fields or more.
+    constexpr int kWidth = 1000;
     sg_Audit->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    sg_Audit->verticalHeader()->setDefaultSectionSize(sg_Audit->fontMetrics().height() + 6);
+    sg_Audit->verticalHeader()->setDefaultSectionSize(sg_Audit->fontMetrics().height() + 4);
     const int rows = std::min(sg_Audit->rowCount(), 20);
     sg_Audit->setMinimumHeight(sg_Audit->horizontalHeader()->sizeHint().height() +
                                rows * sg_Audit->verticalHeader()->defaultSectionSize() + 2 * sg_Audit->frameWidth() +
                                sg_Audit->horizontalScrollBar()->sizeHint().height());
     const int wanted = sizeHint().height();
-    const int height = ui::sizeOnScreen(parent, QSize(760, wanted)).height();
+    const int height = ui::sizeOnScreen(parent, QSize(kWidth, wanted)).height();
     if (height < wanted)
         sg_Audit->setMinimumHeight(std::max(120, sg_Audit->minimumHeight() - (wanted - height)));
-    resize(760, height);
+    resize(kWidth, height);
 }
 
 } // namespace qm::trust

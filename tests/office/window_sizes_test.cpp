@@ -495,29 +495,32 @@ TEST_F(WindowSizes, TheAuditGridsHaveHeadersOverTheirColumns)
     EXPECT_TRUE(problems.empty()) << report().toStdString();
 }
 
-// A letter's audit lists a dozen fields or more: the grid shows every line
+// A letter's audit lists a dozen fields or more (the shipped Welcome Letter
+// eighteen, five of them missing on a new office): the grid shows every line
 // at once, the error text whole, and the dialog and the letter's preview fit
 // the screen.
 TEST_F(WindowSizes, TheLetterAuditShowsEveryLineAndThePreviewFits)
 {
     QList<letters::AuditLine> lines;
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 13; ++i)
         lines.append({QStringLiteral("CLIENT"), QStringLiteral("FIELD%1").arg(i), QStringLiteral("Value %1").arg(i),
                       letters::kAuditOk});
     lines[3].value.clear();
     lines[3].status = letters::kAuditMissingInfo;
     lines[3].fieldText = QStringLiteral("SALUTATION");
     lines.append({QStringLiteral("FILE"), QStringLiteral("FILEPREFIX"), QString(), letters::kAuditMissingInfo});
-    lines.append({QStringLiteral("USER"), QStringLiteral("FIRSTNAME"), QString(), letters::kAuditMissingInfo});
+    for (const char* column : {"FIRSTNAME", "LASTNAME", "BUSINESSTITLE"})
+        lines.append({QStringLiteral("USER"), QLatin1String(column), QString(), letters::kAuditMissingInfo});
+    lines.append({QStringLiteral("COMPANY"), QStringLiteral("COMPANYNAME"), QString(), letters::kAuditMissingInfo});
     trust::TDlg_LetterAudit audit({QStringLiteral("Welcome Letter"), QStringLiteral("WelcomeLetter.docx"),
-                                   QStringLiteral("/tmp/"), 16},
+                                   QStringLiteral("/tmp/"), 18},
                                   lines, w.get());
     audit.show();
     settle();
     auto* grid = audit.findChild<QTableWidget*>(QStringLiteral("sg_Audit"));
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->rowCount(), 16);
-    const int lastRowBottom = grid->rowViewportPosition(15) + grid->rowHeight(15);
+    EXPECT_EQ(grid->rowCount(), 18);
+    const int lastRowBottom = grid->rowViewportPosition(17) + grid->rowHeight(17);
     EXPECT_LE(lastRowBottom, grid->viewport()->height()) << "rows hidden below the grid's bottom";
     EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
     auto* errors = audit.findChild<QPlainTextEdit*>(QStringLiteral("mem_Errors"));
