@@ -73,11 +73,21 @@ void Tfrm_MainForm::addChildWindow(QWidget* w)
     QMdiSubWindow* before = m_mdi->activeSubWindow();
     const bool maximised = before && before->isMaximized();
     const auto bringForward = [this, maximised](QMdiSubWindow* sub) {
-        if (maximised)
+        // A window of a fixed size, or whose frame has no maximise button
+        // (the setup assistant), keeps its size.
+        const Qt::WindowFlags flags = sub->windowFlags();
+        const QWidget* content = sub->widget();
+        const bool canMaximise =
+            (!flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowMaximizeButtonHint)) &&
+            !(content && content->minimumSize() == content->maximumSize());
+        if (maximised && canMaximise)
             sub->showMaximized();
         else
             sub->show();
         m_mdi->setActiveSubWindow(sub);
+        // The workspace maximises a window activated over a maximised one.
+        if (!canMaximise && sub->isMaximized())
+            sub->showNormal();
         sub->raise();
     };
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {

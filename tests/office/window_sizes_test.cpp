@@ -582,6 +582,17 @@ TEST_F(WindowSizes, ANewWindowOpensInFrontMaximisedLikeTheActiveOne)
     EXPECT_TRUE(second->isMaximized());
     EXPECT_EQ(w->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), second);
 
+    // A window of a fixed size comes to the front at its own size.
+    auto* fixed = new QWidget;
+    fixed->setFixedSize(300, 200);
+    w->addChildWindow(fixed);
+    settle();
+    ASSERT_NE(w->mdiArea()->activeSubWindow(), nullptr);
+    EXPECT_EQ(w->mdiArea()->activeSubWindow()->widget(), fixed);
+    EXPECT_FALSE(w->mdiArea()->activeSubWindow()->isMaximized());
+    w->mdiArea()->activeSubWindow()->close();
+    settle();
+
     // Not maximised: the new one is shown in front, at its own size.
     second->close();
     first->showNormal();
