@@ -4,6 +4,7 @@
 #include "platform/seams/seams.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/money_edit.h"
+#include "platform/ui/screen_fit.h"
 #include "platform/ui/title_width.h"
 
 #include <QDateEdit>
@@ -33,6 +34,12 @@ TDlg_ExternalCheque::TDlg_ExternalCheque(db::ConnectionPtr conn, const QString& 
     dbed_ChequePayee->setObjectName(QStringLiteral("dbed_ChequePayee"));
     dbed_ChequeDescr = new QLineEdit(this);
     dbed_ChequeDescr->setObjectName(QStringLiteral("dbed_ChequeDescr"));
+    // A payee and a description as long as a cheque's usually are show whole.
+    const QString typical(48, QLatin1Char('n'));
+    for (QLineEdit* e : {dbed_ChequePayee, dbed_ChequeDescr}) {
+        e->setMaxLength(100);
+        ui::fitTextWidth(e, typical);
+    }
     form->addRow(QStringLiteral("Cheque No:"), dbed_ChequeNo);
     form->addRow(QStringLiteral("Date"), dted_ChequeDate);
     form->addRow(QStringLiteral("Amount"), ced_ChequeAmount);
@@ -71,6 +78,9 @@ void TDlg_ExternalCheque::setCheque(const UnpresentedCheque& c)
     ced_ChequeAmount->setValue(c.amount.toDouble());
     dbed_ChequePayee->setText(c.payee);
     dbed_ChequeDescr->setText(c.description);
+    ui::fitTextWidth(dbed_ChequePayee, c.payee);
+    ui::fitTextWidth(dbed_ChequeDescr, c.description);
+    adjustSize();
 }
 
 UnpresentedCheque TDlg_ExternalCheque::cheque() const

@@ -8,6 +8,7 @@
 #include "platform/seams/prompter.h"
 #include "platform/text/format.h"
 #include "platform/ui/money_edit.h"
+#include "platform/ui/screen_fit.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -114,8 +115,8 @@ TDlg_FileAndBalance::TDlg_FileAndBalance(QWidget* parent) : QDialog(parent)
     row->addWidget(help);
     v->addLayout(row);
 
-    // Wide enough for the opening balance's description.
-    setMinimumWidth(std::max(minimumSizeHint().width(), edt_Description->fontMetrics().horizontalAdvance(kOpeningBalanceDescription) * 2 + 120));
+    // The opening balance's description shows whole in its box.
+    ui::fitTextWidth(edt_Description, kOpeningBalanceDescription);
 
     connect(btn_Save, &QPushButton::clicked, this, &TDlg_FileAndBalance::btn_SaveClick);
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);

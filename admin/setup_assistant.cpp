@@ -88,6 +88,8 @@ void setRow(QTableWidget* g, int r, const QStringList& cells)
 
 QString shortest(Money m) { return QLocale::c().toString(m.toDouble(), 'g', QLocale::FloatingPointShortest); }
 
+// The topic the closed trust section's message leads to.
+const char* const kTrustSectionClosedTopic = "Quillmar.chm::/SetupAssist_TrustAccount_Error.htm";
 const char* const kHelpTopics[] = {
     "Quillmar.chm::/SetupAssist_Intro.htm",
     "Quillmar.chm::/SetupAssist_Standards.htm",
@@ -545,6 +547,7 @@ void Tfrm_SetupAssistant::moveTo(int page)
     }
     if (from == UserSetup && Users->editing())
         Users->btn_UserCancelClick();
+    m_trustSectionClosedHelp = false;
     Notebook1->setCurrentIndex(page);
     preparePage(page);
 }
@@ -581,6 +584,9 @@ void Tfrm_SetupAssistant::preparePage(int page)
         if (!open) {
             Prompter::instance().warning(kTrustSetupClosedText);
             moveTo(ReceiptPrinting);
+            // The message sends the user to Help for corrections: until the
+            // page changes again, Help opens that topic, not this page's.
+            m_trustSectionClosedHelp = true;
         }
         break;
     }
@@ -621,7 +627,7 @@ void Tfrm_SetupAssistant::closeEvent(QCloseEvent* e)
 
 void Tfrm_SetupAssistant::btn_HelpClick()
 {
-    ShowHelpTopic(QLatin1String(kHelpTopics[currentPage()]));
+    ShowHelpTopic(QLatin1String(m_trustSectionClosedHelp ? kTrustSectionClosedTopic : kHelpTopics[currentPage()]));
 }
 
 // ---------------------------------------------------------------- templates

@@ -152,6 +152,7 @@ private:
     db::Transaction m_tx;        // users and the trust-account section
     ControlFields m_fields{this};
     bool m_closed = false;
+    bool m_trustSectionClosedHelp = false; // Help leads to the corrections topic
 };
 
 // Opens the assistant for a user with the Supervisor right (else the

@@ -1,5 +1,7 @@
 #include "admin/supervisor_form.h"
 
+#include "platform/ui/screen_fit.h"
+
 #include "admin/control_fields.h"
 #include "admin/user_accounts_panel.h"
 #include "core/globals.h"
@@ -63,6 +65,7 @@ Tfrm_Supervisor::Tfrm_Supervisor(db::ConnectionPtr conn, const QString& page, QW
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    ui::keepEveryTabInSight(PageControl1);
     buildCompanyPage();
     buildBankPage();
     buildSystemControlsPage();
@@ -216,7 +219,6 @@ void Tfrm_Supervisor::buildSystemControlsPage()
     form->addRow(QStringLiteral("Reconciliation Period"), cbo_ReconciliationPeriod);
     form->addRow(QStringLiteral("Prefix Label"), textField(QStringLiteral("PREFIXLABEL")));
     form->addRow(QStringLiteral("Client Reference Label"), textField(QStringLiteral("EXTREFLABEL")));
-    v->addLayout(form);
     auto* naming = new QGroupBox(QStringLiteral("Address Naming Standards"), ts_SystemControls);
     auto* nf = new QFormLayout(naming);
     nf->addRow(QStringLiteral("Address 1"), textField(QStringLiteral("ADDR1NAME")));
@@ -224,7 +226,12 @@ void Tfrm_Supervisor::buildSystemControlsPage()
     nf->addRow(QStringLiteral("Suburb"), textField(QStringLiteral("SUBURBNAME")));
     nf->addRow(QStringLiteral("State"), textField(QStringLiteral("STATENAME")));
     nf->addRow(QStringLiteral("Postcode"), textField(QStringLiteral("POSTCODENAME")));
-    v->addWidget(naming);
+    // The naming standards beside the controls: one column of both would
+    // make the window taller than a laptop's screen below the menu bar.
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(form, 3);
+    columns->addWidget(naming, 2, Qt::AlignTop);
+    v->addLayout(columns);
     addControlButtons(ts_SystemControls, QStringLiteral("Quillmar.chm::/Chap03_2_3.htm"));
     addPage(ts_SystemControls, QStringLiteral("System Controls"));
 }

@@ -67,22 +67,47 @@ void Tfrm_MainForm::addChildWindow(QWidget* w)
 {
     if (!w)
         return;
+    // A window opened from a maximised one would otherwise appear behind it
+    // and the command seem to do nothing: the new window comes to the front,
+    // active, and maximised like the one it was opened from.
+    QMdiSubWindow* before = m_mdi->activeSubWindow();
+    const bool maximised = before && before->isMaximized();
+    const auto bringForward = [this, maximised](QMdiSubWindow* sub) {
+        // A window of a fixed size, or whose frame has no maximise button
+        // (the setup assistant), keeps its size.
+        const Qt::WindowFlags flags = sub->windowFlags();
+        const QWidget* content = sub->widget();
+        const bool canMaximise =
+            (!flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowMaximizeButtonHint)) &&
+            !(content && content->minimumSize() == content->maximumSize());
+        if (maximised && canMaximise)
+            sub->showMaximized();
+        else
+            sub->show();
+        m_mdi->setActiveSubWindow(sub);
+        // The workspace maximises a window activated over a maximised one.
+        if (!canMaximise && sub->isMaximized())
+            sub->showNormal();
+        sub->raise();
+    };
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
         if (sub->mdiArea() != m_mdi)
             m_mdi->addSubWindow(sub);
-        sub->show();
+        bringForward(sub);
         return;
     }
     for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-        if (qobject_cast<QMdiSubWindow*>(p)) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) {
             w->show();
+            if (sub->mdiArea() == m_mdi)
+                bringForward(sub);
             return;
         }
     }
     QMdiSubWindow* sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
-    sub->show();
+    bringForward(sub);
 }
 
 void Tfrm_MainForm::openRegistered(const QString& name, const QString& page, const QString& failureText,

@@ -1,5 +1,7 @@
 #include "core/user_options_dialog.h"
 
+#include "platform/ui/screen_fit.h"
+
 #include "engine/user_accounts.h"
 
 #include "core/ini_settings.h"
@@ -66,6 +68,7 @@ TDlg_UserOptions::TDlg_UserOptions(db::ConnectionPtr conn, const QString& page, 
     setWindowTitle(QStringLiteral("Local User Options"));
     ts_UserOptions = new QTabWidget(this);
     ts_UserOptions->setObjectName(QStringLiteral("ts_UserOptions"));
+    ui::keepEveryTabInSight(ts_UserOptions);
 
     ts_DisplayOptions = new QWidget;
     ts_DisplayOptions->setObjectName(QStringLiteral("ts_DisplayOptions"));

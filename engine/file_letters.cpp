@@ -163,14 +163,21 @@ OfficeLetterPrinters readOfficeLetterPrinters(db::Transaction& tx)
     return {rows.first().value(0).toString(), rows.first().value(1).toString()};
 }
 
-QString letterFaxSubject(const QVariantMap& file)
+QString letterFaxSubject(db::Transaction& tx, const QString& fileNo)
 {
-    auto field = [&](const char* column) { return file.value(QLatin1String(column)).toString().trimmed(); };
-    QStringList parts{QStringLiteral("File ") + field("FILEPREFIX") + field("FILENUMBER")};
-    for (const char* column : {"MAINVLASTNAME", "REFERENCE"})
-        if (!field(column).isEmpty())
-            parts << field(column);
-    return QStringLiteral("Re: ") + parts.join(QStringLiteral(", "));
+    // The file keeps no address of its own: the matter's address is its
+    // first client's, as on the file's statement.
+    const auto rows = db::queryRows(tx,
+                                    QStringLiteral("SELECT C.ADDRESS1, C.ADDRESS2, C.POSTCODE FROM VFXREF X "
+                                                   "JOIN CLIENT C ON C.NUMBER = X.CLIENTNO WHERE X.FILENO = ? "
+                                                   "ORDER BY X.NUMBER ROWS 1"),
+                                    {fileNo});
+    QStringList parts;
+    if (!rows.isEmpty())
+        for (const QVariant& v : rows.first())
+            if (!v.toString().trimmed().isEmpty())
+                parts << v.toString().trimmed();
+    return QStringLiteral("Re: Sale of ") + parts.join(QStringLiteral(", "));
 }
 
 bool renamePrecedent(db::Transaction& tx, int letterNumber, const QString& newName)

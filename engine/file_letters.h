@@ -85,9 +85,10 @@ struct OfficeLetterPrinters {
 };
 OfficeLetterPrinters readOfficeLetterPrinters(db::Transaction& tx);
 
-// The subject of a faxed letter, from the file's own fields (TFILE row by
-// column name): the file's reference and main client's name.
-QString letterFaxSubject(const QVariantMap& file);
+// The subject of a faxed letter: "Re: Sale of " and the address of the
+// file's first client (address lines 1 and 2 and postcode, those not blank,
+// joined by ", ").
+QString letterFaxSubject(db::Transaction& tx, const QString& fileNo);
 
 // A precedent renamed or removed with its LVARS rows (its template file stays).
 bool renamePrecedent(db::Transaction& tx, int letterNumber, const QString& newName);

@@ -20,6 +20,13 @@ const QList<Choice>& priorities()
     return list;
 }
 
+const QList<Choice>& completions()
+{
+    static const QList<Choice> list{{QStringLiteral("F"), QStringLiteral("Incomplete")},
+                                    {QStringLiteral("T"), QStringLiteral("Completed")}};
+    return list;
+}
+
 const QStringList& statuses()
 {
     static const QStringList list{QStringLiteral("Completed"),   QStringLiteral("Deferred"),

@@ -21,6 +21,7 @@ struct Choice {
 };
 const QList<Choice>& noteTypes();  // "N" "File Note", "A" "Agenda"
 const QList<Choice>& priorities(); // "0" "Lowest" ... "4" "Highest"
+const QList<Choice>& completions(); // "F" "Incomplete", "T" "Completed"
 const QStringList& statuses();     // the STATUS pick list
 // The text shown for a stored value (numbers compared as numbers); the value
 // itself when the list does not hold it.

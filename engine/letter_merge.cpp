@@ -2,7 +2,12 @@
 
 #include "platform/db/firebird.h"
 #include "platform/office/word_document.h"
+#include "platform/text/dates.h"
 #include "platform/text/format.h"
+
+#include <QRegularExpression>
+
+#include <optional>
 
 namespace qm::letters {
 
@@ -28,10 +33,41 @@ std::vector<int> mergeableFields(const office::WordDocument& document)
     return indexes;
 }
 
+namespace {
+
+bool isDateField(const office::DocField& field)
+{
+    static const QRegularExpression date(QStringLiteral("^DATE(\\s|$)"), QRegularExpression::CaseInsensitiveOption);
+    return date.match(field.code).hasMatch();
+}
+
+QString dateFieldText(const office::DocField& field, const QDate& day)
+{
+    // The picture switch of a date field (\@ "d MMMM yyyy") uses the same
+    // day, month and year letters as QDate.
+    static const QRegularExpression picture(QStringLiteral("\\\\@\\s*\"([^\"]*)\""));
+    const QRegularExpressionMatch m = picture.match(field.code);
+    if (m.hasMatch() && !m.captured(1).trimmed().isEmpty())
+        return day.toString(m.captured(1));
+    return text::formatShortDate(day);
+}
+
+} // namespace
+
 LetterMergeResult mergeLetter(office::WordDocument& document, const QList<LetterVariableRow>& rows,
                               const LetterContext& context, bool vendorPlural)
 {
     LetterMergeResult result;
+    // A letter carries the day it was made: a date field would otherwise
+    // show the day the letter is next opened or printed.
+    const auto fixDate = [&](int index) -> std::optional<QString> {
+        const office::DocField& f = document.fields()[size_t(index)];
+        if (!isDateField(f))
+            return std::nullopt;
+        const QString day = dateFieldText(f, context.today);
+        document.replaceField(index, day);
+        return day;
+    };
     const std::vector<int> fields = mergeableFields(document);
     for (int k = 0; k < rows.size(); ++k) {
         const LetterVariableRow& row = rows[k];
@@ -40,7 +76,10 @@ LetterMergeResult mergeLetter(office::WordDocument& document, const QList<Letter
         AuditLine line{row.tableName, row.fieldDescription, {}, kAuditOk};
         if (row.fieldDescription.contains(QLatin1String("SKIP"))) {
             QString token = haveField ? document.fields()[size_t(field)].text : QString();
-            if (haveField && ResolveGrammarToken(token, vendorPlural, false, 0, 0, 0, 0)) {
+            std::optional<QString> day = haveField ? fixDate(field) : std::nullopt;
+            if (day) {
+                line.value = *day;
+            } else if (haveField && ResolveGrammarToken(token, vendorPlural, false, 0, 0, 0, 0)) {
                 document.replaceField(field, token);
                 line.value = token;
             } else if (!haveField) {
@@ -66,6 +105,9 @@ LetterMergeResult mergeLetter(office::WordDocument& document, const QList<Letter
         }
         result.lines.append(line);
     }
+    for (int i = 0; i < document.fieldCount(); ++i)
+        if (document.fields()[size_t(i)].text.isEmpty())
+            fixDate(i);
     return result;
 }
 
@@ -93,15 +135,67 @@ int auditErrorCount(const QList<AuditLine>& lines)
     return n;
 }
 
+QString whereToEnter(const QString& table, const QString& column)
+{
+    const QString t = table.trimmed().toUpper();
+    const QString c = column.trimmed().toUpper();
+    const auto box = [](const QString& caption, const QString& place) {
+        return QStringLiteral("the \"%1\" box %2").arg(caption, place);
+    };
+    if (t == QLatin1String("FILE")) {
+        if (c == QLatin1String("FILEPREFIX") || c == QLatin1String("PREFIX"))
+            return QStringLiteral("the box before the file number at the top of the file window's \"Client\" page");
+        if (c == QLatin1String("REFERENCE"))
+            return box(QStringLiteral("Client Ref:"), QStringLiteral("at the top of the file window's \"Client\" page"));
+        if (c == QLatin1String("STAFF"))
+            return QStringLiteral("the file's author, the user who opened the file");
+        return QStringLiteral("the file window's \"Client\" page, at the top");
+    }
+    if (t == QLatin1String("CLIENT")) {
+        static const std::pair<const char*, const char*> captions[] = {
+            {"LASTNAME", "Surname"},     {"FIRSTNAME", "Given Names"}, {"TITLE", "Title"},
+            {"MAILINGNAME", "Mailing Name"}, {"SALUTATION", "Salutation"}, {"ADDRESS1", "Address 1"},
+            {"ADDRESS2", "Address 2"},   {"SUBURB", "Suburb"},         {"STATE", "State"},
+            {"POSTCODE", "Postcode"},    {"COUNTRY", "Country"}};
+        for (const auto& [name, caption] : captions)
+            if (c == QLatin1String(name))
+                return box(QLatin1String(caption), QStringLiteral("on the file window's \"Client\" page"));
+        return QStringLiteral("the client's details on the file window's \"Client\" page");
+    }
+    if (t == QLatin1String("USER")) {
+        static const std::pair<const char*, const char*> captions[] = {
+            {"FIRSTNAME", "First Names"}, {"LASTNAME", "Last Name"}, {"INITIALS", "Initials"},
+            {"PREFIX", "Prefix"},         {"BUSINESSTITLE", "Business Title"}, {"EMAIL", "Email"}};
+        const QString place = QStringLiteral("of your user under Supervisor > System Options > User Definition");
+        for (const auto& [name, caption] : captions)
+            if (c == QLatin1String(name))
+                return box(QLatin1String(caption), place);
+        return QStringLiteral("your user's details under Supervisor > System Options > User Definition");
+    }
+    if (t == QLatin1String("COMPANY"))
+        return QStringLiteral("Supervisor > System Options > Company Details");
+    return {};
+}
+
 QString auditErrorDescription(const QList<AuditLine>& lines)
 {
     const int n = auditErrorCount(lines);
     if (n == 0)
         return QStringLiteral("No errors detected");
-    return QStringLiteral("(%1) Error/s detected,%1 letter field/s are missing information. "
-                          "Discard this letter and enter the correct information into the database and try "
-                          "creating the letter again.")
-        .arg(n);
+    QString text = QStringLiteral("(%1) Error/s detected,%1 letter field/s are missing information. "
+                                  "Discard this letter and enter the correct information into the database and try "
+                                  "creating the letter again.")
+                       .arg(n);
+    QStringList where;
+    for (const AuditLine& l : lines) {
+        const QString place = whereToEnter(l.table, l.fieldText);
+        if (l.status.trimmed() == kAuditMissingInfo && !place.isEmpty())
+            where << QStringLiteral("%1 %2: %3").arg(l.table.trimmed(), l.fieldText.trimmed(), place);
+    }
+    where.removeDuplicates();
+    if (!where.isEmpty())
+        text += QStringLiteral("\nWhere to enter what is missing:\n") + where.join(QLatin1Char('\n'));
+    return text;
 }
 
 QStringList auditGridLine(const AuditLine& line)

@@ -74,7 +74,12 @@ LetterMergeResult mergeLetterOnFile(db::Transaction& tx, office::WordDocument& d
 
 // The letter audit's texts.
 int auditErrorCount(const QList<AuditLine>& lines);
+// The error text, and for each missing value the window and box where it is
+// entered, so the user knows where to go before making the letter again.
 QString auditErrorDescription(const QList<AuditLine>& lines);
+// Where a value of `table` (the audit's table key) and `column` is entered;
+// empty when it is nowhere the user can type it.
+QString whereToEnter(const QString& table, const QString& column);
 // One line of the audit's grid: table, field and status cut and padded to 15
 // characters, the value trimmed.
 QStringList auditGridLine(const AuditLine& line);

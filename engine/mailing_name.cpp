@@ -14,4 +14,11 @@ QString proposedMailingName(bool company, const QString& currentMailingName, con
     return name.left(kMailingNameLength);
 }
 
+QString proposedSalutation(const QString& currentSalutation, const QString& title, const QString& surname)
+{
+    if (!currentSalutation.trimmed().isEmpty() || title.trimmed().isEmpty() || surname.trimmed().isEmpty())
+        return {};
+    return QStringLiteral("Dear ") + title + QStringLiteral(" ") + surname;
+}
+
 } // namespace qm::trust

@@ -1,6 +1,6 @@
 #pragma once
-// The mailing name proposed for a client when the title box is left with the
-// mailing name still blank.
+// The mailing name and salutation proposed for a client when the title box is
+// left with them still blank.
 #include <QString>
 
 namespace qm::trust {
@@ -15,5 +15,10 @@ inline constexpr int kMailingNameLength = 40;
 // Smith"). The parts are trimmed; the result is cut to kMailingNameLength.
 QString proposedMailingName(bool company, const QString& currentMailingName, const QString& title,
                             const QString& givenNames, const QString& surname);
+
+// "Dear " + title + " " + surname when the salutation is blank and title and
+// surname are not; else empty (nothing to propose). The letters greet the
+// client with the salutation alone, so it carries its "Dear".
+QString proposedSalutation(const QString& currentSalutation, const QString& title, const QString& surname);
 
 } // namespace qm::trust

@@ -144,13 +144,6 @@ Money unpresentedChequesTotal(db::Transaction& tx)
 
 // ---------------------------------------------------------------- files and balances
 
-QString proposedSalutation(const QString& currentSalutation, const QString& title, const QString& surname)
-{
-    if (!currentSalutation.trimmed().isEmpty() || title.trimmed().isEmpty() || surname.trimmed().isEmpty())
-        return {};
-    return QStringLiteral("Dear ") + title + QStringLiteral(" ") + surname;
-}
-
 Decision checkTypedFileNumber(db::Transaction& tx, const QString& typed)
 {
     if (fileNumberExists(tx, text::fileNumber(typed)))

@@ -9,6 +9,7 @@
 // is refused, because opening balances on top of real postings would count
 // money twice.
 #include "engine/decision.h"
+#include "engine/mailing_name.h"
 #include "engine/money.h"
 #include "engine/session.h"
 
@@ -84,10 +85,6 @@ inline const QString kOpeningBalanceDescription = QStringLiteral("Balance transf
 // its first day, whatever the office allows later.
 inline const QString kNegativeOpeningBalanceText =
     QStringLiteral("The Current Balance cannot be less than zero, please enter the balance the file holds!");
-
-// "Dear " + title + " " + surname when the salutation is blank and title and
-// surname are not; else empty (nothing to propose).
-QString proposedSalutation(const QString& currentSalutation, const QString& title, const QString& surname);
 
 struct FileAndBalance {
     // Client.

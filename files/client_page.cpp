@@ -860,6 +860,16 @@ void ClientPage::dbed_VTitleExit()
     DataSet* clients = dm->tblVClient;
     if (!editing(clients))
         return;
+    // The letters greet the client by the salutation alone: one made here
+    // gets the same as one made in the setup assistant. A company's title box
+    // holds its ABN, which greets nobody.
+    const QString salutation =
+        rbt_VCompany->isChecked()
+            ? QString()
+            : proposedSalutation(dbed_VSalutation->text(), dbed_VTitle->text().trimmed(),
+                                 dbed_VSurname->text().trimmed());
+    if (!salutation.isEmpty())
+        clients->setValue(QStringLiteral("SALUTATION"), salutation);
     const QString name = proposedMailingName(rbt_VCompany->isChecked(), dbed_Vendor->text(), dbed_VTitle->text(),
                                              dbed_VGNames->text(), dbed_VSurname->text());
     if (name.isEmpty())

@@ -115,16 +115,6 @@ StoredLetter keyOf(const QTreeWidgetItem* item)
     return {item->data(0, DateRole).toString(), item->data(0, TimeRole).toString()};
 }
 
-QVariantMap rowOf(const db::DataSet& ds)
-{
-    QVariantMap row;
-    if (!ds.isOpen() || ds.currentRow() < 0)
-        return row;
-    for (const QString& name : ds.fieldNames())
-        row.insert(name, ds.value(name));
-    return row;
-}
-
 PathMapping templateMapping() { return PathMapping::fromWorkstationIni(); }
 
 } // namespace
@@ -553,7 +543,7 @@ void LettersPage::runStoredAction(StoredAction action)
                 prompter.showMessage(kNoFaxPrinterText);
                 return;
             }
-            done = office.fax(*document, faxPrinter, letterFaxSubject(rowOf(*window().fileData())), &error);
+            done = office.fax(*document, faxPrinter, letterFaxSubject(tx, CurrentFileNo), &error);
             recorded = int(LetterDate::Faxed);
             break;
         }

@@ -3,8 +3,11 @@
 #include "platform/ui/help/html_help_api.h"
 #include "platform/ui/modal_result.h"
 #include "platform/ui/grid_columns.h"
+#include "platform/ui/screen_fit.h"
 
 #include <QFontDatabase>
+#include <QScrollBar>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qm::trust {
 
@@ -56,13 +61,17 @@ TDlg_LetterAudit::TDlg_LetterAudit(const LetterAuditHeader& header, const QList<
         for (int c = 0; c < cells.size(); ++c)
             sg_Audit->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
-    layout->addWidget(sg_Audit, 1);
-
-    layout->addWidget(new QLabel(QStringLiteral("Error Description:"), this));
+    // The lines and the error text side by side: a letter's dozen fields or
+    // more and the place of each missing value both show whole on a laptop.
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(sg_Audit, 3);
+    auto* errors = new QVBoxLayout;
+    errors->addWidget(new QLabel(QStringLiteral("Error Description:"), this));
     mem_Errors = named(new QPlainTextEdit(letters::auditErrorDescription(lines), this), "mem_Errors");
     mem_Errors->setReadOnly(true);
-    mem_Errors->setMaximumHeight(80);
-    layout->addWidget(mem_Errors);
+    errors->addWidget(mem_Errors, 1);
+    columns->addLayout(errors, 2);
+    layout->addLayout(columns, 1);
 
     lbl_DocumentName = named(new QLabel(QStringLiteral("Document Name:  ") + header.letterName, this), "lbl_DocumentName");
     lbl_TemplateName =
@@ -75,8 +84,15 @@ TDlg_LetterAudit::TDlg_LetterAudit(const LetterAuditHeader& header, const QList<
     lbl_FieldsFound = named(
         new QLabel(QStringLiteral("No. of letter fields found:  ") + QString::number(lines.size()), this),
         "lbl_FieldsFound");
-    for (QLabel* l : {lbl_DocumentName, lbl_TemplateName, lbl_TemplatePath, lbl_FieldsInDatabase, lbl_FieldsFound})
-        layout->addWidget(l);
+    // Two columns: the letter on the left, the counts on the right.
+    auto* facts = new QGridLayout;
+    facts->addWidget(lbl_DocumentName, 0, 0);
+    facts->addWidget(lbl_TemplateName, 1, 0);
+    facts->addWidget(lbl_TemplatePath, 2, 0);
+    facts->addWidget(lbl_FieldsInDatabase, 0, 1);
+    facts->addWidget(lbl_FieldsFound, 1, 1);
+    facts->setColumnStretch(0, 1);
+    layout->addLayout(facts);
 
     btn_Save = named(new QPushButton(QStringLiteral("Save"), this), "btn_Save");
     btn_Save->setDefault(true);
@@ -92,7 +108,20 @@ TDlg_LetterAudit::TDlg_LetterAudit(const LetterAuditHeader& header, const QList<
     connect(btn_Save, &QPushButton::clicked, this, [this] { done(ui::mrYes); });
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btn_Help, &QPushButton::clicked, this, [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/chap04_2_6.htm")); });
-    resize(760, 420);
+    // Every line of the audit at once where the screen has room for it: a
+    // letter has a dozen fields or more.
+    constexpr int kWidth = 1000;
+    sg_Audit->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sg_Audit->verticalHeader()->setDefaultSectionSize(sg_Audit->fontMetrics().height() + 4);
+    const int rows = std::min(sg_Audit->rowCount(), 20);
+    sg_Audit->setMinimumHeight(sg_Audit->horizontalHeader()->sizeHint().height() +
+                               rows * sg_Audit->verticalHeader()->defaultSectionSize() + 2 * sg_Audit->frameWidth() +
+                               sg_Audit->horizontalScrollBar()->sizeHint().height());
+    const int wanted = sizeHint().height();
+    const int height = ui::sizeOnScreen(parent, QSize(kWidth, wanted)).height();
+    if (height < wanted)
+        sg_Audit->setMinimumHeight(std::max(120, sg_Audit->minimumHeight() - (wanted - height)));
+    resize(kWidth, height);
 }
 
 } // namespace qm::trust

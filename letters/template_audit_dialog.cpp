@@ -125,7 +125,7 @@ TDlg_TemplateAudit::TDlg_TemplateAudit(db::ConnectionPtr conn, const TemplateSca
     connect(btn_AcceptSave, &QPushButton::clicked, this, &TDlg_TemplateAudit::save);
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btn_Help, &QPushButton::clicked, this,
-            [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/chap10_2_1.htm")); });
+            [] { ShowHelpTopic(QStringLiteral("Quillmar.chm::/TemplateImportAudit.htm")); });
     resize(760, 520);
 }
 

@@ -1,5 +1,8 @@
 #include "letters/template_db_form.h"
 
+#include "platform/ui/screen_fit.h"
+#include "platform/ui/workspace_frames.h"
+
 #include "core/globals.h"
 #include "engine/file_letters.h"
 #include "engine/letter_creation.h"
@@ -17,6 +20,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QTabBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +62,27 @@ QString localTemplateDir()
     return PathMapping::fromWorkstationIni().toLocal(globals::TemplateDir).value_or(QString());
 }
 
+// The buttons of a page in rows of `perRow`: one row of seven would make the
+// window wider than its bound of 485 pixels.
+QGridLayout* buttonRows(std::initializer_list<QPushButton*> buttons, int perRow)
+{
+    auto* grid = new QGridLayout;
+    int i = 0;
+    for (QPushButton* b : buttons) {
+        grid->addWidget(b, i / perRow, i % perRow);
+        ++i;
+    }
+    return grid;
+}
+
+// Labels over their boxes when the page is too narrow for both side by side.
+QFormLayout* narrowForm()
+{
+    auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    return form;
+}
+
 QWidget* namedPage(const char* name, QWidget* parent)
 {
     auto* page = new QWidget(parent);
@@ -75,7 +101,16 @@ Tfrm_TemplateDB::Tfrm_TemplateDB(db::ConnectionPtr conn, office::OfficeService& 
     setWindowTitle(QStringLiteral("Template Maintenance"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2); // the whole 485 pixels for the pages and their tabs
     PageControl1 = named(new QTabWidget(this), "PageControl1");
+    // Four tabs in 485 pixels: their captions a little smaller than the
+    // pages' text, every one of them whole and in sight.
+    {
+        QFont tabs = PageControl1->tabBar()->font();
+        tabs.setPointSizeF(tabs.pointSizeF() * 0.9);
+        PageControl1->tabBar()->setFont(tabs);
+    }
+    ui::keepEveryTabInSight(PageControl1);
     PageControl1->addTab(buildWizard(), QStringLiteral("Template Wizard"));
     PageControl1->addTab(buildGroups(), QStringLiteral("Template Groups"));
     PageControl1->addTab(buildTemplates(), QStringLiteral("Templates"));
@@ -89,7 +124,16 @@ Tfrm_TemplateDB::Tfrm_TemplateDB(db::ConnectionPtr conn, office::OfficeService& 
     btn_Back->setEnabled(opening.back);
     btn_Again->setEnabled(opening.again);
     btn_Next->setEnabled(opening.next);
-    resize(485, 415);
+    // The workspace would grow a window with lists to half its width.
+    setProperty(ui::kOpeningBoundProperty, QSize(485, 415));
+    resize(sizeHint());
+}
+
+QSize Tfrm_TemplateDB::sizeHint() const
+{
+    // The workspace's frame around the window: its title bar and borders.
+    const QSize frame(10, 34);
+    return (QSize(485, 415) - frame).expandedTo(minimumSizeHint());
 }
 
 Tfrm_TemplateDB::~Tfrm_TemplateDB()
@@ -400,7 +444,7 @@ QWidget* Tfrm_TemplateDB::buildGroups()
     auto* layout = new QVBoxLayout(tab);
     dblLGroup = named(new QListWidget(tab), "dblLGroup");
     layout->addWidget(dblLGroup, 1);
-    auto* form = new QFormLayout;
+    auto* form = narrowForm();
     DBEdit2 = named(new QLineEdit(tab), "DBEdit2");
     DBEdit2->setMaxLength(40);
     dbedGroupSubDir = named(new QLineEdit(tab), "dbedGroupSubDir");
@@ -411,17 +455,15 @@ QWidget* Tfrm_TemplateDB::buildGroups()
     form->addRow(QStringLiteral("Enter the Template Group Subdirectory"), dbedGroupSubDir);
     form->addRow(dbcbx_LetterInvisible);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
     btn_GroupAdd = named(new QPushButton(QStringLiteral("&Add"), tab), "btn_GroupAdd");
     btn_GroupEdit = named(new QPushButton(QStringLiteral("&Edit"), tab), "btn_GroupEdit");
     btn_GroupDelete = named(new QPushButton(QStringLiteral("&Delete"), tab), "btn_GroupDelete");
     btn_GroupSave = named(new QPushButton(QStringLiteral("&Save"), tab), "btn_GroupSave");
     btn_GroupCancel = named(new QPushButton(QStringLiteral("&Cancel"), tab), "btn_GroupCancel");
-    for (QPushButton* b : {btn_GroupAdd, btn_GroupEdit, btn_GroupDelete, btn_GroupSave, btn_GroupCancel,
-                           helpButton(tab, "btn_GroupHelp", QStringLiteral("Quillmar.chm::/chap10_2_2.htm")),
-                           exitButton(tab, "btn_GroupExit", QStringLiteral("E&xit"))})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRows({btn_GroupAdd, btn_GroupEdit, btn_GroupDelete, btn_GroupSave, btn_GroupCancel,
+                                  helpButton(tab, "btn_GroupHelp", QStringLiteral("Quillmar.chm::/chap10_2_2.htm")),
+                                  exitButton(tab, "btn_GroupExit", QStringLiteral("E&xit"))},
+                                 4));
     connect(dblLGroup, &QListWidget::currentRowChanged, this, &Tfrm_TemplateDB::showGroup);
     connect(dblLGroup, &QListWidget::itemDoubleClicked, this, [this] { DBEdit2->setFocus(); });
     connect(btn_GroupAdd, &QPushButton::clicked, this, &Tfrm_TemplateDB::addGroup);
@@ -549,7 +591,7 @@ QWidget* Tfrm_TemplateDB::buildTemplates()
     layout->addWidget(dbcbo_TemplateGroups);
     DBLookupList1 = named(new QListWidget(tab), "DBLookupList1");
     layout->addWidget(DBLookupList1, 1);
-    auto* form = new QFormLayout;
+    auto* form = narrowForm();
     DBEdit3 = named(new QLineEdit(tab), "DBEdit3");
     DBEdit1 = named(new QLineEdit(tab), "DBEdit1");
     for (QLineEdit* e : {DBEdit3, DBEdit1})
@@ -557,16 +599,14 @@ QWidget* Tfrm_TemplateDB::buildTemplates()
     form->addRow(QStringLiteral("Template Description"), DBEdit3);
     form->addRow(QStringLiteral("Template Name"), DBEdit1);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
     btn_TemplEdit = named(new QPushButton(QStringLiteral("&Edit"), tab), "btn_TemplEdit");
     btn_TemplDelete = named(new QPushButton(QStringLiteral("&Delete"), tab), "btn_TemplDelete");
     btn_TemplSave = named(new QPushButton(QStringLiteral("&Save"), tab), "btn_TemplSave");
     btn_TemplCancel = named(new QPushButton(QStringLiteral("&Cancel"), tab), "btn_TemplCancel");
-    for (QPushButton* b : {btn_TemplEdit, btn_TemplDelete, btn_TemplSave, btn_TemplCancel,
-                           helpButton(tab, "btn_TemplHelp", QStringLiteral("Quillmar.chm::/chap10_2_3.htm")),
-                           exitButton(tab, "btn_TemplExit", QStringLiteral("E&xit"))})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRows({btn_TemplEdit, btn_TemplDelete, btn_TemplSave, btn_TemplCancel,
+                                  helpButton(tab, "btn_TemplHelp", QStringLiteral("Quillmar.chm::/chap10_2_3.htm")),
+                                  exitButton(tab, "btn_TemplExit", QStringLiteral("E&xit"))},
+                                 3));
     connect(dbcbo_TemplateGroups, &QComboBox::activated, this,
             [this] { chooseGroup(dbcbo_TemplateGroups->currentText()); });
     connect(DBLookupList1, &QListWidget::currentRowChanged, this, &Tfrm_TemplateDB::showPrecedent);

@@ -41,6 +41,10 @@ public:
                     QWidget* parent = nullptr);
     ~Tfrm_TemplateDB() override;
 
+    // The window opens at most 485 by 415 pixels with its frame, as small as
+    // its content allows: the workspace sizes a new window to this hint.
+    QSize sizeHint() const override;
+
     // Shows the tab of that name ("TemplateWizard", "TemplateGroups",
     // "Templates", "PrintTemplateFields"); the wizard for any other.
     void showPage(const QString& page);

@@ -77,9 +77,13 @@ void Tfrm_DailyAgenda::buildUi()
                              {QStringLiteral("SUBJECT"), QStringLiteral("Subject"), {}, true, false},
                              {QStringLiteral("STATUS"), QStringLiteral("Status"), {}, true, false},
                              {QStringLiteral("PRIORITY"), QStringLiteral("Priority"), {}, true, false},
-                             {QStringLiteral("COMPLETED"), QStringLiteral("Completed"), {}, true, true}});
+                             {QStringLiteral("COMPLETED"), QStringLiteral("Completed"), {}, true, false}});
     agendaModel->setPicture(QStringLiteral("PRIORITY"), filenotes::priorities(), true);
     agendaModel->setPickList(QStringLiteral("STATUS"), filenotes::statuses());
+    // Shown as an image described "Incomplete" or "Completed", changed by
+    // choosing one of the two in the cell.
+    agendaModel->setPicture(QStringLiteral("COMPLETED"), filenotes::completions());
+    agendaModel->setPictureShownAsImage(QStringLiteral("COMPLETED"));
     agendaModel->setAgendaColours(true);
     agendaModel->setAutoPost(false); // posted when the grid is left
     dbgrd_Agenda->setDataSetModel(agendaModel);

@@ -4,6 +4,10 @@
 #include "platform/ui/data_grid.h"
 
 #include <QComboBox>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QFont>
@@ -22,6 +26,30 @@ void NoteGridModel::setPickList(const QString& field, const QStringList& items)
 {
     m_lists[field.trimmed().toUpper()] = items;
 }
+
+void NoteGridModel::setPictureShownAsImage(const QString& field) { m_images[field.trimmed().toUpper()] = true; }
+
+namespace {
+
+// A tick for a completed item, an empty ring for one still open: drawn here,
+// so they look the same under every style.
+QIcon completionImage(bool completed)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (completed) {
+        p.setPen(QPen(QColor(0, 128, 0), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    } else {
+        p.setPen(QPen(QColor(128, 128, 128), 1.5));
+        p.drawEllipse(QRectF(3, 3, 10, 10));
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 QStringList NoteGridModel::choicesOf(int column) const
 {
@@ -49,6 +77,26 @@ QVariant NoteGridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || !dataSet())
         return {};
     const QString field = columns().value(index.column()).field;
+    if (m_images.count(field)) {
+        const auto p = m_pictures.find(field);
+        const QString text = p == m_pictures.end()
+                                 ? QString()
+                                 : filenotes::choiceText(p->second.choices, DataSetModel::data(index, Qt::EditRole));
+        switch (role) {
+        case Qt::DisplayRole:
+            return {};
+        case Qt::EditRole:
+        case Qt::ToolTipRole:
+        case Qt::AccessibleDescriptionRole:
+            return text;
+        case Qt::DecorationRole:
+            if (p != m_pictures.end() && !p->second.choices.isEmpty())
+                return completionImage(text == p->second.choices.back().text);
+            return {};
+        default:
+            break;
+        }
+    }
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         if (auto p = m_pictures.find(field); p != m_pictures.end())
             return filenotes::choiceText(p->second.choices, DataSetModel::data(index, Qt::EditRole));

@@ -21,6 +21,10 @@ public:
     // A column whose stored codes show as the choices' texts; `numeric`
     // stores the code as a number.
     void setPicture(const QString& field, const QList<filenotes::Choice>& choices, bool numeric = false);
+    // The picture column `field` shows an image for each choice instead of
+    // its text; the text is the image's description (its tool tip and what
+    // a screen reader says) and what the cell's editor offers.
+    void setPictureShownAsImage(const QString& field);
     // A column edited by picking one of these texts.
     void setPickList(const QString& field, const QStringList& items);
     // The texts the editor of a column offers; empty for a free cell.
@@ -41,6 +45,7 @@ private:
         bool numeric = false;
     };
     std::map<QString, Picture> m_pictures;
+    std::map<QString, bool> m_images;
     std::map<QString, QStringList> m_lists;
     bool m_colours = false;
     bool m_cellsEditable = true;

@@ -229,7 +229,10 @@ void presentAsMdiChild(QWidget* window, Tfrm_Report* report)
         return;
     }
     QMdiSubWindow* sub = area->addSubWindow(report);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->showMaximized();
+    // In front of the window it came from, and the active one.
+    area->setActiveSubWindow(sub);
 }
 
 Tfrm_Report* launchSavedReport(const ReportContext& ctx, const QString& serverHome)

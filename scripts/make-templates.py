@@ -99,19 +99,38 @@ write("recprtTemplate.docx", [
     para("File: ", "(FilePrefix)", " ", "(FileNumber)", "    ", "(VORP)", "    Re: ", "(Reference)"),
 ])
 
-# The letter precedents of the group "Letters": each is addressed to the
-# file's client with the file's reference, and signed by the user.
+# The letter precedents of the group "Letters": each is dated the day it is
+# made, addressed to the file's client with the file's reference, greeted by
+# the client's salutation (which carries its own "Dear", as the program
+# writes it), and signed with the user's name and position.
+SPACED = '<w:pPr><w:spacing w:after="240"/></w:pPr>'
+
+
+def body(text):
+    """A paragraph of the letter's text, set apart from the next one."""
+    return "<w:p>%s%s</w:p>" % (SPACED, run(text))
+
+
+def date_line():
+    # A date field with no text of its own: the letter merge puts the day
+    # the letter is made in its place, in this picture.
+    return ('<w:p>%s<w:fldSimple w:instr=" DATE \\@ &quot;d MMMM yyyy&quot; "/></w:p>' % SPACED)
+
+
+def letterhead(*address_lines):
+    return [para("(Company Name)", )] + [para(*line) for line in address_lines] + [para(""), date_line()]
+
+
 def addressee():
     # Called inside each letter's list, so its fields are numbered in order.
     return [
-        para(""),
         para("(Client FirstName)", " ", "(Client LastName)"),
         para("(Client Address1)"),
         para("(Client Suburb)", " ", "(Client State)", " ", "(Client PostCode)"),
         para(""),
         para("Our reference: ", "(File Prefix)", " ", "(File Number)"),
         para(""),
-        para("Dear ", "(Client Salutation)", ","),
+        "<w:p>%s%s%s</w:p>" % (SPACED, field("(Client Salutation)"), run(",")),
     ]
 
 
@@ -119,36 +138,34 @@ def sign_off():
     return [
         para("Yours faithfully,"),
         para(""),
+        para(""),
         para("(User FirstName)", " ", "(User LastName)"),
+        para("(User BusinessTitle)"),
+        para("(Company Name)"),
     ]
 
 
-write("Letters/WelcomeLetter.docx", [
-    para("(Company Name)"),
-    para("(Company ADDRESS1)"),
-    para("(Company SUBURB)", " ", "(Company STATE)", " ", "(Company POSTCODE)"),
-] + addressee() + [
-    para("Thank you for your instructions. We are pleased to act for you and have opened the file "
+write("Letters/WelcomeLetter.docx", letterhead(
+    ("(Company ADDRESS1)",),
+    ("(Company SUBURB)", " ", "(Company STATE)", " ", "(Company POSTCODE)"),
+) + addressee() + [
+    body("Thank you for your instructions. We are pleased to act for you and have opened the file "
          "named above, which please quote in all correspondence."),
-    para("Money you pay to us for your matter is held in our trust account and is used only as you "
+    body("Money you pay to us for your matter is held in our trust account and is used only as you "
          "direct. We will send you a receipt for every amount we receive."),
-] + sign_off() + [
-    para("(Company Name)"),
-])
-
-write("Letters/TrustReceiptLetter.docx", [
-    para("(Company Name)"),
-    para("(Company ADDRESS1)", ", ", "(Company SUBURB)"),
-] + addressee() + [
-    para("We confirm that we have received your payment, which has been deposited to our trust "
-         "account to the credit of your matter. Our official trust account receipt is enclosed."),
-    para("Please keep the receipt with your records."),
 ] + sign_off())
 
-write("Letters/StatementCoveringLetter.docx", [
-    para("(Company Name)"),
-    para("(Company ADDRESS1)", ", ", "(Company SUBURB)"),
-] + addressee() + [
-    para("We enclose a statement of the money held in our trust account for your matter. "
+write("Letters/TrustReceiptLetter.docx", letterhead(
+    ("(Company ADDRESS1)", ", ", "(Company SUBURB)"),
+) + addressee() + [
+    body("We confirm that we have received your payment, which has been deposited to our trust "
+         "account to the credit of your matter. Our official trust account receipt is enclosed."),
+    body("Please keep the receipt with your records."),
+] + sign_off())
+
+write("Letters/StatementCoveringLetter.docx", letterhead(
+    ("(Company ADDRESS1)", ", ", "(Company SUBURB)"),
+) + addressee() + [
+    body("We enclose a statement of the money held in our trust account for your matter. "
          "Please check it and let us know at once of anything you do not recognise."),
 ] + sign_off())

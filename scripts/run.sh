@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --office-gui
-bash scripts/build.sh
+# Only the programs: the tests are built by scripts/test.sh.
+bash scripts/build.sh quillmar maintenance quillmar-createdb
 
 data="${QUILLMAR_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/quillmar}"
 # Every program finds the embedded engine's root in "$data/engine" (made by quillmar-createdb).

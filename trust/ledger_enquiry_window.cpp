@@ -160,17 +160,7 @@ void Tfrm_LedgerEnquiry::btn_PrintLedgerClick()
     if (m_account.isEmpty())
         return;
     ReportContext ctx = programReportContext(this);
-    ctx.present = [this](Tfrm_Report* r) {
-        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-        if (QMdiArea* area = frame ? frame->mdiArea() : nullptr) {
-            QMdiSubWindow* sub = area->addSubWindow(r);
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-            sub->showMaximized();
-            return;
-        }
-        r->setParent(this, Qt::Window);
-        r->show();
-    };
+    ctx.present = [this](Tfrm_Report* r) { presentAsMdiChild(this, r); };
     m_lastReport = launchClientLedger(ctx, m_account);
 }
 

@@ -1,5 +1,8 @@
 #include "trust/reconcile_window.h"
 
+#include "core/ini_settings.h"
+#include "platform/ini/ini_file.h"
+
 #include "engine/reconciliation_lists.h"
 #include "engine/statement_matching.h"
 #include "platform/db/control_lock.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -727,12 +731,28 @@ void Tfrm_Reconcile::BitBtn1Click()
     Prompter::instance().information(autoMatchCompletedText(matched));
 }
 
+namespace {
+// The bank's statements are downloaded to the user's own folders, not to
+// the program's: the file dialog opens where the last statement was read,
+// else in the user's home folder.
+const QString kStatementSection = QStringLiteral("Reconcile");
+const QString kStatementFolderKey = QStringLiteral("StatementFolder");
+
+QString statementFolder()
+{
+    const QString last = settings::workstationIni().readString(kStatementSection, kStatementFolderKey);
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+} // namespace
+
 void Tfrm_Reconcile::btn_StatementWizardClick()
 {
-    const QString path = Prompter::instance().openFileName(QStringLiteral("Read Electronic Bank Statement"), {},
+    const QString path = Prompter::instance().openFileName(QStringLiteral("Read Electronic Bank Statement"),
+                                                           statementFolder(),
                                                            QStringLiteral("Statement files (*.csv *.txt);;All files (*)"));
     if (path.isEmpty())
         return;
+    settings::workstationIni().writeString(kStatementSection, kStatementFolderKey, QFileInfo(path).absolutePath());
     std::optional<WaitCursor> cursor(std::in_place);
     const StatementParse parse = readStatementFile(path, m_layout);
     if (!parse.ok()) {

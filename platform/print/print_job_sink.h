@@ -36,6 +36,10 @@ public:
 // otherwise the spooler. A printer name never selects the folder sink.
 std::unique_ptr<PrintJobSink> makeLocalPrintSink(const QString& folderOverride = {});
 
+// The name under which the printer lists offer the print folder. The folder
+// sink prints to the folder whatever the name; this one says where it goes.
+inline const QString kPrintFolderName = QStringLiteral("Print Folder");
+
 // Prints a whole document as one job; on any failure the job is cancelled.
 // Returns an empty string on success, else what went wrong.
 QString printDocument(PrintJobSink& sink, const QString& printer, const QString& title, JobFormat format,

@@ -1,6 +1,7 @@
 #include "platform/ui/pdf_preview_window.h"
 
 #include "platform/seams/prompter.h"
+#include "platform/ui/screen_fit.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -87,7 +88,8 @@ PdfPreviewWindow::PdfPreviewWindow(const QByteArray& pdf, const QString& title, 
             &QPushButton::click);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 
-    resize(760, 900);
+    // A page at its full height where the screen allows it.
+    resize(ui::sizeOnScreen(parent, QSize(760, 900)));
     updateControls();
 }
 

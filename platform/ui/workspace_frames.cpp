@@ -144,6 +144,11 @@ void sizeFrameToContent(QMdiSubWindow* frame)
     const bool fixedHeight = window->minimumHeight() == window->maximumHeight();
     width = fixedWidth ? frame->width() : std::min(width, room.width());
     height = fixedHeight ? frame->height() : std::min(height, room.height());
+    if (const QSize bound = window->property(kOpeningBoundProperty).toSize(); bound.isValid()) {
+        const QSize least = frame->minimumSizeHint();
+        width = std::max(std::min(width, bound.width()), least.width());
+        height = std::max(std::min(height, bound.height()), least.height());
+    }
     if (width == frame->width() && height == frame->height())
         return;
     frame->resize(width, height);

@@ -17,7 +17,11 @@ namespace qm::ui {
 void closeFramesWithTheirWindows(QMdiArea* area);
 
 // The frame's first size: the window's content shown, within the workspace.
+// A window that states the largest size it opens at (a QSize in the property
+// kOpeningBoundProperty, its frame included) opens no larger, as long as its
+// content fits.
 void sizeFrameToContent(QMdiSubWindow* frame);
+inline constexpr char kOpeningBoundProperty[] = "qmOpeningBound";
 
 // This frame follows its window (a second call does nothing).
 void closeFrameWithItsWindow(QMdiSubWindow* frame);

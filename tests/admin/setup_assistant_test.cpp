@@ -15,6 +15,7 @@
 #include "admin/file_and_balance_dialog.h"
 #include "admin/user_accounts_panel.h"
 #include "printing/print_services.h"
+#include "platform/print/print_job_sink.h"
 #include "office/report_window.h"
 #include "admin/setup_assistant.h"
 
@@ -27,8 +28,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include "platform/ui/money_edit.h"
+
+#include "platform/ui/help/help_viewer.h"
+#include "platform/ui/help/html_help_api.h"
 
 #include <gtest/gtest.h>
 
@@ -114,10 +119,40 @@ TEST_F(SetupAssistant, NavigationAndTheTrustSectionGate)
         w->links[9]->click();
         EXPECT_EQ(prompter.texts(), QStringList{kTrustSetupClosedText}) << closing;
         EXPECT_EQ(w->currentPage(), Page::ReceiptPrinting);
+        // The message sends the user to Help: it opens the corrections the
+        // message means, not the receipt printing page's topic.
+        w->btn_Help->click();
+        ASSERT_NE(CurrentHelpViewer(), nullptr);
+        EXPECT_TRUE(CurrentHelpViewer()->currentFile().endsWith("SetupAssist_TrustAccount_Error.htm"))
+            << CurrentHelpViewer()->currentFile().toStdString();
+        w->btn_Back->click();
+        w->btn_Help->click();
+        EXPECT_TRUE(CurrentHelpViewer()->currentFile().endsWith("SetupAssist_CheqTemplate.htm"))
+            << CurrentHelpViewer()->currentFile().toStdString();
         w->links[0]->click(); // off the settings pages: CONTROL is free again
         sql("UPDATE CONTROL SET EASYSETUPCOMPLETE = 0");
         sql("DELETE FROM LEDGER");
     }
+}
+
+// A workstation that prints to a folder and has no printer offers the folder
+// in its printer lists, so a printer can be chosen without typing a name.
+TEST_F(SetupAssistant, ThePrintFolderIsOfferedAmongThePrinters)
+{
+    QTemporaryDir printed;
+    qputenv("QUILLMAR_RAW_PRINT_DIR", printed.path().toLocal8Bit());
+    open();
+    go(Page::SelectPrinters);
+    QComboBox* cheques = w->prtcbo_Printers[1];
+    ASSERT_NE(cheques, nullptr);
+    const int folder = cheques->findText(print::kPrintFolderName);
+    qunsetenv("QUILLMAR_RAW_PRINT_DIR");
+    ASSERT_GE(folder, 0);
+    cheques->setCurrentIndex(folder);
+    emit cheques->activated(folder);
+    EXPECT_EQ(field("CHEQUEPRINTER")->text(), print::kPrintFolderName);
+    w->links[0]->click(); // leaving the page writes it
+    EXPECT_EQ(value("SELECT CHEQUEPRINTER FROM CONTROL").toString(), print::kPrintFolderName);
 }
 
 TEST_F(SetupAssistant, ControlIsHeldOnlyOnSettingsPagesAndWrittenOnLeaving)

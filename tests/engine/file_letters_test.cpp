@@ -94,3 +94,17 @@ TEST(LetterNames, AreSinglePathComponents)
         EXPECT_EQ(isSinglePathComponent(QString::fromLatin1(c.name)), c.ok) << c.name;
 }
 
+
+// A faxed letter's subject names the sale's property, the address of the
+// file's first client; the parts that are blank are left out.
+TEST_F(FileLetters, TheFaxSubjectIsTheSaleOfTheFirstClientsAddress)
+{
+    EXPECT_EQ(letterFaxSubject(tx, kFile), "Re: Sale of ");
+    db::exec(tx, "INSERT INTO CLIENT (NUMBER, ADDRESS1, ADDRESS2, POSTCODE) VALUES ('         2', '1 High St', '', '2000')");
+    db::exec(tx, "INSERT INTO CLIENT (NUMBER, ADDRESS1, ADDRESS2, POSTCODE) VALUES ('         1', '9 Low Rd', 'Flat 2', '3000')");
+    db::exec(tx, "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, '         1', 2)", {kFile});
+    db::exec(tx, "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, '         2', 1)", {kFile});
+    EXPECT_EQ(letterFaxSubject(tx, kFile), "Re: Sale of 1 High St, 2000");
+    db::exec(tx, "UPDATE CLIENT SET ADDRESS2 = 'Unit 4' WHERE NUMBER = '         2'");
+    EXPECT_EQ(letterFaxSubject(tx, kFile), "Re: Sale of 1 High St, Unit 4, 2000");
+}

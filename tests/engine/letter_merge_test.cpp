@@ -191,11 +191,69 @@ TEST(LetterAudit, TextsAndPlural)
     EXPECT_EQ(auditErrorDescription({ok}), "No errors detected");
     EXPECT_EQ(auditErrorDescription({ok, missing, missing}),
               "(2) Error/s detected,2 letter field/s are missing information. Discard this letter and enter the "
-              "correct information into the database and try creating the letter again.");
+              "correct information into the database and try creating the letter again.\n"
+              "Where to enter what is missing:\n"
+              "CLIENT A_VERY_LONG_FIELD_NAME: the client's details on the file window's \"Client\" page");
     EXPECT_EQ(auditGridLine(ok), (QStringList{"CLIENT         ", "FIRSTNAME      ", "Ann", "OK             "}));
     EXPECT_EQ(auditGridLine(missing), (QStringList{"CLIENT         ", "A_VERY_LONG_FIE", "", "Missing Info   "}));
     EXPECT_TRUE(letterVendorPlural("Client", 2));
     EXPECT_FALSE(letterVendorPlural("Client", 1));
     EXPECT_FALSE(letterVendorPlural("client", 3));
     EXPECT_FALSE(letterVendorPlural("Sale", 2));
+}
+
+// A new office's letter misses the file's prefix and the user's names: the
+// audit says where each is entered.
+TEST(LetterAudit, SaysWhereEachMissingValueIsEntered)
+{
+    const struct {
+        const char* table;
+        const char* column;
+        const char* where;
+    } cases[] = {
+        {"FILE", "FILEPREFIX", "the box before the file number at the top of the file window's \"Client\" page"},
+        {"FILE", "REFERENCE", "the \"Client Ref:\" box at the top of the file window's \"Client\" page"},
+        {"CLIENT", "SALUTATION", "the \"Salutation\" box on the file window's \"Client\" page"},
+        {"CLIENT", "Address1", "the \"Address 1\" box on the file window's \"Client\" page"},
+        {"USER", "FIRSTNAME",
+         "the \"First Names\" box of your user under Supervisor > System Options > User Definition"},
+        {"USER", "BUSINESSTITLE",
+         "the \"Business Title\" box of your user under Supervisor > System Options > User Definition"},
+        {"COMPANY", "ABN", "Supervisor > System Options > Company Details"},
+        {"DOCREG", "SKIP1", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(whereToEnter(c.table, c.column), QString::fromUtf8(c.where)) << c.table << " " << c.column;
+    const QString text = auditErrorDescription({{"FILE", "FILEPREFIX", "", kAuditMissingInfo},
+                                                {"USER", "FIRSTNAME", "", kAuditMissingInfo},
+                                                {"USER", "LASTNAME", "Smith", kAuditOk}});
+    EXPECT_TRUE(text.startsWith("(2) Error/s detected,2 letter field/s"));
+    EXPECT_TRUE(text.contains("\nFILE FILEPREFIX: the box before the file number")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nUSER FIRSTNAME: the \"First Names\" box")) << text.toStdString();
+    EXPECT_FALSE(text.contains("LASTNAME")) << text.toStdString();
+}
+
+// A date field of the template holds the day the letter is made, fixed in
+// the letter as text: reopened later it still shows that day. One with no
+// text of its own takes no row; one read in with its text is a SKIP row.
+TEST_F(LetterMerge, ADateFieldHoldsTheDayTheLetterIsMade)
+{
+    using namespace test;
+    const QString body =
+        paragraph(R"(<w:fldSimple w:instr=" DATE \@ &quot;d MMMM yyyy&quot; "/>)") +
+        paragraph(complexField(QStringLiteral(" DATE "), QStringLiteral("01/01/1999"))) +
+        paragraph(textRun(QStringLiteral("Dear ")) + complexField(QStringLiteral(" A "), QStringLiteral("(First)")));
+    auto doc = WordDocument::fromDocx(makeDocx(body, true));
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(mergeableFields(*doc).size(), 2u);
+    const LetterMergeResult r = mergeLetter(*doc, {token(1), client("FIRSTNAME")}, context, false);
+    ASSERT_TRUE(r.decision.isDone()) << r.decision.text.toStdString();
+    ASSERT_EQ(r.lines.size(), 2);
+    EXPECT_EQ(r.lines[0].value, "05/03/2024");
+    EXPECT_EQ(r.lines[0].status, kAuditOk);
+    const QByteArray bytes = doc->toDocx();
+    auto reread = WordDocument::fromDocx(bytes);
+    ASSERT_TRUE(reread.has_value());
+    EXPECT_EQ(reread->plainText(), "5 March 2024\n05/03/2024\nDear Ann\n");
+    EXPECT_EQ(reread->fieldCount(), 0);
 }

@@ -1,5 +1,8 @@
 #include "engine/shipped_precedents.h"
 
+#include "engine/letter_merge.h"
+#include "platform/office/word_document.h"
+
 #include "platform/db/firebird.h"
 #include "support/docx_fixture.h"
 #include "support/temp_database.h"
@@ -84,4 +87,50 @@ TEST(ShippedPrecedents, AMissingFolderIsReported)
     const ShippedPrecedents r = importShippedPrecedents(tx, "/no/such/folder");
     EXPECT_EQ(r.decision.kind, Decision::Kind::Failed);
     EXPECT_TRUE(r.imported.isEmpty());
+}
+
+// Each shipped letter, read in and merged on a client made as the program
+// makes one (its salutation carries the "Dear"), reads as an office's
+// letter: dated, greeted once, its paragraphs set apart, and signed with the
+// user's name and position under "Yours faithfully,".
+TEST(ShippedPrecedents, TheShippedLettersReadAsAnOfficesLetter)
+{
+    test::TempDatabase db;
+    const QString file = QStringLiteral("        12");
+    {
+        db::Transaction tx(db.conn(), db::TxKind::Snapshot);
+        const ShippedPrecedents r = importShippedPrecedents(tx, QStringLiteral(QUILLMAR_SOURCE_DIR "/templates"));
+        ASSERT_TRUE(r.decision.isDone()) << r.decision.text.toStdString();
+        EXPECT_EQ(r.imported.size(), 3);
+        EXPECT_TRUE(r.notes.isEmpty()) << r.notes.join('\n').toStdString();
+    }
+    db::Transaction tx(db.conn(), db::TxKind::Snapshot);
+    db::exec(tx, "UPDATE CONTROL SET COMPANYNAME = 'Harbour Law', ADDRESS1 = '1 Quay St', SUBURB = 'Sydney', "
+                 "STATE = 'NSW', POSTCODE = '2000'");
+    db::exec(tx, "INSERT INTO LUSER (USERCOUNT, USERNAME, FIRSTNAME, LASTNAME, BUSINESSTITLE) "
+                 "VALUES (77, 'mjones', 'Mary', 'Jones', 'Solicitor')");
+    db::exec(tx, "INSERT INTO TFILE (FILENUMBER, FILEPREFIX, STATUS, STAFF, NOOFCLIENTS) VALUES (?, 'AB', 'Open', 'Jones', 1)",
+             {file});
+    db::exec(tx, "INSERT INTO CLIENT (NUMBER, TITLE, FIRSTNAME, LASTNAME, SALUTATION, ADDRESS1, SUBURB, STATE, POSTCODE) "
+                 "VALUES ('         1', 'Mr', 'John', 'Smith', 'Dear Mr Smith', '5 Bay Rd', 'Manly', 'NSW', '2095')");
+    db::exec(tx, "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, '         1', 1)", {file});
+    const auto rows = db::queryRows(tx, "SELECT LETTERNUMBER, LETTERTEMPLATENAME, LETTERGROUP FROM LETTER ORDER BY 1");
+    ASSERT_EQ(rows.size(), 3);
+    for (const QVariantList& row : rows) {
+        SCOPED_TRACE(row.value(1).toString().toStdString());
+        QFile t(QStringLiteral(QUILLMAR_SOURCE_DIR "/templates/Letters/") + row.value(1).toString());
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        auto doc = office::WordDocument::fromDocx(t.readAll());
+        ASSERT_TRUE(doc.has_value());
+        const LetterMergeResult merged = mergeLetterOnFile(tx, *doc, row.value(0).toInt(), row.value(2).toString(),
+                                                           file, QStringLiteral("mjones"), QDate(2026, 12, 13));
+        ASSERT_TRUE(merged.decision.isDone()) << merged.decision.text.toStdString();
+        EXPECT_EQ(auditErrorCount(merged.lines), 0) << auditErrorDescription(merged.lines).toStdString();
+        const QString text = doc->plainText();
+        EXPECT_TRUE(text.contains("\n13 December 2026\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\nDear Mr Smith,\n")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Dear Dear")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\nYours faithfully,\n\n\nMary Jones\nSolicitor\nHarbour Law\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Our reference: AB 12")) << text.toStdString();
+    }
 }

@@ -385,23 +385,27 @@ TEST_F(ClientPageTest, NothingIsCreatedWhenTheCounterIsHeldElsewhere)
     expectShownState();
 }
 
-TEST_F(ClientPageTest, LeavingTheTitleProposesTheMailingName)
+// The letters greet the client by the salutation alone, so leaving the title
+// proposes one as the setup assistant does ("Dear " title surname).
+TEST_F(ClientPageTest, LeavingTheTitleProposesTheMailingNameAndSalutation)
 {
     addFile(kFile1);
     ASSERT_TRUE(open(kFile1));
     const struct {
         const char* what;
         bool company;
-        QString title, given, surname, mailing, expected;
+        QString title, given, surname, mailing, expected, salutation, expectedSalutation;
     } cases[] = {
-        {"individual", false, "Mr", "John Paul", "Smith", "", "Mr J Smith"},
-        {"company", true, "Mr", "John Paul", "Smith", "", "Smith"},
-        {"a mailing name is kept", false, "Mr", "John", "Smith", "The Smiths", "The Smiths"},
-        {"no title", false, "", "John", "Smith", "", ""},
-        {"no given names", false, "Mr", "", "Smith", "", ""},
-        {"no surname", true, "123", "Jo", "", "", ""},
-        {"blanks around the parts", false, " Dr ", "  anne", "Lee  ", "", "Dr a Lee"},
-        {"longer than the box", false, "Mr", "J", QString(38, 'x'), "", ("Mr J " + QString(38, 'x')).left(40)},
+        {"individual", false, "Mr", "John Paul", "Smith", "", "Mr J Smith", "", "Dear Mr Smith"},
+        {"company (its title box holds the ABN)", true, "Mr", "John Paul", "Smith", "", "Smith", "", ""},
+        {"a mailing name is kept", false, "Mr", "John", "Smith", "The Smiths", "The Smiths", "", "Dear Mr Smith"},
+        {"a salutation is kept", false, "Mrs", "Jane", "Smith", "", "Mrs J Smith", "Dear Jane", "Dear Jane"},
+        {"no title", false, "", "John", "Smith", "", "", "", ""},
+        {"no given names", false, "Mr", "", "Smith", "", "", "", "Dear Mr Smith"},
+        {"no surname", true, "123", "Jo", "", "", "", "", ""},
+        {"blanks around the parts", false, " Dr ", "  anne", "Lee  ", "", "Dr a Lee", "", "Dear Dr Lee"},
+        {"longer than the box", false, "Mr", "J", QString(38, 'x'), "", ("Mr J " + QString(38, 'x')).left(40), "",
+         "Dear Mr " + QString(38, 'x')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,12 +418,15 @@ TEST_F(ClientPageTest, LeavingTheTitleProposesTheMailingName)
         test::typeText(page->dbed_VSurname, c.surname);
         test::typeText(page->dbed_VGNames, c.given);
         test::typeText(page->dbed_Vendor, c.mailing);
+        test::typeText(page->dbed_VSalutation, c.salutation);
         test::typeText(page->dbed_VTitle, c.title);
         leave(page->dbed_VTitle);
         EXPECT_EQ(page->dbed_Vendor->text(), c.expected);
+        EXPECT_EQ(page->dbed_VSalutation->text(), c.expectedSalutation);
         page->btn_EditVendor->click(); // posts and commits
         const QString shown = transaction::CurrentClientNo;
         EXPECT_EQ(clientValue(shown, "MAILINGNAME").toString(), c.expected);
+        EXPECT_EQ(clientValue(shown, "SALUTATION").toString(), c.expectedSalutation);
         EXPECT_EQ(clientValue(shown, "CTYPE").toInt(), c.company ? 1 : 0);
     }
 }

@@ -85,7 +85,8 @@ struct LettersPageTest : ::testing::Test {
         sql("INSERT INTO TFILE (FILENUMBER, FILEPREFIX, STATUS, STAFF, NOOFCLIENTS, MAINVCLIENT, MAINVLASTNAME) "
             "VALUES (?, 'P', 'Open', 'MJ', 2, '         1', 'Smith')",
             {kFile});
-        sql("INSERT INTO CLIENT (NUMBER, FIRSTNAME, LASTNAME) VALUES ('         1', 'Ann', 'Smith')");
+        sql("INSERT INTO CLIENT (NUMBER, FIRSTNAME, LASTNAME, ADDRESS1, ADDRESS2, POSTCODE) "
+            "VALUES ('         1', 'Ann', 'Smith', '12 Harbour Street', 'Unit 4', '2000')");
         sql("INSERT INTO CLIENT (NUMBER, FIRSTNAME, LASTNAME) VALUES ('         2', 'Bob', 'Smith')");
         sql("INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, '         1', 1)", {kFile});
         sql("INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, '         2', 2)", {kFile});
@@ -213,7 +214,9 @@ TEST_F(LettersPageTest, ALetterIsMergedAuditedStoredAndListed)
         EXPECT_EQ(audit.sg_Audit->item(2, 2)->text(), "We"); // a "Client" letter on a file of two clients
         EXPECT_EQ(audit.mem_Errors->toPlainText(),
                   "(1) Error/s detected,1 letter field/s are missing information. Discard this letter and enter the "
-                  "correct information into the database and try creating the letter again.");
+                  "correct information into the database and try creating the letter again.\n"
+                  "Where to enter what is missing:\n"
+                  "CLIENT LASTNAME: the \"Surname\" box on the file window's \"Client\" page");
         EXPECT_EQ(audit.lbl_DocumentName->text(), "Document Name:  Welcome");
         EXPECT_EQ(audit.lbl_TemplateName->text(), "Template Name:    welcome.dot");
         EXPECT_EQ(audit.lbl_FieldsInDatabase->text(), "No. of letter fields in database:  3");
@@ -381,7 +384,8 @@ TEST_F(LettersPageTest, DatesAreRecordedOnlyWhenTheDocumentWasHandedOff)
     globals::FaxPrinter = "Other";
     page->btnLetterFax->click();
     ASSERT_EQ(sink.jobs.size(), 1u);
-    EXPECT_EQ(sink.jobs[0].title, "Re: File P123, Smith");
+    // The subject names the sale's property: the first client's address.
+    EXPECT_EQ(sink.jobs[0].title, "Re: Sale of 12 Harbour Street, Unit 4, 2000");
     EXPECT_EQ(letterColumn("DATELASTFAX", "09:30:15").toDate(), kAt.date());
     EXPECT_EQ(letterNode(0)->child(6)->text(0), "Last Faxed      : " + kToday);
 

@@ -23,6 +23,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -148,6 +152,41 @@ TEST_F(DailyAgendaTest, FileNoCannotBeEditedInTheGrid)
     EXPECT_FALSE(agenda->agendaModel->flags(file).testFlag(Qt::ItemIsEditable));
     EXPECT_FALSE(agenda->agendaModel->setData(file, "12"));
     EXPECT_TRUE(agenda->agendaModel->flags(cell("{A1}", "SUBJECT")).testFlag(Qt::ItemIsEditable));
+}
+
+// "Completed" shows an image described "Completed" or "Incomplete", and is
+// changed by choosing one of the two in the cell.
+TEST_F(DailyAgendaTest, CompletedShowsAnImageDescribedCompletedOrIncomplete)
+{
+    diary(false, true, false, QString());
+    open();
+    const int column = agenda->agendaModel->columnOf("COMPLETED");
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(agenda->agendaModel->headerData(column, Qt::Horizontal).toString(), "Completed");
+    const struct {
+        const char* key;
+        const char* described;
+    } rows[] = {{"{A1}", "Incomplete"}, {"{A3}", "Completed"}};
+    QList<QImage> images;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.key);
+        const QModelIndex c = cell(r.key, "COMPLETED");
+        EXPECT_TRUE(c.data(Qt::DisplayRole).toString().isEmpty()); // no text, no check box
+        EXPECT_FALSE(c.data(Qt::CheckStateRole).isValid());
+        const QVariant image = c.data(Qt::DecorationRole);
+        ASSERT_TRUE(image.canConvert<QIcon>());
+        EXPECT_FALSE(image.value<QIcon>().isNull());
+        images << image.value<QIcon>().pixmap(16, 16).toImage();
+        EXPECT_EQ(c.data(Qt::ToolTipRole).toString(), r.described);
+        EXPECT_EQ(c.data(Qt::AccessibleDescriptionRole).toString(), r.described);
+        EXPECT_EQ(c.data(Qt::EditRole).toString(), r.described);
+    }
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_NE(images[0], images[1]); // each state its own image
+    EXPECT_EQ(agenda->agendaModel->choicesOf(column), (QStringList{"Incomplete", "Completed"}));
+    ASSERT_TRUE(agenda->agendaModel->setData(cell("{A1}", "COMPLETED"), "Completed"));
+    agenda->close();
+    EXPECT_EQ(seenValue("SELECT COMPLETED FROM FILENOTES WHERE FKEY = '{A1}'").toString(), "T");
 }
 
 TEST_F(DailyAgendaTest, AnEditIsPostedWhenTheGridIsLeftAndCommittedByEveryWayOfClosing)

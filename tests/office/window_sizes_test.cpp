@@ -27,6 +27,8 @@
 #include "admin/register_program_windows.h"
 #include "admin/setup_assistant.h"
 #include "platform/ui/title_width.h"
+#include "platform/ui/pdf_preview_window.h"
+#include "engine/money.h"
 #include "platform/ui/grid_columns.h"
 
 #include <QAbstractButton>
@@ -39,11 +41,13 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -145,6 +149,27 @@ QStringList problemsOf(QWidget* top, bool dialog)
         if (b->width() < b->sizeHint().width())
             found << QStringLiteral("button cut: ") + nameOf(b) +
                          QStringLiteral(" %1 < %2").arg(b->width()).arg(b->sizeHint().width());
+    }
+    // Every tab of a page control is in sight, none behind scroll arrows.
+    for (QTabBar* bar : top->findChildren<QTabBar*>()) {
+        if (!shownIn(bar, top) || bar->count() == 0)
+            continue;
+        const QRect last = bar->tabRect(bar->count() - 1);
+        if (bar->tabRect(0).left() < 0 || last.right() >= bar->width())
+            found << QStringLiteral("tabs behind scroll arrows: ") + nameOf(bar->parentWidget()) +
+                         QStringLiteral(" %1 < %2").arg(bar->width()).arg(last.right() + 1);
+    }
+    // A box shows the whole of the text in it.
+    for (QLineEdit* e : top->findChildren<QLineEdit*>()) {
+        if (!shownIn(e, top) || qtsOwn(e) || inScrolledArea(e, top) || e->text().isEmpty() ||
+            e->echoMode() != QLineEdit::Normal)
+            continue;
+        const QMargins m = e->textMargins();
+        const int room = e->contentsRect().width() - m.left() - m.right() - 4; // the box's own inner margins
+        const int needs = e->fontMetrics().horizontalAdvance(e->text());
+        if (room < needs)
+            found << QStringLiteral("text cut: ") + nameOf(e) + QStringLiteral(" \"") + e->text().left(40) +
+                         QStringLiteral("\" %1 < %2").arg(room).arg(needs);
     }
     // A grid shows all its columns at the window's size.
     for (QAbstractItemView* v : top->findChildren<QAbstractItemView*>()) {
@@ -253,7 +278,17 @@ struct WindowSizes : test::MainFormFixture {
             QWidget* shown = top->parentWidget() && qobject_cast<QMdiSubWindow*>(top->parentWidget()) ? w.get() : top;
             shown->grab().save(QDir(shots).filePath(file.left(80) + QStringLiteral(".png")));
         }
-        const QStringList p = problemsOf(top, dialog);
+        QStringList p = problemsOf(top, dialog);
+        // A dialog, centred on the main window, leaves its menu bar in sight.
+        if (dialog && top->isWindow() && w && w->isVisible() && w->menuBar()->isVisible()) {
+            QMenuBar* bar = w->menuBar();
+            const QRect menus(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+            if (top->frameGeometry().intersects(menus))
+                p << QStringLiteral("over the menu bar: top %1, menu bar %2 to %3")
+                         .arg(top->frameGeometry().top())
+                         .arg(menus.top())
+                         .arg(menus.bottom());
+        }
         if (!p.isEmpty())
             problems[key] = p;
     }
@@ -416,6 +451,11 @@ TEST_F(WindowSizes, TheSetupAssistantsPagesAndItsDialogsFit)
 
     // Its dialogs, and the date and time dialog under its longest title.
     trust::TDlg_ExternalCheque cheque(dm->dbQuillMar, QString(), w.get());
+    // A cheque being corrected, with a payee and a description as long as
+    // they usually are: both show whole.
+    cheque.setCheque({QStringLiteral("100234"), QDate(2026, 3, 2), Money::cents(125000),
+                      QStringLiteral("Registrar-General of Land Titles Office"),
+                      QStringLiteral("Settlement of 12 Harbour Street, transfer duty")});
     trust::TDlg_FileAndBalance balance(w.get());
     ui::TDlg_DateTimeEntry cancellation(w.get());
     cancellation.setWindowTitle(trust::cancellationDateCaption());
@@ -453,6 +493,117 @@ TEST_F(WindowSizes, TheAuditGridsHaveHeadersOverTheirColumns)
     }
     EXPECT_EQ(letter.findChild<QTableWidget*>(QStringLiteral("sg_Audit"))->horizontalHeaderItem(1)->text(), "Field");
     EXPECT_TRUE(problems.empty()) << report().toStdString();
+}
+
+// A letter's audit lists a dozen fields or more (the shipped Welcome Letter
+// eighteen, five of them missing on a new office): the grid shows every line
+// at once, the error text whole, and the dialog and the letter's preview fit
+// the screen.
+TEST_F(WindowSizes, TheLetterAuditShowsEveryLineAndThePreviewFits)
+{
+    QList<letters::AuditLine> lines;
+    for (int i = 0; i < 13; ++i)
+        lines.append({QStringLiteral("CLIENT"), QStringLiteral("FIELD%1").arg(i), QStringLiteral("Value %1").arg(i),
+                      letters::kAuditOk});
+    lines[3].value.clear();
+    lines[3].status = letters::kAuditMissingInfo;
+    lines[3].fieldText = QStringLiteral("SALUTATION");
+    lines.append({QStringLiteral("FILE"), QStringLiteral("FILEPREFIX"), QString(), letters::kAuditMissingInfo});
+    for (const char* column : {"FIRSTNAME", "LASTNAME", "BUSINESSTITLE"})
+        lines.append({QStringLiteral("USER"), QLatin1String(column), QString(), letters::kAuditMissingInfo});
+    lines.append({QStringLiteral("COMPANY"), QStringLiteral("COMPANYNAME"), QString(), letters::kAuditMissingInfo});
+    trust::TDlg_LetterAudit audit({QStringLiteral("Welcome Letter"), QStringLiteral("WelcomeLetter.docx"),
+                                   QStringLiteral("/tmp/"), 18},
+                                  lines, w.get());
+    audit.show();
+    settle();
+    auto* grid = audit.findChild<QTableWidget*>(QStringLiteral("sg_Audit"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rowCount(), 18);
+    const int lastRowBottom = grid->rowViewportPosition(17) + grid->rowHeight(17);
+    EXPECT_LE(lastRowBottom, grid->viewport()->height()) << "rows hidden below the grid's bottom";
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
+    auto* errors = audit.findChild<QPlainTextEdit*>(QStringLiteral("mem_Errors"));
+    ASSERT_NE(errors, nullptr);
+    EXPECT_TRUE(errors->toPlainText().contains("SALUTATION: the \"Salutation\" box")) << errors->toPlainText().toStdString();
+    EXPECT_FALSE(errors->verticalScrollBar()->isVisible()) << "the error text is cut";
+    look(&audit, true, QStringLiteral("dialog "));
+    audit.hide();
+
+    PdfPreviewWindow preview(QByteArray(), QStringLiteral("Welcome Letter"), {}, w.get());
+    preview.show();
+    settle();
+    look(&preview, false, QStringLiteral("window "));
+    EXPECT_LE(preview.frameGeometry().height(), kScreen.height());
+    preview.hide();
+    EXPECT_TRUE(problems.empty()) << report().toStdString();
+}
+
+// Template Maintenance opens no larger than its bound of 485 by 415, with its
+// content whole.
+TEST_F(WindowSizes, TemplateMaintenanceOpensWithinItsBound)
+{
+    closeEverything();
+    open(QStringLiteral("Tfrm_TemplateDB"));
+    QMdiSubWindow* frame = w->mdiArea()->activeSubWindow();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->widget(), nullptr);
+    EXPECT_EQ(frame->widget()->windowTitle(), "Template Maintenance");
+    EXPECT_LE(frame->width(), 485);
+    EXPECT_LE(frame->height(), 415);
+
+    auto* pages = frame->widget()->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        lookAtEverything(QStringLiteral("Template Maintenance page ") + pages->tabText(i));
+    }
+    closeEverything();
+    EXPECT_TRUE(problems.empty()) << report().toStdString();
+}
+
+// A window opened from a maximised one (a report from the reconciliation or
+// the document register) comes in front of it, active and maximised.
+TEST_F(WindowSizes, ANewWindowOpensInFrontMaximisedLikeTheActiveOne)
+{
+    closeEverything();
+    open(QStringLiteral("Tfrm_DailyAgenda"));
+    QMdiSubWindow* first = w->mdiArea()->activeSubWindow();
+    ASSERT_NE(first, nullptr);
+    first->showMaximized();
+    settle();
+    auto* report = new QWidget;
+    report->setWindowTitle(QStringLiteral("Quillmar Report"));
+    w->addChildWindow(report);
+    settle();
+    QMdiSubWindow* second = w->mdiArea()->activeSubWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->widget(), report);
+    EXPECT_TRUE(second->isMaximized());
+    EXPECT_EQ(w->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), second);
+
+    // A window of a fixed size comes to the front at its own size.
+    auto* fixed = new QWidget;
+    fixed->setFixedSize(300, 200);
+    w->addChildWindow(fixed);
+    settle();
+    ASSERT_NE(w->mdiArea()->activeSubWindow(), nullptr);
+    EXPECT_EQ(w->mdiArea()->activeSubWindow()->widget(), fixed);
+    EXPECT_FALSE(w->mdiArea()->activeSubWindow()->isMaximized());
+    w->mdiArea()->activeSubWindow()->close();
+    settle();
+
+    // Not maximised: the new one is shown in front, at its own size.
+    second->close();
+    first->showNormal();
+    settle();
+    auto* another = new QWidget;
+    w->addChildWindow(another);
+    settle();
+    ASSERT_NE(w->mdiArea()->activeSubWindow(), nullptr);
+    EXPECT_EQ(w->mdiArea()->activeSubWindow()->widget(), another);
+    EXPECT_FALSE(w->mdiArea()->activeSubWindow()->isMaximized());
+    closeEverything();
 }
 
 TEST_F(WindowSizes, EveryWorkspaceWindowClosesItsFrameByEveryWayOfClosing)

@@ -201,7 +201,8 @@ TEST(HelpPages, EveryTopicInTheCodeHasAPage)
     static const QRegularExpression literal(QStringLiteral("\"([^\"\\n]*\\.chm::[^\"\\n]*)\""),
                                             QRegularExpression::CaseInsensitiveOption);
     int found = 0;
-    for (const char* folder : {"core", "trust", "documents", "maintenance", "platform", "app"}) {
+    for (const char* folder : {"core", "admin", "files", "letters", "office", "printing", "trust", "maintenance",
+                               "platform", "app"}) {
         QDirIterator it(QStringLiteral(QUILLMAR_SOURCE_DIR "/") + QLatin1String(folder),
                         {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui")}, QDir::Files,
                         QDirIterator::Subdirectories);
@@ -244,6 +245,50 @@ TEST(HelpPages, LinksResolveAndContentsAndIndexReachEveryPage)
             }
         }
     }
+}
+
+// Every window and command a new office meets has a page that names it, as
+// the window or menu shows it, with what the page must say about it.
+TEST(HelpPages, EveryWindowAndCommandIsDescribed)
+{
+    const struct {
+        const char* page;
+        const char* names[4];
+    } cases[] = {
+        {"Calculators.htm", {"Day Calculator", "Length Calculator", "Area Calculator", "Windows Calculator"}},
+        {"ReportingMenu.htm", {"Outstanding Balances", "Overdrawn Balances", "Ledger Audit Report", "Drawn Cheque Report"}},
+        {"ReportingMenu.htm", {"Receipt Report", "Journal Report", "Zero Balances", "Files Opened by Date"}},
+        {"ReportingMenu.htm", {"Letters Created by Date by Time", "Saved Reports", "Trust Account &gt; Reporting", nullptr}},
+        {"ReportWindow.htm", {"Quillmar Report", "Print Setup...", "Export to PDF...", "Zoom In"}},
+        {"DepositSlip.htm", {"Accept all items on the Deposit Slip as Banked?", "Deposit Slip No.", nullptr, nullptr}},
+        {"WebBrowser.htm", {"Tools &gt; Web Browser", "Back", "Refresh", nullptr}},
+        {"NotesEditor.htm", {"Notes - Double click to view in full editor", "Save As...", "Font...", nullptr}},
+        {"MainWindowMenus.htm", {"Tile", "Cascade", "Arrange All", "Close Current File"}},
+        {"MainWindowMenus.htm", {"Exit Quillmar", "Quillmar Help Manual Contents", "Quillmar Help Manual Index",
+                                 "Quillmar Home Page"}},
+        {"MainWindowMenus.htm", {"Training Movies", "About Quillmar", nullptr, nullptr}},
+        {"Logon.htm", {"User Logon", "Change Password", "Confirm Password", "Password Dialog"}},
+        {"TemplateImportAudit.htm", {"Template Import Audit", "Skipped Fields", "Group Name", nullptr}},
+        {"MaintBackupRestore.htm", {"Backup Quillmar Database", "Shutdown database before backing up",
+                                    "Ignore Limbo Transactions", "Make a copy of the database first."}},
+        {"MaintBackupRestore.htm", {"BEGIN the Restore procedure", "Replace", "A restore that did not finish", nullptr}},
+        {"MaintFixDatabase.htm", {"Fix Database", "Limbo Transactions", "Commit it?", "Roll it back?"}},
+        {"ArchiveMain.htm", {"Create it there now?", nullptr, nullptr, nullptr}},
+        {"chap05_4_1.htm", {"cancelled <b>after</b> the reconciliation date", "never be ticked as cleared", nullptr,
+                            nullptr}},
+        {"chap05_4_3.htm", {"last date of the bank statement", "locks the period up to that date", nullptr, nullptr}},
+        {"SetupAssist_TrustAccount4.htm", {"lists every file balance", nullptr, nullptr, nullptr}},
+    };
+    for (const auto& c : cases) {
+        const QString path = FindHelpPage(kSourceHelp, QLatin1String(c.page));
+        ASSERT_FALSE(path.isEmpty()) << c.page;
+        const QString text = readText(path).simplified();
+        for (const char* name : c.names)
+            if (name)
+                EXPECT_TRUE(text.contains(QLatin1String(name))) << c.page << " does not name " << name;
+    }
+    // The cancelled-payments page no longer says they are all left out.
+    EXPECT_FALSE(readText(FindHelpPage(kSourceHelp, QStringLiteral("chap05_4_1.htm"))).contains("cancelled payments are left out"));
 }
 
 TEST(HelpTopics, TopicPathsAreTakenApart)

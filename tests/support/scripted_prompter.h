@@ -20,6 +20,7 @@ public:
         QString text;
         MsgType type = MsgType::Custom;
         Buttons buttons = 0;
+        QString folder; // where a file dialog opens
     };
 
     ScriptedPrompter& answer(Btn b);                  // next message

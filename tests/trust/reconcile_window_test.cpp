@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -49,9 +50,11 @@ protected:
     FixedClock clock{at(2026, 4, 2, 9)};
     RecordingSleeper sleeper;
     QTemporaryDir files;
+    QTemporaryDir iniDir;
 
     void SetUp() override
     {
+        qputenv("QUILLMAR_INI_DIR", iniDir.path().toLocal8Bit());
         Clock::install(&clock);
         Sleeper::install(&sleeper);
         seed();
@@ -103,6 +106,7 @@ protected:
         EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join('|').toStdString();
         Clock::install(nullptr);
         Sleeper::install(nullptr);
+        qunsetenv("QUILLMAR_INI_DIR");
     }
 
     void sql(const QString& statement, const QVariantList& params = {})
@@ -390,10 +394,24 @@ TEST_F(ReconcileWindow, StatementPageImportsMatchesAndClears)
     w->btn_LoadLayout->click();
     EXPECT_EQ(w->statementLayout(), layout);
 
+    // The statement is looked for in the user's own folders: the home folder
+    // at first, then wherever the last one was read.
+    const auto statementFolder = [this] {
+        for (auto p = prompter.prompts.rbegin(); p != prompter.prompts.rend(); ++p)
+            if (p->kind == ScriptedPrompter::Kind::File && p->caption == "Read Electronic Bank Statement")
+                return p->folder;
+        return QString("(no file dialog)");
+    };
+    prompter.file(QString());
+    w->btn_StatementWizard->click();
+    EXPECT_EQ(statementFolder(), QDir::homePath());
     prompter.file(write("bad.csv", "No,Date,Text,Ref,Amount\n1,31/03/2026,Cheque,C2,-50.00\n"
                                    "2,31/13/2026,Cheque,C9,-5.00\n"));
     w->btn_StatementWizard->click();
     EXPECT_TRUE(lastText().startsWith("Line 3:")) << lastText().toStdString();
+    prompter.file(QString());
+    w->btn_StatementWizard->click();
+    EXPECT_EQ(QDir(statementFolder()).canonicalPath(), QDir(files.path()).canonicalPath());
     EXPECT_EQ(w->tbl_EStatement->recordCount(), 0);
 
     prompter.file(write("good.csv", "No,Date,Text,Ref,Amount\n1,31/03/2026,Cheque,C2,-50.00\n"

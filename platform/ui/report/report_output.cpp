@@ -82,6 +82,15 @@ bool nowhereToPrint(const print::PrintJobSink& sink)
     return !sink.writesToFolder() && availablePrinters().isEmpty();
 }
 
-QStringList availablePrinters() { return QPrinterInfo::availablePrinterNames(); }
+QStringList availablePrinters()
+{
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    // A workstation that prints to a folder offers it beside the printers:
+    // without one the lists would be empty and a name would have to be typed
+    // with nothing saying so.
+    if (print::makeLocalPrintSink()->writesToFolder())
+        names.append(print::kPrintFolderName);
+    return names;
+}
 
 } // namespace qm::report
