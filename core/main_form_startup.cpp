@@ -105,10 +105,13 @@ void Tfrm_MainForm::createSequence()
     applyConnectionSettings();
     // A restore cut off before its swap left its new file: said before anything attaches.
     if (dm)
-        db::reportLeftOverRestores(dm->protocol, dm->server, {dm->path, dm->archivePath}, [this] {
-            if (m_splash)
-                m_splash->hide();
-        });
+        db::reportLeftOverRestores(
+            dm->protocol, dm->server, {dm->path, dm->archivePath},
+            [this] {
+                if (m_splash)
+                    m_splash->hide();
+            },
+            dm->user, dm->password);
 
     connectDatabase();
     m_status->setPanelText(3, Server);
@@ -116,6 +119,14 @@ void Tfrm_MainForm::createSequence()
     // records in limbo that stop every scan of their tables: settled first.
     if (DatabaseConnected)
         appendArchiveLog(QStringLiteral("Limbo check at start-up"), dm->recoverArchiveMoves());
+    // A restore of one of the two databases alone (or cut off between them)
+    // leaves them from different moments: said before anyone moves a file.
+    if (DatabaseConnected)
+        if (const QString outOfStep = dm->databasesOutOfStep(); !outOfStep.isEmpty()) {
+            if (m_splash)
+                m_splash->hide();
+            Prompter::instance().warning(outOfStep);
+        }
 
     // The profile as it stands now (typed values included), connected or not.
     try {
