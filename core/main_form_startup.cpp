@@ -104,14 +104,22 @@ void Tfrm_MainForm::createSequence()
     m_mappedUncPath = s.mappedUncPath;
     applyConnectionSettings();
     // A restore cut off before its swap left its new file: said before anything attaches.
-    if (dm)
+    // A database such a restore left shut down is brought online through the
+    // server with the profile's login (a missing login is said at connecting).
+    if (dm) {
+        DatabaseCredentials login{dm->user, dm->password};
+        try {
+            login = ProtectedSettings().databaseCredentials(ServerAlias);
+        } catch (const ProtectedSettingsError&) {
+        }
         db::reportLeftOverRestores(
             dm->protocol, dm->server, {dm->path, dm->archivePath},
             [this] {
                 if (m_splash)
                     m_splash->hide();
             },
-            dm->user, dm->password);
+            login.user, login.password);
+    }
 
     connectDatabase();
     m_status->setPanelText(3, Server);

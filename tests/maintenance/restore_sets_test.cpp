@@ -15,6 +15,7 @@
 #include "platform/db/services.h"
 #include "platform/db/set_mark.h"
 #include "platform/text/program_version.h"
+#include "support/main_form_fixture.h"
 #include "support/maintenance_fixture.h"
 
 #include <QCoreApplication>
@@ -635,4 +636,45 @@ TEST_F(RestoreSets, ARestoreKilledJustAfterItsShutdownIsBroughtOnlineAtTheNextSt
     EXPECT_EQ(companyName(), "Live");
     other->detach();
     EXPECT_FALSE(QFileInfo::exists(db::restoreShutdownNote(m_db.path())));
+}
+
+// ------------------------------------------------------------ the main program's start
+
+namespace {
+class MainProgramStart : public test::MainFormFixture {};
+} // namespace
+
+TEST_F(MainProgramStart, BringsOnlineWhatACutOffRestoreShutDownAndSaysWhenTheDatabasesAreOutOfStep)
+{
+    writeIni();
+    const QString archive = iniDir() + "/archive.fdb";
+    setIni("QuillMAR", "ArchivePath", archive);
+    db::ConnectParams p = db.params();
+    p.database = archive;
+    {
+        const db::ConnectionPtr a = db::createArchiveDatabase(p);
+        db::Transaction tx(a, db::TxKind::Snapshot);
+        db::exec(tx, "INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('      0701', 'Archived')");
+        tx.commit();
+        a->detach();
+    }
+    // The live database alone restored (its own mark), then shut down by a
+    // restore that never came back.
+    db::writeSetMark(db.conn(), {db::newRestoreMark(), QDateTime(QDate(2026, 12, 1), QTime(18, 0)), "office.FBK"});
+    db.detachFirst();
+    ASSERT_TRUE(db::noteRestoreShutdown(db.path(), {db.path()}));
+    {
+        db::ServiceManager sm(db::ServiceTarget{});
+        sm.shutdown(db.path(), db::ShutdownState::Single, 0);
+    }
+    start();
+    const QString texts = prompter.texts().join('|');
+    EXPECT_TRUE(texts.contains("had shut the database " + db.path() + " down")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("brought back online")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("not from the same moment")) << texts.toStdString();
+    {
+        db::ServiceManager sm(db::ServiceTarget{});
+        EXPECT_EQ(sm.shutdownState(db.path()), db::ShutdownState::Online);
+    }
+    db.attachAnother()->detach();
 }
