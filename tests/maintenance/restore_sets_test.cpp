@@ -17,6 +17,7 @@
 #include "platform/text/program_version.h"
 #include "support/main_form_fixture.h"
 #include "support/maintenance_fixture.h"
+#include "support/write_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,18 +45,9 @@ const char* const kChildArchive = "QUILLMAR_TEST_RESTORE_ARCHIVE";
 const char* const kChildBackup = "QUILLMAR_TEST_RESTORE_BACKUP";
 const char* const kChildLogs = "QUILLMAR_TEST_RESTORE_LOGS";
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QByteArray readAll(const QString& path) { return test::readFile(path); }
 
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+void writeAll(const QString& path, const QByteArray& bytes) { ASSERT_FALSE(test::writeFile(path, bytes).isEmpty()); }
 
 unsigned modeOf(const QString& file)
 {
@@ -199,22 +191,23 @@ protected:
     {
         return runChild(command, m_db.path(), archivePath(), backupFile(), m_iniDir.filePath("logs"), step);
     }
-    // Opens the restore window as the maintenance window does and begins
-    // the restore; returns the window's log.
-    QString restoreThroughWindow(const std::function<void(Tfrm_Restore&)>& adjust = {})
+    // The live database's backup alone, as the backup window makes it.
+    void backUpLive()
     {
-        QString log;
-        m_prompter.dialog([&](QDialog& d) {
-            auto& r = dynamic_cast<Tfrm_Restore&>(d);
-            if (adjust)
-                adjust(r);
-            r.btnRestore->click();
-            log = r.Log->toPlainText();
-            r.btn_Exit->click();
-            return d.result();
-        });
-        m_window->btn_RestoreBackup->click();
-        return log;
+        QDir().mkpath(home() + "/dbSQLBackup");
+        BackupRequest b;
+        b.database = m_db.path();
+        b.backupFile = backupFile();
+        ASSERT_TRUE(runBackup(b, defaultJobRunner()).ok);
+    }
+    // Enough rows that a backup is more than its metadata.
+    void fillLedger(int rows)
+    {
+        sql(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                           "INSERT INTO LEDGER (FILENUMBER, SEQNO, CR_AMOUNT, DB_AMOUNT, DETAILS) VALUES "
+                           "('      1001', :I, 1, 0, 'a receipt into the trust account of the office'); "
+                           "I = I + 1; END END")
+                .arg(rows));
     }
     QString companyName() { return value("SELECT COMPANYNAME FROM CONTROL").toString(); }
 };
@@ -252,13 +245,7 @@ TEST(RestoreChild, RunsTheCommand)
 TEST_F(RestoreSets, TheBoxesDecideWhetherADatabaseIsOverwritten)
 {
     sql("UPDATE CONTROL SET COMPANYNAME = 'Backed up'");
-    QDir().mkpath(home() + "/dbSQLBackup");
-    {
-        BackupRequest b;
-        b.database = m_db.path();
-        b.backupFile = backupFile();
-        ASSERT_TRUE(runBackup(b, defaultJobRunner()).ok);
-    }
+    backUpLive();
     const struct {
         const char* name;
         bool overExisting;
@@ -318,13 +305,7 @@ TEST_F(RestoreSets, ALinkPlantedBesideTheDatabaseIsNeverWrittenThrough)
 {
     UsualUmask umask;
     sql("UPDATE CONTROL SET COMPANYNAME = 'Backed up'");
-    QDir().mkpath(home() + "/dbSQLBackup");
-    {
-        BackupRequest b;
-        b.database = m_db.path();
-        b.backupFile = backupFile();
-        ASSERT_TRUE(runBackup(b, defaultJobRunner()).ok);
-    }
+    backUpLive();
     sql("UPDATE CONTROL SET COMPANYNAME = 'Live'");
     QTemporaryDir elsewhere(QDir::tempPath() + "/qm-other-XXXXXX");
     const QString theirs = elsewhere.filePath("theirs.txt");
@@ -422,16 +403,8 @@ TEST(RestoreFallbackCopy, IsAsPrivateAsABackupAndNeverFollowsALink)
 
 TEST_F(RestoreSets, ACutOffBackupFailsAtOnceWithStandardInputOpen)
 {
-    QDir().mkpath(home() + "/dbSQLBackup");
-    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 3000) DO BEGIN "
-        "INSERT INTO LEDGER (FILENUMBER, SEQNO, CR_AMOUNT, DB_AMOUNT, DETAILS) VALUES ('      1001', :I, 1, 0, "
-        "'a receipt into the trust account of the office'); I = I + 1; END END");
-    {
-        BackupRequest b;
-        b.database = m_db.path();
-        b.backupFile = backupFile();
-        ASSERT_TRUE(runBackup(b, defaultJobRunner()).ok);
-    }
+    fillLedger(3000);
+    backUpLive();
     const QByteArray whole = readAll(backupFile());
     writeAll(backupFile(), whole.left(whole.size() / 2));
     sql("UPDATE CONTROL SET COMPANYNAME = 'Live'");
@@ -485,9 +458,7 @@ TEST_F(RestoreSets, AFailedBackupSaysWhyAndClaimsNoPreviousBackupThatIsNotThere)
     QDir().mkpath(small);
     if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "no small disk can be mounted here";
-    sql("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 5000) DO BEGIN "
-        "INSERT INTO LEDGER (FILENUMBER, SEQNO, CR_AMOUNT, DB_AMOUNT, DETAILS) VALUES ('      1001', :I, 1, 0, "
-        "'a receipt into the trust account of the office'); I = I + 1; END END");
+    fillLedger(5000);
     b.backupFile = small + "/office.fbk";
     out = runBackup(b, defaultJobRunner());
     const QStringList left = QDir(small).entryList(QDir::Files);
@@ -603,13 +574,7 @@ TEST_F(RestoreSets, RollbackAfterRestoreAllPutsBackBothDatabases)
 TEST_F(RestoreSets, ARestoreKilledJustAfterItsShutdownIsBroughtOnlineAtTheNextStart)
 {
     sql("UPDATE CONTROL SET COMPANYNAME = 'Backed up'");
-    QDir().mkpath(home() + "/dbSQLBackup");
-    {
-        BackupRequest b;
-        b.database = m_db.path();
-        b.backupFile = backupFile();
-        ASSERT_TRUE(runBackup(b, defaultJobRunner()).ok);
-    }
+    backUpLive();
     sql("UPDATE CONTROL SET COMPANYNAME = 'Live'");
     EXPECT_EQ(child("restore", "restore-after-shutdown"), 75);
     {
