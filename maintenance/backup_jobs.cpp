@@ -254,13 +254,17 @@ struct WrittenBackup {
     JobOutcome outcome;
     QString newFile;   // local file of the new backup; empty when written in place
     QString finalFile; // local file it replaces; empty when out of reach
-    bool hadPrevious = true;
+    // Whether a backup stood at its name before: yes, no, or unknown (a
+    // server's folder out of this computer's reach).
+    std::optional<bool> hadPrevious;
 };
 
-QString backupFailed(bool hadPrevious)
+QString backupFailed(std::optional<bool> hadPrevious)
 {
-    return hadPrevious ? QStringLiteral("The backup failed, the previous backup is unchanged")
-                       : QStringLiteral("The backup failed, no backup was made");
+    if (!hadPrevious)
+        return QStringLiteral("The backup failed, any previous backup is unchanged");
+    return *hadPrevious ? QStringLiteral("The backup failed, the previous backup is unchanged")
+                        : QStringLiteral("The backup failed, no backup was made");
 }
 
 WrittenBackup writeBackup(const BackupRequest& r, const JobRunner& runner)

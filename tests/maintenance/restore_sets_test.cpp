@@ -19,6 +19,7 @@
 #include "support/maintenance_fixture.h"
 #include "support/write_file.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -296,6 +297,31 @@ TEST_F(RestoreSets, TheBoxesDecideWhetherADatabaseIsOverwritten)
         }
         EXPECT_EQ(QDir(folder()).entryList({"*before-restore*"}).size() - before.size(), c.copyKept ? 1 : 0);
         EXPECT_TRUE(QDir(folder()).entryList({"*.restoring.*"}).isEmpty());
+    }
+}
+
+TEST_F(RestoreSets, TheRestoreWindowSaysWhyItRestoresNothing)
+{
+    backUpLive();
+    sql("UPDATE CONTROL SET COMPANYNAME = 'Live'");
+    start();
+    const struct {
+        const char* name;
+        std::function<void(Tfrm_Restore&)> adjust;
+        QString said;
+    } cases[] = {
+        {"Replace unticked", [](Tfrm_Restore& r) { r.chkRS[4]->setChecked(false); }, kReplaceUnticked.arg(m_db.path())},
+        {"the backup file missing", [&](Tfrm_Restore& r) { r.rRestoreName->setText(home() + "/dbSQLBackup/none.FBK"); },
+         "The backup file " + home() + "/dbSQLBackup/none.FBK does not exist, nothing was restored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompter.clear();
+        restoreThroughWindow(c.adjust);
+        EXPECT_EQ(m_prompter.lastText().toStdString(), c.said.toStdString());
+        EXPECT_EQ(m_prompter.prompts.back().type, MsgType::Error);
+        EXPECT_EQ(companyName(), "Live");
+        EXPECT_TRUE(m_dm.connected());
     }
 }
 
