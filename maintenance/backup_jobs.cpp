@@ -80,90 +80,24 @@ bool restrictBackupFile(const QString& file, const QString& databaseFile, QStrin
     return false;
 }
 
-namespace {
-
-int openPrivateFile(const QString& file, unsigned mode)
-{
-    return ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  static_cast<mode_t>(mode));
-}
-
-} // namespace
-
 bool createPrivateFile(const QString& file)
 {
-    const int fd = openPrivateFile(file, S_IRUSR | S_IWUSR);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
     ::close(fd);
     return true;
 }
 
-bool copyToPrivateFile(const QString& source, const QString& destination, QString* error)
-{
-    auto fail = [&](const QString& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return fail(QStringLiteral("%1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno))));
-    const int out = openPrivateFile(destination, backupFileMode(source));
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        return fail(QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(e))));
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    QString problem;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()));
-        if (n < 0) {
-            problem = QStringLiteral("%1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno)));
-            break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.constData() + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                problem = QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(errno)));
-                break;
-            }
-            done += w;
-        }
-        if (!problem.isEmpty())
-            break;
-    }
-    if (problem.isEmpty() && ::fsync(out) != 0)
-        problem = QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(in);
-    ::close(out);
-    if (!problem.isEmpty()) {
-        ::unlink(QFile::encodeName(destination).constData());
-        return fail(problem);
-    }
-    return true;
-}
-
-QString plainFailureReason(const QStringList& log, const QString& folder)
-{
-    const QString text = log.join(QLatin1Char('\n'));
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        return QStringLiteral("The folder %1 does not exist.").arg(folder);
-    if (text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)), Qt::CaseInsensitive) ||
-        text.contains(QLatin1String("disk full"), Qt::CaseInsensitive) ||
-        text.contains(QLatin1String("disk space exhausted"), Qt::CaseInsensitive))
-        return QStringLiteral("There is no room left on the disk that holds %1.").arg(folder);
-    if (text.contains(QString::fromLocal8Bit(std::strerror(EACCES)), Qt::CaseInsensitive) ||
-        text.contains(QString::fromLocal8Bit(std::strerror(EROFS)), Qt::CaseInsensitive) ||
-        (!folder.isEmpty() && ::access(QFile::encodeName(folder).constData(), W_OK) != 0))
-        return QStringLiteral("There is no permission to write in %1.").arg(folder);
-    return {};
-}
-
 namespace {
+
+// A new file at the name, made where nothing stands (a link there is never
+// followed), readable as `mode` allows.
+int openPrivateFile(const QString& file, unsigned mode)
+{
+    return ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+}
 
 void crashPoint(const char* step)
 {
@@ -246,6 +180,70 @@ db::ConnectParams entryParams(const QString& entry, unsigned char protocol, cons
 }
 
 } // namespace
+
+bool copyToPrivateFile(const QString& source, const QString& destination, QString* error)
+{
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return fail(QStringLiteral("%1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno))));
+    const int out = openPrivateFile(destination, backupFileMode(source));
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return fail(QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(e))));
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    QString problem;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (n < 0) {
+            problem = QStringLiteral("%1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno)));
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.constData() + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                problem = QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(errno)));
+                break;
+            }
+            done += w;
+        }
+        if (!problem.isEmpty())
+            break;
+    }
+    if (problem.isEmpty() && ::fsync(out) != 0)
+        problem = QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(in);
+    ::close(out);
+    if (!problem.isEmpty()) {
+        ::unlink(QFile::encodeName(destination).constData());
+        return fail(problem);
+    }
+    return true;
+}
+
+QString plainFailureReason(const QStringList& log, const QString& folder)
+{
+    const QString text = log.join(QLatin1Char('\n'));
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        return QStringLiteral("The folder %1 does not exist.").arg(folder);
+    if (text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("disk full"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("disk space exhausted"), Qt::CaseInsensitive))
+        return QStringLiteral("There is no room left on the disk that holds %1.").arg(folder);
+    if (text.contains(QString::fromLocal8Bit(std::strerror(EACCES)), Qt::CaseInsensitive) ||
+        text.contains(QString::fromLocal8Bit(std::strerror(EROFS)), Qt::CaseInsensitive) ||
+        (!folder.isEmpty() && ::access(QFile::encodeName(folder).constData(), W_OK) != 0))
+        return QStringLiteral("There is no permission to write in %1.").arg(folder);
+    return {};
+}
 
 namespace {
 
