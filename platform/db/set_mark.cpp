@@ -1,5 +1,6 @@
 #include "platform/db/set_mark.h"
 
+#include <QSet>
 #include <QUuid>
 
 namespace qm::db {
@@ -67,29 +68,50 @@ QString databasesOutOfStepText(const ConnectionPtr& office, const ConnectionPtr&
     const SetMark kept = readSetMark(archive);
     if (live == kept)
         return {};
-    // Nothing archived on either side: nothing can be out of step.
-    qlonglong archived = 0;
+    // Put in place by different restores: out of step where a file is
+    // "Archived" on the live side without a record on the archive side, or
+    // recorded on the archive side without being "Archived" on the live one.
+    QSet<QString> archivedHere;
     {
         Transaction tx(office, TxKind::ReadOnly);
-        archived += queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM TFILE WHERE STATUS = ?"),
-                               {QStringLiteral("Archived")})
-                        .toLongLong();
+        for (const QVariantList& r :
+             queryRows(tx, QStringLiteral("SELECT FILENUMBER FROM TFILE WHERE STATUS = ?"), {QStringLiteral("Archived")}))
+            archivedHere.insert(r.value(0).toString().trimmed());
         tx.commit();
     }
+    QSet<QString> inArchive;
     {
         Transaction tx(archive, TxKind::ReadOnly);
-        archived += queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM TFILE")).toLongLong();
+        for (const QVariantList& r : queryRows(tx, QStringLiteral("SELECT FILENUMBER FROM TFILE")))
+            inArchive.insert(r.value(0).toString().trimmed());
         tx.commit();
     }
-    if (archived == 0)
+    auto listed = [](const QSet<QString>& files) {
+        QStringList sorted(files.cbegin(), files.cend());
+        sorted.sort();
+        const QString some = QStringList(sorted.mid(0, 10)).join(QStringLiteral(", "));
+        return sorted.size() > 10 ? some + QStringLiteral(", ...") : some;
+    };
+    const QSet<QString> rowsNowhere = archivedHere - inArchive;
+    const QSet<QString> inBoth = inArchive - archivedHere;
+    if (rowsNowhere.isEmpty() && inBoth.isEmpty())
         return {};
+    QStringList found;
+    if (!rowsNowhere.isEmpty())
+        found << QStringLiteral("%1 file(s) marked \"Archived\" are not in the archive database (%2)")
+                     .arg(rowsNowhere.size())
+                     .arg(listed(rowsNowhere));
+    if (!inBoth.isEmpty())
+        found << QStringLiteral("%1 file(s) in the archive database are not marked \"Archived\" in the live database "
+                                "(%2)")
+                     .arg(inBoth.size())
+                     .arg(listed(inBoth));
     return QStringLiteral("The live database and the archive database are not from the same moment: the live "
-                          "database was %1, the archive database was %2. Files archived or brought back in between "
-                          "may be marked \"Archived\" with their rows in neither database, or be in both.\n"
+                          "database was %1, the archive database was %2. %3.\n"
                           "Do not archive or de-archive files until this is put right: restore both databases from "
                           "one backup set with \"Restore Quillmar Database SQL\" (answer Yes to restoring the "
                           "archive database too), or call your support.")
-        .arg(describe(live), describe(kept));
+        .arg(describe(live), describe(kept), found.join(QStringLiteral("; ")));
 }
 
 QString databasesOutOfStepText(const ConnectionPtr& office, const std::function<ConnectionPtr()>& attachArchive)

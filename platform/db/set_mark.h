@@ -7,8 +7,8 @@
 // so a database made before the table existed takes a mark too).
 //
 // A start that finds different marks on the two databases (a restore of one
-// of them alone, or a restore of both cut off between them) says so before
-// anyone moves files between them.
+// of them alone, or a restore of both cut off between them) and files out of
+// step between them says so before anyone moves files between them.
 #include "platform/db/firebird.h"
 
 #include <QDateTime>
@@ -33,8 +33,10 @@ void writeSetMark(const ConnectionPtr& c, const SetMark& m);
 SetMark readSetMark(const ConnectionPtr& c);
 
 // What to tell when the office database and the archive database were not
-// put in place together and files could be out of step between them; empty
-// when they belong together or no archived file is on either side.
+// put in place together and their files are out of step (a file "Archived"
+// in the live database that the archive database does not hold, or one the
+// archive holds that the live database does not mark "Archived"); empty when
+// they belong together or their files agree.
 QString databasesOutOfStepText(const ConnectionPtr& office, const ConnectionPtr& archive);
 // The same with the archive database attached by `attachArchive`; empty when
 // it cannot be attached (no archive database yet) or read.

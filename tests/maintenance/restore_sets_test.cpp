@@ -17,6 +17,7 @@
 #include "platform/text/program_version.h"
 #include "support/main_form_fixture.h"
 #include "support/maintenance_fixture.h"
+#include "support/temp_database.h"
 #include "support/write_file.h"
 
 #include <QCheckBox>
@@ -668,4 +669,37 @@ TEST_F(MainProgramStart, BringsOnlineWhatACutOffRestoreShutDownAndSaysWhenTheDat
         EXPECT_EQ(sm.shutdownState(db.path()), db::ShutdownState::Online);
     }
     db.attachAnother()->detach();
+}
+
+TEST(DatabasesOutOfStep, OnlyWhenPutInPlaceApartAndTheirFilesDisagree)
+{
+    test::TempDatabase office;
+    db::ConnectParams p = office.params();
+    p.database = office.dir() + "/archive.fdb";
+    const db::ConnectionPtr archive = db::createArchiveDatabase(p);
+    auto run = [](const db::ConnectionPtr& c, const QString& s) {
+        db::Transaction tx(c, db::TxKind::Snapshot);
+        db::exec(tx, s);
+        tx.commit();
+    };
+    run(office.conn(), "INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('      0701', 'Archived')");
+    run(archive, "INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('      0701', 'Archived')");
+    EXPECT_EQ(db::databasesOutOfStepText(office.conn(), archive), ""); // never restored
+    // The live database restored alone: its files still agree with the archive's.
+    db::writeSetMark(office.conn(), {db::newRestoreMark(), QDateTime(QDate(2026, 12, 1), QTime(18, 0)), "office.FBK"});
+    EXPECT_EQ(db::databasesOutOfStepText(office.conn(), archive), "");
+    // A file archived since the backup the live database came from.
+    run(archive, "INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('      0702', 'Archived')");
+    const QString text = db::databasesOutOfStepText(office.conn(), archive);
+    EXPECT_TRUE(text.contains("not from the same moment")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1 file(s) in the archive database are not marked \"Archived\" in the live database "
+                              "(0702)"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("restored from office.FBK (backed up 01/12/2026 18:00:00)")) << text.toStdString();
+    // Both restored together: no more to say.
+    const db::SetMark together{db::newRestoreMark(), {}, "office.FBK"};
+    db::writeSetMark(office.conn(), together);
+    db::writeSetMark(archive, together);
+    EXPECT_EQ(db::databasesOutOfStepText(office.conn(), archive), "");
+    archive->detach();
 }
