@@ -6,6 +6,8 @@
 // leaves nothing the next start does not find and say; no link planted beside
 // the database is written through; a restore never waits on the terminal;
 // and a failure says its plain reason.
+#include "admin/register_program_windows.h"
+#include "core/window_registry.h"
 #include "maintenance/backup_jobs.h"
 #include "maintenance/backup_windows.h"
 #include "maintenance/main_window.h"
@@ -20,6 +22,7 @@
 #include "support/temp_database.h"
 #include "support/write_file.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -633,7 +636,19 @@ TEST_F(RestoreSets, ARestoreKilledJustAfterItsShutdownIsBroughtOnlineAtTheNextSt
 // ------------------------------------------------------------ the main program's start
 
 namespace {
-class MainProgramStart : public test::MainFormFixture {};
+struct MainProgramStart : test::MainFormFixture {
+    void SetUp() override
+    {
+        test::MainFormFixture::SetUp();
+        registerProgramWindows();
+    }
+    void TearDown() override
+    {
+        WindowRegistry::instance().openFileWindow = {};
+        WindowRegistry::instance().windows.clear();
+        test::MainFormFixture::TearDown();
+    }
+};
 } // namespace
 
 TEST_F(MainProgramStart, BringsOnlineWhatACutOffRestoreShutDownAndSaysWhenTheDatabasesAreOutOfStep)
@@ -650,6 +665,7 @@ TEST_F(MainProgramStart, BringsOnlineWhatACutOffRestoreShutDownAndSaysWhenTheDat
         tx.commit();
         a->detach();
     }
+    markOfficeSetUp();
     // The live database alone restored (its own mark), then shut down by a
     // restore that never came back.
     db::writeSetMark(db.conn(), {db::newRestoreMark(), QDateTime(QDate(2026, 12, 1), QTime(18, 0)), "office.FBK"});
@@ -669,6 +685,21 @@ TEST_F(MainProgramStart, BringsOnlineWhatACutOffRestoreShutDownAndSaysWhenTheDat
         EXPECT_EQ(sm.shutdownState(db.path()), db::ShutdownState::Online);
     }
     db.attachAnother()->detach();
+
+    // De-Archive asks first; No brings nothing back.
+    logOn();
+    QAction* command = w->command("DeArchive1");
+    ASSERT_NE(command, nullptr);
+    prompter.clear();
+    prompter.input("701").answer(BtnNo);
+    command->trigger();
+    EXPECT_TRUE(prompter.lastText().contains("not from the same moment")) << prompter.lastText().toStdString();
+    EXPECT_TRUE(prompter.lastText().endsWith("Go on all the same?"));
+    const db::ConnectionPtr other = db.attachAnother();
+    db::Transaction tx(other, db::TxKind::ReadCommitted);
+    EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM TFILE WHERE FILENUMBER = '      0701'").toInt(), 0);
+    tx.commit();
+    other->detach();
 }
 
 TEST(DatabasesOutOfStep, OnlyWhenPutInPlaceApartAndTheirFilesDisagree)
