@@ -6,8 +6,6 @@
 // leaves nothing the next start does not find and say; no link planted beside
 // the database is written through; a restore never waits on the terminal;
 // and a failure says its plain reason.
-#include "admin/register_program_windows.h"
-#include "core/window_registry.h"
 #include "maintenance/backup_jobs.h"
 #include "maintenance/backup_windows.h"
 #include "maintenance/main_window.h"
@@ -17,7 +15,7 @@
 #include "platform/db/services.h"
 #include "platform/db/set_mark.h"
 #include "platform/text/program_version.h"
-#include "support/main_form_fixture.h"
+#include "support/office_program_fixture.h"
 #include "support/maintenance_fixture.h"
 #include "support/temp_database.h"
 #include "support/write_file.h"
@@ -636,19 +634,7 @@ TEST_F(RestoreSets, ARestoreKilledJustAfterItsShutdownIsBroughtOnlineAtTheNextSt
 // ------------------------------------------------------------ the main program's start
 
 namespace {
-struct MainProgramStart : test::MainFormFixture {
-    void SetUp() override
-    {
-        test::MainFormFixture::SetUp();
-        registerProgramWindows();
-    }
-    void TearDown() override
-    {
-        WindowRegistry::instance().openFileWindow = {};
-        WindowRegistry::instance().windows.clear();
-        test::MainFormFixture::TearDown();
-    }
-};
+class MainProgramStart : public test::OfficeProgramFixture {};
 } // namespace
 
 TEST_F(MainProgramStart, BringsOnlineWhatACutOffRestoreShutDownAndSaysWhenTheDatabasesAreOutOfStep)
