@@ -488,15 +488,58 @@ BackupSetCheck checkBackupSet(const QString& liveBackup)
     return check;
 }
 
-JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const JobRunner& runner)
+namespace {
+
+int othersAttachedTo(const LiveDatabase& live)
+{
+    if (!live.isTarget || !live.attachedUsers)
+        return 0;
+    return live.attachedUsers() - 1;
+}
+
+// A restore's new database, made and checked beside its target and not yet
+// in its place.
+struct PreparedRestore {
+    RestoreRequest r;
+    QString target;  // local file of the target; empty when out of reach
+    QString entry;   // job path of the new database
+    QString newFile; // its local file; empty when out of reach
+    QString copyEntry;
+    QString copy; // the dated name the old file gets
+    QString unchanged;
+    bool needsSwap = false;
+
+    // What this restore made goes again when it is not put in place: the
+    // file beside the target, or the database it made on a server.
+    void discard() const
+    {
+        if (!newFile.isEmpty()) {
+            if (isPlainFile(newFile))
+                QFile::remove(newFile);
+            return;
+        }
+        try {
+            db::Connection::attach(entryParams(entry, r.protocol, r.user, r.password))->dropDatabase();
+        } catch (const std::exception&) {
+            // Nothing was made, or it cannot be reached: nothing to take back.
+        }
+    }
+    // The caller shows the outcome; "Schedule.log" keeps it beside the job's summary.
+    JobOutcome fail(const QString& text) const
+    {
+        appendToScheduleLog({text});
+        return {false, text};
+    }
+};
+
+// Makes and checks the new database; `p.needsSwap` says whether it still has
+// to take the target's place (putRestoreInPlace).
+JobOutcome prepareRestore(const RestoreRequest& r, const LiveDatabase& live, const JobRunner& runner,
+                          PreparedRestore& p)
 {
     const QString unchanged = r.kind == db::DatabaseKind::Archive ? QStringLiteral("the archive database is unchanged")
                                                                    : QStringLiteral("the database is unchanged");
-    auto othersAttached = [&]() -> int {
-        if (!live.isTarget || !live.attachedUsers)
-            return 0;
-        return live.attachedUsers() - 1;
-    };
+    auto othersAttached = [&] { return othersAttachedTo(live); };
 
     const QString target = reachableFile(r.database);
     // The live path must name the database file itself: a link there would
@@ -555,6 +598,13 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
         entry = siblingEntry(r.database, QStringLiteral("restored") + stamp);
     const QString newFile = target.isEmpty() ? QString() : reachableFile(entry);
     const QString folder = folderOf(target);
+    p.r = r;
+    p.target = target;
+    p.entry = entry;
+    p.newFile = newFile;
+    p.copyEntry = copyEntry;
+    p.copy = copy;
+    p.unchanged = unchanged;
 
     TSchedule job;
     job.JobType = TSchedule::Restore;
@@ -590,26 +640,8 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
         job.setJobOption(5, true);
     }
     job.ShutdownAroundJob = false; // nobody uses the new file yet
-    // What this restore made goes again when it is not put in place: the file
-    // beside the target, or the database it made on a server.
-    auto discard = [&] {
-        if (!newFile.isEmpty()) {
-            if (isPlainFile(newFile))
-                QFile::remove(newFile);
-            return;
-        }
-        try {
-            db::Connection::attach(entryParams(entry, r.protocol, r.user, r.password))->dropDatabase();
-        } catch (const std::exception&) {
-            // Nothing was made, or it cannot be reached: nothing to take back.
-        }
-    };
-    // The caller shows the outcome; "Schedule.log" keeps it beside the job's summary.
-    auto fail = [&](const QString& text) {
-        if (job.WriteLogFile)
-            appendToScheduleLog({text});
-        return JobOutcome{false, text};
-    };
+    auto discard = [&] { p.discard(); };
+    auto fail = [&](const QString& text) { return p.fail(text); };
     {
         LogTee log;
         if (!runner(job) || (!newFile.isEmpty() && !isPlainFile(newFile)) ||
@@ -664,6 +696,22 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
                           .arg(entry, r.database)};
     }
 
+    p.needsSwap = true;
+    return {true, QString()};
+}
+
+// Puts a prepared restore's new database in the target's place.
+JobOutcome putRestoreInPlace(const PreparedRestore& p, const LiveDatabase& live)
+{
+    const RestoreRequest& r = p.r;
+    const QString& target = p.target;
+    const QString& newFile = p.newFile;
+    const QString& copy = p.copy;
+    const QString& copyEntry = p.copyEntry;
+    const QString& unchanged = p.unchanged;
+    auto othersAttached = [&] { return othersAttachedTo(live); };
+    auto discard = [&] { p.discard(); };
+    auto fail = [&](const QString& text) { return p.fail(text); };
     // Someone may have come in while the restore ran.
     try {
         if (const int others = othersAttached(); others > 0) {
@@ -754,6 +802,17 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
     return {true, text};
 }
 
+} // namespace
+
+JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const JobRunner& runner)
+{
+    PreparedRestore p;
+    const JobOutcome made = prepareRestore(r, live, runner, p);
+    if (!made.ok || !p.needsSwap)
+        return made;
+    return putRestoreInPlace(p, live);
+}
+
 JobOutcome restoreDatabases(const RestoreRequest& live, const LiveDatabase& liveDb, const RestoreRequest* archive,
                             const LiveDatabase& archiveDb, const JobRunner& runner)
 {
@@ -771,11 +830,27 @@ JobOutcome restoreDatabases(const RestoreRequest& live, const LiveDatabase& live
     other.mark.moment = office.mark.moment;
     other.mark.source = office.mark.source.isEmpty() ? live.backupFile : office.mark.source;
     office.mark.source = other.mark.source;
-    const JobOutcome restored = runRestore(office, liveDb, runner);
-    if (!restored.ok)
+    // Both new databases are made and checked before either takes its place:
+    // a set is put back whole, or not at all.
+    PreparedRestore first;
+    const JobOutcome made = prepareRestore(office, liveDb, runner, first);
+    if (!made.ok)
+        return made;
+    PreparedRestore next;
+    const JobOutcome madeToo = keepingLog([&] { return prepareRestore(other, archiveDb, runner, next); });
+    if (!madeToo.ok) {
+        first.discard();
+        return {false, QStringLiteral("The archive database could not be restored (%1): neither database was "
+                                      "changed")
+                           .arg(madeToo.text)};
+    }
+    const JobOutcome restored = first.needsSwap ? putRestoreInPlace(first, liveDb) : made;
+    if (!restored.ok) {
+        next.discard();
         return restored;
+    }
     crashPoint("restore-between-restores");
-    const JobOutcome second = keepingLog([&] { return runRestore(other, archiveDb, runner); });
+    const JobOutcome second = next.needsSwap ? putRestoreInPlace(next, archiveDb) : madeToo;
     QString text = restored.text + QStringLiteral(". Archive database: ") + second.text;
     if (!second.ok)
         text += QStringLiteral(". The live database and the archive database are now from different moments: do "

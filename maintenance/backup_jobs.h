@@ -142,7 +142,10 @@ inline const QString kReplaceUnticked =
                    "it, tick \"Replace\" and begin the restore again.");
 
 // Restores the live database and, when `archive` is given, the archive
-// database after it, both marked as restored together.
+// database with it, both marked as restored together: both new databases
+// are made and checked before either takes its place, so a set is put back
+// whole or not at all (short of a kill between the two swaps, which the next
+// start finds by their marks).
 JobOutcome restoreDatabases(const RestoreRequest& live, const LiveDatabase& liveDb, const RestoreRequest* archive,
                             const LiveDatabase& archiveDb, const JobRunner& runner);
 

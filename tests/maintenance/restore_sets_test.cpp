@@ -570,6 +570,28 @@ TEST_F(RestoreSets, ARestoreKilledBetweenTheTwoDatabasesIsFoundAtTheNextStart)
         << m_prompter.texts().join('|').toStdString();
 }
 
+TEST_F(RestoreSets, ASetIsPutBackWholeOrNotAtAll)
+{
+    archivedFile("      0701");
+    sql("UPDATE CONTROL SET COMPANYNAME = 'Backed up'");
+    ASSERT_TRUE(backUpBoth().ok);
+    sql("UPDATE CONTROL SET COMPANYNAME = 'Live'");
+    // The archive's new database cannot be made (a link stands at its name):
+    // the live database is not replaced either.
+    const QString side = db::restoringEntry(archivePath());
+    ASSERT_EQ(::symlink("/nonexistent/elsewhere.fdb", QFile::encodeName(side).constData()), 0);
+    start();
+    m_prompter.clear();
+    restoreThroughWindow([&](Tfrm_Restore&) { m_prompter.answer(BtnYes); });
+    EXPECT_TRUE(m_prompter.lastText().startsWith("The archive database could not be restored"))
+        << m_prompter.lastText().toStdString();
+    EXPECT_TRUE(m_prompter.lastText().endsWith("neither database was changed")) << m_prompter.lastText().toStdString();
+    EXPECT_EQ(companyName(), "Live");
+    EXPECT_TRUE(QDir(folder()).entryList({"*.restoring.*"}).isEmpty());
+    EXPECT_TRUE(isLink(side));
+    ::unlink(QFile::encodeName(side).constData());
+}
+
 TEST_F(RestoreSets, RollbackAfterRestoreAllPutsBackBothDatabases)
 {
     archivedFile("      0701");
