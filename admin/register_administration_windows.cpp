@@ -10,6 +10,7 @@
 #include "core/window_registry.h"
 #include "engine/file_archive.h"
 #include "platform/db/schema.h"
+#include "platform/db/set_mark.h"
 #include "platform/seams/prompter.h"
 #include "platform/text/format.h"
 
@@ -45,6 +46,17 @@ void deArchiveFile()
     } catch (const std::exception& e) {
         prompter.error(QStringLiteral("The archive database could not be prepared: ") + db::errorText(e));
         return;
+    }
+    // Databases put in place by different restores: a file brought back now
+    // could end in both or in neither; the user is told first and may stop.
+    try {
+        if (const QString outOfStep = db::databasesOutOfStepText(dm->dbQuillMar, dm->dbArchive);
+            !outOfStep.isEmpty() &&
+            prompter.message(outOfStep + QStringLiteral("\nGo on all the same?"), MsgType::Warning, BtnYes | BtnNo) !=
+                BtnYes)
+            return;
+    } catch (const std::exception&) {
+        // A database that cannot be read fails the move itself, with its reason.
     }
     const QString number = text::fileNumber(typed);
     const trust::FileMove m = trust::dearchiveFile(dm->dbQuillMar, dm->dbArchive, number);

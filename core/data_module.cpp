@@ -1,5 +1,7 @@
 #include "core/data_module.h"
 
+#include "platform/db/set_mark.h"
+
 #include "engine/file_archive.h"
 
 #include "platform/db/schema.h"
@@ -85,6 +87,13 @@ QStringList Tdm::recoverArchiveMoves()
     if (!connected())
         return {};
     return trust::recoverArchiveMovesAtStart(dbQuillMar, [this] { return db::Connection::attach(archiveParams()); });
+}
+
+QString Tdm::databasesOutOfStep()
+{
+    if (!connected())
+        return {};
+    return db::databasesOutOfStepText(dbQuillMar, [this] { return db::Connection::attach(archiveParams()); });
 }
 
 void Tdm::connectArchive()

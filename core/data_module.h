@@ -46,6 +46,9 @@ public:
     // killed program left in limbo (nothing when there is no archive
     // database); the lines of what it did, for the archive log.
     QStringList recoverArchiveMoves();
+    // What to tell when the live and archive databases were not put in place
+    // together (db::databasesOutOfStepText); empty when all is well.
+    QString databasesOutOfStep();
 
     // Commit the default transaction and start it again, so lookups see what
     // other workstations committed.

@@ -105,11 +105,22 @@ void Tfrm_MainForm::createSequence()
     m_mappedUncPath = s.mappedUncPath;
     applyConnectionSettings();
     // A restore cut off before its swap left its new file: said before anything attaches.
-    if (dm)
-        db::reportLeftOverRestores(dm->protocol, dm->server, {dm->path, dm->archivePath}, [this] {
-            if (m_splash)
-                m_splash->hide();
-        });
+    // A database such a restore left shut down is brought online through the
+    // server with the profile's login (a missing login is said at connecting).
+    if (dm) {
+        DatabaseCredentials login{dm->user, dm->password};
+        try {
+            login = ProtectedSettings().databaseCredentials(ServerAlias);
+        } catch (const ProtectedSettingsError&) {
+        }
+        db::reportLeftOverRestores(
+            dm->protocol, dm->server, {dm->path, dm->archivePath},
+            [this] {
+                if (m_splash)
+                    m_splash->hide();
+            },
+            login.user, login.password);
+    }
 
     connectDatabase();
     m_status->setPanelText(3, Server);
@@ -117,6 +128,14 @@ void Tfrm_MainForm::createSequence()
     // records in limbo that stop every scan of their tables: settled first.
     if (DatabaseConnected)
         appendArchiveLog(QStringLiteral("Limbo check at start-up"), dm->recoverArchiveMoves());
+    // A restore of one of the two databases alone (or cut off between them)
+    // leaves them from different moments: said before anyone moves a file.
+    if (DatabaseConnected)
+        if (const QString outOfStep = dm->databasesOutOfStep(); !outOfStep.isEmpty()) {
+            if (m_splash)
+                m_splash->hide();
+            Prompter::instance().warning(outOfStep);
+        }
 
     // The profile as it stands now (typed values included), connected or not.
     try {

@@ -5,14 +5,17 @@
 #include "platform/ini/path_mapping.h"
 #include "platform/security/folder_file.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,6 +85,72 @@ bool createPrivateFile(const QString& file) { return !security::createNewFile(fi
 
 namespace {
 
+// A new file at the name, made where nothing stands (a link there is never
+// followed), readable as `mode` allows.
+int openPrivateFile(const QString& file, unsigned mode)
+{
+    return ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+}
+
+void crashPoint(const char* step)
+{
+    if (qEnvironmentVariable(kBackupCrashVariable) == QLatin1String(step))
+        ::_exit(75);
+}
+
+// Anything at the name, a link (dangling or not) included.
+bool standsAt(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isPlainFile(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString linkRefusal(const QString& path)
+{
+    return QStringLiteral("Something other than a file (a link) stands at %1, where Quillmar would write: nothing was "
+                          "written through it and nothing was restored. Remove it (it is not Quillmar's) and begin "
+                          "the restore again.")
+        .arg(path);
+}
+
+// Keeps the lines a job writes to its log, passing them on to the window's view.
+class LogTee : public JobLogView {
+public:
+    LogTee() : m_inner(LogView) { LogView = this; }
+    ~LogTee() override { LogView = m_inner; }
+    void clear() override
+    {
+        if (m_inner)
+            m_inner->clear();
+    }
+    void addLine(const QString& line) override
+    {
+        m_lines << line;
+        if (m_inner)
+            m_inner->addLine(line);
+    }
+    QStringList lines() const override { return m_inner ? m_inner->lines() : m_lines; }
+    QStringList m_lines;
+
+private:
+    JobLogView* m_inner;
+};
+
+// The folder of a local path (empty for a path out of this computer's reach).
+QString folderOf(const QString& localFile) { return localFile.isEmpty() ? QString() : QFileInfo(localFile).absolutePath(); }
+
+QString withReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + QStringLiteral(". ") + reason;
+}
+
 bool removeIfThere(const QString& file) { return !QFileInfo::exists(file) || QFile::remove(file); }
 
 // Renames `from` over `to` in one step: `to` names the old file or the new
@@ -106,28 +175,135 @@ db::ConnectParams entryParams(const QString& entry, unsigned char protocol, cons
 
 } // namespace
 
-JobOutcome runBackup(const BackupRequest& r, const JobRunner& runner)
+bool copyToPrivateFile(const QString& source, const QString& destination, QString* error)
 {
-    const QString failed = QStringLiteral("The backup failed, the previous backup is unchanged");
-    const QString finalFile = reachableFile(r.backupFile);
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return fail(QStringLiteral("%1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno))));
+    const int out = openPrivateFile(destination, backupFileMode(source));
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return fail(QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(e))));
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    QString problem;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (n < 0) {
+            problem = QStringLiteral("%1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno)));
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.constData() + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                problem = QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(errno)));
+                break;
+            }
+            done += w;
+        }
+        if (!problem.isEmpty())
+            break;
+    }
+    if (problem.isEmpty() && ::fsync(out) != 0)
+        problem = QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(in);
+    ::close(out);
+    if (!problem.isEmpty()) {
+        ::unlink(QFile::encodeName(destination).constData());
+        return fail(problem);
+    }
+    return true;
+}
+
+QString plainFailureReason(const QStringList& log, const QString& folder)
+{
+    const QString text = log.join(QLatin1Char('\n'));
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        return QStringLiteral("The folder %1 does not exist.").arg(folder);
+    if (text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("disk full"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("disk space exhausted"), Qt::CaseInsensitive))
+        return QStringLiteral("There is no room left on the disk that holds %1.").arg(folder);
+    if (text.contains(QString::fromLocal8Bit(std::strerror(EACCES)), Qt::CaseInsensitive) ||
+        text.contains(QString::fromLocal8Bit(std::strerror(EROFS)), Qt::CaseInsensitive) ||
+        (!folder.isEmpty() && ::access(QFile::encodeName(folder).constData(), W_OK) != 0))
+        return QStringLiteral("There is no permission to write in %1.").arg(folder);
+    return {};
+}
+
+namespace {
+
+// A backup written beside its old one, not yet in its place.
+struct WrittenBackup {
+    JobOutcome outcome;
+    QString newFile;   // local file of the new backup; empty when written in place
+    QString finalFile; // local file it replaces; empty when out of reach
+    // Whether a backup stood at its name before: yes, no, or unknown (a
+    // server's folder out of this computer's reach).
+    std::optional<bool> hadPrevious;
+};
+
+QString backupFailed(std::optional<bool> hadPrevious)
+{
+    if (!hadPrevious)
+        return QStringLiteral("The backup failed, any previous backup is unchanged");
+    return *hadPrevious ? QStringLiteral("The backup failed, the previous backup is unchanged")
+                        : QStringLiteral("The backup failed, no backup was made");
+}
+
+WrittenBackup writeBackup(const BackupRequest& r, const JobRunner& runner)
+{
+    WrittenBackup w;
+    w.finalFile = reachableFile(r.backupFile);
     // Where this computer reaches the backup's folder the service writes a
     // new file, which replaces the old one only once it is whole.
-    const QString entry = finalFile.isEmpty() ? r.backupFile : siblingEntry(r.backupFile, QStringLiteral("new"));
-    const QString newFile = finalFile.isEmpty() ? QString() : reachableFile(entry);
-    if (!newFile.isEmpty() && !removeIfThere(newFile))
-        return {false, QStringLiteral("Could not remove the unfinished backup %1").arg(newFile)};
+    if (w.finalFile.isEmpty()) {
+        // A local folder that is not there is said plainly.
+        if (r.protocol == ProtocolLocal) {
+            const QString local = localPath(parseJobPath(r.backupFile, GetLocalComputerName()).path);
+            if (!local.isEmpty() && !QFileInfo(QFileInfo(local).absolutePath()).isDir()) {
+                w.hadPrevious = false;
+                w.outcome = {false, withReason(backupFailed(false), plainFailureReason({}, folderOf(local)))};
+                return w;
+            }
+        }
+    } else {
+        w.hadPrevious = isPlainFile(w.finalFile);
+    }
+    const QString failed = backupFailed(w.hadPrevious);
+    const QString folder = folderOf(w.finalFile);
+    const QString entry = w.finalFile.isEmpty() ? r.backupFile : siblingEntry(r.backupFile, QStringLiteral("new"));
+    w.newFile = w.finalFile.isEmpty() ? QString() : reachableFile(entry);
+    if (!w.newFile.isEmpty() && !removeIfThere(w.newFile)) {
+        w.outcome = {false, QStringLiteral("Could not remove the unfinished backup %1").arg(w.newFile)};
+        return w;
+    }
     // The embedded engine writes the backup in this process: the file is made
     // readable by its owner only before a byte of the books goes into it.
-    if (!newFile.isEmpty() && r.protocol == ProtocolLocal && !createPrivateFile(newFile))
-        return {false, QStringLiteral("The backup %1 could not be created").arg(newFile)};
+    if (!w.newFile.isEmpty() && r.protocol == ProtocolLocal && !createPrivateFile(w.newFile)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        w.outcome = {false, withReason(failed, plainFailureReason({why}, folder).isEmpty()
+                                                   ? QStringLiteral("The backup %1 could not be created: %2.").arg(w.newFile, why)
+                                                   : plainFailureReason({why}, folder))};
+        return w;
+    }
 
     TSchedule job;
     job.JobType = TSchedule::Backup;
     job.setJobName(r.jobName);
     if (!job.setFileName(1, r.database) || !job.setFileName(2, entry)) {
-        if (!newFile.isEmpty())
-            QFile::remove(newFile);
-        return {false, QStringLiteral("The file name is longer than %1 characters.").arg(TSchedule::kFileNameLength)};
+        if (!w.newFile.isEmpty())
+            QFile::remove(w.newFile);
+        w.outcome = {false, QStringLiteral("The file name is longer than %1 characters.").arg(TSchedule::kFileNameLength)};
+        return w;
     }
     job.setDbUserName(r.user);
     job.setDbPassword(r.password);
@@ -136,37 +312,246 @@ JobOutcome runBackup(const BackupRequest& r, const JobRunner& runner)
         job.setJobOption(i, r.options[static_cast<size_t>(i - 1)]);
     job.ShutdownAroundJob = r.shutdown;
     job.WriteLogFile = true;
-    if (!runner(job)) {
-        if (!newFile.isEmpty())
-            QFile::remove(newFile);
-        return {false, failed};
+    LogTee log;
+    const bool ran = runner(job);
+    if (!ran || (!w.newFile.isEmpty() && QFileInfo(w.newFile).size() == 0)) {
+        // The reason is read before the unfinished file gives its room back.
+        const QString reason = plainFailureReason(log.m_lines, folder);
+        if (!w.newFile.isEmpty())
+            QFile::remove(w.newFile);
+        w.outcome = {false, withReason(failed, reason)};
+        return w;
     }
-    if (newFile.isEmpty())
-        return {true, QStringLiteral("The backup has completed successfully"), 1};
-    if (QFileInfo(newFile).size() == 0) {
-        QFile::remove(newFile);
-        return {false, failed};
+    if (!w.newFile.isEmpty()) {
+        QString error;
+        if (!restrictBackupFile(w.newFile, reachableFile(r.database), &error)) {
+            // A server's backup belongs to the server's account: say so rather
+            // than leave it readable unnoticed.
+            LogLine(QStringLiteral("The backup %1 could not be made readable by its owner only: %2")
+                        .arg(w.finalFile, error));
+        }
     }
-    QString error;
-    if (!restrictBackupFile(newFile, reachableFile(r.database), &error)) {
-        // A server's backup belongs to the server's account: say so rather
-        // than leave it readable unnoticed.
-        LogLine(QStringLiteral("The backup %1 could not be made readable by its owner only: %2").arg(finalFile, error));
-    }
-    if (!replaceFile(newFile, finalFile))
-        return {false, QStringLiteral("The backup was written to %1 but could not replace %2").arg(newFile, finalFile)};
-    return {true, QStringLiteral("The backup has completed successfully"), 1};
+    w.outcome = {true, QStringLiteral("The backup has completed successfully"), 1};
+    return w;
 }
 
-JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const JobRunner& runner)
+JobOutcome putInPlace(const WrittenBackup& w)
+{
+    if (!w.newFile.isEmpty() && !replaceFile(w.newFile, w.finalFile))
+        return {false, QStringLiteral("The backup was written to %1 but could not replace %2").arg(w.newFile, w.finalFile)};
+    return w.outcome;
+}
+
+// ----- the set file: "<backup>.set"
+const QString kSetHeader = QStringLiteral("Quillmar backup set");
+
+struct SetFile {
+    QString mark;
+    QDateTime moment;
+    struct Entry {
+        qint64 size = -1;
+        QByteArray digest;
+    };
+    QHash<QString, Entry> files; // by file name
+};
+
+QByteArray digestOf(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f))
+        return {};
+    return h.result().toHex();
+}
+
+std::optional<SetFile> readSetFile(const QString& path)
+{
+    if (!isPlainFile(path))
+        return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QStringList lines = QString::fromUtf8(f.read(1 << 16)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty() || lines.first() != kSetHeader)
+        return std::nullopt;
+    SetFile set;
+    for (const QString& line : lines.mid(1)) {
+        if (line.startsWith(QLatin1String("mark ")))
+            set.mark = line.mid(5).trimmed();
+        else if (line.startsWith(QLatin1String("moment ")))
+            set.moment = QDateTime::fromString(line.mid(7).trimmed(), Qt::ISODate);
+        else if (line.startsWith(QLatin1String("file "))) {
+            const QStringList parts = line.mid(5).split(QLatin1Char(' '));
+            if (parts.size() < 3)
+                continue;
+            SetFile::Entry e;
+            e.size = parts[0].toLongLong();
+            e.digest = parts[1].toLatin1();
+            set.files.insert(parts.mid(2).join(QLatin1Char(' ')), e);
+        }
+    }
+    if (set.mark.isEmpty())
+        return std::nullopt;
+    return set;
+}
+
+bool writeSetFile(const QString& path, const QString& mark, const QDateTime& moment,
+                  const QList<QPair<QString, QString>>& files, QString* error)
+{
+    // files: (final file name, local file holding its bytes now)
+    QString text = kSetHeader + QStringLiteral("\nmark %1\nmoment %2\n").arg(mark, moment.toString(Qt::ISODate));
+    for (const auto& [name, local] : files)
+        text += QStringLiteral("file %1 %2 %3\n")
+                    .arg(QFileInfo(local).size())
+                    .arg(QString::fromLatin1(digestOf(local)), QFileInfo(name).fileName());
+    if (isPlainFile(path))
+        QFile::remove(path);
+    const int fd = openPrivateFile(path, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    const bool ok = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+    ::close(fd);
+    if (!ok && error)
+        *error = QStringLiteral("%1 could not be written").arg(path);
+    return ok;
+}
+
+bool matches(const SetFile& set, const QString& file, QHash<QString, QByteArray>& digests)
+{
+    const auto it = set.files.constFind(QFileInfo(file).fileName());
+    if (it == set.files.cend() || it->size != QFileInfo(file).size())
+        return false;
+    if (!digests.contains(file))
+        digests.insert(file, digestOf(file));
+    return digests.value(file) == it->digest;
+}
+
+} // namespace
+
+JobOutcome runBackup(const BackupRequest& r, const JobRunner& runner)
+{
+    const WrittenBackup w = writeBackup(r, runner);
+    return w.outcome.ok ? putInPlace(w) : w.outcome;
+}
+
+QString backupSetEntry(const QString& backupEntry) { return backupEntry + QStringLiteral(".set"); }
+
+BackupSetCheck checkBackupSet(const QString& liveBackup)
+{
+    BackupSetCheck check;
+    const QString archiveBackup = archiveBackupEntry(liveBackup);
+    QHash<QString, QByteArray> digests;
+    std::optional<SetFile> liveSet;
+    bool anySet = false;
+    // A backup cut off between its swaps leaves the new set's file beside the old one.
+    for (const QString& candidate : {backupSetEntry(liveBackup), siblingEntry(backupSetEntry(liveBackup), QStringLiteral("new"))}) {
+        const std::optional<SetFile> set = readSetFile(candidate);
+        anySet = anySet || set.has_value();
+        if (set && matches(*set, liveBackup, digests)) {
+            liveSet = set;
+            break;
+        }
+    }
+    if (liveSet) {
+        check.mark.mark = liveSet->mark;
+        check.mark.moment = liveSet->moment;
+    }
+    if (!standsAt(archiveBackup)) {
+        check.state = BackupSetCheck::State::NoArchiveBackup;
+        return check;
+    }
+    if (liveSet && matches(*liveSet, archiveBackup, digests)) {
+        check.state = BackupSetCheck::State::Together;
+        return check;
+    }
+    check.state = BackupSetCheck::State::Apart;
+    const QString why = !anySet ? QStringLiteral("nothing records that they were taken together")
+                        : !liveSet ? QStringLiteral("the backup of the live database is not the one its set records "
+                                                    "(a backup was cut off while it replaced them)")
+                                   : QStringLiteral("they were taken at different moments (a backup was cut off "
+                                                    "between them)");
+    check.text = QStringLiteral("The backup of the archive database %1 does not belong with %2: %3. Restored together "
+                                "they could bring back files marked \"Archived\" whose rows are in neither database.")
+                     .arg(archiveBackup, liveBackup, why);
+    return check;
+}
+
+namespace {
+
+int othersAttachedTo(const LiveDatabase& live)
+{
+    if (!live.isTarget || !live.attachedUsers)
+        return 0;
+    return live.attachedUsers() - 1;
+}
+
+// A restore's new database, made and checked beside its target and not yet
+// in its place.
+struct PreparedRestore {
+    RestoreRequest r;
+    QString target;  // local file of the target; empty when out of reach
+    QString entry;   // job path of the new database
+    QString newFile; // its local file; empty when out of reach
+    QString copyEntry;
+    QString copy; // the dated name the old file gets
+    QString unchanged;
+    bool needsSwap = false;
+
+    // What this restore made goes again when it is not put in place: the
+    // file beside the target, or the database it made on a server.
+    void discard() const
+    {
+        if (!newFile.isEmpty()) {
+            if (isPlainFile(newFile))
+                QFile::remove(newFile);
+            return;
+        }
+        try {
+            db::Connection::attach(entryParams(entry, r.protocol, r.user, r.password))->dropDatabase();
+        } catch (const std::exception&) {
+            // Nothing was made, or it cannot be reached: nothing to take back.
+        }
+    }
+    // The caller shows the outcome; "Schedule.log" keeps it beside the job's summary.
+    JobOutcome fail(const QString& text) const
+    {
+        appendToScheduleLog({text});
+        return {false, text};
+    }
+};
+
+// Makes and checks the new database; `p.needsSwap` says whether it still has
+// to take the target's place (putRestoreInPlace).
+JobOutcome prepareRestore(const RestoreRequest& r, const LiveDatabase& live, const JobRunner& runner,
+                          PreparedRestore& p)
 {
     const QString unchanged = r.kind == db::DatabaseKind::Archive ? QStringLiteral("the archive database is unchanged")
                                                                    : QStringLiteral("the database is unchanged");
-    auto othersAttached = [&]() -> int {
-        if (!live.isTarget || !live.attachedUsers)
-            return 0;
-        return live.attachedUsers() - 1;
-    };
+    auto othersAttached = [&] { return othersAttachedTo(live); };
+
+    const QString target = reachableFile(r.database);
+    // The live path must name the database file itself: a link there would
+    // have the restore write wherever it points.
+    if (!target.isEmpty() && standsAt(target) && !isPlainFile(target))
+        return {false, QStringLiteral("%1 is not a database file (a link or a folder stands at its name): nothing "
+                                      "was restored. Name the database file itself.")
+                           .arg(target)};
+    const bool exists = target.isEmpty() ? databaseThere(r.database, r.protocol, r.user, r.password) : standsAt(target);
+    // "Replace" unticked: a database standing at the target is never overwritten.
+    if (exists && !r.options[4])
+        return {false, kReplaceUnticked.arg(target.isEmpty() ? r.database : target)};
+    if (!target.isEmpty() && r.protocol == ProtocolLocal) {
+        const QString backup = reachableFile(r.backupFile);
+        if (!backup.isEmpty() && !QFileInfo(backup).isFile())
+            return {false, QStringLiteral("The backup file %1 does not exist, nothing was restored").arg(backup)};
+    }
+
     try {
         if (const int others = othersAttached(); others > 0)
             return {false, kRestoreOthersAttached.arg(others)};
@@ -174,26 +559,46 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
         return {false, QStringLiteral("The number of users in Quillmar cannot be counted, nothing was restored")};
     }
 
-    const QString target = reachableFile(r.database);
-    const bool exists = target.isEmpty() ? databaseThere(r.database, r.protocol, r.user, r.password)
-                                         : QFileInfo::exists(target);
     const QString stamp = stampNow();
     // Beside a file this computer reaches, the new database gets a name of its
     // own; on a server out of reach it is made where it was asked for when no
     // database is there yet, else beside the one that is.
     QString entry;
+    QString copyEntry;
+    QString copy;
     if (!target.isEmpty()) {
         // A restore cut off earlier left its file: it stays, this one takes the next name.
         int n = 1;
-        while (QFileInfo::exists(reachableFile(db::restoringEntry(r.database, n))))
-            ++n;
+        for (;; ++n) {
+            const QString side = reachableFile(db::restoringEntry(r.database, n));
+            if (!standsAt(side))
+                break;
+            if (!isPlainFile(side))
+                return {false, linkRefusal(side)};
+        }
         entry = db::restoringEntry(r.database, n);
+        // The dated copy of the old file: a name nothing stands at.
+        copyEntry = siblingEntry(r.database, QStringLiteral("before-restore-") + stamp);
+        for (int k = 2; standsAt(reachableFile(copyEntry)); ++k) {
+            if (!isPlainFile(reachableFile(copyEntry)))
+                return {false, linkRefusal(reachableFile(copyEntry))};
+            copyEntry = siblingEntry(r.database, QStringLiteral("before-restore-%1-%2").arg(stamp).arg(k));
+        }
+        copy = reachableFile(copyEntry);
     }
     else if (!exists)
         entry = r.database;
     else
         entry = siblingEntry(r.database, QStringLiteral("restored") + stamp);
     const QString newFile = target.isEmpty() ? QString() : reachableFile(entry);
+    const QString folder = folderOf(target);
+    p.r = r;
+    p.target = target;
+    p.entry = entry;
+    p.newFile = newFile;
+    p.copyEntry = copyEntry;
+    p.copy = copy;
+    p.unchanged = unchanged;
 
     TSchedule job;
     job.JobType = TSchedule::Restore;
@@ -208,35 +613,60 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
     // The new file's name is free: nothing there may be replaced (were a
     // database there after all, the service refuses instead of overwriting it).
     job.setJobOption(5, false);
+    // The embedded engine makes the new file in this process: it is made here
+    // first, afresh and never through a link, with the mode of the file it
+    // replaces, and the service writes over that empty file.
+    if (!newFile.isEmpty() && r.protocol == ProtocolLocal) {
+        struct stat st {};
+        const unsigned mode = exists && ::stat(QFile::encodeName(target).constData(), &st) == 0
+                                  ? static_cast<unsigned>(st.st_mode & 0660) | S_IRUSR | S_IWUSR
+                                  : S_IRUSR | S_IWUSR;
+        const int fd = openPrivateFile(newFile, mode);
+        if (fd < 0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            const QString reason = plainFailureReason({why}, folder);
+            return {false, withReason(QStringLiteral("The restore failed, ") + unchanged,
+                                      reason.isEmpty() ? QStringLiteral("%1 could not be made: %2.").arg(newFile, why)
+                                                       : reason)};
+        }
+        ::fchmod(fd, static_cast<mode_t>(mode));
+        ::close(fd);
+        job.setJobOption(5, true);
+    }
     job.ShutdownAroundJob = false; // nobody uses the new file yet
-    // What this restore made goes again when it is not put in place: the file
-    // beside the target, or the database it made on a server.
-    auto discard = [&] {
-        if (!newFile.isEmpty()) {
-            QFile::remove(newFile);
-            return;
+    auto discard = [&] { p.discard(); };
+    auto fail = [&](const QString& text) { return p.fail(text); };
+    {
+        LogTee log;
+        if (!runner(job) || (!newFile.isEmpty() && !isPlainFile(newFile)) ||
+            (!newFile.isEmpty() && QFileInfo(newFile).size() == 0)) {
+            const QString reason = plainFailureReason(log.m_lines, folder);
+            discard();
+            return fail(withReason(QStringLiteral("The restore failed, ") + unchanged, reason));
         }
-        try {
-            db::Connection::attach(entryParams(entry, r.protocol, r.user, r.password))->dropDatabase();
-        } catch (const std::exception&) {
-            // Nothing was made, or it cannot be reached: nothing to take back.
-        }
-    };
-    // The caller shows the outcome; "Schedule.log" keeps it beside the job's summary.
-    auto fail = [&](const QString& text) {
-        if (job.WriteLogFile)
-            appendToScheduleLog({text});
-        return JobOutcome{false, text};
-    };
-    if (!runner(job) || (!newFile.isEmpty() && !QFileInfo::exists(newFile))) {
-        discard();
-        return fail(QStringLiteral("The restore failed, ") + unchanged);
     }
 
     // The new database takes the place of nothing until it is known whole.
     QStringList counts;
     try {
-        counts = db::checkDatabaseFile(entryParams(entry, r.protocol, r.user, r.password), r.kind);
+        db::ConnectParams p = entryParams(entry, r.protocol, r.user, r.password);
+        counts = db::checkDatabaseFile(p, r.kind);
+        // The mark of this restore goes in with it: a start can then tell
+        // whether the live and archive databases were put in place together.
+        db::SetMark mark = r.mark;
+        if (mark.mark.isEmpty())
+            mark.mark = db::newRestoreMark();
+        if (mark.source.isEmpty())
+            mark.source = r.backupFile;
+        p.dialect = r.kind == db::DatabaseKind::Office ? 1 : 3;
+        const db::ConnectionPtr c = db::Connection::attach(p);
+        try {
+            db::writeSetMark(c, mark);
+        } catch (...) {
+            c->detach();
+            throw;
+        }
+        c->detach();
     } catch (const std::exception& e) {
         discard();
         return fail(QStringLiteral("The restored database is not whole (%1), it was not put in place: ")
@@ -260,6 +690,22 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
                           .arg(entry, r.database)};
     }
 
+    p.needsSwap = true;
+    return {true, QString()};
+}
+
+// Puts a prepared restore's new database in the target's place.
+JobOutcome putRestoreInPlace(const PreparedRestore& p, const LiveDatabase& live)
+{
+    const RestoreRequest& r = p.r;
+    const QString& target = p.target;
+    const QString& newFile = p.newFile;
+    const QString& copy = p.copy;
+    const QString& copyEntry = p.copyEntry;
+    const QString& unchanged = p.unchanged;
+    auto othersAttached = [&] { return othersAttachedTo(live); };
+    auto discard = [&] { p.discard(); };
+    auto fail = [&](const QString& text) { return p.fail(text); };
     // Someone may have come in while the restore ran.
     try {
         if (const int others = othersAttached(); others > 0) {
@@ -271,39 +717,69 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
         return fail(QStringLiteral("The number of users in Quillmar cannot be counted, nothing was restored"));
     }
     const JobPath where = parseJobPath(r.database, GetLocalComputerName());
-    const bool present = QFileInfo::exists(target);
+    const bool present = standsAt(target);
+    if (present && !isPlainFile(target)) {
+        discard();
+        return fail(QStringLiteral("%1 is no longer a database file (a link or a folder stands at its name): it was "
+                                   "not replaced")
+                        .arg(target));
+    }
     // This program's own connection goes first: the shutdown then cuts
     // nobody off but a late comer.
     if (live.isTarget && live.closeConnection)
         live.closeConnection();
+    // A note beside the database says it is shut down for this restore, so
+    // that a restore killed from here on leaves it for the next start to
+    // bring online.
+    if (present) {
+        QString error;
+        if (!db::noteRestoreShutdown(target, {target, copy}, &error)) {
+            discard();
+            return fail(QStringLiteral("The note %1 could not be written (%2), the database was not shut down: ")
+                            .arg(db::restoreShutdownNote(target), error) +
+                        unchanged);
+        }
+    }
     if (present && !StopDatabase(where.server, where.path, r.user, r.protocol, r.password)) {
+        db::clearRestoreShutdownNote(target);
         discard();
         return fail(QStringLiteral("The database could not be shut down, it is unchanged"));
     }
-    const QString copyEntry = siblingEntry(r.database, QStringLiteral("before-restore-") + stamp);
-    const QString copy = reachableFile(copyEntry);
+    crashPoint("restore-after-shutdown");
     auto restart = [&] {
-        if (present)
+        if (present) {
             StartDatabase(where.server, where.path, r.user, r.protocol, r.password);
+            db::clearRestoreShutdownNote(target);
+        }
     };
     // The old file gets its dated name beside the one it has (a second link
-    // to it, or a copy where links cannot be made): the target's path keeps
-    // naming it until the new file is renamed over it in one step.
+    // to it, or a private copy where links cannot be made): the target's path
+    // keeps naming it until the new file is renamed over it in one step.
     if (present) {
         QString error;
         if (::link(QFile::encodeName(target).constData(), QFile::encodeName(copy).constData()) != 0 &&
-            !copyFileSafely(target, copy, &error)) {
+            (errno == EEXIST || !copyToPrivateFile(target, copy, &error))) {
+            if (error.isEmpty())
+                error = linkRefusal(copy);
             restart();
             discard();
             return fail(QStringLiteral("The copy of the database could not be made (%1), it is unchanged").arg(error));
         }
     }
-    if (!replaceFile(newFile, target)) {
+    if (!isPlainFile(newFile) || !replaceFile(newFile, target)) {
         if (present)
             QFile::remove(copy);
         restart();
         discard();
         return fail(QStringLiteral("The database could not be replaced, it is unchanged"));
+    }
+    if (!isPlainFile(target)) {
+        // Only another program can have put something there since the rename.
+        if (present)
+            db::clearRestoreShutdownNote(target);
+        return fail(QStringLiteral("After the restore something other than the restored database (a link) stands at "
+                                   "%1: the restored database is not in use. Call your support before going on.")
+                        .arg(target));
     }
     if (present) {
         if (r.keepCopy) {
@@ -312,11 +788,69 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
         } else {
             QFile::remove(copy);
         }
+        db::clearRestoreShutdownNote(target);
     }
     QString text = QStringLiteral("The restore has completed successfully");
     if (present && r.keepCopy)
         text += QStringLiteral(", the previous database was kept as ") + copy;
     return {true, text};
+}
+
+} // namespace
+
+JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const JobRunner& runner)
+{
+    PreparedRestore p;
+    const JobOutcome made = prepareRestore(r, live, runner, p);
+    if (!made.ok || !p.needsSwap)
+        return made;
+    return putRestoreInPlace(p, live);
+}
+
+JobOutcome restoreDatabases(const RestoreRequest& live, const LiveDatabase& liveDb, const RestoreRequest* archive,
+                            const LiveDatabase& archiveDb, const JobRunner& runner)
+{
+    if (!archive) {
+        // A mark of its own: equal marks mean put in place by one restore.
+        RestoreRequest alone = live;
+        alone.mark.mark.clear();
+        return runRestore(alone, liveDb, runner);
+    }
+    // Both are marked as put in place by this one restore.
+    RestoreRequest office = live;
+    RestoreRequest other = *archive;
+    office.mark.mark = db::newRestoreMark();
+    other.mark.mark = office.mark.mark;
+    other.mark.moment = office.mark.moment;
+    other.mark.source = office.mark.source.isEmpty() ? live.backupFile : office.mark.source;
+    office.mark.source = other.mark.source;
+    // Both new databases are made and checked before either takes its place:
+    // a set is put back whole, or not at all.
+    PreparedRestore first;
+    const JobOutcome made = prepareRestore(office, liveDb, runner, first);
+    if (!made.ok)
+        return made;
+    PreparedRestore next;
+    const JobOutcome madeToo = keepingLog([&] { return prepareRestore(other, archiveDb, runner, next); });
+    if (!madeToo.ok) {
+        first.discard();
+        return {false, QStringLiteral("The archive database could not be restored (%1): neither database was "
+                                      "changed")
+                           .arg(madeToo.text)};
+    }
+    const JobOutcome restored = first.needsSwap ? putRestoreInPlace(first, liveDb) : made;
+    if (!restored.ok) {
+        next.discard();
+        return restored;
+    }
+    crashPoint("restore-between-restores");
+    const JobOutcome second = next.needsSwap ? putRestoreInPlace(next, archiveDb) : madeToo;
+    QString text = restored.text + QStringLiteral(". Archive database: ") + second.text;
+    if (!second.ok)
+        text += QStringLiteral(". The live database and the archive database are now from different moments: do "
+                               "not archive or de-archive files until the archive database is restored from the "
+                               "same backup set.");
+    return {second.ok, text};
 }
 
 QString upgradeFolder(const QString& upgradeDir)
@@ -358,23 +892,69 @@ JobOutcome keepingLog(const std::function<JobOutcome()>& job)
 JobOutcome backupDatabases(const JobWindowContext& c, const QString& backupFile, const QString& jobName,
                            const JobRunner& runner)
 {
-    const JobOutcome live = runBackup(liveDatabaseBackup(c, backupFile, jobName), runner);
-    if (!live.ok || c.archiveDatabase.isEmpty() ||
-        !databaseThere(c.archiveDatabase, c.protocol, c.user, c.password))
-        return live;
+    const QDateTime moment = QDateTime::currentDateTime();
+    const WrittenBackup live = writeBackup(liveDatabaseBackup(c, backupFile, jobName), runner);
+    if (!live.outcome.ok)
+        return live.outcome;
+    const bool withArchive =
+        !c.archiveDatabase.isEmpty() && databaseThere(c.archiveDatabase, c.protocol, c.user, c.password);
     BackupRequest a = liveDatabaseBackup(c, archiveBackupEntry(backupFile), jobName + QStringLiteral(" ARCHIVE"));
     a.database = c.archiveDatabase;
-    const JobOutcome archive = keepingLog([&] {
-        return runBackup(a, runner);
-    });
-    if (!archive.ok)
-        return {false, live.text + QStringLiteral(". The archive database %1 was not backed up: %2")
-                                       .arg(c.archiveDatabase, archive.text),
-                live.files};
-    const QString text = live.text + QStringLiteral(". The archive database %1 was backed up to %2")
-                                         .arg(c.archiveDatabase, a.backupFile);
+    WrittenBackup archive;
+    if (withArchive) {
+        archive = [&] {
+            WrittenBackup w;
+            keepingLog([&] {
+                w = writeBackup(a, runner);
+                return w.outcome;
+            });
+            return w;
+        }();
+        // The set is replaced whole or not at all: the live database's new
+        // backup goes too, and the old set stays.
+        if (!archive.outcome.ok) {
+            if (!live.newFile.isEmpty())
+                QFile::remove(live.newFile);
+            return {false, backupFailed(live.hadPrevious) +
+                               QStringLiteral(": the archive database %1 could not be backed up: %2")
+                                   .arg(c.archiveDatabase, archive.outcome.text)};
+        }
+    }
+    // The set file records both new backups; it is written beside the old
+    // one, and takes its place after both backups took theirs.
+    const QString setFile = live.finalFile.isEmpty() ? QString() : backupSetEntry(live.finalFile);
+    const QString newSetFile = setFile.isEmpty() ? QString() : siblingEntry(setFile, QStringLiteral("new"));
+    if (!setFile.isEmpty()) {
+        QList<QPair<QString, QString>> files{{live.finalFile, live.newFile.isEmpty() ? live.finalFile : live.newFile}};
+        if (withArchive && !archive.finalFile.isEmpty())
+            files.append({archive.finalFile, archive.newFile.isEmpty() ? archive.finalFile : archive.newFile});
+        QString error;
+        if (!writeSetFile(newSetFile, db::newRestoreMark(), moment, files, &error)) {
+            for (const QString& f : {live.newFile, archive.newFile})
+                if (!f.isEmpty())
+                    QFile::remove(f);
+            return {false, backupFailed(live.hadPrevious) + QStringLiteral(": ") + error};
+        }
+    }
+    const JobOutcome liveDone = putInPlace(live);
+    if (!liveDone.ok)
+        return liveDone;
+    crashPoint("backup-between-swaps");
+    if (withArchive) {
+        const JobOutcome archiveDone = putInPlace(archive);
+        if (!archiveDone.ok)
+            return {false, live.outcome.text + QStringLiteral(". The archive database %1 was not backed up: %2")
+                                                   .arg(c.archiveDatabase, archiveDone.text),
+                    live.outcome.files};
+    }
+    if (!setFile.isEmpty() && !replaceFile(newSetFile, setFile))
+        LogLine(QStringLiteral("The set file %1 could not replace %2").arg(newSetFile, setFile));
+    if (!withArchive)
+        return live.outcome;
+    const QString text = live.outcome.text + QStringLiteral(". The archive database %1 was backed up to %2")
+                                                 .arg(c.archiveDatabase, a.backupFile);
     LogLine(text);
-    return {true, text, live.files + archive.files};
+    return {true, text, live.outcome.files + archive.outcome.files};
 }
 
 } // namespace qm::maint

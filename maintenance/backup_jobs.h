@@ -14,10 +14,18 @@
 // path names a whole database at every instant. The copy is kept, or removed
 // when no copy was asked for. Where the target's file cannot be reached from
 // this computer, the restore keeps the new database under its new name and
-// says so, or, when there is no database there yet, makes it there.
+// says so, or, when there is no database there yet, makes it there. Nothing
+// is written through a link standing at any of these names.
+//
+// The live database's backup and the archive database's backup beside it
+// are one set: both new files are made before either old one is replaced,
+// and a set file beside them ("<backup>.set") records the moment and each
+// backup's size and digest, so the restore can tell whether the two backups
+// it finds belong together.
 #include "maintenance/job_runner.h"
 #include "platform/db/database_check.h"
 #include "platform/db/restore_leftovers.h"
+#include "platform/db/set_mark.h"
 
 #include <array>
 #include <functional>
@@ -55,8 +63,38 @@ unsigned backupFileMode(const QString& databaseFile);
 bool restrictBackupFile(const QString& file, const QString& databaseFile, QString* error = nullptr);
 // A new empty file readable by its owner only, for a service or library of
 // this process to write into (they keep the mode of a file they overwrite);
-// false when it cannot be made or already stands.
+// false when it cannot be made or already stands (a link at the name is
+// never followed).
 bool createPrivateFile(const QString& file);
+// Copies `source` to a new file at `destination`, as private as a backup of
+// it and never through a link; false with `error` set (and nothing left at
+// `destination`) when it cannot.
+bool copyToPrivateFile(const QString& source, const QString& destination, QString* error = nullptr);
+
+// A child process of the crash tests stops itself at the named step of a
+// backup or restore ("backup-between-swaps", "restore-after-shutdown",
+// "restore-between-restores") when this variable names it.
+inline constexpr const char* kBackupCrashVariable = "QUILLMAR_BACKUP_CRASH_AT";
+
+// Why a backup or restore failed, when the reason is plain: the folder it
+// writes to is missing, there is no room left on its disk, or no permission
+// to write there (from the lines of its log and the folder itself). A
+// sentence, or empty when no reason is plain.
+QString plainFailureReason(const QStringList& log, const QString& folder);
+
+// The set file beside a live database's backup.
+QString backupSetEntry(const QString& backupEntry);
+
+// Whether the live database's backup and the archive database's backup
+// beside it belong to one set.
+struct BackupSetCheck {
+    enum class State { NoArchiveBackup, Together, Apart, Unknown };
+    State state = State::Unknown;
+    db::SetMark mark; // the set's moment, when known
+    QString text;     // Apart: what was found
+};
+// `liveBackup` a local file; its archive backup is archiveBackupEntry(liveBackup).
+BackupSetCheck checkBackupSet(const QString& liveBackup);
 
 struct BackupRequest {
     QString database;   // job path of the database
@@ -79,6 +117,9 @@ struct RestoreRequest {
     QString user = QStringLiteral("SYSDBA");
     QString password;
     db::DatabaseKind kind = db::DatabaseKind::Office; // what the restored file is checked as
+    // Written into the restored file before it takes the target's place; a
+    // mark of its own when empty. Two restores of one set share theirs.
+    db::SetMark mark;
 };
 
 // What a restore needs of the program holding the live database.
@@ -95,6 +136,18 @@ inline const QString kRestoreOthersAttached =
     QStringLiteral("%1 other users are still in Quillmar, all users must be out of Quillmar before a restore!");
 
 JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const JobRunner& runner);
+
+inline const QString kReplaceUnticked =
+    QStringLiteral("A database already exists at %1: it was left as it is and nothing was restored. To restore over "
+                   "it, tick \"Replace\" and begin the restore again.");
+
+// Restores the live database and, when `archive` is given, the archive
+// database with it, both marked as restored together: both new databases
+// are made and checked before either takes its place, so a set is put back
+// whole or not at all (short of a kill between the two swaps, which the next
+// start finds by their marks).
+JobOutcome restoreDatabases(const RestoreRequest& live, const LiveDatabase& liveDb, const RestoreRequest* archive,
+                            const LiveDatabase& archiveDb, const JobRunner& runner);
 
 // What both windows start from and work with.
 struct JobWindowContext {

@@ -283,27 +283,44 @@ void Tfrm_Restore::btnRestoreClick()
     live.isTarget = r.database == m_context.database ||
                     (!reached.isEmpty() && reached == reachableFile(m_context.database));
     // A backup of the live database may have the archive database's backup
-    // beside it: the two are put back together when the user says so.
+    // beside it: the two are put back together when they belong to one set
+    // and the user says so.
     RestoreRequest archive = r;
     archive.backupFile = archiveBackupEntry(r.backupFile);
     archive.database = m_context.archiveDatabase;
     archive.kind = db::DatabaseKind::Archive;
-    const QString archiveBackup = reachableFile(archive.backupFile);
-    const bool withArchive =
-        live.isTarget && !archive.database.isEmpty() &&
-        (archiveBackup.isEmpty() ? reachableFile(r.backupFile).isEmpty() : QFileInfo::exists(archiveBackup)) &&
-        prompter.message(QStringLiteral("The backup of the archive database %1 lies beside this backup. Restore the "
-                                        "archive database %2 from it too?")
-                             .arg(archive.backupFile, archive.database),
-                         MsgType::Confirmation, BtnYes | BtnNo) == BtnYes;
+    const QString liveBackup = reachableFile(r.backupFile);
+    bool withArchive = false;
+    if (live.isTarget && !archive.database.isEmpty()) {
+        if (liveBackup.isEmpty()) {
+            // A server out of this computer's reach: its files cannot be compared.
+            withArchive = prompter.message(QStringLiteral("The backup of the archive database %1 may lie beside this "
+                                                          "backup. Restore the archive database %2 from it too?")
+                                               .arg(archive.backupFile, archive.database),
+                                           MsgType::Confirmation, BtnYes | BtnNo) == BtnYes;
+        } else {
+            const BackupSetCheck set = checkBackupSet(liveBackup);
+            r.mark = set.mark;
+            archive.mark = set.mark;
+            if (set.state == BackupSetCheck::State::Together) {
+                withArchive =
+                    prompter.message(QStringLiteral("The backup of the archive database %1 lies beside this backup. "
+                                                    "Restore the archive database %2 from it too?")
+                                         .arg(archive.backupFile, archive.database),
+                                     MsgType::Confirmation, BtnYes | BtnNo) == BtnYes;
+            } else if (set.state == BackupSetCheck::State::Apart) {
+                if (prompter.message(set.text + QStringLiteral("\nRestore the live database %1 alone? The archive "
+                                                               "database then stays as it is, from another moment.")
+                                                    .arg(r.database),
+                                     MsgType::Warning, BtnYes | BtnNo) != BtnYes)
+                    return;
+            }
+        }
+    }
     lblProgress->setText(QStringLiteral("Restoring: %1").arg(QFileInfo(r.database).fileName()));
     btnRestore->setEnabled(false);
     runWithLog([&] {
-        const JobOutcome office = runRestore(r, live, m_context.runner);
-        if (!office.ok || !withArchive)
-            return office;
-        const JobOutcome restored = keepingLog([&] { return runRestore(archive, m_context.archiveLive, m_context.runner); });
-        return JobOutcome{restored.ok, office.text + QStringLiteral(". Archive database: ") + restored.text};
+        return restoreDatabases(r, live, withArchive ? &archive : nullptr, m_context.archiveLive, m_context.runner);
     });
     btnRestore->setEnabled(true);
 }

@@ -18,7 +18,11 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qm::maint {
 
@@ -69,6 +73,39 @@ const unsigned kRepairBits[] = {db::repair_option::ListLimbo,   db::repair_optio
                                 db::repair_option::ValidateDb,  db::repair_option::Full};
 
 QString bracketed(const QStringList& names) { return QLatin1Char('[') + names.join(QLatin1Char(',')) + QLatin1Char(']'); }
+
+// The embedded engine runs a service in this process, and its backup and
+// restore ask for the next volume of a cut-off backup on the terminal and
+// read the answer from standard input: with standard input open (a program
+// started from a terminal) the job would wait for ever. While a job runs,
+// standard input reads as ended, so the question fails at once.
+class NoConsoleInput {
+public:
+    NoConsoleInput()
+    {
+        m_saved = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null < 0)
+            return;
+        if (null != 0) {
+            ::dup2(null, 0);
+            ::close(null);
+        }
+    }
+    ~NoConsoleInput()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, 0);
+            ::close(m_saved);
+        }
+        std::clearerr(stdin);
+    }
+    NoConsoleInput(const NoConsoleInput&) = delete;
+    NoConsoleInput& operator=(const NoConsoleInput&) = delete;
+
+private:
+    int m_saved = -1;
+};
 
 } // namespace
 
@@ -514,6 +551,9 @@ void TSchedule::runService(const JobPath& p1, const JobPath& p2, QStringList& su
                                   : QStringLiteral("The backup stopped before its end"));
     };
     letEventsRun();
+    std::optional<NoConsoleInput> noInput;
+    if (loc.target.server.isEmpty())
+        noInput.emplace();
     if (JobType == Backup) {
         db::ServiceManager sm(loc.target);
         sm.startBackup(loc.database, otherPath, bits, true);

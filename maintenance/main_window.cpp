@@ -1,5 +1,7 @@
 #include "maintenance/main_window.h"
 
+#include "platform/db/set_mark.h"
+
 #include "engine/file_archive.h"
 #include "maintenance/backup_windows.h"
 #include "maintenance/data_reset.h"
@@ -323,15 +325,19 @@ void Tfrm_Main::FormCreate()
     ServerProtocolKind kind;
     if (protocolFromName(Settings.serverProtocol, kind))
         m_dm.protocol = kind;
-    db::reportLeftOverRestores(m_dm.protocol, m_dm.server, {m_dm.path, m_dm.archivePath});
     try {
         const DatabaseCredentials c = ProtectedSettings().databaseCredentials(Settings.serverAlias);
         m_dm.user = c.user;
         m_dm.password = c.password;
     } catch (const ProtectedSettingsError& e) {
+        db::reportLeftOverRestores(m_dm.protocol, m_dm.server, {m_dm.path, m_dm.archivePath});
         prompter.error(e.text());
         return;
     }
+    // Before attaching: a database a cut-off restore left shut down is
+    // brought online first.
+    db::reportLeftOverRestores(m_dm.protocol, m_dm.server, {m_dm.path, m_dm.archivePath}, {}, m_dm.user,
+                               m_dm.password);
     try {
         m_dm.connect();
     } catch (const std::exception&) {
@@ -339,6 +345,8 @@ void Tfrm_Main::FormCreate()
         return;
     }
     recoverArchiveMoves();
+    if (const QString outOfStep = databasesOutOfStep(); !outOfStep.isEmpty())
+        prompter.warning(outOfStep);
     try {
         m_dm.openControl();
     } catch (const std::exception&) {
@@ -668,6 +676,19 @@ void Tfrm_Main::recoverArchiveMoves()
     }
 }
 
+QString Tfrm_Main::databasesOutOfStep() const
+{
+    db::ConnectionPtr office;
+    try {
+        office = attachOffice();
+    } catch (const std::exception&) {
+        return {};
+    }
+    const QString text = db::databasesOutOfStepText(office, [this] { return m_dm.attachArchive(); });
+    office->detach();
+    return text;
+}
+
 void Tfrm_Main::runArchiveCommand(
     const QString& title,
     const std::function<QStringList(const db::ConnectionPtr&, const db::ConnectionPtr&,
@@ -705,6 +726,20 @@ void Tfrm_Main::runArchiveCommand(
                                .arg(Settings.archivePath, db::errorText(made)));
             return;
         }
+    }
+    // Files moved between databases from different moments would be lost
+    // or doubled: the user is told first and may stop.
+    try {
+        if (const QString outOfStep = db::databasesOutOfStepText(office, archive);
+            !outOfStep.isEmpty() &&
+            prompter.message(outOfStep + QStringLiteral("\nGo on all the same?"), MsgType::Warning, BtnYes | BtnNo) !=
+                BtnYes) {
+            archive->detach();
+            office->detach();
+            return;
+        }
+    } catch (const std::exception&) {
+        // A database that cannot be read fails the command itself, with its reason.
     }
     QStringList log;
     {
@@ -861,13 +896,30 @@ void Tfrm_Main::btn_RollbackClick()
         prompter.warning(QStringLiteral("There is no upgrade to roll back"));
         return;
     }
+    // The upgrade backed up both databases as one set: both go back, or
+    // neither when its two backups do not belong together.
+    RestoreRequest archive = r;
+    archive.backupFile = archiveBackupEntry(r.backupFile);
+    archive.database = c.archiveDatabase;
+    archive.kind = db::DatabaseKind::Archive;
+    bool withArchive = false;
+    if (!c.archiveDatabase.isEmpty() && !backup.isEmpty()) {
+        const BackupSetCheck set = checkBackupSet(backup);
+        if (set.state == BackupSetCheck::State::Apart) {
+            prompter.error(set.text + QStringLiteral(" Nothing was rolled back."));
+            return;
+        }
+        r.mark = set.mark;
+        archive.mark = set.mark;
+        withArchive = set.state == BackupSetCheck::State::Together;
+    }
     if (!prompter.confirm(QStringLiteral("Put back the database as it was before the last upgrade? Everything "
                                          "entered since the upgrade will be lost.")))
         return;
     JobOutcome outcome;
     {
         WaitCursor wait;
-        outcome = runRestore(r, c.live, m_runner);
+        outcome = restoreDatabases(r, c.live, withArchive ? &archive : nullptr, c.archiveLive, m_runner);
     }
     if (outcome.ok)
         outcome.text += QStringLiteral(". Please install the previous version of Quillmar on every workstation.");

@@ -140,6 +140,8 @@ private:
     // Settles the moves to and from the archive database left in limbo by a
     // killed program; what it did goes into the archive log.
     void recoverArchiveMoves();
+    // What to tell when the live and archive databases are from different moments.
+    QString databasesOutOfStep() const;
     void runArchiveCommand(const QString& title, const std::function<QStringList(
                                                      const db::ConnectionPtr&, const db::ConnectionPtr&,
                                                      const std::function<bool(int, int, int)>&)>& command,

@@ -1,11 +1,21 @@
 #include "platform/db/restore_leftovers.h"
 
+#include "platform/db/services.h"
 #include "platform/seams/prompter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm::db {
 
@@ -65,28 +75,137 @@ QString leftOverRestoresText(const QStringList& files)
              files.size() == 1 ? QStringLiteral("it holds") : QStringLiteral("they hold"));
 }
 
-void reportLeftOverRestores(const QStringList& databaseFiles, const std::function<void()>& beforeWarning)
+QString restoreShutdownNote(const QString& databaseFile) { return databaseFile + QStringLiteral(".restore-shutdown"); }
+
+bool noteRestoreShutdown(const QString& databaseFile, const QStringList& files, QString* error)
+{
+    const QByteArray name = QFile::encodeName(restoreShutdownNote(databaseFile));
+    // A note of an earlier restore, settled at a start since, may remain; a
+    // link in its place is never written through.
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(name.constData());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const QByteArray text = (QStringLiteral("%1 %2\n").arg(QSysInfo::machineHostName()).arg(::getpid()) +
+                             files.join(QLatin1Char('\n')) + QLatin1Char('\n'))
+                                .toUtf8();
+    const bool written = ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
+    ::close(fd);
+    if (!written && error)
+        *error = QStringLiteral("the note could not be written");
+    return written;
+}
+
+void clearRestoreShutdownNote(const QString& databaseFile)
+{
+    ::unlink(QFile::encodeName(restoreShutdownNote(databaseFile)).constData());
+}
+
+QStringList filesShutDownByCutOffRestore(const QString& databaseFile)
+{
+    const QString note = restoreShutdownNote(databaseFile);
+    struct stat st {};
+    if (databaseFile.isEmpty() || ::lstat(QFile::encodeName(note).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    QFile f(note);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return {databaseFile};
+    // The restore that wrote it still runs here: it is not cut off.
+    const QStringList who = lines.takeFirst().split(QLatin1Char(' '));
+    if (who.size() == 2 && who[0] == QSysInfo::machineHostName() && who[1].toInt() > 0 &&
+        who[1].toInt() != ::getpid() && ::kill(static_cast<pid_t>(who[1].toInt()), 0) == 0)
+        return {};
+    if (!lines.contains(databaseFile))
+        lines.prepend(databaseFile);
+    return lines;
+}
+
+QString bringOnlineAfterCutOffRestore(const QString& databaseFile, const QString& server, const QString& user,
+                                      const QString& password)
+{
+    const QStringList files = filesShutDownByCutOffRestore(databaseFile);
+    if (files.isEmpty())
+        return {};
+    QStringList online;
+    QStringList failed;
+    for (const QString& file : files) {
+        if (!QFileInfo(file).isFile())
+            continue;
+        try {
+            ServiceTarget target;
+            target.server = server;
+            target.user = user;
+            target.password = password;
+            if (ServiceManager(target).shutdownState(file) != ShutdownState::Online)
+                ServiceManager(target).bringOnline(file);
+            online << file;
+        } catch (const std::exception& e) {
+            failed << QStringLiteral("%1 (%2)").arg(file, errorText(e));
+        }
+    }
+    if (failed.isEmpty())
+        clearRestoreShutdownNote(databaseFile);
+    QString text = QStringLiteral("A restore that did not finish had shut the database %1 down for its swap.")
+                       .arg(databaseFile);
+    if (!online.isEmpty())
+        text += QStringLiteral(" It was brought back online: %1.").arg(online.join(QStringLiteral(", ")));
+    if (!failed.isEmpty())
+        text += QStringLiteral(" It could not be brought online: %1. Ask everybody to leave Quillmar and run the "
+                               "Database Utility's Check/Fix, or restart the database server, then start again.")
+                    .arg(failed.join(QStringLiteral(", ")));
+    return text;
+}
+
+namespace {
+
+void reportFor(const QStringList& databaseFiles, const std::function<void()>& beforeWarning, const QString& server,
+               const QString& user, const QString& password)
 {
     QStringList files;
-    for (const QString& db : databaseFiles)
+    QStringList shutDown;
+    for (const QString& db : databaseFiles) {
+        if (db.isEmpty())
+            continue;
+        if (const QString t = bringOnlineAfterCutOffRestore(db, server, user, password); !t.isEmpty())
+            shutDown << t;
         for (const QString& f : leftOverRestores(db))
             if (!files.contains(f))
                 files << f;
-    if (files.isEmpty())
+    }
+    if (files.isEmpty() && shutDown.isEmpty())
         return;
     if (beforeWarning)
         beforeWarning();
-    Prompter::instance().warning(leftOverRestoresText(files));
+    QStringList text = shutDown;
+    if (!files.isEmpty())
+        text << leftOverRestoresText(files);
+    Prompter::instance().warning(text.join(QStringLiteral("\n\n")));
+}
+
+} // namespace
+
+void reportLeftOverRestores(const QStringList& databaseFiles, const std::function<void()>& beforeWarning)
+{
+    reportFor(databaseFiles, beforeWarning, {}, QStringLiteral("SYSDBA"), {});
 }
 
 void reportLeftOverRestores(ServerProtocolKind protocol, const QString& server, const QStringList& databasePaths,
-                            const std::function<void()>& beforeWarning)
+                            const std::function<void()>& beforeWarning, const QString& user, const QString& password)
 {
     QStringList files;
     for (const QString& path : databasePaths)
         if (!path.isEmpty())
             files << reachablePath(protocol, server, path);
-    reportLeftOverRestores(files, beforeWarning);
+    // A server's files are brought online through the server that holds them.
+    reportFor(files, beforeWarning, protocol == ServerProtocolKind::Local ? QString() : server, user, password);
 }
 
 } // namespace qm::db

@@ -31,14 +31,36 @@ QStringList leftOverRestores(const QString& databaseFile);
 // The warning that names them.
 QString leftOverRestoresText(const QStringList& files);
 
+// A restore shuts the database down just before its swap and brings it
+// online after. Meanwhile a note beside the database, "<file>.restore-shutdown",
+// names the files it shut down (the database and its kept copy) and the
+// process doing it: a restore killed there leaves the database shut down, and
+// the next start of either program finds the note and brings them online.
+QString restoreShutdownNote(const QString& databaseFile);
+// Writes the note (created afresh, never through a link); false with `error`
+// set when it cannot.
+bool noteRestoreShutdown(const QString& databaseFile, const QStringList& files, QString* error = nullptr);
+void clearRestoreShutdownNote(const QString& databaseFile);
+// The files a note left by a restore that never finished names (none while
+// the restore that wrote it still runs on this computer).
+QStringList filesShutDownByCutOffRestore(const QString& databaseFile);
+// Brings online the files a cut-off restore left shut down beside
+// `databaseFile` (through `server`'s service manager, the embedded engine
+// when empty) and removes its note; returns what to tell, empty when there
+// was no such note.
+QString bringOnlineAfterCutOffRestore(const QString& databaseFile, const QString& server = {},
+                                      const QString& user = QStringLiteral("SYSDBA"), const QString& password = {});
+
 // Warns through the prompter of every left-over restore beside the given
-// database files (empty names skipped).
+// database files (empty names skipped), and of a database such a restore
+// left shut down, which it brings online first.
 void reportLeftOverRestores(const QStringList& databaseFiles, const std::function<void()>& beforeWarning = {});
 // The same for the databases of a server profile (its database and its
 // archive database, paths on its server) that this computer reaches. Both
 // programs call it at start, before they attach; `beforeWarning` (when set)
 // runs just before the warning is shown (a splash window steps aside).
 void reportLeftOverRestores(ServerProtocolKind protocol, const QString& server, const QStringList& databasePaths,
-                            const std::function<void()>& beforeWarning = {});
+                            const std::function<void()>& beforeWarning = {},
+                            const QString& user = QStringLiteral("SYSDBA"), const QString& password = {});
 
 } // namespace qm::db

@@ -77,8 +77,8 @@ TEST_F(MaintenanceCommandWalk, EveryCommandOfEveryTabIsLiveAndShowsWhatItDid)
            },
            {"Please enter drive letter", "Please enter full path to the temp directory"}},
           // The home folder holds no file yet: the zip carries the fresh
-          // backups alone, the live database's and the archive's.
-          {w.btn_ZipBackup, none, {"2 files of the Quillmar directory have been compressed and copied to " + zip}}}},
+          // backups alone, the live database's and the archive's, and their set file.
+          {w.btn_ZipBackup, none, {"3 files of the Quillmar directory have been compressed and copied to " + zip}}}},
         {w.ts_UpgradeSystem,
          {{w.btn_CheckWebSite, none, {"You are on the lastest version of Quillmar available, no need to upgrade"}},
           {w.btn_DownloadLatestVersion, none,

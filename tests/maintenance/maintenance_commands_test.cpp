@@ -536,7 +536,9 @@ TEST_F(MaintenanceCommands, TheZipCarriesTheHomeFolderAndAFreshBackupButNoDataba
     }
     zip_close(za);
     names.sort();
-    EXPECT_EQ(names, (QStringList{"QUILLMAR.FBK", "Quillmar/templates/letter.dot", "Quillmar/templates/logo.png"}));
+    // The backup's set file goes with it: a restore from the zip can tell what belongs together.
+    EXPECT_EQ(names, (QStringList{"QUILLMAR.FBK", "QUILLMAR.FBK.set", "Quillmar/templates/letter.dot",
+                                  "Quillmar/templates/logo.png"}));
     EXPECT_EQ(contents["Quillmar/templates/letter.dot"], "letter template");
     EXPECT_GT(contents["QUILLMAR.FBK"].size(), 1000);
     EXPECT_FALSE(QFileInfo::exists(home() + "/temp/QuillmarZip"));

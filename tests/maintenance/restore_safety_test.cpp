@@ -113,23 +113,6 @@ protected:
         a->detach();
         return n;
     }
-
-    // Restores through the restore window as it opens; returns its log.
-    QString restoreThroughWindow(std::function<void(Tfrm_Restore&)> adjust = {})
-    {
-        QString log;
-        m_prompter.dialog([&](QDialog& d) {
-            auto& r = dynamic_cast<Tfrm_Restore&>(d);
-            if (adjust)
-                adjust(r);
-            r.btnRestore->click();
-            log = r.Log->toPlainText();
-            r.btn_Exit->click();
-            return d.result();
-        });
-        m_window->btn_RestoreBackup->click();
-        return log;
-    }
 };
 
 } // namespace

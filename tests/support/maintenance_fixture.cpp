@@ -1,5 +1,6 @@
 #include "support/maintenance_fixture.h"
 
+#include "maintenance/backup_windows.h"
 #include "maintenance/job_runner.h"
 #include "maintenance/password_dialog.h"
 #include "maintenance/support_password.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
 
 namespace qm::test {
 
@@ -89,6 +92,22 @@ QString MaintenanceFixture::todaysPassword() const
 std::function<int(QDialog&)> MaintenanceFixture::passwordEntry(bool typed) const
 {
     return typed ? typeIntoPasswordEntry(todaysPassword()) : cancelPasswordEntry();
+}
+
+QString MaintenanceFixture::restoreThroughWindow(const std::function<void(maint::Tfrm_Restore&)>& adjust)
+{
+    QString log;
+    m_prompter.dialog([&](QDialog& d) {
+        auto& r = dynamic_cast<maint::Tfrm_Restore&>(d);
+        if (adjust)
+            adjust(r);
+        r.btnRestore->click();
+        log = r.Log->toPlainText();
+        r.btn_Exit->click();
+        return d.result();
+    });
+    m_window->btn_RestoreBackup->click();
+    return log;
 }
 
 void MaintenanceFixture::sql(const QString& text, const QVariantList& params)

@@ -20,6 +20,10 @@
 
 class QDialog;
 
+namespace qm::maint {
+class Tfrm_Restore;
+}
+
 namespace qm::test {
 
 // Keeps the site secret the support password of the day is made from.
@@ -49,6 +53,11 @@ protected:
     QString todaysPassword() const;
     // The masked entry answered with today's password, or cancelled.
     std::function<int(QDialog&)> passwordEntry(bool typed) const;
+
+    // Opens the restore window through its button, lets `adjust` set it up
+    // (or script the answers it will ask for), begins the restore and
+    // leaves; returns the window's log.
+    QString restoreThroughWindow(const std::function<void(maint::Tfrm_Restore&)>& adjust = {});
 
     // SQL through an attachment of its own (another workstation), committed.
     void sql(const QString& text, const QVariantList& params = {});

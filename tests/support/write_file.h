@@ -13,4 +13,11 @@ inline QString writeFile(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+// The bytes of a file; empty when it cannot be read.
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace qm::test
