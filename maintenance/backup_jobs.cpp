@@ -177,50 +177,12 @@ db::ConnectParams entryParams(const QString& entry, unsigned char protocol, cons
 
 bool copyToPrivateFile(const QString& source, const QString& destination, QString* error)
 {
-    auto fail = [&](const QString& text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return fail(QStringLiteral("%1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno))));
-    const int out = openPrivateFile(destination, backupFileMode(source));
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        return fail(QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(e))));
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    QString problem;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()));
-        if (n < 0) {
-            problem = QStringLiteral("%1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno)));
-            break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.constData() + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                problem = QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(errno)));
-                break;
-            }
-            done += w;
-        }
-        if (!problem.isEmpty())
-            break;
-    }
-    if (problem.isEmpty() && ::fsync(out) != 0)
-        problem = QStringLiteral("%1: %2").arg(destination, QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(in);
-    ::close(out);
-    if (!problem.isEmpty()) {
-        ::unlink(QFile::encodeName(destination).constData());
-        return fail(problem);
-    }
-    return true;
+    // Only its owner may read the copy: it holds every client and password hash.
+    const auto failed = security::copyIntoFile(source, destination, security::FolderFile::Mode::CreateNew,
+                                               security::FileAccess::OwnerOnly);
+    if (failed && error)
+        *error = *failed;
+    return !failed;
 }
 
 QString plainFailureReason(const QStringList& log, const QString& folder)

@@ -307,8 +307,7 @@ bool StartDatabase(const QString& server, const QString& path, const QString& us
         [](const ServiceLocation& loc) {
             // A restore leaves its database online; only a shut-down one is
             // brought online.
-            if (db::ServiceManager(loc.target).shutdownState(loc.database) != db::ShutdownState::Online)
-                db::ServiceManager(loc.target).bringOnline(loc.database);
+            db::ServiceManager(loc.target).bringOnlineIfShutDown(loc.database);
         },
         [](const std::exception&) { return QStringLiteral("Error starting database"); });
 }
@@ -317,11 +316,7 @@ bool BringOnlineIfShutDown(const QString& server, const QString& path, const QSt
                            const QString& password)
 {
     const ServiceLocation loc = serviceLocation(server, path, user, protocol, password);
-    if (!databaseExists(loc) ||
-        db::ServiceManager(loc.target).shutdownState(loc.database) == db::ShutdownState::Online)
-        return false;
-    db::ServiceManager(loc.target).bringOnline(loc.database);
-    return true;
+    return databaseExists(loc) && db::ServiceManager(loc.target).bringOnlineIfShutDown(loc.database);
 }
 
 bool copyFileSafely(const QString& source, const QString& destination, QString* error)
@@ -337,23 +332,12 @@ bool copyFileSafely(const QString& source, const QString& destination, QString* 
         return fail(QStringLiteral("%1 does not exist").arg(source));
     if (to.exists() && to.canonicalFilePath() == from.canonicalFilePath())
         return fail(QStringLiteral("%1 is the file to be copied").arg(destination));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(in.errorString());
     // Written beside the target and renamed over it at the end: a link at the
     // name is replaced, never followed; the copy holds every client and
     // password hash, so only its owner may read it, as with the backups.
-    security::FolderFile out(destination, security::FolderFile::Mode::Replace, security::FileAccess::OwnerOnly);
-    if (!out.open())
-        return fail(out.error());
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty())
-        if (!out.write(chunk))
-            return fail(out.error());
-    if (in.error() != QFileDevice::NoError)
-        return fail(in.errorString());
-    if (!out.commit())
-        return fail(out.error());
+    if (const auto failed = security::copyIntoFile(source, destination, security::FolderFile::Mode::Replace,
+                                                   security::FileAccess::OwnerOnly))
+        return fail(*failed);
     return true;
 }
 

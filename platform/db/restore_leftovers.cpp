@@ -144,8 +144,7 @@ QString bringOnlineAfterCutOffRestore(const QString& databaseFile, const QString
             target.server = server;
             target.user = user;
             target.password = password;
-            if (ServiceManager(target).shutdownState(file) != ShutdownState::Online)
-                ServiceManager(target).bringOnline(file);
+            ServiceManager(target).bringOnlineIfShutDown(file);
             online << file;
         } catch (const std::exception& e) {
             failed << QStringLiteral("%1 (%2)").arg(file, errorText(e));

@@ -191,6 +191,14 @@ void ServiceManager::bringOnline(const QString& database)
     readAll();
 }
 
+bool ServiceManager::bringOnlineIfShutDown(const QString& database)
+{
+    if (shutdownState(database) == ShutdownState::Online)
+        return false;
+    bringOnline(database);
+    return true;
+}
+
 ShutdownState ServiceManager::shutdownState(const QString& database)
 {
     std::string req = requestOn(isc_action_svc_db_stats, database);

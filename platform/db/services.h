@@ -79,6 +79,8 @@ public:
     void shutdown(const QString& database, ShutdownState mode, int seconds);
     void bringOnline(const QString& database);
     ShutdownState shutdownState(const QString& database);
+    // Brings the database online when it stands shut down; true when it did.
+    bool bringOnlineIfShutDown(const QString& database);
 
 private:
     void start(const std::string& request);

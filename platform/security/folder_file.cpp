@@ -163,4 +163,24 @@ std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes,
     return writeWhole(path, FolderFile::Mode::Replace, bytes, access);
 }
 
+std::optional<QString> copyIntoFile(const QString& source, const QString& destination, FolderFile::Mode mode,
+                                    FileAccess access)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: %2").arg(source, in.errorString());
+    FolderFile out(destination, mode, access);
+    if (!out.open())
+        return out.error();
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        if (!out.write(chunk))
+            return out.error();
+    if (in.error() != QFileDevice::NoError)
+        return QStringLiteral("%1: %2").arg(source, in.errorString());
+    if (!out.commit())
+        return out.error();
+    return std::nullopt;
+}
+
 } // namespace qm::security

@@ -56,6 +56,11 @@ std::optional<QString> appendToFile(const QString& path, const QByteArray& bytes
 std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes,
                                    FileAccess access = FileAccess::Usual);
 
+// Copies `source` into a file made at `destination` in the given mode; a
+// copy cut short leaves nothing at the name. The error text, else nothing.
+std::optional<QString> copyIntoFile(const QString& source, const QString& destination, FolderFile::Mode mode,
+                                    FileAccess access);
+
 // True when a symbolic link (dangling or not) stands at the name.
 bool isLink(const QString& path);
 
