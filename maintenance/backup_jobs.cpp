@@ -173,16 +173,17 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
             return 0;
         return live.attachedUsers() - 1;
     };
+    const QString target = reachableFile(r.database);
+    const bool exists = target.isEmpty() ? databaseThere(r.database, r.protocol, r.user, r.password)
+                                         : QFileInfo::exists(target);
+    // No database there yet means nobody is attached to it: counting would
+    // only fail to attach.
     try {
-        if (const int others = othersAttached(); others > 0)
+        if (const int others = exists ? othersAttached() : 0; others > 0)
             return {false, kRestoreOthersAttached.arg(others)};
     } catch (const std::exception&) {
         return {false, QStringLiteral("The number of users in Quillmar cannot be counted, nothing was restored")};
     }
-
-    const QString target = reachableFile(r.database);
-    const bool exists = target.isEmpty() ? databaseThere(r.database, r.protocol, r.user, r.password)
-                                         : QFileInfo::exists(target);
     const QString stamp = stampNow();
     // Beside a file this computer reaches, the new database gets a name of its
     // own; on a server out of reach it is made where it was asked for when no
@@ -268,7 +269,7 @@ JobOutcome runRestore(const RestoreRequest& r, const LiveDatabase& live, const J
 
     // Someone may have come in while the restore ran.
     try {
-        if (const int others = othersAttached(); others > 0) {
+        if (const int others = exists ? othersAttached() : 0; others > 0) {
             discard();
             return fail(kRestoreOthersAttached.arg(others));
         }
@@ -364,6 +365,8 @@ JobOutcome keepingLog(const std::function<JobOutcome()>& job)
 JobOutcome backupDatabases(const JobWindowContext& c, const QString& backupFile, const QString& jobName,
                            const JobRunner& runner)
 {
+    if (!c.settingsProblem.isEmpty())
+        return {false, c.settingsProblem};
     const JobOutcome live = runBackup(liveDatabaseBackup(c, backupFile, jobName), runner);
     if (!live.ok || c.archiveDatabase.isEmpty() ||
         !databaseThere(c.archiveDatabase, c.protocol, c.user, c.password))

@@ -72,9 +72,10 @@ bool ScriptedPrompter::inputQuery(const QString& caption, const QString& prompt,
     return true;
 }
 
-QString ScriptedPrompter::openFileName(const QString& caption, const QString&, const QString&)
+QString ScriptedPrompter::openFileName(const QString& caption, const QString&, const QString& filter)
 {
     prompts.push_back({Kind::File, caption, caption});
+    prompts.back().filter = filter;
     auto a = take(Kind::File, caption);
     // A tick for a dialog that has no box for it would be lost without a trace.
     if (a && a->readOnly)

@@ -20,6 +20,7 @@ public:
         QString text;
         MsgType type = MsgType::Custom;
         Buttons buttons = 0;
+        QString filter; // a file dialog's file types
     };
 
     ScriptedPrompter& answer(Btn b);                  // next message
