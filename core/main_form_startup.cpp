@@ -245,6 +245,10 @@ bool Tfrm_MainForm::connectDatabase()
                 dm->tblControl->open();
                 if (dm->tblControl->isEmpty())
                     throw db::DbError(QStringLiteral("The CONTROL row is missing"));
+                // Finding the row reads no column: a login that may not read
+                // the table gets this far. Its values are read here, so that
+                // it fails with the connection dialog rather than later.
+                db::readControlRow(*dm->defaultTx);
                 DatabaseConnected = true;
                 return true;
             } catch (const std::exception& e) {
