@@ -10,6 +10,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/ini/protected_settings.h"
 #include "support/main_form_fixture.h"
+#include "support/other_engine.h"
 #include "support/test_servers.h"
 
 #include <QComboBox>
@@ -159,35 +160,16 @@ TEST_F(ServerConnection, ALoginWithoutRightsGetsTheDialogWithTheEnginesReason)
 
 TEST_F(ServerConnection, ADatabaseHeldByAnotherEngineIsSaidSo)
 {
-    const QString systemRoot = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
-    if (!QFileInfo::exists(systemRoot + "/firebird.conf"))
-        GTEST_SKIP() << "the system's Firebird root is not installed";
     db.detachFirst();
-    // isql with the system's engine (its default mode takes the file for itself).
-    QTemporaryDir lock;
-    QProcess isql;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FIREBIRD", systemRoot);
-    env.insert("FIREBIRD_LOCK", lock.path());
-    env.insert("ISC_USER", "SYSDBA");
-    isql.setProcessEnvironment(env);
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start("isql-fb", {"-q", db.path()});
-    ASSERT_TRUE(isql.waitForStarted());
-    isql.write("SELECT 'HELD' FROM RDB$DATABASE;\n");
-    QByteArray out;
-    for (int i = 0; i < 100 && !out.contains("HELD\n") && isql.state() == QProcess::Running; ++i) {
-        isql.waitForReadyRead(100);
-        out += isql.readAll();
-    }
-    ASSERT_TRUE(out.contains("HELD")) << "isql did not attach: " << out.toStdString();
+    QString why;
+    auto holder = std::make_unique<OtherEngineHolder>(db.path(), &why);
+    if (!holder->holds())
+        GTEST_SKIP() << why.toStdString();
 
     writeIni();
     answer(false);
     start();
-    isql.write("QUIT;\n");
-    isql.closeWriteChannel();
-    isql.waitForFinished(10000);
+    holder.reset();
     EXPECT_FALSE(g::DatabaseConnected);
     ASSERT_EQ(memos.size(), 1);
     EXPECT_TRUE(memos[0].startsWith("Failed to Connect to \\\\localhost\\" + db.path() +

@@ -5,6 +5,7 @@
 #include "maintenance/backup_windows.h"
 #include "platform/ini/protected_settings.h"
 #include "support/maintenance_fixture.h"
+#include "support/other_engine.h"
 #include "support/test_servers.h"
 
 #include <QApplication>
@@ -151,4 +152,16 @@ TEST_F(MaintenanceOnAServer, RestorePutsTheDatabaseOnAServerThatHasNoneYet)
     EXPECT_EQ(db::queryValue(tx, "SELECT COMPANYNAME FROM CONTROL").toString(), "Moved office");
     tx.commit();
     restored->dropDatabase();
+}
+
+TEST_F(MaintenanceOnAServer, ADatabaseHeldByAnotherEngineIsSaidSo)
+{
+    QString why;
+    OtherEngineHolder holder(m_db.path(), &why);
+    if (!holder.holds())
+        GTEST_SKIP() << why.toStdString();
+    start();
+    const QString text = m_prompter.lastText();
+    EXPECT_TRUE(text.startsWith("Failed to Connect to \\\\")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Another program has the database open")) << text.toStdString();
 }
