@@ -103,9 +103,10 @@ std::function<void(const DbError&)>& connectionLossObserver()
 
 bool isConnectionLoss(const DbError& e)
 {
-    // network error, read and write failures on the connection, connection
-    // lost, connection shut down by the server
-    for (long code : {335544721L, 335544726L, 335544727L, 335544741L, 335544648L, 335544856L})
+    // Read and write failures on the connection, connection lost, connection
+    // shut down by the server. The general "network request" code alone is
+    // not one: a server that cannot be reached at attach time gives it too.
+    for (long code : {335544726L, 335544727L, 335544741L, 335544648L, 335544856L})
         if (e.hasCode(code))
             return true;
     return false;
