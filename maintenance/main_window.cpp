@@ -550,6 +550,12 @@ void Tfrm_Main::btn_QuickBackupClick()
     // The quick backup runs at once, with nobody shut out: a backup of a
     // database in use is consistent.
     const JobWindowContext c = jobContext();
+    // A home folder that names nothing on the server names no upgrade folder
+    // either: the refusal is shown, and no log is written beside it.
+    if (!c.settingsProblem.isEmpty()) {
+        Prompter::instance().error(c.settingsProblem);
+        return;
+    }
     class Lines : public JobLogView {
     public:
         void clear() override { m_lines.clear(); }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -79,6 +80,7 @@ TEST_F(MaintenanceOnAServer, AHomeOrArchiveThatIsNoPathOfTheServerIsRefusedBefor
         EXPECT_TRUE(text.contains(c.key) && text.contains(c.value) && text.contains("nothing was sent"))
             << text.toStdString();
         EXPECT_EQ(m_prompter.prompts.back().type, MsgType::Error);
+        EXPECT_FALSE(QFileInfo::exists("quillmar")) << "no log in a folder the server's form does not name";
         if (c.key.endsWith("ArchivePath")) {
             m_prompter.answer(BtnYes);
             w.btn_ArchiveClosedFiles->click();
