@@ -540,7 +540,8 @@ JobWindowContext Tfrm_Main::jobContext()
     // The backup folder is made where this computer reaches it: on this
     // computer, or on a server that is this computer. A server elsewhere
     // must have it already.
-    if (const QString folder = reachablePath(m_dm.protocol, m_dm.server, Settings.backupDir); !folder.isEmpty())
+    if (const QString folder = reachablePath(m_dm.protocol, m_dm.server, Settings.backupDir);
+        !folder.isEmpty() && c.settingsProblem.isEmpty())
         QDir().mkpath(folder);
     return c;
 }
