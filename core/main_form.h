@@ -182,6 +182,7 @@ private:
     // Connects on the current profile (with the connection dialog), opens
     // the main tables and asks for the logon. False when the user gave up.
     bool connectAndLogOn(bool startupChoices);
+    void offerToReconnect(const QString& reason);
 
     // Logon.
     void versionChecksAndLogon(bool startupChoices);

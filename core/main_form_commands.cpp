@@ -450,20 +450,33 @@ void Tfrm_MainForm::ConnectionLost(const QString& reason)
     if (m_closing || m_connectionLossPending || !DatabaseConnected)
         return;
     m_connectionLossPending = true;
-    QTimer::singleShot(0, this, [this, reason] {
-        const bool again =
-            Prompter::instance().message(
-                QStringLiteral("The connection to the database server %1 was lost (%2). What you were doing was not "
-                               "saved. Connect again now? Every open window is closed and you log on again.")
-                    .arg(Server, reason),
-                MsgType::Warning, BtnYes | BtnNo) == BtnYes;
-        if (again) {
-            closeAllChildren();
-            dropConnection();
-            connectAndLogOn(false);
-        }
+    QTimer::singleShot(0, this, [this, reason] { offerToReconnect(reason); });
+}
+
+void Tfrm_MainForm::offerToReconnect(const QString& reason)
+{
+    if (m_closing) {
         m_connectionLossPending = false;
-    });
+        return;
+    }
+    // Never under an open modal dialog: its own loop still runs on the old
+    // connection's windows. Asked again once it has closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, this, [this, reason] { offerToReconnect(reason); });
+        return;
+    }
+    const bool again =
+        Prompter::instance().message(
+            QStringLiteral("The connection to the database server %1 was lost (%2). What you were doing was not "
+                           "saved. Connect again now? Every open window is closed and you log on again.")
+                .arg(Server, reason),
+            MsgType::Warning, BtnYes | BtnNo) == BtnYes;
+    if (again) {
+        closeAllChildren();
+        dropConnection();
+        connectAndLogOn(false);
+    }
+    m_connectionLossPending = false;
 }
 
 } // namespace qm
