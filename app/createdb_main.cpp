@@ -4,8 +4,9 @@
 // The Administrator's password is the first line of the file (without its
 // line end; blanks at either end are part of it), else the environment
 // variable QUILLMAR_ADMIN_PASSWORD, else asked for on the terminal. The
-// database user and password come from the protected settings file, as for
-// the program itself. The letter precedents of the templates folder (the
+// database user and password come from the protected settings file, the
+// current server profile's section first, as for the program itself; a
+// server database is named "host/port:path". The letter precedents of the templates folder (the
 // workstation's [Directories] TemplateDir, else "templates" beside the
 // program's folder) are read in, so that a new office has letters to start
 // from.
@@ -70,7 +71,7 @@ int createArchive(const QString& path)
     qm::db::ConnectParams p;
     p.database = path;
     try {
-        const qm::DatabaseCredentials c = qm::ProtectedSettings().databaseCredentials();
+        const qm::DatabaseCredentials c = qm::ProtectedSettings().currentProfileCredentials();
         p.user = c.user;
         p.password = c.password;
     } catch (const qm::ProtectedSettingsError& e) {
@@ -165,7 +166,7 @@ int main(int argc, char** argv)
     o.adminPassword = admin;
     o.version = QStringLiteral(QUILLMAR_VERSION);
     try {
-        const qm::DatabaseCredentials c = qm::ProtectedSettings().databaseCredentials();
+        const qm::DatabaseCredentials c = qm::ProtectedSettings().currentProfileCredentials();
         o.user = c.user;
         o.password = c.password;
     } catch (const qm::ProtectedSettingsError& e) {

@@ -111,6 +111,16 @@ void writeServerProfile()
     ini.writeString(kSQLServer, kCurrent, ServerAlias);
     ini.writeString(ServerAlias, kServer, Server);
     ini.writeString(ServerAlias, kServerPath, ServerPath);
+    // The protocol too: a workstation pointed at a server in the connection
+    // dialog would otherwise fall back to the old protocol at its next start.
+    ini.writeString(ServerAlias, kServerProtocol, ServerProtocol);
+}
+
+bool hasFolderSettings()
+{
+    const IniFile ini = workstationIni();
+    return ini.valueExists(kDirectories, kReportsDir) || ini.valueExists(kDirectories, kTemplateDir) ||
+           ini.valueExists(kWord, kTempDocPath);
 }
 
 QStringList readServerOptions()

@@ -46,9 +46,15 @@ struct StartupSettings {
 StartupSettings readStartupSettings();
 
 // Written at every start, connected or not: [SQLServer] Current :=
-// ServerAlias, [<ServerAlias>] Server := Server and ServerPath := ServerPath.
-// The protocol is not written.
+// ServerAlias, [<ServerAlias>] Server := Server, ServerPath := ServerPath
+// and ServerProtocol := ServerProtocol (the protocol chosen in the connection
+// dialog is kept, like the server and path typed there).
 void writeServerProfile();
+
+// True when QUILLMAR.INI names any of the workstation's folders ([Directories]
+// ReportsDir or TemplateDir, [Word] TempDocPath): a workstation set up by a
+// settings script or by hand, not through the connection dialog alone.
+bool hasFolderSettings();
 
 // [ServerOptions] Option1, Option2, ... up to the first missing key.
 QStringList readServerOptions();

@@ -54,6 +54,11 @@ Tfrm_MainForm::Tfrm_MainForm(Seams seams, QWidget* parent)
     : QMainWindow(parent), NetConnection(seams.mounter), m_seams(std::move(seams))
 {
     frm_MainForm = this;
+    // Whichever command meets a lost server connection, the offer to connect
+    // again comes from here, on the window's own thread, after that command.
+    db::setConnectionLossObserver([this](const db::DbError& e) {
+        QMetaObject::invokeMethod(this, [this, text = e.text()] { ConnectionLost(text); }, Qt::QueuedConnection);
+    });
     buildUi();
     buildCommands();
     updateCommands();
@@ -69,8 +74,10 @@ Tfrm_MainForm::~Tfrm_MainForm()
         }
     }
     m_fileSearch.reset();
-    if (frm_MainForm == this)
+    if (frm_MainForm == this) {
         frm_MainForm = nullptr;
+        db::setConnectionLossObserver({});
+    }
 }
 
 void Tfrm_MainForm::buildUi()

@@ -115,6 +115,10 @@ public:
     void PrinterSetup();
     void Logoff();
     void DatabaseConnection();
+    // The connection to the database server went away under a command: say
+    // so once, and on Yes close everything bound to it, connect again (the
+    // connection dialog retries until the server is back) and log on again.
+    void ConnectionLost(const QString& reason);
     void SupervisorOptions(const QString& page);
     void ViewSavedReport(const QString& filter);
     void HomePage();
@@ -173,6 +177,12 @@ private:
     void createAuditLists();
     void freeAuditLists();
     void closeSequence();
+    // Everything bound to the database connection goes, then the connection.
+    void dropConnection();
+    // Connects on the current profile (with the connection dialog), opens
+    // the main tables and asks for the logon. False when the user gave up.
+    bool connectAndLogOn(bool startupChoices);
+    void offerToReconnect(const QString& reason);
 
     // Logon.
     void versionChecksAndLogon(bool startupChoices);
@@ -202,6 +212,7 @@ private:
     bool m_loggedOn = false;
     bool m_closeFileEnabled = false;
     bool m_closing = false;
+    bool m_connectionLossPending = false; // the offer to connect again is shown or queued
     bool m_displayFileSearchAtStartUp = false;
     bool m_displayDailyAgendaAtStartUp = false;
     QString m_mappedDrive;

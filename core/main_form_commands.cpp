@@ -33,6 +33,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace qm {
 
@@ -423,18 +424,29 @@ void Tfrm_MainForm::DatabaseConnection()
     }
     if (alias.isEmpty() || !CloseGuard())
         return;
+    dropConnection();
+    switchServerProfile(alias);
+    applyConnectionSettings();
+    connectAndLogOn(true);
+}
 
-    // Everything bound to the old connection goes first.
+void Tfrm_MainForm::dropConnection()
+{
     m_fileSearch.reset();
     setLoggedOn(false);
     CurrentUser.clear();
     m_status->setPanelText(4, QString());
     ClearFileStatus();
-    dm->disconnect();
     DatabaseConnected = false;
+    try {
+        dm->disconnect();
+    } catch (const std::exception&) {
+        // A connection the server dropped cannot say goodbye.
+    }
+}
 
-    switchServerProfile(alias);
-    applyConnectionSettings();
+bool Tfrm_MainForm::connectAndLogOn(bool startupChoices)
+{
     const bool ok = connectDatabase();
     try {
         settings::writeServerProfile();
@@ -444,7 +456,7 @@ void Tfrm_MainForm::DatabaseConnection()
     }
     m_status->setPanelText(3, Server);
     if (!ok)
-        return; // the exit request is pending
+        return false; // the exit request is pending
     OpenMainTables(false);
     try {
         LoadSiteOptions(*dm->defaultTx);
@@ -452,8 +464,44 @@ void Tfrm_MainForm::DatabaseConnection()
     }
     settings::readReportServer();
     m_fileSearch = makeFileSearch(this);
-    versionChecksAndLogon(true);
+    versionChecksAndLogon(startupChoices);
     updateCommands();
+    return m_loggedOn;
+}
+
+void Tfrm_MainForm::ConnectionLost(const QString& reason)
+{
+    // Once per loss: every later call on the dead attachment fails the same way.
+    if (m_closing || m_connectionLossPending || !DatabaseConnected)
+        return;
+    m_connectionLossPending = true;
+    QTimer::singleShot(0, this, [this, reason] { offerToReconnect(reason); });
+}
+
+void Tfrm_MainForm::offerToReconnect(const QString& reason)
+{
+    if (m_closing) {
+        m_connectionLossPending = false;
+        return;
+    }
+    // Never under an open modal dialog: its own loop still runs on the old
+    // connection's windows. Asked again once it has closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, this, [this, reason] { offerToReconnect(reason); });
+        return;
+    }
+    const bool again =
+        Prompter::instance().message(
+            QStringLiteral("The connection to the database server %1 was lost (%2). What you were doing was not "
+                           "saved. Connect again now? Every open window is closed and you log on again.")
+                .arg(Server, reason),
+            MsgType::Warning, BtnYes | BtnNo) == BtnYes;
+    if (again) {
+        closeAllChildren();
+        dropConnection();
+        connectAndLogOn(false);
+    }
+    m_connectionLossPending = false;
 }
 
 } // namespace qm

@@ -20,6 +20,9 @@
 #include "core/temp_doc_path.h"
 #include "core/transaction_state.h"
 #include "core/window_registry.h"
+#include "core/workstation_folders.h"
+#include "platform/db/classic_engine.h"
+#include "platform/db/connect_failure.h"
 #include "platform/db/control_lock.h"
 #include "platform/db/database_check.h"
 #include "platform/db/restore_leftovers.h"
@@ -171,6 +174,15 @@ void Tfrm_MainForm::createSequence()
         }
     }
     settings::readReportServer();
+    // A workstation set up through the connection dialog alone has no
+    // folders yet: it gets them under the office's data folder.
+    if (DatabaseConnected && !settings::hasFolderSettings()) {
+        try {
+            ensureWorkstationFolders(db::officeDataFolder());
+        } catch (const IniError& e) {
+            Prompter::instance().error(e.text());
+        }
+    }
 
     delete m_splash;
     m_status->setPanelText(1, programVersion());
@@ -219,6 +231,7 @@ bool Tfrm_MainForm::connectDatabase()
         return false;
     for (;;) {
         QString failure;
+        bool loginRefused = false;
         try {
             const DatabaseCredentials c = ProtectedSettings().databaseCredentials(ServerAlias);
             dm->user = c.user;
@@ -231,20 +244,35 @@ bool Tfrm_MainForm::connectDatabase()
             CurrentUser = kExitRequest;
             return false;
         }
-        try {
-            dm->connect();
-        } catch (const std::exception&) {
-            failure = connectFailure();
+        // The program's own text first; what the engine said, where it tells
+        // the user what to do, after it.
+        auto withReason = [](const QString& text, const db::ConnectFailure& f) {
+            return f.reason.isEmpty() ? text : text + QLatin1Char(' ') + f.reason;
+        };
+        if (const QString refused = localProtocolProblem(dm->protocol, dm->path); !refused.isEmpty()) {
+            failure = refused;
+        } else {
+            try {
+                dm->connect();
+            } catch (const std::exception& e) {
+                const db::ConnectFailure f = db::connectFailure(e);
+                loginRefused = f.kind == db::ConnectFailureKind::LoginRefused;
+                failure = withReason(connectFailure(), f);
+            }
         }
         if (failure.isEmpty()) {
             try {
                 dm->tblControl->open();
                 if (dm->tblControl->isEmpty())
                     throw db::DbError(QStringLiteral("The CONTROL row is missing"));
+                // Finding the row reads no column: a login that may not read
+                // the table gets this far. Its values are read here, so that
+                // it fails with the connection dialog rather than later.
+                db::readControlRow(*dm->defaultTx);
                 DatabaseConnected = true;
                 return true;
-            } catch (const std::exception&) {
-                failure = controlFailure();
+            } catch (const std::exception& e) {
+                failure = withReason(controlFailure(), db::connectFailure(e));
                 if (const QString why = db::unfinishedOfficeDatabase(dm->dbQuillMar); !why.isEmpty())
                     failure += QLatin1Char('\n') + why;
                 try {
@@ -260,6 +288,8 @@ bool Tfrm_MainForm::connectDatabase()
         dlg.edt_Server->setText(Server);
         dlg.edt_ServerPath->setText(ServerPath);
         dlg.cbo_ServerProtocol->setCurrentText(ServerProtocol);
+        if (loginRefused)
+            dlg.askForLogin(dm->user);
         const int r = execStartupDialog(dlg);
         ServerAlias = dlg.edt_ServerAlias->text();
         Server = dlg.edt_Server->text();
@@ -269,6 +299,17 @@ bool Tfrm_MainForm::connectDatabase()
         if (r != QDialog::Accepted) {
             CurrentUser = kExitRequest;
             return false;
+        }
+        if (dlg.asksForLogin() && !dlg.edt_Password->text().isEmpty()) {
+            // The login typed is kept where every program of the system
+            // reads it: the profile's own section of the protected file.
+            try {
+                ProtectedSettings().setDatabaseCredentials(
+                    {dlg.edt_User->text().trimmed(), dlg.edt_Password->text()}, ServerAlias.trimmed());
+            } catch (const ProtectedSettingsError& e) {
+                Prompter::instance().error(e.text());
+            }
+            dlg.edt_Password->clear();
         }
     }
 }

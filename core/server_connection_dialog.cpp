@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWidget>
 
 namespace qm {
 
@@ -37,6 +38,18 @@ TDlg_ServerConnection::TDlg_ServerConnection(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Server Path"), edt_ServerPath);
     form->addRow(QStringLiteral("Server Protocol"), cbo_ServerProtocol);
     layout->addLayout(form);
+    m_login = new QWidget(this);
+    auto* login = new QFormLayout(m_login);
+    login->setContentsMargins(0, 0, 0, 0);
+    edt_User = new QLineEdit(m_login);
+    edt_User->setObjectName(QStringLiteral("edt_User"));
+    edt_Password = new QLineEdit(m_login);
+    edt_Password->setObjectName(QStringLiteral("edt_Password"));
+    edt_Password->setEchoMode(QLineEdit::Password);
+    login->addRow(QStringLiteral("Server User"), edt_User);
+    login->addRow(QStringLiteral("Server Password"), edt_Password);
+    m_login->setVisible(false);
+    layout->addWidget(m_login);
     auto* buttons = new QHBoxLayout;
     btn_Retry = new QPushButton(QStringLiteral("Retry"), this);
     btn_Retry->setObjectName(QStringLiteral("btn_Retry"));
@@ -55,5 +68,15 @@ TDlg_ServerConnection::TDlg_ServerConnection(QWidget* parent) : QDialog(parent)
     connect(btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(520, 300);
 }
+
+void TDlg_ServerConnection::askForLogin(const QString& user)
+{
+    edt_User->setText(user);
+    edt_Password->clear();
+    m_login->setVisible(true);
+    edt_Password->setFocus();
+}
+
+bool TDlg_ServerConnection::asksForLogin() const { return !m_login->isHidden(); }
 
 } // namespace qm

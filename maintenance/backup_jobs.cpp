@@ -463,6 +463,7 @@ struct PreparedRestore {
     QString copyEntry;
     QString copy; // the dated name the old file gets
     QString unchanged;
+    bool existed = false; // a database stood at the target before the restore
     bool needsSwap = false;
 
     // What this restore made goes again when it is not put in place: the
@@ -513,9 +514,10 @@ JobOutcome prepareRestore(const RestoreRequest& r, const LiveDatabase& live, con
         if (!backup.isEmpty() && !QFileInfo(backup).isFile())
             return {false, QStringLiteral("The backup file %1 does not exist, nothing was restored").arg(backup)};
     }
-
+    // No database there yet means nobody is attached to it: counting would
+    // only fail to attach.
     try {
-        if (const int others = othersAttached(); others > 0)
+        if (const int others = exists ? othersAttached() : 0; others > 0)
             return {false, kRestoreOthersAttached.arg(others)};
     } catch (const std::exception&) {
         return {false, QStringLiteral("The number of users in Quillmar cannot be counted, nothing was restored")};
@@ -556,6 +558,7 @@ JobOutcome prepareRestore(const RestoreRequest& r, const LiveDatabase& live, con
     const QString folder = folderOf(target);
     p.r = r;
     p.target = target;
+    p.existed = exists;
     p.entry = entry;
     p.newFile = newFile;
     p.copyEntry = copyEntry;
@@ -670,7 +673,7 @@ JobOutcome putRestoreInPlace(const PreparedRestore& p, const LiveDatabase& live)
     auto fail = [&](const QString& text) { return p.fail(text); };
     // Someone may have come in while the restore ran.
     try {
-        if (const int others = othersAttached(); others > 0) {
+        if (const int others = p.existed ? othersAttached() : 0; others > 0) {
             discard();
             return fail(kRestoreOthersAttached.arg(others));
         }
@@ -854,6 +857,8 @@ JobOutcome keepingLog(const std::function<JobOutcome()>& job)
 JobOutcome backupDatabases(const JobWindowContext& c, const QString& backupFile, const QString& jobName,
                            const JobRunner& runner)
 {
+    if (!c.settingsProblem.isEmpty())
+        return {false, c.settingsProblem};
     const QDateTime moment = QDateTime::currentDateTime();
     const WrittenBackup live = writeBackup(liveDatabaseBackup(c, backupFile, jobName), runner);
     if (!live.outcome.ok)

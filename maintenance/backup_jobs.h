@@ -162,6 +162,9 @@ struct JobWindowContext {
     // Job path of the archive database; empty when the profile names none.
     QString archiveDatabase;
     LiveDatabase archiveLive; // the users attached to the archive database
+    // Why the profile's home folder or archive path names nothing on its
+    // server (see serverSettingProblem); a backup is refused with it.
+    QString settingsProblem;
     JobRunner runner = defaultJobRunner();
 };
 

@@ -27,8 +27,10 @@
 namespace qm::maint {
 
 namespace {
-const QString kFileFilter =
-    QStringLiteral("Database files (*.gdb *.fdb);;Backup files (*.fbk *.gbk);;All files (*)");
+// The engine names its backups .fbk (the quick backup writes .FBK): a backup
+// field offers those first, a database field the databases.
+const QString kDatabaseFilter = QStringLiteral("Database files (*.fdb *.gdb *.FDB *.GDB);;All files (*)");
+const QString kBackupFilter = QStringLiteral("Backup files (*.fbk *.FBK *.gbk *.GBK);;All files (*)");
 } // namespace
 
 QString shutdownQuestion(int others)
@@ -76,7 +78,7 @@ void JobWindow::reject()
         QDialog::reject();
 }
 
-QLineEdit* JobWindow::addName(const QString& objectName, const QString& caption)
+QLineEdit* JobWindow::addName(const QString& objectName, const QString& caption, const QString& filter)
 {
     auto* grid = static_cast<QGridLayout*>(m_fields->layout());
     const int row = grid->rowCount();
@@ -84,6 +86,7 @@ QLineEdit* JobWindow::addName(const QString& objectName, const QString& caption)
     auto* edit = new QLineEdit(m_fields);
     edit->setObjectName(objectName);
     edit->setToolTip(QStringLiteral("double click to select file"));
+    edit->setProperty("fileFilter", filter);
     edit->installEventFilter(this);
     grid->addWidget(edit, row, 1);
     m_names << edit;
@@ -144,7 +147,8 @@ bool JobWindow::eventFilter(QObject* watched, QEvent* event)
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && event->type() == QEvent::MouseButtonDblClick) {
         const QString chosen = Prompter::instance().openFileName(
-            QStringLiteral("Select file"), QFileInfo(localPath(edit->text())).absolutePath(), kFileFilter);
+            QStringLiteral("Select file"), QFileInfo(localPath(edit->text())).absolutePath(),
+            edit->property("fileFilter").toString());
         if (!chosen.isEmpty())
             edit->setText(chosen);
         return true;
@@ -187,8 +191,9 @@ Tfrm_Backup::Tfrm_Backup(const JobWindowContext& context, QWidget* parent) : Job
                                            "the database at any time without Quillmar users having to exit"),
                             this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, note);
-    DBName = addName(QStringLiteral("DBName"), QStringLiteral("Source (Database to backup)"));
-    BackupName = addName(QStringLiteral("BackupName"), QStringLiteral("Destination (Location of the Backup)"));
+    DBName = addName(QStringLiteral("DBName"), QStringLiteral("Source (Database to backup)"), kDatabaseFilter);
+    BackupName = addName(QStringLiteral("BackupName"), QStringLiteral("Destination (Location of the Backup)"),
+                         kBackupFilter);
     bkShutDown = addCheck(QStringLiteral("bkShutDown"), QStringLiteral("Shutdown database before backing up"), true);
     bProtocol = addProtocol(QStringLiteral("bProtocol"));
     const char* captions[7] = {"Ignore Checksums",      "Ignore Limbo Transactions", "Metadata Only",
@@ -247,8 +252,19 @@ Tfrm_Restore::Tfrm_Restore(const JobWindowContext& context, QWidget* parent) : J
                                            "Quillmar users to exit Quillmar before you run this."),
                             this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, note);
-    rRestoreName = addName(QStringLiteral("rRestoreName"), QStringLiteral("Backup file (File to Restore)"));
-    rDBName = addName(QStringLiteral("rDBName"), QStringLiteral("Database (Database to Restore)"));
+    // The server reads the backup itself: a file of this computer is out of
+    // its reach unless the server is this computer.
+    if (context.protocol == ProtocolTCP && !context.server.isEmpty()) {
+        auto* onServer = new QLabel(QStringLiteral("The backup file must be on the database server %1, named by its "
+                                                   "path there (for example the server's dbSQLBackup folder).")
+                                        .arg(context.server),
+                                    this);
+        onServer->setObjectName(QStringLiteral("lblBackupOnServer"));
+        onServer->setWordWrap(true);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(2, onServer);
+    }
+    rRestoreName = addName(QStringLiteral("rRestoreName"), QStringLiteral("Backup file (File to Restore)"), kBackupFilter);
+    rDBName = addName(QStringLiteral("rDBName"), QStringLiteral("Database (Database to Restore)"), kDatabaseFilter);
     rstCopy = addCheck(QStringLiteral("rstCopy"), QStringLiteral("Make a copy of the database first."), true);
     rProtocol = addProtocol(QStringLiteral("rProtocol"));
     const char* captions[7] = {"Deactivate Indexes", "No Shadow Files", "No Validity Check", "One Relation At A Time",

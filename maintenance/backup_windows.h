@@ -34,7 +34,8 @@ public:
 
 protected:
     JobWindow(const JobWindowContext& context, QWidget* parent);
-    QLineEdit* addName(const QString& objectName, const QString& caption);
+    // A file name field; a double click offers the files of `filter`.
+    QLineEdit* addName(const QString& objectName, const QString& caption, const QString& filter);
     QComboBox* addProtocol(const QString& objectName);
     QCheckBox* addCheck(const QString& objectName, const QString& caption, bool ticked);
     QPushButton* addButtons(const QString& objectName, const QString& caption);

@@ -11,9 +11,11 @@
 #include "maintenance/maintenance_settings.h"
 #include "maintenance/support_password.h"
 #include "maintenance/system_info_window.h"
+#include "platform/db/connect_failure.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/database_check.h"
 #include "platform/db/restore_leftovers.h"
+#include "platform/ini/archive_path.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/path_mapping.h"
 #include "platform/ini/protected_settings.h"
@@ -334,14 +336,21 @@ void Tfrm_Main::FormCreate()
         prompter.error(e.text());
         return;
     }
+    if (const QString refused = localProtocolProblem(m_dm.protocol, m_dm.path); !refused.isEmpty()) {
+        prompter.error(refused);
+        return;
+    }
     // Before attaching: a database a cut-off restore left shut down is
     // brought online first.
     db::reportLeftOverRestores(m_dm.protocol, m_dm.server, {m_dm.path, m_dm.archivePath}, {}, m_dm.user,
                                m_dm.password);
     try {
         m_dm.connect();
-    } catch (const std::exception&) {
-        prompter.error(connectionFailure());
+    } catch (const std::exception& e) {
+        // The program's own text, and what the engine said where it tells
+        // the user what to do.
+        const QString reason = db::connectFailure(e).reason;
+        prompter.error(reason.isEmpty() ? connectionFailure() : connectionFailure() + QLatin1Char(' ') + reason);
         return;
     }
     recoverArchiveMoves();
@@ -349,10 +358,12 @@ void Tfrm_Main::FormCreate()
         prompter.warning(outOfStep);
     try {
         m_dm.openControl();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        const QString reason = db::connectFailure(e).reason;
         QString text = QStringLiteral("Failed to Open table \"CONTROL\" on Server: \\\\") + Settings.server +
                        QLatin1Char('\\') + Settings.serverPath + kConnectTail +
-                       QStringLiteral("Please open the database via Interbase Client and check the database");
+                       QStringLiteral("Please open the database via Interbase Client and check the database") +
+                       (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason);
         if (const QString why = db::unfinishedOfficeDatabase(m_dm.dbFenwold); !why.isEmpty())
             text += QLatin1Char('\n') + why;
         prompter.error(text);
@@ -512,6 +523,11 @@ void Tfrm_Main::btn_ExitClick() { close(); }
 
 // ---------------------------------------------------------------- backups
 
+QString Tfrm_Main::archiveSettingProblem() const
+{
+    return serverSettingProblem(m_dm.protocol, Settings.serverAlias, kArchivePathKey, m_dm.archivePath, m_dm.path);
+}
+
 QString Tfrm_Main::backupEntry(const QString& fileName) const
 {
     return connectionString(m_dm.protocol, m_dm.server, Settings.backupDir + fileName);
@@ -538,10 +554,15 @@ JobWindowContext Tfrm_Main::jobContext()
         c.archiveLive.attachedUsers = [this] { return m_dm.archiveAttachedUsers(); };
     }
     c.runner = m_runner;
+    c.settingsProblem = serverSettingProblem(m_dm.protocol, Settings.serverAlias, QStringLiteral("ServerHome"),
+                                             Settings.serverHome, m_dm.path);
+    if (c.settingsProblem.isEmpty() && !m_dm.archivePath.isEmpty())
+        c.settingsProblem = archiveSettingProblem();
     // The backup folder is made where this computer reaches it: on this
     // computer, or on a server that is this computer. A server elsewhere
     // must have it already.
-    if (const QString folder = reachablePath(m_dm.protocol, m_dm.server, Settings.backupDir); !folder.isEmpty())
+    if (const QString folder = reachablePath(m_dm.protocol, m_dm.server, Settings.backupDir);
+        !folder.isEmpty() && c.settingsProblem.isEmpty())
         QDir().mkpath(folder);
     return c;
 }
@@ -551,6 +572,12 @@ void Tfrm_Main::btn_QuickBackupClick()
     // The quick backup runs at once, with nobody shut out: a backup of a
     // database in use is consistent.
     const JobWindowContext c = jobContext();
+    // A home folder that names nothing on the server names no upgrade folder
+    // either: the refusal is shown, and no log is written beside it.
+    if (!c.settingsProblem.isEmpty()) {
+        Prompter::instance().error(c.settingsProblem);
+        return;
+    }
     class Lines : public JobLogView {
     public:
         void clear() override { m_lines.clear(); }
@@ -696,6 +723,10 @@ void Tfrm_Main::runArchiveCommand(
     bool offerToCreate)
 {
     Prompter& prompter = Prompter::instance();
+    if (const QString problem = archiveSettingProblem(); !problem.isEmpty()) {
+        prompter.error(problem);
+        return;
+    }
     db::ConnectionPtr office, archive;
     try {
         office = attachOffice();

@@ -135,6 +135,8 @@ private:
     QString connectionFailure() const;
     JobWindowContext jobContext();
     QString backupEntry(const QString& fileName) const;
+    // Why the profile's archive path names no database of its server, or empty.
+    QString archiveSettingProblem() const;
     // The office database on an attachment of this command's own, and the archive's.
     db::ConnectionPtr attachOffice() const;
     // Settles the moves to and from the archive database left in limbo by a

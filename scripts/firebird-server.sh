@@ -6,6 +6,8 @@
 #
 #   firebird-server.sh start DIR   starts it; writes DIR/env
 #   firebird-server.sh stop DIR    stops it (harmless when it is not running)
+#   firebird-server.sh restart DIR starts a stopped one again on its port and
+#                                  password (a server that went away and came back)
 #
 # DIR/env holds the lines the tests need, to be sourced by the caller:
 #   QUILLMAR_TEST_FIREBIRD_SERVER   "127.0.0.1/PORT": the server part of a connection string
@@ -105,4 +107,30 @@ EOF
   fail "the server did not listen on 127.0.0.1 after five tries: $(tail -c 400 "$dir/server.log" 2>/dev/null; tail -c 400 "$dir/firebird.log" 2>/dev/null)"
 }
 
+restart_server() {
+  dir=$(cd "$dir" && pwd)
+  [ -f "$dir/firebird.conf" ] || { echo "firebird-server: $dir holds no server" >&2; exit 1; }
+  stop_server
+  local port pid
+  port=$(sed -n 's/^RemoteServicePort = //p' "$dir/firebird.conf")
+  FIREBIRD="$dir" FIREBIRD_LOCK="$dir/lock" setsid "$SERVER_BIN" </dev/null >>"$dir/server.log" 2>&1 &
+  pid=$!
+  echo "$pid" >"$dir/server.pid"
+  for _ in $(seq 100); do
+    process_ended "$pid" && break
+    if listening "$port"; then
+      echo "firebird-server: listening again on 127.0.0.1:$port (folder $dir)"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "firebird-server: the server did not listen again on 127.0.0.1:$port" >&2
+  exit 1
+}
+
+if [ "${1:-}" = restart ] && [ -n "${2:-}" ]; then
+  dir="$2"
+  restart_server
+  exit 0
+fi
 run_server_command start_server stop_server "$@"

@@ -35,35 +35,14 @@ cp -rn "$checkout"/templates/. "$data/templates/"
 ini="$ini_dir/QUILLMAR.INI"
 [ -e "$ini" ] || : > "$ini"
 
-# Adds KEY=VALUE to [SECTION] when the section has no such key (names
-# compared without regard to case); the section is added at the end when
-# missing. Lines end in CR LF, as the programs write them.
+source "$checkout/scripts/ini-edit.sh"
+# Adds KEY=VALUE to [SECTION] only when the section has no such key.
 ini_default() {
-  local section="$1" key="$2" value="$3" tmp
-  tmp="$(mktemp "$ini.XXXXXX")"
-  awk -v section="$section" -v key="$key" -v value="$value" '
-    function flush() { if (in_section && !found) { printf "%s=%s\r\n", key, value; found = 1 } }
-    {
-      line = $0; sub(/\r$/, "", line)
-      if (line ~ /^\[.*\]$/) {
-        flush()
-        in_section = (tolower(substr(line, 2, length(line) - 2)) == tolower(section))
-        if (in_section) seen = 1
-      } else if (in_section) {
-        split(line, kv, "=")
-        if (tolower(kv[1]) == tolower(key)) found = 1
-      }
-      printf "%s\r\n", line
-    }
-    END {
-      flush()
-      if (!seen) printf "[%s]\r\n%s=%s\r\n", section, key, value
-    }' "$ini" > "$tmp"
-  mv "$tmp" "$ini"
+  ini_put "$ini" "$1" "$2" "$3" default
 }
 
 ini_default SQLServer Current QuillMAR
-alias="$(awk -F= 'BEGIN { IGNORECASE = 1 } /^\[/ { s = tolower($0) } s ~ /^\[sqlserver\]/ && tolower($1) == "current" { sub(/\r$/, "", $2); print $2; exit }' "$ini")"
+alias="$(ini_get "$ini" SQLServer Current)"
 alias="${alias:-QuillMAR}"
 ini_default "$alias" Server "$(hostname)"
 ini_default "$alias" ServerPath "$db"

@@ -21,6 +21,24 @@ QString connectionString(ServerProtocolKind protocol, const QString& server, con
 // address.
 bool serverIsThisComputer(const QString& server);
 
+// Why a local-protocol profile must not open `path`, or empty when it may.
+// The embedded engine opens a file directly, beside any server that serves
+// it: a "host:path" name (a server's database, written for TCP/IP) or a file
+// that belongs to the Firebird server's own account ("firebird") is the
+// server's, and is reached through the server, never opened beside it.
+QString localProtocolProblem(ServerProtocolKind protocol, const QString& path);
+
+// Why `value`, the setting [<alias>] `key` of a server profile, names no
+// path of the profile's server in the server's own form, or empty when it
+// does (and for the local protocol, whose paths are this computer's). The
+// server's form is that of the profile's database path: "/..." on a Unix
+// server, "C:\..." or "\\..." on a Windows one; with an alias for the
+// database either absolute form passes. Nothing is sent to the server: a
+// path the server would take as relative (its own working folder) is
+// refused before any job starts.
+QString serverSettingProblem(ServerProtocolKind protocol, const QString& alias, const QString& key,
+                             const QString& value, const QString& databasePath);
+
 // A path on a profile's server (its database, a folder under ServerHome) as
 // a path of this computer, when this computer reaches it: the mapped path
 // for the local protocol, the server's own path when the server is this

@@ -94,6 +94,30 @@ bool DbError::isLockConflict() const
     return false;
 }
 
+namespace {
+std::function<void(const DbError&)>& connectionLossObserver()
+{
+    static std::function<void(const DbError&)> observer;
+    return observer;
+}
+} // namespace
+
+bool isConnectionLoss(const DbError& e)
+{
+    // Read and write failures on the connection, connection lost, connection
+    // shut down by the server. The general "network request" code alone is
+    // not one: a server that cannot be reached at attach time gives it too.
+    for (long code : {335544726L, 335544727L, 335544741L, 335544648L, 335544856L})
+        if (e.hasCode(code))
+            return true;
+    return false;
+}
+
+void setConnectionLossObserver(std::function<void(const DbError&)> observer)
+{
+    connectionLossObserver() = std::move(observer);
+}
+
 QString errorText(const std::exception& e)
 {
     const auto* dbe = dynamic_cast<const DbError*>(&e);
@@ -109,6 +133,8 @@ void throwStatus(const long* status, const QString& context)
     auto codes = statusCodes(st);
     const int sqlcode = static_cast<int>(isc_sqlcode(st));
     DbError probe(text, codes, sqlcode);
+    if (connectionLossObserver() && isConnectionLoss(probe))
+        connectionLossObserver()(probe);
     if (probe.isLockConflict())
         throw LockConflict(text, std::move(codes), sqlcode);
     throw probe;

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,15 @@ class LockConflict : public DbError {
 public:
     using DbError::DbError;
 };
+
+// True when the error says the connection to the database server is gone
+// (the server stopped, the network failed): every later call on that
+// attachment fails the same way until it is made again.
+bool isConnectionLoss(const DbError& e);
+// Told of every such error as it is raised, before any caller catches it,
+// so that a program can offer to connect again whichever command met it.
+// One observer per process; an empty function removes it.
+void setConnectionLossObserver(std::function<void(const DbError&)> observer);
 
 // The text to show for a failure: a database error's own text, else what().
 QString errorText(const std::exception& e);

@@ -90,6 +90,14 @@ DatabaseCredentials ProtectedSettings::databaseCredentials(const QString& alias)
     return {pick(kUser, kDefaultUser), pick(kPassword, kDefaultPassword)};
 }
 
+DatabaseCredentials ProtectedSettings::currentProfileCredentials() const
+{
+    const QString alias =
+        IniFile(iniPath(QStringLiteral("QUILLMAR.INI"))).readString(QStringLiteral("SQLServer"), QStringLiteral("Current"),
+                                                           QStringLiteral("QuillMAR"));
+    return databaseCredentials(alias.trimmed());
+}
+
 void ProtectedSettings::setDatabaseCredentials(const DatabaseCredentials& c, const QString& alias)
 {
     const QString section = alias.isEmpty() ? kSection : alias;

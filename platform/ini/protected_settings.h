@@ -54,6 +54,10 @@ public:
     // key, else [Database], else the defaults. A missing file gives the
     // defaults.
     DatabaseCredentials databaseCredentials(const QString& alias = {}) const;
+    // The credentials of the workstation's current server profile
+    // (QUILLMAR.INI [SQLServer] Current): what every program and tool of the
+    // system attaches with when it has no profile of its own in hand.
+    DatabaseCredentials currentProfileCredentials() const;
     void setDatabaseCredentials(const DatabaseCredentials& c, const QString& alias = {});
 
     QString readSecret(const QString& section, const QString& key, const QString& def = {}) const;

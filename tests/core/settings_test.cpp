@@ -98,7 +98,7 @@ TEST_F(Settings, FirstStartWritesProfileAndServerList)
     EXPECT_EQ(f.readString("SQLServer", "Current"), "QuillMAR");
     EXPECT_EQ(f.readString("QuillMAR", "Server"), QSysInfo::machineHostName());
     EXPECT_EQ(f.readString("QuillMAR", "ServerPath"), "L:\\QuillMARSQL\\dbSQL\\QuillMARFB.GDB");
-    EXPECT_FALSE(f.valueExists("QuillMAR", "ServerProtocol"));
+    EXPECT_EQ(f.readString("QuillMAR", "ServerProtocol"), "cpTCP_IP");
     EXPECT_EQ(f.readString("ServerOptions", "Option1"), "QuillMAR");
     EXPECT_EQ(f.readString("Word", "TempDocPath"), "C:\\TEMP\\");
     // A second start adds nothing.

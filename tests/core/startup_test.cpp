@@ -85,10 +85,10 @@ TEST_F(Startup, ConnectionLoopTable)
         QStringList iniLines; // expected in QUILLMAR.INI afterwards
     } cases[] = {
         {"empty INI, Cancel", true, {{"", "", "", false}}, false,
-         {"Current=QuillMAR", "Server=" + host, "ServerPath=L:\\QuillMARSQL\\dbSQL\\QuillMARFB.GDB", "Option1=QuillMAR"}},
+         {"Current=QuillMAR", "Server=" + host, "ServerProtocol=cpTCP_IP", "ServerPath=L:\\QuillMARSQL\\dbSQL\\QuillMARFB.GDB", "Option1=QuillMAR"}},
         {"fail, fail, succeed", true,
          {{"localhost", missing, "cpLocal", true}, {"here", "<db>", "cpLocal", true}}, true,
-         {"Current=QuillMAR", "Server=here", "ServerPath=" + db.path(), "Option1=QuillMAR"}},
+         {"Current=QuillMAR", "Server=here", "ServerPath=" + db.path(), "ServerProtocol=cpLocal", "Option1=QuillMAR"}},
         {"good profile", false, {}, true, {"Option1=QuillMAR"}},
     };
     for (const auto& c : cases) {
@@ -110,7 +110,6 @@ TEST_F(Startup, ConnectionLoopTable)
         const QString ini = iniText();
         for (const QString& line : c.iniLines)
             EXPECT_TRUE(ini.contains(line)) << line.toStdString() << "\n" << ini.toStdString();
-        EXPECT_FALSE(ini.contains("ServerProtocol=cpLocal") && c.emptyIni) << "the protocol is not written back";
         // No logon without a connection.
         w->show();
         w->FormActivate();

@@ -33,6 +33,13 @@ void MainFormFixture::SetUp()
 {
     ASSERT_TRUE(m_iniDir.isValid());
     qputenv("QUILLMAR_INI_DIR", m_iniDir.path().toLocal8Bit());
+    // The office's data folder, where a workstation set up through the
+    // connection dialog gets its folders: the test's own. The engine has
+    // found its root already (the test database is made), so only those
+    // folders go there.
+    m_dataDirBefore = qgetenv("QUILLMAR_DATA_DIR");
+    m_hadDataDir = qEnvironmentVariableIsSet("QUILLMAR_DATA_DIR");
+    qputenv("QUILLMAR_DATA_DIR", (m_iniDir.path() + QStringLiteral("/data")).toLocal8Bit());
     globals::resetGlobals();
     WindowRegistry::instance() = WindowRegistry{};
     FilePickers::instance() = FilePickers{};
@@ -43,6 +50,10 @@ void MainFormFixture::SetUp()
 
 void MainFormFixture::TearDown()
 {
+    if (m_hadDataDir)
+        qputenv("QUILLMAR_DATA_DIR", m_dataDirBefore);
+    else
+        qunsetenv("QUILLMAR_DATA_DIR");
     w.reset();
     delete dm;
     dm = nullptr;

@@ -88,6 +88,8 @@ protected:
 
 private:
     std::unique_ptr<ScopedPrompter> m_scope;
+    QByteArray m_dataDirBefore;
+    bool m_hadDataDir = false;
 };
 
 } // namespace qm::test

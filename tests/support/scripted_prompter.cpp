@@ -72,9 +72,10 @@ bool ScriptedPrompter::inputQuery(const QString& caption, const QString& prompt,
     return true;
 }
 
-QString ScriptedPrompter::openFileName(const QString& caption, const QString& dir, const QString&)
+QString ScriptedPrompter::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     prompts.push_back({Kind::File, caption, caption, MsgType::Custom, 0, dir});
+    prompts.back().filter = filter;
     auto a = take(Kind::File, caption);
     // A tick for a dialog that has no box for it would be lost without a trace.
     if (a && a->readOnly)

@@ -21,6 +21,7 @@ public:
         MsgType type = MsgType::Custom;
         Buttons buttons = 0;
         QString folder; // where a file dialog opens
+        QString filter; // a file dialog's file types
     };
 
     ScriptedPrompter& answer(Btn b);                  // next message

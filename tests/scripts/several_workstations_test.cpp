@@ -1,0 +1,320 @@
+// An office grows from one workstation to three on a Firebird server, by the
+// README's commands alone: scripts/office-server.sh (run against the test
+// run's private server instead of the system's service) moves the office's
+// database there from its quick backup, scripts/workstation-settings.sh
+// writes each workstation's settings, three programs started from them log
+// on at once and see the same file, the maintenance program's quick backup
+// lands in the server's dbSQLBackup folder, and a restore makes a database
+// the server does not have yet. The creation tool reads the current
+// profile's login as the programs do.
+#include "core/data_module.h"
+#include "core/globals.h"
+#include "maintenance/backup_jobs.h"
+#include "maintenance/backup_windows.h"
+#include "maintenance/main_window.h"
+#include "maintenance/maintenance_data_module.h"
+#include "platform/ini/ini_file.h"
+#include "platform/ini/protected_settings.h"
+#include "platform/security/password.h"
+#include "support/main_form_fixture.h"
+#include "support/sample_postings.h"
+#include "support/test_servers.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+using namespace qm;
+using namespace qm::test;
+namespace g = qm::globals;
+
+namespace {
+
+const QString kFile = QStringLiteral("       777");
+const QString kReference = QStringLiteral("Moved with the office");
+const QString kScripts = QStringLiteral(QUILLMAR_SOURCE_DIR "/scripts/");
+
+struct Ran {
+    int code = -1;
+    QString out, err;
+};
+
+// Runs a command to its end (two minutes at most), `input` on its standard input.
+Ran run(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+        const QByteArray& input = {})
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    Ran r;
+    if (!p.waitForStarted()) {
+        r.err = program + " did not start";
+        return r;
+    }
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = program + " did not end within two minutes";
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err += QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+unsigned modeOf(const QString& file)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+db::ConnectParams login(const QString& database, const DatabaseCredentials& c)
+{
+    db::ConnectParams p;
+    p.database = database;
+    p.user = c.user;
+    p.password = c.password;
+    return p;
+}
+
+} // namespace
+
+// One workstation's program, started by the test below in a process of its
+// own with the settings a workstation command wrote: it logs on, waits until
+// the three are attached, and writes what it sees of the moved file.
+class Workstation : public MainFormFixture {};
+
+TEST_F(Workstation, DISABLED_LogsOnAndReadsTheSharedFile)
+{
+    const QString settings = qEnvironmentVariable("QUILLMAR_TEST_WORKSTATION_INI");
+    const QString out = qEnvironmentVariable("QUILLMAR_TEST_WORKSTATION_OUT");
+    ASSERT_FALSE(settings.isEmpty() || out.isEmpty()) << "started by SeveralWorkstations only";
+    qputenv("QUILLMAR_INI_DIR", settings.toLocal8Bit());
+    start();
+    ASSERT_TRUE(g::DatabaseConnected) << prompter.texts().join('|').toStdString();
+    // One user per workstation: a user logged on holds its row.
+    logOn(qEnvironmentVariable("QUILLMAR_TEST_WORKSTATION_USER"));
+    ASSERT_TRUE(w->loggedOn()) << prompter.texts().join('|').toStdString();
+    // Each says it is in, then waits for the others: the three are attached at once.
+    const QDir folder = QFileInfo(out).dir();
+    auto waitForAll = [&](const QString& pattern) {
+        for (int i = 0; i < 600 && folder.entryList({pattern}, QDir::Files).size() < 3; ++i)
+            QThread::msleep(100);
+        return folder.entryList({pattern}, QDir::Files).size() >= 3;
+    };
+    QFile(out + ".in").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitForAll("*.in")) << "the other workstations did not log on within a minute";
+    dm->refreshDefault();
+    const int programs = db::queryValue(*dm->defaultTx, "SELECT COUNT(DISTINCT MON$REMOTE_PID) FROM MON$ATTACHMENTS "
+                                                        "WHERE MON$REMOTE_PROTOCOL IS NOT NULL AND MON$SYSTEM_FLAG = 0")
+                             .toInt();
+    const QString reference =
+        db::queryValue(*dm->defaultTx, "SELECT REFERENCE FROM TFILE WHERE FILENUMBER = ?", {kFile}).toString();
+    const int rows = db::queryValue(*dm->defaultTx, "SELECT COUNT(*) FROM LEDGER WHERE FILENUMBER = ?", {kFile}).toInt();
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("%1|%2 ledger rows|%3 programs|%4")
+                    .arg(reference)
+                    .arg(rows)
+                    .arg(programs)
+                    .arg(dm->databaseName())
+                    .toUtf8());
+    }
+    QFile(out + ".done").open(QIODevice::WriteOnly);
+    EXPECT_TRUE(waitForAll("*.done")) << "the other workstations did not finish within a minute";
+    w.reset();
+}
+
+class SeveralWorkstations : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        server = firebirdServer(&why);
+        if (!server)
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(root.isValid());
+    }
+    QString path(const QString& name) const { return root.filePath(name); }
+
+    std::optional<FirebirdServer> server;
+    // A short folder: a job's file names hold at most 80 characters.
+    QTemporaryDir root{QDir::tempPath() + QStringLiteral("/qm-ws-XXXXXX")};
+};
+
+TEST_F(SeveralWorkstations, TheCreationToolUsesTheCurrentProfilesLogin)
+{
+    QDir().mkpath(path("ini"));
+    IniFile(path("ini/QUILLMAR.INI")).writeString("SQLServer", "Current", "Office");
+    // Only the profile's section holds the server's login.
+    ProtectedSettings(path("ini/" + ProtectedSettings::kFileName)).setDatabaseCredentials(server->credentials, "Office");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLMAR_INI_DIR", path("ini"));
+    env.insert("QUILLMAR_DATA_DIR", path("data"));
+    env.insert("QUILLMAR_ADMIN_PASSWORD", kAdminPassword);
+    const QString database = server->server + ":" + path("office.fdb");
+    const Ran r = run(QStringLiteral(QUILLMAR_CREATEDB), {database, "--templates", path("none")}, env);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const db::ConnectionPtr c = db::Connection::attach(login(database, server->credentials));
+    c->dropDatabase();
+}
+
+TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorkstationsShareIt)
+{
+    // 1. The office of one workstation, as scripts/run.sh makes it, with a posting.
+    const QString data = path("one/data"), settings = path("one/ini"), office = path("one/data/QUILLMARFB.FDB");
+    Ran r = run("bash", {kScripts + "office-settings.sh", data, settings, office});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QProcessEnvironment one = QProcessEnvironment::systemEnvironment();
+    one.insert("QUILLMAR_INI_DIR", settings);
+    one.insert("QUILLMAR_ADMIN_PASSWORD", kAdminPassword);
+    r = run(QStringLiteral(QUILLMAR_CREATEDB), {office}, one);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    {
+        db::ConnectParams p;
+        p.database = office;
+        const db::ConnectionPtr c = db::Connection::attach(p);
+        db::Transaction tx(c, db::TxKind::Snapshot);
+        db::exec(tx, "INSERT INTO TFILE (FILENUMBER, REFERENCE, STATUS) VALUES (?, ?, 'Open')", {kFile, kReference});
+        for (int n = 1; n <= 3; ++n)
+            db::exec(tx, "INSERT INTO LUSER (USERCOUNT, USERNAME, UPASSWORD, ACCESSLEVELS) VALUES (?, ?, ?, '11111')",
+                     {100 + n, QStringLiteral("Clerk%1").arg(n), security::hashPassword(kAdminPassword)});
+        tx.commit();
+        postMovement(c, kFile, QDateTime(QDate(2026, 12, 1), QTime(10, 0)), 250.0);
+        c->detach();
+    }
+    // Its quick backup, where its maintenance program writes it.
+    const QString officeBackup = data + "/dbSQLBackup/QUILLMARFB.FBK";
+    maint::BackupRequest b;
+    b.database = office;
+    b.backupFile = officeBackup;
+    ASSERT_TRUE(maint::runBackup(b, maint::defaultJobRunner()).ok);
+
+    // 2. The server command, against the private server.
+    const QString home = path("srv");
+    r = run("bash", {kScripts + "office-server.sh", "--server", server->server, "--secrets", server->secretsFile, "--home",
+                     home, "--from-backup", officeBackup});
+    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Server (host/port):  " + server->server)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("user " + server->credentials.user + ", password " + server->credentials.password))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(ProtectedSettings::kDefaultPassword)) << "never the old default password";
+    const QString database = home + "/dbSQL/QUILLMARFB.FDB";
+    EXPECT_TRUE(r.out.contains("workstation-settings.sh --server " + server->server + " --home " + home + "/"))
+        << r.out.toStdString();
+
+    // 3. Each workstation's command, the password on its standard input.
+    const QString passwordLine = server->credentials.password + "\n";
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const QString ws = path(QStringLiteral("ws%1").arg(n));
+        r = run("bash",
+                {kScripts + "workstation-settings.sh", "--server", server->server, "--home", home + "/", "--data",
+                 ws + "/data", "--ini-dir", ws + "/ini"},
+                QProcessEnvironment::systemEnvironment(), passwordLine.toUtf8());
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const IniFile ini(ws + "/ini/QUILLMAR.INI");
+        EXPECT_EQ(ini.readString("SQLServer", "Current"), "QuillMAR");
+        EXPECT_EQ(ini.readString("QuillMAR", "Server"), server->server);
+        EXPECT_EQ(ini.readString("QuillMAR", "ServerPath"), database);
+        EXPECT_EQ(ini.readString("QuillMAR", "ServerProtocol"), "cpTCP_IP");
+        EXPECT_EQ(ini.readString("QuillMAR", "ServerHome"), home + "/");
+        EXPECT_EQ(ini.readString("QuillMAR", "ArchivePath"), home + "/dbSQLArchive/QUILLMARARCHIVE.FDB");
+        EXPECT_EQ(ini.readString("Directories", "ReportsDir"), ws + "/data/reports/");
+        EXPECT_EQ(ini.readString("Word", "TempDocPath"), ws + "/data/temp/");
+        EXPECT_TRUE(QFileInfo(ws + "/data/reports/FilesOpenedByDate.rpt").isFile());
+        QFile text(ws + "/ini/QUILLMAR.INI");
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(text.readAll().contains(server->credentials.password.toUtf8())) << "no password in QUILLMAR.INI";
+        const QString secrets = ws + "/ini/" + ProtectedSettings::kFileName;
+        EXPECT_EQ(modeOf(secrets), 0600u);
+        const DatabaseCredentials c = ProtectedSettings(secrets).databaseCredentials("QuillMAR");
+        EXPECT_EQ(c.user, server->credentials.user);
+        EXPECT_EQ(c.password, server->credentials.password);
+    }
+
+    // 4. Three programs started from those settings, at once.
+    QDir().mkpath(path("seen"));
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (int n = 1; n <= 3; ++n) {
+        const QString ws = path(QStringLiteral("ws%1").arg(n));
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLMAR_TEST_WORKSTATION_INI", ws + "/ini");
+        env.insert("QUILLMAR_TEST_WORKSTATION_OUT", path(QStringLiteral("seen/ws%1").arg(n)));
+        env.insert("QUILLMAR_DATA_DIR", ws + "/data");
+        env.insert("QUILLMAR_TEST_WORKSTATION_USER", QStringLiteral("Clerk%1").arg(n));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_filter=Workstation.DISABLED_LogsOnAndReadsTheSharedFile", "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(p->waitForStarted());
+        programs.push_back(std::move(p));
+    }
+    QStringList outputs;
+    for (auto& p : programs) {
+        if (!p->waitForFinished(120000))
+            p->kill();
+        p->waitForFinished();
+        outputs << QString::fromLocal8Bit(p->readAll());
+    }
+    for (int n = 1; n <= 3; ++n) {
+        const QProcess& p = *programs[static_cast<size_t>(n - 1)];
+        EXPECT_TRUE(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            << "workstation " << n << ":\n" << outputs[n - 1].toStdString();
+        QFile seen(path(QStringLiteral("seen/ws%1").arg(n)));
+        ASSERT_TRUE(seen.open(QIODevice::ReadOnly)) << outputs[n - 1].toStdString();
+        EXPECT_EQ(QString::fromUtf8(seen.readAll()),
+                  kReference + "|1 ledger rows|3 programs|" + server->server + ":" + database);
+    }
+
+    // 5. The maintenance program's quick backup, from the first workstation:
+    // the backup is in the server's dbSQLBackup folder, as the README says.
+    qputenv("QUILLMAR_INI_DIR", path("ws1/ini").toLocal8Bit());
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    maint::Tdm mdm;
+    {
+        maint::Tfrm_Main window(mdm);
+        ASSERT_TRUE(mdm.connected()) << prompter.texts().join('|').toStdString();
+        window.btn_QuickBackup->click();
+        EXPECT_EQ(prompter.lastText(), "The backup has completed successfully") << prompter.texts().join('|').toStdString();
+        EXPECT_GT(QFileInfo(home + "/dbSQLBackup/QUILLMARFB.FBK").size(), 1000);
+
+        // 6. A restore onto a database the server does not have yet.
+        const QString fresh = home + "/dbSQL/BRANCH.FDB";
+        prompter.dialog([&](QDialog& d) {
+            auto& restore = dynamic_cast<maint::Tfrm_Restore&>(d);
+            restore.rDBName->setText(fresh);
+            restore.btnRestore->click();
+            restore.btn_Exit->click();
+            return d.result();
+        });
+        window.btn_RestoreBackup->click();
+        EXPECT_TRUE(prompter.lastText().startsWith("The restore has completed successfully"))
+            << prompter.texts().join('|').toStdString();
+        const db::ConnectionPtr branch = db::Connection::attach(login(server->server + ":" + fresh, server->credentials));
+        {
+            db::Transaction tx(branch, db::TxKind::ReadCommitted);
+            EXPECT_EQ(db::queryValue(tx, "SELECT REFERENCE FROM TFILE WHERE FILENUMBER = ?", {kFile}).toString(),
+                      kReference);
+            tx.commit();
+        }
+        branch->dropDatabase();
+    }
+    mdm.disconnect();
+    qunsetenv("QUILLMAR_INI_DIR");
+    const db::ConnectionPtr moved = db::Connection::attach(login(server->server + ":" + database, server->credentials));
+    moved->dropDatabase();
+}
