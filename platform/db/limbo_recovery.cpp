@@ -113,6 +113,18 @@ Pair readPair(const ConnectionPtr& first, const ConnectionPtr& second)
     return p;
 }
 
+// Takes up a prepared transaction again by its number; `status` says
+// whether the engine let it.
+void reconnect(Connection& conn, qint64 id, isc_tr_handle& handle, ISC_STATUS* status)
+{
+    const quint32 small = static_cast<quint32>(id);
+    const quint64 large = static_cast<quint64>(id);
+    const bool fits = static_cast<qint64>(small) == id;
+    isc_reconnect_transaction(status, conn.handle(), &handle, fits ? sizeof small : sizeof large,
+                              fits ? reinterpret_cast<const ISC_SCHAR*>(&small)
+                                   : reinterpret_cast<const ISC_SCHAR*>(&large));
+}
+
 enum class Fate { Committed, RolledBack, NeverPrepared, Limbo, Unknown };
 
 // What became of a transaction that is not in limbo, as the engine's
@@ -129,12 +141,7 @@ Fate endedFate(const ConnectionPtr& conn, qint64 id)
     }
     ISC_STATUS_ARRAY status;
     isc_tr_handle handle = 0;
-    const quint32 small = static_cast<quint32>(id);
-    const quint64 large = static_cast<quint64>(id);
-    const bool fits = static_cast<qint64>(small) == id;
-    isc_reconnect_transaction(status, probe->handle(), &handle, fits ? sizeof small : sizeof large,
-                              fits ? reinterpret_cast<const ISC_SCHAR*>(&small)
-                                   : reinterpret_cast<const ISC_SCHAR*>(&large));
+    reconnect(*probe, id, handle, status);
     Fate fate = Fate::Limbo;
     if (failed(status)) {
         // isc_no_recon, then isc_tra_state with the number and the state's name.
@@ -357,12 +364,7 @@ void resolveLimbo(const ConnectionPtr& conn, qint64 id, bool commit)
 {
     ISC_STATUS_ARRAY status;
     isc_tr_handle handle = 0;
-    const quint32 small = static_cast<quint32>(id);
-    const quint64 large = static_cast<quint64>(id);
-    const bool fits = static_cast<qint64>(small) == id;
-    isc_reconnect_transaction(status, conn->handle(), &handle, fits ? sizeof small : sizeof large,
-                              fits ? reinterpret_cast<const ISC_SCHAR*>(&small)
-                                   : reinterpret_cast<const ISC_SCHAR*>(&large));
+    reconnect(*conn, id, handle, status);
     if (failed(status))
         throwStatus(status);
     if (commit)

@@ -90,14 +90,24 @@ qint64 transactionId(Transaction& tx)
     return isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(buffer + 3), length);
 }
 
-QString databaseFileName(Connection& conn)
+namespace {
+
+// Asks the engine for one item of information about the database.
+void databaseInfo(Connection& conn, char item, char* buffer, short size)
 {
-    const char items[] = {isc_info_db_id, isc_info_end};
-    char buffer[1024] = {};
+    const char items[] = {item, isc_info_end};
     ISC_STATUS_ARRAY status;
-    isc_database_info(status, conn.handle(), sizeof items, items, sizeof buffer, buffer);
+    isc_database_info(status, conn.handle(), sizeof items, items, size, buffer);
     if (failed(status))
         throwStatus(status);
+}
+
+} // namespace
+
+QString databaseFileName(Connection& conn)
+{
+    char buffer[1024] = {};
+    databaseInfo(conn, isc_info_db_id, buffer, sizeof buffer);
     // isc_info_db_id, length (2), count (1), then counted strings: the file first.
     if (buffer[0] != isc_info_db_id)
         return conn.params().database;
@@ -107,12 +117,8 @@ QString databaseFileName(Connection& conn)
 
 QString databaseIdentity(Connection& conn)
 {
-    const char items[] = {isc_info_creation_date, isc_info_end};
     char buffer[64] = {};
-    ISC_STATUS_ARRAY status;
-    isc_database_info(status, conn.handle(), sizeof items, items, sizeof buffer, buffer);
-    if (failed(status))
-        throwStatus(status);
+    databaseInfo(conn, isc_info_creation_date, buffer, sizeof buffer);
     QString made;
     if (buffer[0] == isc_info_creation_date && isc_vax_integer(buffer + 1, 2) == 8)
         made = QStringLiteral("%1.%2 ").arg(isc_vax_integer(buffer + 3, 4)).arg(isc_vax_integer(buffer + 7, 4));

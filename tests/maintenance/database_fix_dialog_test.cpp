@@ -71,6 +71,17 @@ struct FixDialog : ::testing::Test {
             return !job.BeforeService || job.BeforeService();
         });
     }
+    // The dialog set to list and settle limbo transactions of `path`, its
+    // profile naming the archive database.
+    void limboChoiceOn(const QString& path, const QString& archivePath)
+    {
+        IniFile(iniPath(QStringLiteral("QUILLMAR.INI")))
+            .writeString(QStringLiteral("Quillmar"), QStringLiteral("ArchivePath"), archivePath);
+        dialog->fDBName->setText(path);
+        dialog->fProtocol->setCurrentIndex(ProtocolLocal);
+        dialog->repCopy->setChecked(false);
+        dialog->chkRP[0]->setChecked(true); // limbo transactions
+    }
     void TearDown() override
     {
         dialog.reset();
@@ -302,13 +313,7 @@ TEST_F(FixDialog, TheLimboOptionOffersEachTransactionOfAKilledArchiveMove)
     const QString archivePath = officeWithArchive(t);
     // Both sides prepared, neither committed.
     ASSERT_EQ(test::runKilledArchiveCommand(t.path(), archivePath, "archive", "prepared-second"), 75);
-    // The dialog's profile names the archive database.
-    IniFile(iniPath(QStringLiteral("QUILLMAR.INI"))).writeString(QStringLiteral("Quillmar"), QStringLiteral("ArchivePath"),
-                                                                 archivePath);
-    dialog->fDBName->setText(t.path());
-    dialog->fProtocol->setCurrentIndex(ProtocolLocal);
-    dialog->repCopy->setChecked(false);
-    dialog->chkRP[0]->setChecked(true); // limbo transactions
+    limboChoiceOn(t.path(), archivePath);
 
     // The office side is kept for now; the archive side is rolled back.
     prompter.answer(BtnNo).answer(BtnYes);
@@ -405,12 +410,7 @@ TEST_F(FixDialog, TheLimboOptionFindsASideInLimboThatOnlyTheEnginesListShows)
     }
     ASSERT_TRUE(found);
 
-    IniFile(iniPath(QStringLiteral("QUILLMAR.INI"))).writeString(QStringLiteral("Quillmar"), QStringLiteral("ArchivePath"),
-                                                                 archivePath);
-    dialog->fDBName->setText(t.path());
-    dialog->fProtocol->setCurrentIndex(ProtocolLocal);
-    dialog->repCopy->setChecked(false);
-    dialog->chkRP[0]->setChecked(true); // limbo transactions
+    limboChoiceOn(t.path(), archivePath);
     prompter.answer(BtnYes).answer(BtnYes);
     dialog->btnRepair->click();
     ASSERT_GE(prompter.prompts.size(), 2u);
