@@ -218,8 +218,9 @@ LimboTransaction judgeMove(const Pair& p, LimboTransaction t, const MoveRecord& 
         // own copy of the record says whether it committed.
         if (running(p.first, m.firstId))
             return decided(t, Action::Leave, QStringLiteral("its other side is still running"));
-        return m.firstCommitted ? decided(t, Action::Commit, QStringLiteral("its office side committed"))
-                                : decided(t, Action::Rollback, QStringLiteral("its office side did not commit"));
+        // (It prepared before this side did, so not committed is rolled back.)
+        return m.firstCommitted ? decided(t, Action::Commit, QStringLiteral("its other side committed"))
+                                : decided(t, Action::Rollback, QStringLiteral("its other side rolled back"));
     }
     if (!p.second)
         return decided(t, Action::Leave, QStringLiteral("the other database cannot be read"));

@@ -310,7 +310,7 @@ TEST_F(ArchivePair, AMoveKilledAtEveryWriteOfItsCommitLeavesNoLimboAtTheNextStar
     // dropped the side's description: in limbo with no RDB$TRANSACTIONS row.
     EXPECT_TRUE(reasons.count("the office side's commit had begun")) << reasons.size();
     EXPECT_TRUE(reasons.count("neither side committed"));
-    EXPECT_TRUE(reasons.count("its office side committed"));
+    EXPECT_TRUE(reasons.count("its other side committed"));
 }
 
 TEST_F(ArchivePair, TheStartsOwnCommitOrRollbackKilledAtEveryWriteIsFinishedByTheNextStart)
@@ -430,7 +430,7 @@ TEST_F(ArchivePair, ABrokenPrepareOrCommitOfTheOtherSideIsJudgedByItsOwnRecord)
     ASSERT_EQ(after.size(), 1);
     EXPECT_FALSE(after[0].onFirst);
     EXPECT_EQ(after[0].advice, db::LimboTransaction::Action::Commit);
-    EXPECT_EQ(after[0].reason, "its office side committed");
+    EXPECT_EQ(after[0].reason, "its other side committed");
     const QStringList log = db::recoverPairLimbo(live, archive);
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].contains("in the archive database: committed")) << log[0].toStdString();

@@ -417,7 +417,7 @@ TEST_F(FixDialog, TheLimboOptionFindsASideInLimboThatOnlyTheEnginesListShows)
     EXPECT_TRUE(prompter.prompts[0].text.endsWith(" is in limbo in the office database: the office side's commit had "
                                                   "begun. Commit it?"))
         << prompter.prompts[0].text.toStdString();
-    EXPECT_TRUE(prompter.prompts[1].text.endsWith(" is in limbo in the archive database: its office side committed. "
+    EXPECT_TRUE(prompter.prompts[1].text.endsWith(" is in limbo in the archive database: its other side committed. "
                                                   "Commit it?"))
         << prompter.prompts[1].text.toStdString();
 
