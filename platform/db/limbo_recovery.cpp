@@ -399,6 +399,7 @@ QStringList recoverPairLimbo(const ConnectionPtr& first, const ConnectionPtr& se
                 continue;
             }
             const bool commit = t.advice == Action::Commit;
+            twoPhaseStep("settling");
             try {
                 resolveLimbo(onFirst ? first : second, t.id, commit);
                 settled = true;

@@ -53,7 +53,8 @@ private:
 // may have the process die (environment QUILLMAR_TWO_PHASE_CRASH_AT: the
 // commit's "commit-begins", "recorded", "prepared-first", "prepared-second",
 // "committed-first", "committed-second"; the recovery's "recovery-begins",
-// "settled-first" (one side of a move settled, its partner not yet); the
+// "settling" (before each commit or rollback of a limbo transaction),
+// "settled-first" (the office side's settled, the archive side's not yet); the
 // process ends at once with status 75, as if killed).
 inline constexpr const char* kTwoPhaseCrashVariable = "QUILLMAR_TWO_PHASE_CRASH_AT";
 // Passes one of those steps: the test hook is told, then the process ends

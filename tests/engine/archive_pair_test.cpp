@@ -316,8 +316,9 @@ TEST_F(ArchivePair, AMoveKilledAtEveryWriteOfItsCommitLeavesNoLimboAtTheNextStar
 TEST_F(ArchivePair, TheStartsOwnCommitOrRollbackKilledAtEveryWriteIsFinishedByTheNextStart)
 {
     // A move left in limbo at each step, then the start's own settling of it
-    // killed at each step and before each write of the engine; the start
-    // after that finishes the job.
+    // killed once the office side is settled, and before each write of the
+    // engine from its first commit or rollback on; the start after that
+    // finishes the job.
     struct Case {
         const char* command;
         const char* step;
@@ -349,7 +350,7 @@ TEST_F(ArchivePair, TheStartsOwnCommitOrRollbackKilledAtEveryWriteIsFinishedByTh
                 attachBoth();
                 EXPECT_TRUE(ended == 75 || ended == 0) << name;
             } else {
-                const test::WriteKill k = killedAtWrite("recover", QStringLiteral("recovery-begins"), n);
+                const test::WriteKill k = killedAtWrite("recover", QStringLiteral("settling"), n);
                 ASSERT_TRUE(k.status == 76 || k.status == 0) << name << " ended with " << k.status;
                 ended = k.status;
                 for (const db::LimboTransaction& t : db::pairLimbo(live, archive))
