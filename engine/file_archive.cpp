@@ -372,7 +372,7 @@ QStringList recoverArchiveMovesAtStart(const db::ConnectionPtr& office,
     try {
         archive = attachArchive();
     } catch (const std::exception&) {
-        return {}; // no archive database: no move to finish
+        // No archive database reached: the office side is looked at alone.
     }
     QStringList log;
     try {
@@ -380,7 +380,8 @@ QStringList recoverArchiveMovesAtStart(const db::ConnectionPtr& office,
     } catch (const std::exception& e) {
         log << QStringLiteral("The transactions in limbo could not be checked: ") + db::errorText(e);
     }
-    archive->detach();
+    if (archive)
+        archive->detach();
     return log;
 }
 

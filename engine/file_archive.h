@@ -61,9 +61,11 @@ struct ArchiveRun {
 // program left half done (limbo_recovery.h); the log lines of what it did,
 // none when nothing was in limbo. Each run below does this first.
 QStringList recoverArchiveMoves(const db::ConnectionPtr& office, const db::ConnectionPtr& archive);
-// The same at a program's start: an archive database that `attachArchive`
-// cannot reach has no move to finish (nothing logged); a check that fails is
-// one line of the log. The archive attachment is closed again.
+// The same at a program's start (and at every start of either program):
+// when `attachArchive` cannot reach the archive database the office side is
+// looked at alone (a limbo transaction there whose end cannot be known
+// without its partner is logged and left); a check that fails is one line
+// of the log. The archive attachment is closed again.
 QStringList recoverArchiveMovesAtStart(const db::ConnectionPtr& office,
                                        const std::function<db::ConnectionPtr()>& attachArchive);
 

@@ -232,11 +232,13 @@ void Tfrm_DatabaseFix::offerLimboResolution(const QString& dbName, unsigned char
     db::ConnectionPtr first, second;
     try {
         first = db::Connection::attach(office);
+    } catch (const std::exception&) {
+        return; // the listing above said why
+    }
+    try {
         second = db::Connection::attach(archive);
     } catch (const std::exception&) {
-        if (first)
-            first->detach();
-        return; // no archive database beside it: no move to settle
+        // No archive database beside it: the office side is looked at alone.
     }
     using Action = db::LimboTransaction::Action;
     QSet<qint64> asked;
@@ -271,7 +273,8 @@ void Tfrm_DatabaseFix::offerLimboResolution(const QString& dbName, unsigned char
     } catch (const std::exception& e) {
         LogLine(QStringLiteral("ERROR: %1").arg(db::errorText(e)));
     }
-    second->detach();
+    if (second)
+        second->detach();
     first->detach();
 }
 

@@ -174,9 +174,12 @@ QStringList addArchiveKeys(Transaction& tx)
 
 } // namespace
 
-QStringList upgradeArchiveDatabase(const ConnectionPtr& archive)
+namespace {
+
+// Runs the statements of `script` that make or index a table that `conn`
+// lacks; with `only` given, of those tables only.
+void addMissingTables(Transaction& tx, const QString& script, const QSet<QString>& only = {})
 {
-    Transaction tx(archive, TxKind::Snapshot);
     QSet<QString> present;
     for (const QVariantList& r :
          queryRows(tx, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
@@ -187,18 +190,43 @@ QStringList upgradeArchiveDatabase(const ConnectionPtr& archive)
     static const QRegularExpression target(
         QStringLiteral("^(?:/\\*.*?\\*/\\s*)*CREATE\\s+(?:TABLE\\s+(\"[^\"]+\"|\\w+)|INDEX\\s+\\w+\\s+ON\\s+(\"[^\"]+\"|\\w+))"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    for (const QString& s : splitScript(archiveSchemaSql())) {
+    for (const QString& s : splitScript(script)) {
         const QRegularExpressionMatch m = target.match(s);
         if (!m.hasMatch())
             continue;
         QString table = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
         table = table.startsWith(QLatin1Char('"')) ? table.mid(1, table.size() - 2) : table.toUpper();
-        if (present.contains(table))
+        if (present.contains(table) || (!only.isEmpty() && !only.contains(table)))
             continue;
         exec(tx, s);
         tx.commit();
     }
+}
+
+} // namespace
+
+QStringList upgradeArchiveDatabase(const ConnectionPtr& archive)
+{
+    Transaction tx(archive, TxKind::Snapshot);
+    addMissingTables(tx, archiveSchemaSql());
     return addArchiveKeys(tx);
+}
+
+void addMovePairTable(const ConnectionPtr& office)
+{
+    Transaction tx(office, TxKind::Snapshot);
+    try {
+        addMissingTables(tx, officeSchemaSql(), {kMovePairTable});
+    } catch (const std::exception&) {
+        tx.rollbackQuietly();
+        // Another program may have made it meanwhile; only its absence is an error.
+        const int made = queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
+                                    {kMovePairTable})
+                             .toInt();
+        tx.commit();
+        if (made == 0)
+            throw;
+    }
 }
 
 } // namespace qm::db

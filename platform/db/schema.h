@@ -39,4 +39,11 @@ ConnectionPtr createArchiveDatabase(const ConnectParams& p);
 // key is tried again next time. Harmless when it has them all.
 QStringList upgradeArchiveDatabase(const ConnectionPtr& archive);
 
+// The office database's table of the moves to and from the archive database
+// that are under way (two_phase_transaction.h). Not one of officeTables():
+// an office database made or backed up before it existed is whole without
+// it, and gets it from addMovePairTable before its first move.
+inline const QString kMovePairTable = QStringLiteral("TWOPHASEMOVE");
+void addMovePairTable(const ConnectionPtr& office);
+
 } // namespace qm::db

@@ -242,3 +242,15 @@ CREATE TABLE FEERUN (
 
 CREATE GENERATOR TEMPRECEIPT_NO_GEN;
 CREATE GENERATOR DOCUMENT_NO_GEN;
+
+/* The moves of files between this database and the archive database, while
+   they last: each move's two transactions and both databases, recorded and
+   committed before either side prepares (STAGE 'R'), and recorded again by
+   this side's own transaction (STAGE 'C'), so that whether this side
+   committed can be read as data. A side left in limbo is paired through it. */
+CREATE TABLE TWOPHASEMOVE (
+  FIRSTTX DOUBLE PRECISION NOT NULL, SECONDTX DOUBLE PRECISION NOT NULL, STAGE VARCHAR(1) NOT NULL,
+  FIRSTDB VARCHAR(300), SECONDDB VARCHAR(300), STARTED TIMESTAMP
+);
+CREATE INDEX TWOPHASEMOVE_FIRSTTX ON TWOPHASEMOVE (FIRSTTX);
+CREATE INDEX TWOPHASEMOVE_SECONDTX ON TWOPHASEMOVE (SECONDTX);

@@ -1,5 +1,7 @@
 #include "platform/db/two_phase_transaction.h"
 
+#include "platform/db/schema.h"
+
 #include <ibase.h>
 
 #include <unistd.h>
@@ -14,11 +16,10 @@ bool failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0;
 
 const QByteArray kNoteHeader = QByteArrayLiteral("Quillmar two-phase move");
 
-// The test seam: ends the process at the named step as a kill would.
-void crashPoint(const char* step)
+std::function<void(const char*)>& stepHook()
 {
-    if (qEnvironmentVariable(kTwoPhaseCrashVariable) == QLatin1String(step))
-        ::_exit(75);
+    static std::function<void(const char*)> hook;
+    return hook;
 }
 
 void prepare(Transaction& tx, const QByteArray& note)
@@ -38,7 +39,41 @@ void commitSide(Transaction& tx)
         throwStatus(status);
 }
 
+// The pair recorded and committed before either side prepares, and once
+// more in the first side's own transaction (see the header).
+void recordMove(Transaction& first, const TwoPhaseNote& note, const QString& firstDb, const QString& secondDb)
+{
+    const QString insert = QStringLiteral("INSERT INTO TWOPHASEMOVE (FIRSTTX, SECONDTX, STAGE, FIRSTDB, SECONDDB, "
+                                          "STARTED) VALUES (?, ?, ?, ?, ?, CURRENT_TIMESTAMP)");
+    Transaction record(first.connectionPtr(), TxKind::ReadCommitted);
+    exec(record, insert, {note.firstId, note.secondId, QStringLiteral("R"), firstDb, secondDb});
+    record.commit();
+    exec(first, insert, {note.firstId, note.secondId, QStringLiteral("C"), firstDb, secondDb});
+}
+
+// Both sides committed: the record has served. Left for the limbo recovery
+// to clear when this fails.
+void forgetMove(const ConnectionPtr& first, qint64 firstId)
+{
+    try {
+        Transaction forget(first, TxKind::ReadCommitted);
+        exec(forget, QStringLiteral("DELETE FROM TWOPHASEMOVE WHERE FIRSTTX = ?"), {firstId});
+        forget.commit();
+    } catch (const std::exception&) {
+    }
+}
+
 } // namespace
+
+void twoPhaseStep(const char* step)
+{
+    if (stepHook())
+        stepHook()(step);
+    if (qEnvironmentVariable(kTwoPhaseCrashVariable) == QLatin1String(step))
+        ::_exit(75);
+}
+
+void setTwoPhaseStepHook(std::function<void(const char*)> hook) { stepHook() = std::move(hook); }
 
 qint64 transactionId(Transaction& tx)
 {
@@ -55,19 +90,39 @@ qint64 transactionId(Transaction& tx)
     return isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(buffer + 3), length);
 }
 
-QString databaseFileName(Connection& conn)
+namespace {
+
+// Asks the engine for one item of information about the database.
+void databaseInfo(Connection& conn, char item, char* buffer, short size)
 {
-    const char items[] = {isc_info_db_id, isc_info_end};
-    char buffer[1024] = {};
+    const char items[] = {item, isc_info_end};
     ISC_STATUS_ARRAY status;
-    isc_database_info(status, conn.handle(), sizeof items, items, sizeof buffer, buffer);
+    isc_database_info(status, conn.handle(), sizeof items, items, size, buffer);
     if (failed(status))
         throwStatus(status);
+}
+
+} // namespace
+
+QString databaseFileName(Connection& conn)
+{
+    char buffer[1024] = {};
+    databaseInfo(conn, isc_info_db_id, buffer, sizeof buffer);
     // isc_info_db_id, length (2), count (1), then counted strings: the file first.
     if (buffer[0] != isc_info_db_id)
         return conn.params().database;
     const int length = static_cast<unsigned char>(buffer[4]);
     return QString::fromUtf8(buffer + 5, length);
+}
+
+QString databaseIdentity(Connection& conn)
+{
+    char buffer[64] = {};
+    databaseInfo(conn, isc_info_creation_date, buffer, sizeof buffer);
+    QString made;
+    if (buffer[0] == isc_info_creation_date && isc_vax_integer(buffer + 1, 2) == 8)
+        made = QStringLiteral("%1.%2 ").arg(isc_vax_integer(buffer + 3, 4)).arg(isc_vax_integer(buffer + 7, 4));
+    return made + databaseFileName(conn);
 }
 
 QByteArray TwoPhaseNote::encode() const
@@ -171,6 +226,12 @@ void TwoPhaseTransaction::start()
     if (m_first.active() && m_second.active())
         return;
     try {
+        if (!m_tableChecked) {
+            // An office database made before moves were recorded gets the table
+            // before anything of the move starts.
+            addMovePairTable(m_first.connectionPtr());
+            m_tableChecked = true;
+        }
         m_first.start();
         m_second.start();
     } catch (...) {
@@ -184,26 +245,31 @@ void TwoPhaseTransaction::commit()
 {
     if (!active())
         return;
+    TwoPhaseNote note;
     try {
         start();
-        TwoPhaseNote note;
+        twoPhaseStep("commit-begins");
         note.firstId = transactionId(m_first);
         note.secondId = transactionId(m_second);
         note.firstDatabase = databaseFileName(m_first.connection());
         note.secondDatabase = databaseFileName(m_second.connection());
+        recordMove(m_first, note, databaseIdentity(m_first.connection()), databaseIdentity(m_second.connection()));
+        twoPhaseStep("recorded");
         const QByteArray text = note.encode();
         prepare(m_first, text);
-        crashPoint("prepared-first");
+        twoPhaseStep("prepared-first");
         prepare(m_second, text);
-        crashPoint("prepared-second");
+        twoPhaseStep("prepared-second");
         commitSide(m_first);
     } catch (...) {
         // Nothing is committed yet: both sides go back (a prepared side too).
+        // A record made stays for the recovery, which clears it once it sees
+        // both sides ended.
         m_first.rollbackQuietly();
         m_second.rollbackQuietly();
         throw;
     }
-    crashPoint("committed-first");
+    twoPhaseStep("committed-first");
     // The first side is committed: the second must follow. Should its commit
     // fail it stays prepared, never rolled back (that would lose the move's
     // other half): the handle is let go, and the limbo recovery commits it.
@@ -213,6 +279,8 @@ void TwoPhaseTransaction::commit()
         m_second.m_handle = 0;
         throw;
     }
+    twoPhaseStep("committed-second");
+    forgetMove(m_first.connectionPtr(), note.firstId);
 }
 
 void TwoPhaseTransaction::rollback()

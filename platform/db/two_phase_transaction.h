@@ -5,11 +5,19 @@
 // so a row copied to one database and deleted from the other can never be
 // in both or in neither.
 //
-// Each side prepares with a note naming both sides' transactions (stored by
-// the engine in RDB$TRANSACTIONS), so a move cut off between the phases can
-// be finished or undone later from either database (limbo_recovery.h). The
-// order is fixed: prepare first, prepare second, commit first, commit second.
+// Before either side prepares, the pair of transactions (and both
+// databases) is recorded in the first database's TWOPHASEMOVE table and
+// committed; the first side's own transaction records it once more, so that
+// row stands exactly when the first side committed. A side left in limbo by
+// a killed program is thus paired for sure, and what became of the first
+// side is read as data (limbo_recovery.h). Each side also prepares with a
+// note naming both transactions (kept by the engine in RDB$TRANSACTIONS
+// until it commits), as moves made before that table existed did. The order
+// is fixed: record, prepare first, prepare second, commit first, commit
+// second, forget the record. The first side's commit is the decision.
 #include "platform/db/firebird.h"
+
+#include <functional>
 
 namespace qm::db {
 
@@ -38,18 +46,32 @@ public:
 private:
     Transaction m_first;
     Transaction m_second;
+    bool m_tableChecked = false;
 };
 
-// The steps of a two-phase commit at which a test may have the process die
-// (environment QUILLMAR_TWO_PHASE_CRASH_AT: "prepared-first",
-// "prepared-second" or "committed-first"; the process ends at once with
-// status 75, as if killed).
+// The steps of a two-phase commit and of the limbo recovery at which a test
+// may have the process die (environment QUILLMAR_TWO_PHASE_CRASH_AT: the
+// commit's "commit-begins", "recorded", "prepared-first", "prepared-second",
+// "committed-first", "committed-second"; the recovery's "recovery-begins",
+// "settling" (before each commit or rollback of a limbo transaction),
+// "settled-first" (the office side's settled, the archive side's not yet); the
+// process ends at once with status 75, as if killed).
 inline constexpr const char* kTwoPhaseCrashVariable = "QUILLMAR_TWO_PHASE_CRASH_AT";
+// Passes one of those steps: the test hook is told, then the process ends
+// when the variable names the step.
+void twoPhaseStep(const char* step);
+// A test's hook, told of every step (for example to arm a kill at a later
+// write of the engine). Null by default.
+void setTwoPhaseStepHook(std::function<void(const char* step)> hook);
 
 // The engine's id of a started transaction.
 qint64 transactionId(Transaction& tx);
 // The database file as the engine names it (for matching a note to a database).
 QString databaseFileName(Connection& conn);
+// What tells one database from another, also a later one made at the same
+// path (a restore): its file as the engine names it and the moment the
+// engine made it.
+QString databaseIdentity(Connection& conn);
 
 // The note a two-phase commit leaves with each prepared side.
 struct TwoPhaseNote {

@@ -1,5 +1,7 @@
 // The office database and its archive database as a pair: a move cut off by
-// a killed program is finished or undone, archiving again after the live
+// a killed program (at each step of its commit, at each write of the engine
+// inside it, or at random) is finished or undone at the next start, and so is
+// one whose recovery was itself killed; archiving again after the live
 // database went back to an earlier copy neither doubles nor loses a file's
 // rows, the archive carries the live tables' keys, and a file whose numbers
 // are taken again in the live database stays in the archive.
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <random>
 
 using namespace qm;
 using namespace qm::trust;
@@ -176,21 +180,70 @@ struct ArchivePair : ::testing::Test {
             }
         }
     }
+    // What the next start of either program does, then what it must leave:
+    // nothing in limbo on either side (as the engine lists it), every table
+    // read through, every file whole on exactly one side, no move record.
+    QStringList nextStart(const Figures& before, const QStringList& files, const std::string& what)
+    {
+        detachBoth();
+        attachBoth();
+        const QStringList log =
+            recoverArchiveMovesAtStart(live, [this] { return db::Connection::attach(archiveParams()); });
+        EXPECT_TRUE(db::limboTransactionIds(live).isEmpty()) << what << " " << log.join('|').toStdString();
+        EXPECT_TRUE(db::limboTransactionIds(archive).isEmpty()) << what << " " << log.join('|').toStdString();
+        expectWholeScans(what.c_str());
+        expectOneSideEach(before, files, what.c_str());
+        EXPECT_EQ(value(live, "SELECT COUNT(*) FROM TWOPHASEMOVE").toInt(), 0) << what;
+        return log;
+    }
+    // The command runs again to its end, and the files end where it sends them.
+    void runAgainToItsEnd(const QString& command, const Figures& before, const QStringList& files,
+                          const std::string& what)
+    {
+        const bool restoring = command == QLatin1String("restore");
+        const ArchiveRun next =
+            restoring ? restoreAllArchivedFiles(live, archive, kNow) : archiveClosedFiles(live, archive, kNow);
+        EXPECT_FALSE(next.stopped) << what;
+        for (const QString& f : files)
+            EXPECT_EQ(status(f), restoring ? kClosedStatus : kArchivedStatus) << what << " " << next.log.join('|').toStdString();
+        expectOneSideEach(before, files, what.c_str());
+    }
+    // Every file back in the live database ("restore") or in the archive
+    // ("archive"), whatever a killed run left.
+    void allTo(const QString& side)
+    {
+        if (side == QLatin1String("archive"))
+            archiveClosedFiles(live, archive, kNow);
+        else
+            restoreAllArchivedFiles(live, archive, kNow);
+    }
+    // Runs `command` in a child killed just before the engine's write `n`
+    // after `step`; the pair is let go and taken up again around it.
+    test::WriteKill killedAtWrite(const QString& command, const QString& step, long n)
+    {
+        detachBoth();
+        const test::WriteKill k = test::runArchiveCommandKilledAtWrite(office.path(), archivePath, command, step, n);
+        attachBoth();
+        return k;
+    }
 };
 
 } // namespace
 
-TEST_F(ArchivePair, AMoveKilledAtEachStepIsFinishedOrUndoneByTheNextCommand)
+TEST_F(ArchivePair, AMoveKilledAtEachStepIsFinishedOrUndoneByTheNextStart)
 {
     struct Case {
         const char* command;
         const char* step;
+        bool limbo;          // the step leaves a side in limbo
         bool firstFileMoved; // where the cut-off file belongs once settled
     };
     const Case cases[] = {
-        {"archive", "prepared-first", false},  {"archive", "prepared-second", false},
-        {"archive", "committed-first", true},  {"restore", "prepared-first", false},
-        {"restore", "prepared-second", false}, {"restore", "committed-first", true},
+        {"archive", "recorded", false, false},       {"archive", "prepared-first", true, false},
+        {"archive", "prepared-second", true, false}, {"archive", "committed-first", true, true},
+        {"archive", "committed-second", false, true}, {"restore", "recorded", false, false},
+        {"restore", "prepared-first", true, false},  {"restore", "prepared-second", true, false},
+        {"restore", "committed-first", true, true},  {"restore", "committed-second", false, true},
     };
     const QStringList files{number(1), number(2), number(3)};
     for (int n = 1; n <= 3; ++n)
@@ -207,31 +260,157 @@ TEST_F(ArchivePair, AMoveKilledAtEachStepIsFinishedOrUndoneByTheNextCommand)
         EXPECT_EQ(runKilledChild(QString::fromLatin1(c.command), QString::fromLatin1(c.step)), 75) << name;
         // Left in limbo: found, with advice, on the side the step left prepared.
         const QList<db::LimboTransaction> limbo = db::pairLimbo(live, archive);
-        ASSERT_FALSE(limbo.isEmpty()) << name;
+        EXPECT_EQ(limbo.isEmpty(), !c.limbo) << name;
         for (const db::LimboTransaction& t : limbo)
             EXPECT_NE(t.advice, db::LimboTransaction::Action::Leave) << name << " " << t.reason.toStdString();
 
-        // What the next command finds first: every file whole on one side.
-        const QStringList log = recoverArchiveMoves(live, archive);
+        // The next start: every file whole on one side.
+        const QStringList log = nextStart(before, files, name);
         EXPECT_EQ(log.size(), limbo.size()) << name << log.join('|').toStdString();
-        EXPECT_TRUE(db::pairLimbo(live, archive).isEmpty()) << name;
-        expectWholeScans(name.c_str());
-        expectOneSideEach(before, files, name.c_str());
         // The cut-off file is the first the command took.
         const bool firstArchived = status(files[0]) == kArchivedStatus;
         EXPECT_EQ(firstArchived, restoring ? !c.firstFileMoved : c.firstFileMoved) << name;
 
-        // The next command itself runs through.
-        const ArchiveRun next =
-            restoring ? restoreAllArchivedFiles(live, archive, kNow) : archiveClosedFiles(live, archive, kNow);
-        EXPECT_EQ(next.moved, c.firstFileMoved ? 2 : 3) << name;
-        expectOneSideEach(before, files, name.c_str());
+        // The command itself runs through.
+        runAgainToItsEnd(QString::fromLatin1(c.command), before, files, name);
         if (!restoring) {
             ASSERT_EQ(restoreAllArchivedFiles(live, archive, kNow).moved, 3) << name;
         }
         for (const QString& f : files)
             ASSERT_EQ(status(f), kClosedStatus) << name;
     }
+}
+
+TEST_F(ArchivePair, AMoveKilledAtEveryWriteOfItsCommitLeavesNoLimboAtTheNextStart)
+{
+    // Killed inside the engine too: before each of its page writes from the
+    // moment the move is recorded to the command's end.
+    const QStringList files{number(1)};
+    closedFile(1);
+    const Figures before = figures(live, files);
+    std::set<QString> reasons; // what the kills left in limbo, as the recovery judged it
+    for (const QString& command : {QStringLiteral("archive"), QStringLiteral("restore")}) {
+        const bool restoring = command == QLatin1String("restore");
+        for (long n = 0;; ++n) {
+            ASSERT_LT(n, 2000) << command.toStdString() << ": the command never ran to its end";
+            const std::string name = command.toStdString() + " killed at write " + std::to_string(n);
+            allTo(restoring ? QStringLiteral("archive") : QStringLiteral("restore"));
+            const test::WriteKill k = killedAtWrite(command, QStringLiteral("recorded"), n);
+            ASSERT_TRUE(k.status == 76 || k.status == 0) << name << " ended with " << k.status;
+            for (const db::LimboTransaction& t : db::pairLimbo(live, archive))
+                reasons.insert(t.reason);
+            nextStart(before, files, name);
+            runAgainToItsEnd(command, before, files, name);
+            if (k.status == 0)
+                break;
+        }
+    }
+    allTo(QStringLiteral("restore"));
+    // Among them the engine's commit of the office side cut off after it
+    // dropped the side's description: in limbo with no RDB$TRANSACTIONS row.
+    EXPECT_TRUE(reasons.count("the office side's commit had begun")) << reasons.size();
+    EXPECT_TRUE(reasons.count("neither side committed"));
+    EXPECT_TRUE(reasons.count("its other side committed"));
+}
+
+TEST_F(ArchivePair, TheStartsOwnCommitOrRollbackKilledAtEveryWriteIsFinishedByTheNextStart)
+{
+    // A move left in limbo at each step, then the start's own settling of it
+    // killed once the office side is settled, and before each write of the
+    // engine from its first commit or rollback on; the start after that
+    // finishes the job.
+    struct Case {
+        const char* command;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"archive", "prepared-first"}, {"archive", "prepared-second"}, {"archive", "committed-first"},
+        {"restore", "prepared-first"}, {"restore", "prepared-second"}, {"restore", "committed-first"},
+    };
+    const QStringList files{number(1)};
+    closedFile(1);
+    const Figures before = figures(live, files);
+    std::set<QString> reasons; // what the killed recoveries left in limbo, as the next one judged it
+    for (const Case& c : cases) {
+        const QString command = QString::fromLatin1(c.command);
+        const bool restoring = command == QLatin1String("restore");
+        for (long n = -1;; ++n) {
+            ASSERT_LT(n, 500) << c.command << " " << c.step << ": the recovery never ran to its end";
+            const std::string name =
+                std::string(c.command) + " killed " + c.step + ", its recovery killed " +
+                (n < 0 ? std::string("once a side is settled") : "at write " + std::to_string(n));
+            allTo(restoring ? QStringLiteral("archive") : QStringLiteral("restore"));
+            ASSERT_EQ(runKilledChild(command, QString::fromLatin1(c.step)), 75) << name;
+            ASSERT_FALSE(db::limboTransactionIds(live).isEmpty() && db::limboTransactionIds(archive).isEmpty())
+                << name;
+            int ended = 0;
+            if (n < 0) {
+                detachBoth();
+                ended = test::runKilledArchiveCommand(office.path(), archivePath, "recover", "settled-first");
+                attachBoth();
+                EXPECT_TRUE(ended == 75 || ended == 0) << name;
+            } else {
+                const test::WriteKill k = killedAtWrite("recover", QStringLiteral("settling"), n);
+                ASSERT_TRUE(k.status == 76 || k.status == 0) << name << " ended with " << k.status;
+                ended = k.status;
+                for (const db::LimboTransaction& t : db::pairLimbo(live, archive))
+                    reasons.insert(t.reason);
+            }
+            nextStart(before, files, name);
+            runAgainToItsEnd(command, before, files, name);
+            if (n >= 0 && ended == 0)
+                break;
+        }
+    }
+    allTo(QStringLiteral("restore"));
+    // Among them the engine's rollback of the office side cut off after it
+    // marked the side's description rolled back, the inventory still limbo.
+    EXPECT_TRUE(reasons.count("the office side's rollback had begun")) << reasons.size();
+}
+
+TEST_F(ArchivePair, RandomKillsOfArchiveAndRestoreAllLeaveNoLimboAtTheNextStart)
+{
+    const QStringList files{number(1), number(2), number(3)};
+    for (int n = 1; n <= 3; ++n)
+        closedFile(n);
+    const Figures before = figures(live, files);
+    // Each command's writes from its first commit to its end, counted once.
+    std::map<QString, long> writes;
+    for (const QString& command : {QStringLiteral("archive"), QStringLiteral("restore")}) {
+        const test::WriteKill whole = killedAtWrite(command, QStringLiteral("commit-begins"), -1);
+        ASSERT_EQ(whole.status, 0) << command.toStdString();
+        ASSERT_GT(whole.writes, 0) << command.toStdString();
+        writes[command] = whole.writes;
+    }
+    allTo(QStringLiteral("restore"));
+    std::mt19937 random(20261213);
+    for (int run = 0; run < 20; ++run) {
+        const QString command = run % 2 == 0 ? QStringLiteral("archive") : QStringLiteral("restore");
+        const long n = std::uniform_int_distribution<long>(0, writes[command] - 1)(random);
+        const std::string name = "run " + std::to_string(run) + ": " + command.toStdString() + " killed at write " +
+                                 std::to_string(n);
+        allTo(command == QLatin1String("restore") ? QStringLiteral("archive") : QStringLiteral("restore"));
+        const test::WriteKill k = killedAtWrite(command, QStringLiteral("commit-begins"), n);
+        ASSERT_TRUE(k.status == 76 || k.status == 0) << name << " ended with " << k.status;
+        nextStart(before, files, name);
+        runAgainToItsEnd(command, before, files, name);
+    }
+    allTo(QStringLiteral("restore"));
+}
+
+TEST_F(ArchivePair, AStartWithoutTheArchiveLeavesTheOfficeSideForTheStartThatHasIt)
+{
+    closedFile(1);
+    const Figures before = figures(live, {number(1)});
+    EXPECT_EQ(runKilledChild("archive", "prepared-second"), 75);
+    const QStringList alone =
+        recoverArchiveMovesAtStart(live, []() -> db::ConnectionPtr { throw db::DbError("no archive"); });
+    ASSERT_EQ(alone.size(), 1) << alone.join('|').toStdString();
+    EXPECT_EQ(alone[0], QStringLiteral("Transaction %1 in limbo in the office database: left as it is (the other "
+                                       "database cannot be read)")
+                            .arg(db::limboTransactionIds(live).value(0)));
+    nextStart(before, {number(1)}, "with the archive");
+    EXPECT_EQ(status(number(1)), kClosedStatus);
 }
 
 TEST_F(ArchivePair, ABrokenPrepareOrCommitOfTheOtherSideIsJudgedByItsOwnRecord)

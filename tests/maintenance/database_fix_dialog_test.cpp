@@ -8,6 +8,7 @@
 #include "platform/ini/ini_location.h"
 #include "platform/ini/protected_settings.h"
 #include "platform/ui/modal_result.h"
+#include "platform/db/limbo_recovery.h"
 #include "platform/db/schema.h"
 #include "support/archive_crash.h"
 #include "support/scripted_prompter.h"
@@ -71,6 +72,17 @@ struct FixDialog : ::testing::Test {
             LogLine(QStringLiteral("run %1").arg(runs));
             return !job.BeforeService || job.BeforeService();
         });
+    }
+    // The dialog set to list and settle limbo transactions of `path`, its
+    // profile naming the archive database.
+    void limboChoiceOn(const QString& path, const QString& archivePath)
+    {
+        IniFile(iniPath(QStringLiteral("QUILLMAR.INI")))
+            .writeString(QStringLiteral("Quillmar"), QStringLiteral("ArchivePath"), archivePath);
+        dialog->fDBName->setText(path);
+        dialog->fProtocol->setCurrentIndex(ProtocolLocal);
+        dialog->repCopy->setChecked(false);
+        dialog->chkRP[0]->setChecked(true); // limbo transactions
     }
     void TearDown() override
     {
@@ -348,32 +360,32 @@ TEST_F(FixDialog, TheSecurityCopyIsPrivateAndFollowsNoLink)
     EXPECT_EQ(prompter.lastText(), QStringLiteral("Database Check/Fix complete!"));
 }
 
+// An office database with one closed file that may be archived, and its
+// archive database beside it; both let go. Returns the archive's path.
+QString officeWithArchive(test::TempDatabase& t)
+{
+    const QString archivePath = t.dir() + QStringLiteral("/archive.fdb");
+    db::ConnectParams p;
+    p.database = archivePath;
+    db::createArchiveDatabase(p)->detach();
+    db::Transaction tx(t.conn(), db::TxKind::Snapshot);
+    db::exec(tx, "UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(QDate(2024, 6, 30), QTime(0, 0))});
+    db::exec(tx, "INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('         1', 'Closed')");
+    db::exec(tx, "INSERT INTO LEDGER (FILENUMBER, SEQNO, LDATETIME, CR_AMOUNT, DB_AMOUNT) VALUES "
+                 "('         1', 1, ?, 10, 10)",
+             {QDateTime(QDate(2024, 6, 1), QTime(9, 0))});
+    tx.commit();
+    t.conn()->detach();
+    return archivePath;
+}
+
 TEST_F(FixDialog, TheLimboOptionOffersEachTransactionOfAKilledArchiveMove)
 {
     test::TempDatabase t;
-    const QString archivePath = t.dir() + QStringLiteral("/archive.fdb");
-    {
-        db::ConnectParams p;
-        p.database = archivePath;
-        db::createArchiveDatabase(p)->detach();
-        db::Transaction tx(t.conn(), db::TxKind::Snapshot);
-        db::exec(tx, "UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(QDate(2024, 6, 30), QTime(0, 0))});
-        db::exec(tx, "INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('         1', 'Closed')");
-        db::exec(tx, "INSERT INTO LEDGER (FILENUMBER, SEQNO, LDATETIME, CR_AMOUNT, DB_AMOUNT) VALUES "
-                     "('         1', 1, ?, 10, 10)",
-                 {QDateTime(QDate(2024, 6, 1), QTime(9, 0))});
-        tx.commit();
-    }
-    t.conn()->detach();
+    const QString archivePath = officeWithArchive(t);
     // Both sides prepared, neither committed.
     ASSERT_EQ(test::runKilledArchiveCommand(t.path(), archivePath, "archive", "prepared-second"), 75);
-    // The dialog's profile names the archive database.
-    IniFile(iniPath(QStringLiteral("QUILLMAR.INI"))).writeString(QStringLiteral("Quillmar"), QStringLiteral("ArchivePath"),
-                                                                 archivePath);
-    dialog->fDBName->setText(t.path());
-    dialog->fProtocol->setCurrentIndex(ProtocolLocal);
-    dialog->repCopy->setChecked(false);
-    dialog->chkRP[0]->setChecked(true); // limbo transactions
+    limboChoiceOn(t.path(), archivePath);
 
     // The office side is kept for now; the archive side is rolled back.
     prompter.answer(BtnNo).answer(BtnYes);
@@ -441,4 +453,61 @@ TEST(PasswordDialog, MaskedEntry)
     d.OKBtn->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.password(), QStringLiteral("secret"));
+}
+
+TEST_F(FixDialog, TheLimboOptionFindsASideInLimboThatOnlyTheEnginesListShows)
+{
+    // The archive move killed inside the engine's commit of its office side,
+    // once the engine had dropped that side's description: RDB$TRANSACTIONS
+    // has no row for it, the transaction inventory still says limbo. The
+    // write at which that happens is found by killing at each in turn.
+    test::TempDatabase t;
+    const QString archivePath = officeWithArchive(t);
+    const QString officeCopy = t.dir() + "/office-before.fdb", archiveCopy = t.dir() + "/archive-before.fdb";
+    ASSERT_TRUE(QFile::copy(t.path(), officeCopy) && QFile::copy(archivePath, archiveCopy));
+    bool found = false;
+    for (long n = 0; n < 300 && !found; ++n) {
+        QFile::remove(t.path());
+        QFile::remove(archivePath);
+        ASSERT_TRUE(QFile::copy(officeCopy, t.path()) && QFile::copy(archiveCopy, archivePath));
+        const test::WriteKill k = test::runArchiveCommandKilledAtWrite(t.path(), archivePath, "archive", "recorded", n);
+        ASSERT_EQ(k.status, 76) << "the move ran to its end before such a write";
+        const db::ConnectionPtr office = db::Connection::attach(t.params());
+        for (qint64 id : db::limboTransactionIds(office)) {
+            db::Transaction tx(office, db::TxKind::ReadOnly);
+            found = found || db::queryValue(tx, "SELECT COUNT(*) FROM RDB$TRANSACTIONS WHERE RDB$TRANSACTION_ID = ?",
+                                            {id}).toInt() == 0;
+        }
+        office->detach();
+    }
+    ASSERT_TRUE(found);
+
+    limboChoiceOn(t.path(), archivePath);
+    prompter.answer(BtnYes).answer(BtnYes);
+    dialog->btnRepair->click();
+    ASSERT_GE(prompter.prompts.size(), 2u);
+    EXPECT_TRUE(prompter.prompts[0].text.endsWith(" is in limbo in the office database: the office side's commit had "
+                                                  "begun. Commit it?"))
+        << prompter.prompts[0].text.toStdString();
+    EXPECT_TRUE(prompter.prompts[1].text.endsWith(" is in limbo in the archive database: its other side committed. "
+                                                  "Commit it?"))
+        << prompter.prompts[1].text.toStdString();
+
+    // The file moved whole, and the live tables read through again.
+    const db::ConnectionPtr office = db::Connection::attach(t.params());
+    db::ConnectParams a;
+    a.database = archivePath;
+    a.dialect = 3;
+    const db::ConnectionPtr archive = db::Connection::attach(a);
+    EXPECT_TRUE(db::limboTransactionIds(office).isEmpty());
+    EXPECT_TRUE(db::limboTransactionIds(archive).isEmpty());
+    db::Transaction tx(office, db::TxKind::ReadOnly);
+    EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM LEDGER").toInt(), 0);
+    EXPECT_EQ(db::queryValue(tx, "SELECT STATUS FROM TFILE").toString().trimmed(), "Archived");
+    tx.commit();
+    db::Transaction atx(archive, db::TxKind::ReadOnly);
+    EXPECT_EQ(db::queryValue(atx, "SELECT COUNT(*) FROM LEDGER").toInt(), 1);
+    atx.commit();
+    archive->detach();
+    office->detach();
 }

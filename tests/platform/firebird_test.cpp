@@ -73,6 +73,7 @@ TEST(Schema, TablesColumnsAndGeneratorsAreThoseOfTheOfficeDatabase)
                                        "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1"))
         tables << r[0].toString();
     QStringList expected = officeTables();
+    expected << kMovePairTable; // the moves to the archive under way, not office data
     expected.sort();
     EXPECT_EQ(tables, expected);
 

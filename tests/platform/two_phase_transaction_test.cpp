@@ -1,10 +1,13 @@
 // One transaction over the office database and an archive database: both
 // sides commit together, or neither keeps anything.
+#include "platform/db/limbo_recovery.h"
 #include "platform/db/schema.h"
 #include "platform/db/two_phase_transaction.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace qm;
 using namespace qm::db;
@@ -78,4 +81,41 @@ TEST_F(TwoDatabases, AFailedStatementOnOneSideLeavesTheOtherUntouchedAfterRollba
     tx.rollback();
     EXPECT_EQ(officeRows(), 1);
     EXPECT_EQ(archiveRows(), 0);
+}
+
+TEST_F(TwoDatabases, ThePairIsRecordedBeforeEitherSidePreparesAndForgottenOnceBothCommitted)
+{
+    // An office database made before moves were recorded gets the table.
+    {
+        office.conn()->dropStatementCache();
+        Transaction drop(office.conn(), TxKind::Snapshot);
+        exec(drop, "DROP TABLE TWOPHASEMOVE");
+        drop.commit();
+    }
+    auto records = [&](const char* stage) {
+        Transaction t(office.conn(), TxKind::ReadOnly);
+        startSkippingLimbo(t); // a prepared side's rows are not read
+        return queryValue(t, "SELECT COUNT(*) FROM TWOPHASEMOVE WHERE STAGE = ?", {stage}).toInt();
+    };
+    std::map<std::string, std::pair<int, int>> seen; // step: committed 'R' rows, committed 'C' rows
+    qint64 firstId = 0, secondId = 0;
+    setTwoPhaseStepHook([&](const char* step) { seen[step] = {records("R"), records("C")}; });
+    {
+        TwoPhaseTransaction tx(office.conn(), archive);
+        move(tx);
+        firstId = transactionId(tx.first());
+        secondId = transactionId(tx.second());
+        tx.commit();
+    }
+    setTwoPhaseStepHook(nullptr);
+    using Counts = std::pair<int, int>;
+    EXPECT_EQ(seen["commit-begins"], Counts(0, 0));
+    EXPECT_EQ(seen["recorded"], Counts(1, 0)); // the first side's own copy is not committed yet
+    EXPECT_EQ(seen["prepared-second"], Counts(1, 0));
+    EXPECT_EQ(seen["committed-first"], Counts(1, 1));
+    EXPECT_EQ(seen["committed-second"], Counts(1, 1));
+    EXPECT_EQ(records("R") + records("C"), 0);
+    EXPECT_EQ(officeRows(), 0);
+    EXPECT_EQ(archiveRows(), 1);
+    EXPECT_NE(firstId, secondId);
 }

@@ -4,8 +4,12 @@
 #include "platform/db/two_phase_transaction.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 
+#include <cstdio>
+#include <dlfcn.h>
 #include <ibase.h>
 #include <unistd.h>
 
@@ -17,32 +21,101 @@ namespace {
 const char* const kChildOffice = "QUILLMAR_TEST_CHILD_OFFICE";
 const char* const kChildArchive = "QUILLMAR_TEST_CHILD_ARCHIVE";
 const char* const kChildCommand = "QUILLMAR_TEST_CHILD_COMMAND";
+const char* const kChildArmStep = "QUILLMAR_TEST_CHILD_ARM_STEP";
+const char* const kChildKillAtWrite = "QUILLMAR_TEST_CHILD_KILL_AT_WRITE";
+const char* const kWritesLine = "writes after the step: ";
+
+struct Child {
+    int status = -1;
+    QString output;
+};
+
+Child runChild(const QProcessEnvironment& extra)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& k : extra.keys())
+        env.insert(k, extra.value(k));
+    // The engine's shared memory of the child's own: one killed while it
+    // held a lock there cannot stop this process's next attach.
+    QTemporaryDir lock(QDir::tempPath() + QStringLiteral("/quillmar-child-lock-XXXXXX"));
+    env.insert("FIREBIRD_LOCK", lock.path());
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ArchiveChild.RunsTheCommand"});
+    EXPECT_TRUE(child.waitForFinished(120000)) << "the child did not end within two minutes";
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1,
+            QString::fromLocal8Bit(child.readAllStandardOutput())};
+}
+
+QProcessEnvironment commandEnvironment(const QString& office, const QString& archive, const QString& command)
+{
+    QProcessEnvironment env;
+    env.insert(kChildOffice, office);
+    env.insert(kChildArchive, archive);
+    env.insert(kChildCommand, command);
+    return env;
+}
+
 } // namespace
 
 int runKilledArchiveCommand(const QString& office, const QString& archive, const QString& command,
                             const QString& step)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildOffice, office);
-    env.insert(kChildArchive, archive);
-    env.insert(kChildCommand, command);
+    QProcessEnvironment env = commandEnvironment(office, archive, command);
     env.insert(db::kTwoPhaseCrashVariable, step);
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ArchiveChild.RunsTheCommand"});
-    EXPECT_TRUE(child.waitForFinished(120000));
-    return child.exitCode();
+    return runChild(env).status;
+}
+
+WriteKill runArchiveCommandKilledAtWrite(const QString& office, const QString& archive, const QString& command,
+                                         const QString& step, long write)
+{
+    QProcessEnvironment env = commandEnvironment(office, archive, command);
+    env.insert(kChildArmStep, step);
+    env.insert(kChildKillAtWrite, QString::number(write));
+    env.insert("LD_PRELOAD", QStringLiteral(QUILLMAR_WRITE_KILL_LIBRARY));
+    // A sanitized build wants its own run-time first; the preloaded library
+    // only stands in front of the engine's writes.
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ':') + "verify_asan_link_order=0");
+    const Child c = runChild(env);
+    WriteKill k;
+    k.status = c.status;
+    const qsizetype at = c.output.indexOf(kWritesLine);
+    if (at >= 0)
+        k.writes = c.output.mid(at + qsizetype(strlen(kWritesLine))).section('\n', 0, 0).trimmed().toLong();
+    return k;
 }
 
 } // namespace qm::test
 
 // The child's side: runs the command it is told and is ended by the
-// two-phase commit's seam. Skipped in an ordinary run.
+// two-phase commit's seam or the preloaded write kill. Skipped in an
+// ordinary run.
 TEST(ArchiveChild, RunsTheCommand)
 {
     using namespace qm;
     if (!qEnvironmentVariableIsSet(test::kChildCommand))
         GTEST_SKIP() << "run by the crash tests only";
+    using Arm = void (*)(long);
+    using Count = long (*)();
+    const Arm arm = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "quillmar_write_kill_arm"));
+    const Count count = reinterpret_cast<Count>(dlsym(RTLD_DEFAULT, "quillmar_write_kill_count"));
+    const QByteArray armStep = qgetenv(test::kChildArmStep);
+    bool armed = false;
+    if (!armStep.isEmpty()) {
+        ASSERT_TRUE(arm && count) << "the write kill library is not preloaded";
+        const long at = qEnvironmentVariable(test::kChildKillAtWrite).toLong();
+        db::setTwoPhaseStepHook([&armed, arm, at, armStep](const char* step) {
+            if (!armed && armStep == step) {
+                armed = true;
+                arm(at);
+            }
+        });
+    }
     db::ConnectParams o;
     o.database = qEnvironmentVariable(test::kChildOffice);
     db::ConnectParams a;
@@ -72,10 +145,19 @@ TEST(ArchiveChild, RunsTheCommand)
         ASSERT_FALSE(status[0] == 1 && status[1] != 0);
         ::_exit(75);
     }
-    if (command == QLatin1String("archive"))
-        trust::archiveClosedFiles(office, archive, now);
-    else
-        trust::restoreAllArchivedFiles(office, archive, now);
-    archive->detach();
+    if (command == QLatin1String("recover")) {
+        // The start's own check; it attaches the archive itself.
+        archive->detach();
+        trust::recoverArchiveMovesAtStart(office, [&] { return db::Connection::attach(a); });
+    } else {
+        if (command == QLatin1String("archive"))
+            trust::archiveClosedFiles(office, archive, now);
+        else
+            trust::restoreAllArchivedFiles(office, archive, now);
+        archive->detach();
+    }
     office->detach();
+    if (armed)
+        std::printf("%s%ld\n", test::kWritesLine, count());
+    std::fflush(stdout);
 }

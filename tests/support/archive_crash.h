@@ -2,9 +2,10 @@
 // A program killed in the middle of moving a file between the office
 // database and its archive database: the test binary runs itself as a
 // child (the test ArchiveChild.RunsTheCommand, which comes with this helper)
-// that starts an archive command and dies at the named step of its first
-// file's two-phase commit ("prepared-first", "prepared-second",
-// "committed-first"), as a kill -9 would leave it.
+// that starts an archive command and dies as a kill -9 would leave it,
+// either at a named step of the two-phase commit or of the limbo recovery
+// (two_phase_transaction.h), or inside the engine, just before its N-th
+// write of a database page after such a step.
 //
 // The embedded engine lets one process at a time open a file: the caller
 // lets go of both databases before, and attaches again after.
@@ -13,12 +14,23 @@
 namespace qm::test {
 
 // `command` is "archive" (Archive Closed Files), "restore" (Restore All
-// Archived Files) or "legacy" (every closed file set "Archived" and a row
-// put in the archive's TFILE through one handle over both databases, as
-// moves were once made, killed once both are prepared; `step` is then not
-// used); `archive` the archive database's path. Returns the child's exit
-// status (75 when the seam ended it).
+// Archived Files), "recover" (the limbo check every start of either program
+// makes) or "legacy" (every closed file set "Archived" and a row put in the
+// archive's TFILE through one handle over both databases, as moves were once
+// made, killed once both are prepared; `step` is then not used); `archive`
+// the archive database's path. Returns the child's exit status: 75 when the
+// step seam ended it, 0 when the command ran to its end.
 int runKilledArchiveCommand(const QString& office, const QString& archive, const QString& command,
                             const QString& step);
+
+struct WriteKill {
+    int status = -1; // 76: ended at the chosen write; 0: the command ran to its end
+    long writes = 0; // when it ran to its end: the writes it made after the step
+};
+// The same, killed just before the engine's write number `write` (0 is the
+// first) counted from the first time the command passes `step`; a negative
+// `write` lets the command run through and counts its writes.
+WriteKill runArchiveCommandKilledAtWrite(const QString& office, const QString& archive, const QString& command,
+                                         const QString& step, long write);
 
 } // namespace qm::test
