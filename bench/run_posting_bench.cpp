@@ -166,7 +166,7 @@ void largeRunRound(Figures& f)
     std::string error;
     std::thread receipts([&] {
         try {
-            while (!stop) {
+            while (!stop && !qEnvironmentVariableIsSet("RUNS_NO_RECEIPTS")) {
                 (other.receipt() ? posted : refused)++;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }

@@ -328,12 +328,13 @@ AccountFromDay ReadAccountFromDay(db::Transaction& tx, const QString& fileNumber
 
 std::vector<PostedRow> RowsPostedSince(db::Transaction& tx, int lastSeqNo, const QString& account)
 {
-    // The plan keeps the lookup on the index on SEQNO: the rows posted since
-    // are few, an account's history may be long.
+    // The plan keeps the lookup on a range of the index on SEQNO: the rows
+    // posted since are few, an account's history may be long. (They are
+    // added in any order: only end-of-day balances count.)
     const QString columns = QStringLiteral("SELECT FILENUMBER, LDATETIME, ROUND(CR_AMOUNT * 100, 0), "
                                            "ROUND(DB_AMOUNT * 100, 0) FROM LEDGER WHERE SEQNO > ?");
-    const QString order = QStringLiteral(" PLAN (LEDGER ORDER UQ_LEDGER_SEQNO) ORDER BY SEQNO");
-    db::Statement st(tx, account.isEmpty() ? columns + order : columns + QStringLiteral(" AND FILENUMBER = ?") + order);
+    const QString plan = QStringLiteral(" PLAN (LEDGER INDEX (UQ_LEDGER_SEQNO))");
+    db::Statement st(tx, account.isEmpty() ? columns + plan : columns + QStringLiteral(" AND FILENUMBER = ?") + plan);
     st.execute(account.isEmpty() ? QVariantList{lastSeqNo} : QVariantList{lastSeqNo, account});
     std::vector<PostedRow> rows;
     while (st.next()) {
@@ -357,14 +358,22 @@ LedgerMark MarkLedger(db::Transaction& tx)
     return {rows.first().value(0).toInt(), rows.first().value(1).toInt(), !rows.first().value(2).isNull()};
 }
 
-MarkedRead ReadMarked(db::Transaction& tx, const std::function<void()>& read)
+MarkedRead ReadMarked(db::Transaction& tx, const std::function<void(db::Transaction&)>& read)
 {
     MarkedRead m{MarkLedger(tx), false};
-    read();
+    read(tx);
     // A read-committed transaction sees each posting as it commits: what
     // was read is the ledger at the mark only if none committed meanwhile
     // (every posting with rows raises the counter; a reversal counts).
-    m.exact = m.mark.tellsNewRows() && (tx.kind() == db::TxKind::Snapshot || MarkLedger(tx) == m.mark);
+    if (tx.kind() == db::TxKind::Snapshot || MarkLedger(tx) == m.mark) {
+        m.exact = m.mark.tellsNewRows();
+        return m;
+    }
+    db::Transaction snapshot(tx.connectionPtr(), db::TxKind::Snapshot);
+    m.mark = MarkLedger(snapshot);
+    read(snapshot);
+    snapshot.commit();
+    m.exact = m.mark.tellsNewRows();
     return m;
 }
 
@@ -413,7 +422,7 @@ BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::option
     BalanceNote note;
     note.account = account;
     note.day = day;
-    const MarkedRead marked = ReadMarked(tx, [&] { readNoteBalance(tx, note); });
+    const MarkedRead marked = ReadMarked(tx, [&](db::Transaction& t) { readNoteBalance(t, note); });
     note.mark = marked.mark;
     note.exact = marked.exact;
     return note;

@@ -211,15 +211,17 @@ struct LedgerMark {
 // in between then makes what was read look stale, never fresh.
 LedgerMark MarkLedger(db::Transaction& tx);
 
-// Runs `read` (balances read in `tx`) after marking the ledger. `exact`
-// when what `read` saw is the ledger at the mark: `tx` is a snapshot, or
-// the mark read again after it is unchanged (nothing posted or reversed
-// meanwhile), and the mark tells the rows posted after it.
+// Runs `read` (balances read in the transaction it is given, from scratch
+// each time) after marking the ledger, so that what it saw is the ledger at
+// the mark (`exact`, when the mark also tells the rows posted after it). In
+// `tx` when it is a snapshot, or when the mark read again after it is
+// unchanged (nothing posted or reversed meanwhile); else once more in a
+// snapshot of its own on `tx`'s attachment.
 struct MarkedRead {
     LedgerMark mark;
     bool exact = false;
 };
-MarkedRead ReadMarked(db::Transaction& tx, const std::function<void()>& read);
+MarkedRead ReadMarked(db::Transaction& tx, const std::function<void(db::Transaction&)>& read);
 
 // A row posted after a mark: its account, date-time (invalid: none) and
 // credit less debit.
@@ -229,8 +231,8 @@ struct PostedRow {
     Money amount;
 };
 // The rows with a SEQNO above `lastSeqNo` (of `account` alone unless it is
-// empty), in SEQNO order, through the index on SEQNO: what it costs depends
-// on the rows posted since, not on the ledger's history.
+// empty), through the index on SEQNO: what it costs depends on the rows
+// posted since, not on the ledger's history.
 std::vector<PostedRow> RowsPostedSince(db::Transaction& tx, int lastSeqNo, const QString& account = {});
 
 // A balance that an overdraw rule rests on, as computed before the CONTROL

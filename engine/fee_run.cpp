@@ -138,8 +138,10 @@ FeeComputation ComputeFeeRun(db::Transaction& tx, const FeeDefinition& fee, cons
 {
     QHash<QString, Money> lowest;
     QHash<QString, AccountFromDay> seen;
-    const MarkedRead marked = ReadMarked(tx, [&] {
-        ReadAccountsFromDay(tx, dateStamp, [&](AccountFromDay& a) {
+    const MarkedRead marked = ReadMarked(tx, [&](db::Transaction& t) {
+        lowest.clear();
+        seen.clear();
+        ReadAccountsFromDay(t, dateStamp, [&](AccountFromDay& a) {
             const QString account = a.account;
             lowest.insert(account, lowestBalanceFrom(a));
             seen.insert(account, std::move(a));
