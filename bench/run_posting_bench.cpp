@@ -136,6 +136,7 @@ struct Workstation {
 struct Figures {
     std::vector<double> lockMs;
     int refused = 0, posted = 0, charged = 0, rows = 0;
+    int runsRefused = 0; // runs that could not take the lock in their attempts
 };
 
 double median(std::vector<double> v)
@@ -166,7 +167,7 @@ void largeRunRound(Figures& f)
     std::string error;
     std::thread receipts([&] {
         try {
-            while (!stop && !qEnvironmentVariableIsSet("RUNS_NO_RECEIPTS")) {
+            while (!stop) {
                 (other.receipt() ? posted : refused)++;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
@@ -182,8 +183,12 @@ void largeRunRound(Figures& f)
     receipts.join();
     if (!error.empty())
         throw std::runtime_error(error);
-    if (!d.isDone())
-        throw std::runtime_error("the fee run failed: " + d.text.toStdString());
+    if (!d.isDone()) {
+        if (p.lockHeldNs > 0)
+            throw std::runtime_error("the fee run failed: " + d.text.toStdString());
+        ++f.runsRefused; // every attempt met the lock
+        return;
+    }
     f.lockMs.push_back(p.lockHeldNs / 1e6);
     f.refused += refused;
     f.posted += posted;
@@ -279,6 +284,7 @@ int main(int argc, char** argv)
         std::printf("ratio large-run-lock %.2fx (%.1f ms vs %.0f ms)\n", lockMs / receiptWaitMs, lockMs,
                     receiptWaitMs);
         std::printf("receipts refused during the runs: %d of %d\n", f.refused, f.refused + f.posted);
+        std::printf("runs refused for the lock: %d of %d\n", f.runsRefused, n);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "run_posting_bench: %s\n", e.what());
         return 1;

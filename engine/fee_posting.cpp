@@ -6,8 +6,6 @@
 #include "platform/text/format.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <QElapsedTimer>
 #include <stdexcept>
 
 namespace qm::trust {
@@ -61,7 +59,7 @@ QHash<QString, Money> movedBalances(PostingContext& ctx, const FeeComputation& r
     QHash<QString, Money> moved;
     if (!run.mark || now.reversedRuns != run.mark->reversedRuns || !run.mark->tellsNewRows() ||
         !now.tellsNewRows()) {
-        const QHash<QString, Money> all = LowestBalancesFrom(ctx.ledgerTx(), dateStamp);
+        const QHash<QString, Money> all = LowestBalancesFrom(ctx.tx(), dateStamp);
         for (const FeeLine& line : run.lines)
             if (line.charged)
                 moved.insert(line.file.fileNumber, all.value(line.file.fileNumber));
@@ -70,7 +68,7 @@ QHash<QString, Money> movedBalances(PostingContext& ctx, const FeeComputation& r
     if (now.lastSeqNo == run.mark->lastSeqNo)
         return moved;
     QHash<QString, AccountFromDay> touched;
-    for (const PostedRow& r : RowsPostedSince(ctx.ledgerTx(), run.mark->lastSeqNo)) {
+    for (const PostedRow& r : RowsPostedSince(ctx.tx(), run.mark->lastSeqNo)) {
         auto it = touched.find(r.account);
         if (it == touched.end()) {
             const auto seen = run.chargedSeen.find(r.account);
@@ -91,9 +89,7 @@ void FeeRunPosting::write(PostingContext& ctx, const RunJournalRows& rows)
 {
     // The balances may have moved since the run was computed: each charge
     // must still be covered from the Ledger Date Stamp onward.
-    QElapsedTimer dbgM; dbgM.start();
     const QHash<QString, Money> moved = movedBalances(ctx, run, dateStamp);
-    if (qEnvironmentVariableIsSet("DEBUGRUNS")) fprintf(stderr, "DBG moved %.1f ms (%lld)\n", dbgM.nsecsElapsed() / 1e6, (long long)moved.size());
     if (!moved.isEmpty()) {
         for (const FeeLine& line : run.lines) {
             if (!line.charged)
@@ -110,14 +106,11 @@ void FeeRunPosting::write(PostingContext& ctx, const RunJournalRows& rows)
     // FEEPOST may lag behind the runs stored (a database brought over from
     // an earlier version numbered runs without it): a new run is numbered
     // above every one of them, so no two runs share a number.
-    if (qEnvironmentVariableIsSet("DEBUGRUNS")) fprintf(stderr, "DBG counters %.1f ms\n", dbgM.nsecsElapsed() / 1e6);
     const int stored = db::queryValue(ctx.tx(), QStringLiteral("SELECT MAX(FEEPOSTNO) FROM FEERUN")).toInt();
     runNo = std::max(ctx.control().value(counterColumn(Counter::FeeRun)).toInt(), stored) + 1;
     ctx.setCounter(Counter::FeeRun, runNo);
 
-    QElapsedTimer dbgT; dbgT.start();
-    rows.number(ctx, {feeRefNo, taxRefNo[0], taxRefNo[1], taxRefNo[2]});
-    if (qEnvironmentVariableIsSet("DEBUGRUNS")) fprintf(stderr, "DBG rows %.1f ms\n", dbgT.nsecsElapsed() / 1e6);
+    rows.write(ctx, {feeRefNo, taxRefNo[0], taxRefNo[1], taxRefNo[2]});
     const QDateTime at = postedAt();
 
     auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
@@ -139,13 +132,11 @@ void FeeRunPosting::write(PostingContext& ctx, const RunJournalRows& rows)
 
 Decision PostFeeRun(db::Transaction& tx, FeeRunPosting& posting)
 {
-    // The rows go in before the lock; under it they are only numbered, with
-    // sequence numbers reserved by the lock's own statement.
+    // The legs are gathered and their sequence numbers reserved with the
+    // lock, so that under it the rows go in a few statements.
     const RunJournalRows rows = posting.journalRows();
     PostingTransaction pt(tx, FeeRunPosting::texts());
-    pt.lockedPeriodOn(posting.dateStamp)
-        .reserve(std::nullopt, rows.rows())
-        .beforeTheLock([&](db::Transaction& t) { rows.stage(t); });
+    pt.lockedPeriodOn(posting.dateStamp).reserve(std::nullopt, rows.rows());
     pt.run([&](PostingContext& ctx) { posting.write(ctx, rows); });
     posting.lockHeldNs = pt.lockHeldNs();
     return pt.decision();

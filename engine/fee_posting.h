@@ -44,12 +44,13 @@ struct FeeRunPosting {
     // 3 the taxes).
     RunJournalRows journalRows() const;
 
-    // Under the lock, with `rows` staged before it: checks every charged
-    // balance again (from the rows posted since the run was computed;
-    // throws PostingRefusal naming the first file that no longer covers its
-    // charge), takes LASTJOURNALNO (once, and once more per tax used) and
-    // FEEPOST, numbers `rows` and writes the FEERUN row.
+    // Checks every charged balance again (from the rows posted since the
+    // run was computed; throws PostingRefusal naming the first file that no
+    // longer covers its charge), takes LASTJOURNALNO (once, and once more
+    // per tax used) and FEEPOST, writes `rows` (GENJNL, LEDGER and TXREF)
+    // and the FEERUN row.
     void write(PostingContext& ctx, const RunJournalRows& rows);
+    void write(PostingContext& ctx) { write(ctx, journalRows()); }
 
     // Why a charged file's balance no longer covers its charge.
     static QString noLongerCoveredText(const FeeLine& line, const QDate& dateStamp, Money lowest);

@@ -29,7 +29,7 @@ void InterestRunPosting::write(PostingContext& ctx, const RunJournalRows& rows)
     journalNo = QString::number(ctx.takeCounter(Counter::Journal));
     runNo = ctx.takeCounter(Counter::InterestRun);
     const QDateTime at = postedAt();
-    rows.number(ctx, {journalNo});
+    rows.write(ctx, {journalNo});
 
     db::exec(ctx.tx(),
              QStringLiteral("INSERT INTO INTERESTPAYMENTS (PAYMENTNAME, INTERESTNAME, NARRATION, STARTDATE, ENDDATE, "
@@ -56,15 +56,14 @@ std::optional<QString> negativeRemainderText(const InterestComputation& run)
 namespace {
 
 // The rules repeated under the lock: the locked period, and the offset
-// account's cover at the Ledger Date Stamp; the rows go in before the lock
-// and are numbered under it, with sequence numbers reserved by the lock.
+// account's cover at the Ledger Date Stamp; the rows' sequence numbers are
+// reserved with the lock.
 void underTheLock(PostingTransaction& pt, const InterestRunPosting& posting, OverdrawDecision decided,
                   const RunJournalRows& rows)
 {
     pt.lockedPeriodOn(posting.dateStamp)
         .coverFrom(text::accountNumber(posting.holdingOffset), posting.dateStamp, posting.terms.total, decided)
-        .reserve(std::nullopt, rows.rows())
-        .beforeTheLock([&rows](db::Transaction& t) { rows.stage(t); });
+        .reserve(std::nullopt, rows.rows());
 }
 
 } // namespace

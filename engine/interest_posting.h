@@ -38,9 +38,10 @@ struct InterestRunPosting {
     // file's interest and the remainder.
     RunJournalRows journalRows() const;
 
-    // Under the lock, with `rows` staged before it: takes LASTJOURNALNO and
-    // INTERESTPOST, numbers `rows` and writes the INTERESTPAYMENTS row.
+    // Takes LASTJOURNALNO and INTERESTPOST, writes `rows` (GENJNL, LEDGER
+    // and TXREF) and the INTERESTPAYMENTS row.
     void write(PostingContext& ctx, const RunJournalRows& rows);
+    void write(PostingContext& ctx) { write(ctx, journalRows()); }
 };
 
 // A remainder below zero (more distributed than there is) refuses the run.

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace qm::trust {
 
@@ -201,14 +200,6 @@ PostingTransaction& PostingTransaction::coverFrom(const BalanceNote& noted, Mone
     return *this;
 }
 
-PostingTransaction& PostingTransaction::beforeTheLock(std::function<void(db::Transaction&)> stage)
-{
-    m_stage = std::move(stage);
-    return *this;
-}
-
-db::Transaction& PostingTransaction::work() { return m_staging ? *m_staging : m_tx; }
-
 PostingTransaction& PostingTransaction::reserve(std::optional<Counter> counter, int ledgerRows)
 {
     m_reserveCounter = counter;
@@ -294,15 +285,11 @@ std::optional<QVariantMap> PostingTransaction::lockControl()
         m_attempts, m_waitMs,
         [&] {
             // Each attempt in a fresh snapshot: one begun before another
-            // workstation committed CONTROL could never lock it. Rows
-            // staged before the lock stay: their transaction reads
-            // committed, so a failed attempt costs only its statement.
-            if (!m_stage) {
-                work().rollback();
-                work().start();
-            }
+            // workstation committed CONTROL could never lock it.
+            m_tx.rollback();
+            m_tx.start();
             m_held.start();
-            db::Statement st(work(), sql);
+            db::Statement st(m_tx, sql);
             st.execute(params);
             if (!st.next())
                 throw db::DbError(QStringLiteral("The CONTROL row is missing"));
@@ -314,7 +301,7 @@ std::optional<QVariantMap> PostingTransaction::lockControl()
         },
         m_wait);
     if (!locked) {
-        work().rollback();
+        m_tx.rollback();
         m_held.invalidate();
         return std::nullopt;
     }
@@ -328,18 +315,10 @@ void PostingTransaction::lockReleased()
     m_held.invalidate();
 }
 
-void PostingTransaction::rollbackAll()
-{
-    work().rollbackQuietly();
-    if (m_staging)
-        m_tx.rollbackQuietly();
-}
-
 PostingOutcome PostingTransaction::fail(const QString& why)
 {
     m_failure = why;
-    if (qEnvironmentVariableIsSet("DEBUGRUNS")) fprintf(stderr, "DBG fail %s\n", qPrintable(why));
-    rollbackAll();
+    m_tx.rollbackQuietly();
     lockReleased();
     m_seqNos.clear();
     return stop(PostingOutcome::Failed, Decision::failed(m_texts.failed));
@@ -359,10 +338,6 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
 
     std::optional<QVariantMap> control;
     try {
-        if (m_staging) {
-            m_staging->rollbackQuietly();
-            m_staging.reset();
-        }
         m_tx.commit();
         // The balances the overdraw rule rests on, before the lock: under it
         // they are only confirmed, so no workstation waits while an
@@ -382,13 +357,6 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         }
         if (read)
             read->commit();
-        if (m_stage) {
-            // What needs no number goes in before the lock, in a transaction
-            // of its own that reads committed rows (its attempts at the lock
-            // cannot restart it).
-            m_staging = std::make_unique<db::Transaction>(m_tx.connectionPtr(), db::TxKind::ReadCommitted);
-            m_stage(*m_staging);
-        }
         control = lockControl();
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));
@@ -402,26 +370,22 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         // The rules again, on what is true now that no one else can post.
         if (m_postingDate) {
             if (const auto text = lockedPeriodText(*m_postingDate, control->value(QStringLiteral("LASTSTATEMENTDATE")))) {
-                rollbackAll();
+                m_tx.rollback();
                 lockReleased();
                 return stop(PostingOutcome::Refused, Decision::refused(*text));
             }
         }
         const bool allow = allowsOverdraw(control->value(QStringLiteral("ALLOWOVERDRAW")));
         const int lastSeqNo = control->value(QStringLiteral("LASTTRUSTSEQNO")).toInt();
-        // Balances are read where this posting's own staged rows are not
-        // seen: a transaction begun now, under the lock, sees every posting.
-        db::Transaction& ledger = m_staging ? m_tx : work();
-        ledger.start();
-        LedgerMark now = MarkLedger(ledger);
+        LedgerMark now = MarkLedger(m_tx);
         now.lastSeqNo = lastSeqNo; // as it stood before this posting reserved any
         for (Cover& c : m_covers) {
-            ConfirmBalanceNote(ledger, *c.note, now);
+            ConfirmBalanceNote(m_tx, *c.note, now);
             const Money shortfall = shortfallOf(c.note->balance, c.amount);
             if (shortfall.isZero() || (allow && shortfall <= c.acceptedShortfall))
                 continue;
             // Never hold the lock while a question is on the screen.
-            rollbackAll();
+            m_tx.rollback();
             lockReleased();
             if (!allow)
                 return stop(PostingOutcome::Refused, Decision::refused(overdrawText(shortfall, false)));
@@ -429,27 +393,22 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
             return stop(PostingOutcome::Asked, Decision::ask(overdrawText(shortfall, true)));
         }
 
-        PostingContext ctx(work(), ledger, *control, now);
+        PostingContext ctx(m_tx, *control, now);
         ctx.m_reservedCounter = m_reserveCounter;
         ctx.m_reservedValue = m_reserveValue;
         ctx.m_counterBefore = m_reserveCounter ? control->value(counterColumn(*m_reserveCounter)) : QVariant();
         ctx.m_reservedSeqNos = m_reserveRows;
         ctx.m_nextSeqNo = lastSeqNo + 1;
-        QElapsedTimer dbgT; dbgT.start();
         body(ctx);
-        const qint64 dbgBody = dbgT.nsecsElapsed();
         ctx.settleReservation();
-        work().commit();
-        if (m_staging)
-            m_tx.commit();
-        if (qEnvironmentVariableIsSet("DEBUGRUNS")) fprintf(stderr, "DBG body %.1f ms commit %.1f ms\n", dbgBody / 1e6, (dbgT.nsecsElapsed() - dbgBody) / 1e6);
+        m_tx.commit();
         lockReleased();
         m_seqNos = ctx.seqNos();
         m_control = ctx.control();
     } catch (const PostingRefusal& r) {
         // A rule under the lock: the window's failure text, and why.
         m_failure = r.reason;
-        rollbackAll();
+        m_tx.rollbackQuietly();
         lockReleased();
         m_seqNos.clear();
         return stop(PostingOutcome::Refused, Decision::failed(m_texts.failed + QLatin1Char('\n') + r.reason));

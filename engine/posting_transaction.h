@@ -26,7 +26,6 @@
 #include <QElapsedTimer>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -86,22 +85,17 @@ public:
     // wrote anything: rows above its SEQNO were posted after any mark read
     // before the lock with a lower one.
     const LedgerMark& ledgerMark() const { return m_mark; }
-    // Where to read the ledger's balances under the lock: tx() itself, or,
-    // when rows were staged before the lock (which tx() sees before they
-    // are numbered), a transaction begun under the lock.
-    db::Transaction& ledgerTx() { return m_ledger; }
 
 private:
     friend class PostingTransaction;
-    PostingContext(db::Transaction& tx, db::Transaction& ledger, QVariantMap control, LedgerMark mark)
-        : m_tx(tx), m_ledger(ledger), m_control(std::move(control)), m_mark(mark)
+    PostingContext(db::Transaction& tx, QVariantMap control, LedgerMark mark)
+        : m_tx(tx), m_control(std::move(control)), m_mark(mark)
     {
     }
     // Puts CONTROL back where this posting leaves it when the lock's statement
     // took more than the body used: an unused counter or sequence numbers.
     void settleReservation();
     db::Transaction& m_tx;
-    db::Transaction& m_ledger;
     QVariantMap m_control;
     LedgerMark m_mark;
     std::vector<int> m_seqNos;
@@ -156,12 +150,6 @@ public:
     // The same for a counter the body sets to a value known before the
     // posting (the cheque number the user confirmed; setCounter).
     PostingTransaction& reserveValue(Counter counter, int value, int ledgerRows);
-    // Rows that need no number from CONTROL, written by `stage` before the
-    // lock is sought. The posting then runs in a read-committed transaction
-    // of its own on `tx`'s attachment, which stages the rows, takes the
-    // lock and runs the body (which numbers them) before one commit; any
-    // failure or refusal rolls the staged rows back with everything else.
-    PostingTransaction& beforeTheLock(std::function<void(db::Transaction&)> stage);
     // The Yes to the question of an Asked run: the overdraft asked about
     // passes when the posting runs again, unless it has grown since.
     void acceptOverdraw();
@@ -198,18 +186,11 @@ private:
     // as they were before it. Nothing when every attempt met the lock.
     std::optional<QVariantMap> lockControl();
     PostingOutcome fail(const QString& why);
-    // Rolls back the posting's work and the reads under the lock.
-    void rollbackAll();
     void lockReleased();
     PostingOutcome stop(PostingOutcome outcome, Decision decision);
     void setBusy(bool on);
 
-    // The transaction the posting works in: `m_tx`, or the one that staged rows.
-    db::Transaction& work();
-
     db::Transaction& m_tx;
-    std::function<void(db::Transaction&)> m_stage;
-    std::unique_ptr<db::Transaction> m_staging;
     PostingTexts m_texts;
     int m_attempts = 3;
     int m_waitMs = 500;

@@ -36,30 +36,30 @@ void RunJournalRows::add(int journal, const QString& account, Money amount, Jour
 
 namespace {
 
-// The staged rows' REF and JOURNALNO: "~" and the journal's place.
-QString stagedRef(int journal) { return QStringLiteral("~%1").arg(journal); }
-
-// The legs of one journal a block writes at once. The block's text is made
-// of fixed statements and numbered parameter names only, so each size is
-// prepared once per attachment (the full batch and the last, shorter one).
+// The legs a block writes at once. The block's text is made of fixed
+// statements and numbered parameter names only, so each size is prepared
+// once per attachment (the full batch and the last, shorter one).
 constexpr int kLegsPerBlock = 64;
 
-QString stagingBlock(int legs)
+QString runRowsBlock(int legs)
 {
-    // Shared: the staged REF, the time, user, payee and details. Per leg:
-    // account, debit and credit (one of them NULL).
-    QStringList params = {QStringLiteral("R VARCHAR(10) = ?"), QStringLiteral("T TIMESTAMP = ?"),
-                          QStringLiteral("U VARCHAR(20) = ?"), QStringLiteral("P VARCHAR(100) = ?"),
-                          QStringLiteral("N VARCHAR(100) = ?")};
+    // Shared: the first sequence number (rows are numbered in order from
+    // it), the time, user and payee. Per leg: account, debit and credit (one
+    // of them NULL), its journal's number and details.
+    QStringList params = {QStringLiteral("S INTEGER = ?"), QStringLiteral("T TIMESTAMP = ?"),
+                          QStringLiteral("U VARCHAR(20) = ?"), QStringLiteral("P VARCHAR(100) = ?")};
     QString body;
     for (int i = 0; i < legs; ++i) {
         const QString n = QString::number(i);
         params << QStringLiteral("A%1 VARCHAR(10) = ?").arg(n) << QStringLiteral("D%1 DOUBLE PRECISION = ?").arg(n)
-               << QStringLiteral("C%1 DOUBLE PRECISION = ?").arg(n);
+               << QStringLiteral("C%1 DOUBLE PRECISION = ?").arg(n) << QStringLiteral("J%1 VARCHAR(8) = ?").arg(n)
+               << QStringLiteral("N%1 VARCHAR(100) = ?").arg(n);
         body += QStringLiteral("INSERT INTO GENJNL (FILENUMBER, VORP, GDATETIME, GUSER, DESCRIPTION, DB_AMOUNT, "
-                               "CR_AMOUNT, JOURNALNO) VALUES (:A%1, '', :T, :U, :N, :D%1, :C%1, :R); "
-                               "INSERT INTO LEDGER (FILENUMBER, VORP, LDATETIME, LUSER, REF, PAYEE, DETAILS, "
-                               "DB_AMOUNT, CR_AMOUNT, LTYPE) VALUES (:A%1, '', :T, :U, :R, :P, :N, :D%1, :C%1, 'AJ'); ")
+                               "CR_AMOUNT, JOURNALNO) VALUES (:A%1, '', :T, :U, :N%1, :D%1, :C%1, 'AJ' || :J%1); "
+                               "INSERT INTO LEDGER (SEQNO, FILENUMBER, VORP, LDATETIME, LUSER, REF, PAYEE, DETAILS, "
+                               "DB_AMOUNT, CR_AMOUNT, LTYPE, JNL) VALUES (:S + %1, :A%1, '', :T, :U, :J%1, :P, :N%1, "
+                               ":D%1, :C%1, 'AJ', 'AJ' || :J%1); "
+                               "INSERT INTO TXREF (TRUSTSEQ, LREF) VALUES (:S + %1, 'AJ' || :J%1); ")
                     .arg(n);
     }
     return QStringLiteral("EXECUTE BLOCK (") + params.join(QStringLiteral(", ")) + QStringLiteral(") AS BEGIN ") +
@@ -68,70 +68,30 @@ QString stagingBlock(int legs)
 
 } // namespace
 
-void RunJournalRows::stage(db::Transaction& tx) const
+void RunJournalRows::write(PostingContext& ctx, const std::vector<QString>& journalNos) const
 {
-    const int journals = static_cast<int>(m_details.size());
-    int last = -1;
-    for (const Leg& l : m_legs)
-        last = std::max(last, l.journal);
-    for (int j = 0; j <= last; ++j) {
-        std::vector<const Leg*> legs;
-        for (const Leg& l : m_legs)
-            if (l.journal == j)
-                legs.push_back(&l);
-        const QString details = j < journals ? m_details[j] : QString();
-        for (std::size_t from = 0; from < legs.size(); from += kLegsPerBlock) {
-            const int n = static_cast<int>(std::min<std::size_t>(kLegsPerBlock, legs.size() - from));
-            QVariantList params = {stagedRef(j), m_at, m_user, m_runName, details};
-            for (int i = 0; i < n; ++i) {
-                const Leg& l = *legs[from + i];
-                const bool debit = l.side.drCr != kCredit;
-                params << l.account << (debit ? l.side.amount.toVariant() : QVariant())
-                       << (debit ? QVariant() : l.side.amount.toVariant());
-            }
-            db::exec(tx, stagingBlock(n), params);
-        }
-    }
-}
-
-void RunJournalRows::number(PostingContext& ctx, const std::vector<QString>& journalNos) const
-{
+    if (m_legs.empty())
+        return;
     const int journals = static_cast<int>(journalNos.size());
-    if (journals > 4)
-        throw std::logic_error("A run has at most four journals");
     for (const Leg& l : m_legs)
         if (l.journal < 0 || l.journal >= journals || journalNos[l.journal].isEmpty())
             throw std::logic_error("A run leg's journal has no number");
-    const int first = ctx.takeSeqNos(rows());
-    QVariantList params = {first};
-    for (int j = 0; j < 4; ++j)
-        params << (j < journals ? journalNos[j] : QString());
-    // The staged rows in the order of the index on (LTYPE, REF): journal by
-    // journal, each in the order written. The update takes the staged REF
-    // away, so the scan never takes a numbered row again.
-    const QVariant numbered = db::queryValue(
-        ctx.tx(),
-        QStringLiteral(
-            "EXECUTE BLOCK (S INTEGER = ?, J0 VARCHAR(10) = ?, J1 VARCHAR(10) = ?, J2 VARCHAR(10) = ?, "
-            "J3 VARCHAR(10) = ?) RETURNS (N INTEGER) AS "
-            "DECLARE K CHAR(8) CHARACTER SET OCTETS; DECLARE R VARCHAR(10); DECLARE J VARCHAR(10); "
-            "BEGIN N = 0; "
-            "FOR SELECT RDB$DB_KEY, REF FROM LEDGER WHERE LTYPE = 'AJ' AND REF IN ('~0', '~1', '~2', '~3') "
-            "AND SEQNO IS NULL INTO :K, :R DO BEGIN "
-            "J = CASE R WHEN '~0' THEN J0 WHEN '~1' THEN J1 WHEN '~2' THEN J2 ELSE J3 END; "
-            "UPDATE LEDGER SET SEQNO = :S + :N, REF = :J, JNL = 'AJ' || :J WHERE RDB$DB_KEY = :K; "
-            "INSERT INTO TXREF (TRUSTSEQ, LREF) VALUES (:S + :N, 'AJ' || :J); "
-            "N = N + 1; END "
-            "UPDATE GENJNL SET JOURNALNO = 'AJ' || :J0 WHERE JOURNALNO = '~0'; "
-            "UPDATE GENJNL SET JOURNALNO = 'AJ' || :J1 WHERE JOURNALNO = '~1'; "
-            "UPDATE GENJNL SET JOURNALNO = 'AJ' || :J2 WHERE JOURNALNO = '~2'; "
-            "UPDATE GENJNL SET JOURNALNO = 'AJ' || :J3 WHERE JOURNALNO = '~3'; "
-            "SUSPEND; END"),
-        params);
-    if (numbered.toInt() != rows())
-        throw db::DbError(QStringLiteral("The run's rows staged before the lock are not all there (%1 of %2)")
-                              .arg(numbered.toInt())
-                              .arg(rows()));
+    // In the order added: a file's legs side by side, so that the pages of
+    // the indexes by account are each met once.
+    int seq = ctx.takeSeqNos(rows());
+    for (std::size_t from = 0; from < m_legs.size(); from += kLegsPerBlock) {
+        const int n = static_cast<int>(std::min<std::size_t>(kLegsPerBlock, m_legs.size() - from));
+        QVariantList params = {seq, m_at, m_user, m_runName};
+        for (int i = 0; i < n; ++i) {
+            const Leg& l = m_legs[from + i];
+            const bool debit = l.side.drCr != kCredit;
+            params << l.account << (debit ? l.side.amount.toVariant() : QVariant())
+                   << (debit ? QVariant() : l.side.amount.toVariant()) << journalNos[l.journal]
+                   << (l.journal < static_cast<int>(m_details.size()) ? m_details[l.journal] : QString());
+        }
+        db::exec(ctx.tx(), runRowsBlock(n), params);
+        seq += n;
+    }
 }
 
 AccountFromDay withoutRunRows(AccountFromDay a, const std::vector<Movement>& runRows, const QDate& day)

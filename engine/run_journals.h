@@ -17,19 +17,12 @@
 
 namespace qm::trust {
 
-// The legs of a run's journals. Each leg is a GENJNL row (JOURNALNO "AJ" +
-// the journal's number) and its LEDGER row (REF the number, payee the run's
-// name) with its TXREF row. A run has a few journals (the fee and each tax,
-// or the interest), told apart by their place; their numbers and the rows'
-// sequence numbers are taken under the CONTROL lock.
-//
-// The rows go in before the lock, in the posting's own transaction, without
-// numbers (stage()): a LEDGER row with SEQNO NULL and REF "~" followed by
-// its journal's place, a GENJNL row with that JOURNALNO, no TXREF row.
-// Neither a journal number nor REF of a posted row ever begins with "~",
-// and until the commit no other workstation sees them. Under the lock one
-// statement numbers them (number()): SEQNO, REF and JNL set, TXREF rows
-// added. A run that fails rolls back what it staged with everything else.
+// The legs of a run's journals, gathered before the posting and written
+// under the CONTROL lock in a few statements. Each leg is a GENJNL row
+// (JOURNALNO "AJ" + the journal's number) and its LEDGER row (REF the
+// number, payee the run's name) with its TXREF row. A run has a few
+// journals (the fee and each tax, or the interest), told apart by their
+// place; their numbers are taken under the lock.
 class RunJournalRows {
 public:
     RunJournalRows(QString runName, QString user, QDateTime at);
@@ -39,13 +32,10 @@ public:
     void add(int journal, const QString& account, Money amount, JournalLeg leg);
     // The LEDGER rows the legs make.
     int rows() const { return static_cast<int>(m_legs.size()); }
-    // Writes every leg in `tx` without numbers, many legs to a statement.
-    void stage(db::Transaction& tx) const;
-    // Under the lock, in the transaction that staged them: numbers the
-    // staged rows with the journals' numbers from `journalNos` (by place)
-    // and sequence numbers taken at once from `ctx`, in one statement.
-    // Throws when the rows staged are not the legs (nothing then commits).
-    void number(PostingContext& ctx, const std::vector<QString>& journalNos) const;
+    // Writes every leg in the order added, with its journal's number from
+    // `journalNos` (by place) and sequence numbers taken at once from `ctx`:
+    // one statement for many legs.
+    void write(PostingContext& ctx, const std::vector<QString>& journalNos) const;
 
 private:
     struct Leg {
