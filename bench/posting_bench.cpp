@@ -15,6 +15,7 @@
 // data folder (--data=DIR, default /tmp/quillmar-bench); every commit is
 // written through to the disk, as in the office. Every ratio is the median of
 // interleaved rounds (five unless the command line says otherwise).
+#include "bench_receipt.h"
 #include "ledger_bench_data.h"
 #include "quiet_prompter.h"
 #include "ratio_reporter.h"
@@ -242,18 +243,7 @@ void twoWorkstationsBySize(benchmark::State& state, const char* kind, Money debi
     state.SetLabel(std::string(kind) + ", two workstations on one file, files of 1,000 and 100,000 rows alternately");
 }
 
-void writeReceipt(PostingContext& c)
-{
-    ReceiptPosting r;
-    r.fileNumber = kFile;
-    r.user = QStringLiteral("Bench");
-    r.postedAt = QDateTime::currentDateTime();
-    r.type = QStringLiteral("Cash");
-    r.payer = QStringLiteral("Payer");
-    r.purpose = QStringLiteral("Purpose");
-    r.amount = Money::cents(12550);
-    r.write(c);
-}
+void writeReceipt(PostingContext& c) { bench::writeReceipt(c, kFile, Money::cents(12550)); }
 
 const Money kPaid = Money::cents(12550);
 QString g_chequeNumber;

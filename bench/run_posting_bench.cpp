@@ -17,12 +17,12 @@
 // the data folder (--data=DIR, default /tmp/quillmar-bench); --rounds=N
 // (default 3 for the large run, 7 for the small one). The figures are
 // medians; the lowest and highest round stand beside them.
+#include "bench_receipt.h"
 #include "ledger_bench_data.h"
 #include "quiet_prompter.h"
 #include "platform/seams/prompter.h"
 #include "engine/fee_posting.h"
 #include "engine/posting_sequence.h"
-#include "engine/receipt_posting.h"
 
 #include <QTemporaryDir>
 
@@ -113,17 +113,7 @@ struct Workstation {
             throw std::runtime_error("the receipt was refused by its checks");
         const Decision d = seq.post(
             tx,
-            [&](PostingContext& c) {
-                ReceiptPosting r;
-                r.fileNumber = file;
-                r.user = QStringLiteral("Bench");
-                r.postedAt = QDateTime::currentDateTime();
-                r.type = QStringLiteral("Cash");
-                r.payer = QStringLiteral("Payer");
-                r.purpose = QStringLiteral("Purpose");
-                r.amount = Money::cents(1250);
-                r.write(c);
-            },
+            [&](PostingContext& c) { bench::writeReceipt(c, file, Money::cents(1250)); },
             {}, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
         if (seq.outcome() == PostingOutcome::LockUnavailable)
             return false;

@@ -74,6 +74,18 @@ protected:
         return all;
     }
 
+    // Rows another workstation posts while a run or a reversal is under way.
+    struct Row {
+        QString account;
+        QDateTime at; // invalid: without a date-time
+        double credit, debit;
+    };
+    void postAll(const std::vector<Row>& rows)
+    {
+        for (const Row& r : rows)
+            posted(r.account, r.at, r.credit, r.debit);
+    }
+
     // The state of SetUp again.
     void reset()
     {
@@ -92,11 +104,6 @@ protected:
 TEST_F(FeePosting, TheCheckUnderTheLockReadsOnlyTheRowsPostedSinceAndNeverLetsAnOverdraftThrough)
 {
     const auto at = [](int month, int day, int hour) { return QDateTime(QDate(2024, month, day), QTime(hour, 0)); };
-    struct Row {
-        QString account;
-        QDateTime at;
-        double credit, debit;
-    };
     struct Case {
         const char* name;
         std::vector<Row> meanwhile;
@@ -124,8 +131,7 @@ TEST_F(FeePosting, TheCheckUnderTheLockReadsOnlyTheRowsPostedSinceAndNeverLetsAn
     for (const Case& c : cases) {
         reset();
         FeeRunPosting p = run();
-        for (const Row& r : c.meanwhile)
-            posted(r.account, r.at, r.credit, r.debit);
+        postAll(c.meanwhile);
         const auto before = written();
         const int lastSeq = one("SELECT LASTTRUSTSEQNO FROM CONTROL").toInt();
         const Decision d = PostFeeRun(posting, p);
@@ -272,11 +278,6 @@ TEST_F(FeePosting, AReversalUnderTheLockAddsOnlyTheRowsPostedSinceItsNote)
     const QStringList journals = {p.feeRefNo, p.taxRefNo[0]};
     const int lastSeq = one("SELECT LASTTRUSTSEQNO FROM CONTROL").toInt();
     const auto at = [](int day, int hour) { return QDateTime(QDate(2024, 2, day), QTime(hour, 0)); };
-    struct Row {
-        QString account;
-        QDateTime at;
-        double credit, debit;
-    };
     struct Case {
         const char* name;
         std::vector<Row> meanwhile;
@@ -297,8 +298,7 @@ TEST_F(FeePosting, AReversalUnderTheLockAddsOnlyTheRowsPostedSinceItsNote)
         db::Transaction snapshot(db.conn(), db::TxKind::Snapshot);
         const ReversalNote note = NoteRunReversal(snapshot, journals, p.dateStamp);
         snapshot.commit();
-        for (const Row& r : c.meanwhile)
-            posted(r.account, r.at, r.credit, r.debit);
+        postAll(c.meanwhile);
         for (const ReversalNote* noted : {&note, static_cast<const ReversalNote*>(nullptr)}) {
             db::Transaction locked(db.conn(), db::TxKind::Snapshot);
             const auto control = db::editControlRow(locked, 1, 0);
