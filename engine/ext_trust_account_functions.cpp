@@ -428,24 +428,6 @@ BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::option
     return note;
 }
 
-bool BalanceNoteHolds(db::Transaction& tx, const BalanceNote& note, const LedgerMark& now)
-{
-    if (now.reversedRuns != note.mark.reversedRuns)
-        return false;
-    if (note.earliestSeqNo > 0 &&
-        db::queryValue(tx, QStringLiteral("SELECT 1 FROM LEDGER WHERE SEQNO = ?"), {note.earliestSeqNo}).isNull())
-        return false;
-    if (now.lastSeqNo == note.mark.lastSeqNo)
-        return true;
-    // Only the rows posted since are looked at, through the index on SEQNO,
-    // whatever the account's history holds.
-    return db::queryValue(tx,
-                          QStringLiteral("SELECT FIRST 1 1 FROM LEDGER WHERE SEQNO > ? AND FILENUMBER = ? "
-                                         "PLAN (LEDGER INDEX (UQ_LEDGER_SEQNO))"),
-                          {note.mark.lastSeqNo, note.account})
-        .isNull();
-}
-
 bool ConfirmBalanceNote(db::Transaction& tx, BalanceNote& note, const LedgerMark& now)
 {
     const bool removed = now.reversedRuns != note.mark.reversedRuns ||

@@ -259,20 +259,14 @@ BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::option
 // exact only when `tx` is the snapshot transaction the mark was read in.
 BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::optional<QDate> day, const LedgerMark& mark);
 
-// True when `note` still holds in `tx`, where the ledger stands at `now`
-// (under the CONTROL lock): no run was reversed, no archive took the
-// account's earliest row, and no row of the account was posted after the
-// note's mark (one lookup in the index on SEQNO over the rows posted since;
-// none at all when nothing was posted). Its cost does not grow with the
-// account's history.
-bool BalanceNoteHolds(db::Transaction& tx, const BalanceNote& note, const LedgerMark& now);
-
 // Under the CONTROL lock, with the ledger at `now`: keeps the noted balance
-// when the note holds; when only rows of the account were posted since the
-// mark, adds just those rows to it (an exact note: the account's history is
-// not summed again); else (a run reversed, an archive, a note not exact)
-// computes it again in `tx`. Either way the note then stands for the ledger
-// as it is now. True when the note held.
+// when the note holds (no row of the account posted since its mark, no run
+// reversed, no archive took the account's earliest row); when rows of the
+// account were posted since, adds just those (one lookup in the index on
+// SEQNO over the rows posted since: the account's history is not summed
+// again) to an exact note, else computes it again in `tx`, as when rows
+// left the ledger. Either way the note then stands for the ledger as it is
+// now. True when the note held.
 bool ConfirmBalanceNote(db::Transaction& tx, BalanceNote& note, const LedgerMark& now);
 
 // One account's balance.
