@@ -97,6 +97,19 @@ int PostingContext::postLedger(const LedgerEntry& entry, const QString& lref)
     return seq;
 }
 
+const LedgerMark& PostingContext::ledgerMark()
+{
+    if (!m_markRead) {
+        // Read when a body asks: the counter as it stood before this
+        // posting's reservation, the rest as they are.
+        const int lastSeqNo = m_mark.lastSeqNo;
+        m_mark = MarkLedger(m_tx);
+        m_mark.lastSeqNo = lastSeqNo;
+        m_markRead = true;
+    }
+    return m_mark;
+}
+
 int PostingContext::takeSeqNos(int count)
 {
     if (count <= 0)
@@ -377,8 +390,11 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         }
         const bool allow = allowsOverdraw(control->value(QStringLiteral("ALLOWOVERDRAW")));
         const int lastSeqNo = control->value(QStringLiteral("LASTTRUSTSEQNO")).toInt();
-        LedgerMark now = MarkLedger(m_tx);
-        now.lastSeqNo = lastSeqNo; // as it stood before this posting reserved any
+        LedgerMark now{lastSeqNo, 0, false};
+        if (!m_covers.empty()) {
+            now = MarkLedger(m_tx);
+            now.lastSeqNo = lastSeqNo; // as it stood before this posting reserved any
+        }
         for (Cover& c : m_covers) {
             ConfirmBalanceNote(m_tx, *c.note, now);
             const Money shortfall = shortfallOf(c.note->balance, c.amount);
@@ -393,7 +409,7 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
             return stop(PostingOutcome::Asked, Decision::ask(overdrawText(shortfall, true)));
         }
 
-        PostingContext ctx(m_tx, *control, now);
+        PostingContext ctx(m_tx, *control, now, !m_covers.empty());
         ctx.m_reservedCounter = m_reserveCounter;
         ctx.m_reservedValue = m_reserveValue;
         ctx.m_counterBefore = m_reserveCounter ? control->value(counterColumn(*m_reserveCounter)) : QVariant();

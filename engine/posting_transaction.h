@@ -84,12 +84,12 @@ public:
     // The ledger as it stood when the lock was taken, before this posting
     // wrote anything: rows above its SEQNO were posted after any mark read
     // before the lock with a lower one.
-    const LedgerMark& ledgerMark() const { return m_mark; }
+    const LedgerMark& ledgerMark();
 
 private:
     friend class PostingTransaction;
-    PostingContext(db::Transaction& tx, QVariantMap control, LedgerMark mark)
-        : m_tx(tx), m_control(std::move(control)), m_mark(mark)
+    PostingContext(db::Transaction& tx, QVariantMap control, LedgerMark mark, bool markRead)
+        : m_tx(tx), m_control(std::move(control)), m_mark(mark), m_markRead(markRead)
     {
     }
     // Puts CONTROL back where this posting leaves it when the lock's statement
@@ -98,6 +98,7 @@ private:
     db::Transaction& m_tx;
     QVariantMap m_control;
     LedgerMark m_mark;
+    bool m_markRead = false;
     std::vector<int> m_seqNos;
     // Taken by the lock's statement, not yet handed out.
     std::optional<Counter> m_reservedCounter;
