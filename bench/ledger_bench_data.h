@@ -53,8 +53,8 @@ inline QString takeDataDir(int& argc, char** argv)
 inline QString benchFileNumber(int i) { return text::fileNumber(QString::number(i + 1)); }
 
 // Writes the ledger: rows in date order (as postings arrive), each to a
-// random file, 60 % credits; amounts in whole cents.
-inline void fillLedger(db::Transaction& tx)
+// random one of `files` files, 60 % credits; amounts in whole cents.
+inline void fillLedger(db::Transaction& tx, int rows = kLedgerRows, int files = kFiles)
 {
     QRandomGenerator rng(1000000);
     db::Statement insert(tx, QStringLiteral("INSERT INTO LEDGER (SEQNO, FILENUMBER, VORP, LDATETIME, LUSER, REF, PAYEE, "
@@ -62,10 +62,10 @@ inline void fillLedger(db::Transaction& tx)
                                             "VALUES (?, ?, '', ?, 'Bench', ?, 'Payee', 'Details', ?, ?, ?)"));
     const qint64 span = QDateTime(kLedgerFirstDay, QTime(0, 0)).secsTo(QDateTime(kLedgerLastDay.addDays(1), QTime(0, 0)));
     const QDateTime start(kLedgerFirstDay, QTime(0, 0));
-    for (int i = 0; i < kLedgerRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         const int seq = i + 1;
-        const QDateTime at = start.addSecs(span * i / kLedgerRows);
-        const QString file = benchFileNumber(static_cast<int>(rng.bounded(kFiles)));
+        const QDateTime at = start.addSecs(span * i / rows);
+        const QString file = benchFileNumber(static_cast<int>(rng.bounded(files)));
         const double amount = text::fromCents(rng.bounded(1, 500000));
         const bool isCredit = rng.bounded(10) < 6;
         insert.execute({seq, file, at, QString::number(seq), isCredit ? QVariant() : QVariant(amount),
@@ -75,17 +75,17 @@ inline void fillLedger(db::Transaction& tx)
             std::fprintf(stderr, "  %d rows\n", seq);
         }
     }
-    db::exec(tx, QStringLiteral("UPDATE CONTROL SET LASTTRUSTSEQNO = ?"), {kLedgerRows});
+    db::exec(tx, QStringLiteral("UPDATE CONTROL SET LASTTRUSTSEQNO = ?"), {rows});
     tx.commit();
 }
 
 // The names the balance reports join: every file (one in ten archived) and
 // the holding accounts.
-inline void fillAccounts(db::Transaction& tx)
+inline void fillAccounts(db::Transaction& tx, int files = kFiles)
 {
     db::Statement file(tx, QStringLiteral("INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME, STATUS, DATE_OPENED) "
                                           "VALUES (?, ?, ?, ?)"));
-    for (int i = 0; i < kFiles; ++i)
+    for (int i = 0; i < files; ++i)
         file.execute({benchFileNumber(i), QStringLiteral("Client %1").arg(i + 1),
                       i % 10 == 9 ? QStringLiteral("Archived") : QStringLiteral("Open"),
                       QDateTime(kLedgerFirstDay, QTime(0, 0))});

@@ -7,11 +7,15 @@
 // also reports the time it held the CONTROL lock (median over its postings,
 // "lock_ms"), and the *_LockHeldBySize benchmarks post alternately on both
 // files to compare that time by file size: it should not grow with the
-// file's history.
+// file's history; BM_TwoWorkstationPayments_LockHeldBySize does the same
+// with another workstation's payment from the same file between each
+// posting's check and its lock (the balance noted before the lock is then
+// confirmed from the row posted since alone).
 // Each run posts into a copy of a cached office in a temporary folder of the
 // data folder (--data=DIR, default /tmp/quillmar-bench); every commit is
 // written through to the disk, as in the office. Every ratio is the median of
 // interleaved rounds (five unless the command line says otherwise).
+#include "bench_receipt.h"
 #include "ledger_bench_data.h"
 #include "quiet_prompter.h"
 #include "ratio_reporter.h"
@@ -183,18 +187,63 @@ void lockHeldBySize(benchmark::State& state, const char* kind, const QString& de
     state.SetLabel(std::string(kind) + ", alternately on files of 1,000 and 100,000 rows");
 }
 
-void writeReceipt(PostingContext& c)
+// Two workstations debiting one account: the first checks the overdraw
+// rule (noting the balance), the second posts a payment from the same
+// account meanwhile, then the first posts. Under the lock the first finds
+// the second's row posted since its note: the time it holds the lock, on
+// the file of 1,000 rows and on the one of 100,000, posted alternately.
+template <typename Posting>
+void twoWorkstationsBySize(benchmark::State& state, const char* kind, Money debit,
+                           const std::function<void(PostingContext&)>& body,
+                           const std::function<void(PostingSequence&, db::Transaction&)>& beforePost = {})
 {
-    ReceiptPosting r;
-    r.fileNumber = kFile;
-    r.user = QStringLiteral("Bench");
-    r.postedAt = QDateTime::currentDateTime();
-    r.type = QStringLiteral("Cash");
-    r.payer = QStringLiteral("Payer");
-    r.purpose = QStringLiteral("Purpose");
-    r.amount = Money::cents(12550);
-    r.write(c);
+    struct Pair {
+        WindowPath<Posting> first;
+        db::ConnectionPtr otherConn;
+        std::unique_ptr<db::Transaction> otherRead, otherTx;
+        explicit Pair(int rows) : first(rows)
+        {
+            otherConn = bench::attach(first.office.dir.filePath(QStringLiteral("office.fdb")));
+            otherRead = std::make_unique<db::Transaction>(otherConn, db::TxKind::ReadCommitted);
+            otherTx = std::make_unique<db::Transaction>(otherConn, db::TxKind::Snapshot);
+        }
+    };
+    Pair small(kSmallFile), large(kLargeFile);
+    HeldBySize& held = g_heldBySize[kind];
+    bool largeFirst = false;
+    for (auto _ : state) {
+        for (Pair* p : largeFirst ? std::array{&large, &small} : std::array{&small, &large}) {
+            ScopedPrompter scope(&p->first.prompter);
+            PostingSteps steps = PostingSteps::of<Posting>(QDate::currentDate());
+            steps.texts.posted.clear();
+            steps.debitAccount = kFile;
+            steps.debit = debit;
+            PostingSequence mine(steps), theirs(steps);
+            if (!mine.check(p->first.read).isDone() || !theirs.check(*p->otherRead).isDone()) {
+                state.SkipWithError("refused by the checks");
+                return;
+            }
+            if (beforePost)
+                beforePost(theirs, *p->otherRead);
+            if (!theirs.post(*p->otherTx, body).isDone()) {
+                state.SkipWithError(("the other workstation's posting failed: " + theirs.failure().toStdString()).c_str());
+                return;
+            }
+            if (beforePost)
+                beforePost(mine, p->first.read);
+            if (!mine.post(p->first.tx, body).isDone()) {
+                state.SkipWithError(("a posting failed: " + mine.failure().toStdString()).c_str());
+                return;
+            }
+            (p == &small ? held.small : held.large).push_back(mine.lockHeldNs());
+        }
+        largeFirst = !largeFirst;
+    }
+    state.SetItemsProcessed(4 * state.iterations());
+    state.SetLabel(std::string(kind) + ", two workstations on one file, files of 1,000 and 100,000 rows alternately");
 }
+
+void writeReceipt(PostingContext& c) { bench::writeReceipt(c, kFile, Money::cents(12550)); }
 
 const Money kPaid = Money::cents(12550);
 QString g_chequeNumber;
@@ -373,6 +422,12 @@ void BM_Journal_BareStatements(benchmark::State& state)
     });
 }
 
+// The payments of two workstations on one account.
+void BM_TwoWorkstationPayments_LockHeldBySize(benchmark::State& state)
+{
+    twoWorkstationsBySize<PaymentPosting>(state, "two-ws", kPaid, writePayment, askChequeNumber);
+}
+
 #define POSTING_BENCHMARK(name) \
     BENCHMARK(name)->Arg(kSmallFile)->Arg(kLargeFile)->Unit(benchmark::kMillisecond)->UseRealTime()
 POSTING_BENCHMARK(BM_Receipt_FullPath);
@@ -384,6 +439,7 @@ POSTING_BENCHMARK(BM_Journal_BareStatements);
 BENCHMARK(BM_Receipt_LockHeldBySize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Payment_LockHeldBySize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Journal_LockHeldBySize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwoWorkstationPayments_LockHeldBySize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -174,6 +174,21 @@ Money lowestBalanceFrom(Money endOfDay, const std::vector<Movement>& later, Mone
     return std::min(lowest, balance + undated);
 }
 
+Money lowestBalanceFrom(const AccountFromDay& a) { return lowestBalanceFrom(a.endOfDay, a.later, a.undated); }
+
+void addMovement(AccountFromDay& a, const QDate& day, const QDateTime& at, Money amount)
+{
+    if (!at.isValid()) {
+        a.undated += amount;
+    } else if (at < endOfDayBound(day)) {
+        a.endOfDay += amount;
+    } else {
+        const auto it = std::upper_bound(a.later.begin(), a.later.end(), at,
+                                         [](const QDateTime& t, const Movement& m) { return t < m.at; });
+        a.later.insert(it, Movement{at, amount});
+    }
+}
+
 Money lowestBalanceFrom(const std::vector<LedgerRow>& rows, const QDate& day)
 {
     const QDateTime bound = endOfDayBound(day);
@@ -275,6 +290,11 @@ double FileBalanceAtEndOf(db::Transaction& tx, const QString& fileNumber, const 
 
 Money LowestBalanceFrom(db::Transaction& tx, const QString& fileNumber, const QDate& day)
 {
+    return lowestBalanceFrom(ReadAccountFromDay(tx, fileNumber, day));
+}
+
+AccountFromDay ReadAccountFromDay(db::Transaction& tx, const QString& fileNumber, const QDate& day)
+{
     // One query: the balance at the end of the day (kind 0), the rows without
     // a date-time (kind 1), then the later rows in date-time order (kind 2).
     db::Statement st(
@@ -289,22 +309,40 @@ Money LowestBalanceFrom(db::Transaction& tx, const QString& fileNumber, const QD
                            "ORDER BY 1, 2"));
     const QDateTime bound = endOfDayBound(day);
     st.execute({fileNumber, bound, fileNumber, fileNumber, bound});
-    Money endOfDay, undated;
-    std::vector<Movement> later;
+    AccountFromDay a{fileNumber, Money(), {}, Money()};
     while (st.next()) {
         const Money movement = Money::fromCentsVariant(st.value(2)) - Money::fromCentsVariant(st.value(3));
         switch (st.value(0).toInt()) {
         case 0:
-            endOfDay = movement;
+            a.endOfDay = movement;
             break;
         case 1:
-            undated = movement;
+            a.undated = movement;
             break;
         default:
-            later.push_back({st.value(1).toDateTime(), movement});
+            a.later.push_back({st.value(1).toDateTime(), movement});
         }
     }
-    return lowestBalanceFrom(endOfDay, later, undated);
+    return a;
+}
+
+std::vector<PostedRow> RowsPostedSince(db::Transaction& tx, int lastSeqNo, const QString& account)
+{
+    // The plan keeps the lookup on a range of the index on SEQNO: the rows
+    // posted since are few, an account's history may be long. (They are
+    // added in any order: only end-of-day balances count.)
+    const QString columns = QStringLiteral("SELECT FILENUMBER, LDATETIME, ROUND(CR_AMOUNT * 100, 0), "
+                                           "ROUND(DB_AMOUNT * 100, 0) FROM LEDGER WHERE SEQNO > ?");
+    const QString plan = QStringLiteral(" PLAN (LEDGER INDEX (UQ_LEDGER_SEQNO))");
+    db::Statement st(tx, account.isEmpty() ? columns + plan : columns + QStringLiteral(" AND FILENUMBER = ?") + plan);
+    st.execute(account.isEmpty() ? QVariantList{lastSeqNo} : QVariantList{lastSeqNo, account});
+    std::vector<PostedRow> rows;
+    while (st.next()) {
+        const QVariant at = st.value(1);
+        rows.push_back({st.value(0).toString(), at.isNull() ? QDateTime() : at.toDateTime(),
+                        Money::fromCentsVariant(st.value(2)) - Money::fromCentsVariant(st.value(3))});
+    }
+    return rows;
 }
 
 LedgerMark MarkLedger(db::Transaction& tx)
@@ -312,10 +350,31 @@ LedgerMark MarkLedger(db::Transaction& tx)
     const QList<QVariantList> rows = db::queryRows(
         tx, QStringLiteral("SELECT (SELECT LASTTRUSTSEQNO FROM CONTROL), "
                            "(SELECT COUNT(*) FROM FEERUN WHERE REVERSED = 'T') + "
-                           "(SELECT COUNT(*) FROM INTERESTPAYMENTS WHERE REVERSED = 'T') FROM RDB$DATABASE"));
+                           "(SELECT COUNT(*) FROM INTERESTPAYMENTS WHERE REVERSED = 'T'), "
+                           "(SELECT FIRST 1 1 FROM LEDGER WHERE SEQNO > "
+                           "(SELECT COALESCE(LASTTRUSTSEQNO, 0) FROM CONTROL)) FROM RDB$DATABASE"));
     if (rows.isEmpty())
         return {};
-    return {rows.first().value(0).toInt(), rows.first().value(1).toInt()};
+    return {rows.first().value(0).toInt(), rows.first().value(1).toInt(), !rows.first().value(2).isNull()};
+}
+
+MarkedRead ReadMarked(db::Transaction& tx, const std::function<void(db::Transaction&)>& read)
+{
+    MarkedRead m{MarkLedger(tx), false};
+    read(tx);
+    // A read-committed transaction sees each posting as it commits: what
+    // was read is the ledger at the mark only if none committed meanwhile
+    // (every posting with rows raises the counter; a reversal counts).
+    if (tx.kind() == db::TxKind::Snapshot || MarkLedger(tx) == m.mark) {
+        m.exact = m.mark.tellsNewRows();
+        return m;
+    }
+    db::Transaction snapshot(tx.connectionPtr(), db::TxKind::Snapshot);
+    m.mark = MarkLedger(snapshot);
+    read(snapshot);
+    snapshot.commit();
+    m.exact = m.mark.tellsNewRows();
+    return m;
 }
 
 namespace {
@@ -332,9 +391,17 @@ int earliestSeqNo(db::Transaction& tx, const QString& account)
         .toInt();
 }
 
-Money balanceOf(db::Transaction& tx, const QString& account, const std::optional<QDate>& day)
+// The note's balance read again in `tx`, whole.
+void readNoteBalance(db::Transaction& tx, BalanceNote& note)
 {
-    return day ? LowestBalanceFrom(tx, account, *day) : FileBalanceMoney(tx, account);
+    note.earliestSeqNo = earliestSeqNo(tx, note.account);
+    if (note.day) {
+        note.view = ReadAccountFromDay(tx, note.account, *note.day);
+        note.balance = lowestBalanceFrom(note.view);
+    } else {
+        note.view = AccountFromDay{note.account, Money(), {}, Money()};
+        note.balance = FileBalanceMoney(tx, note.account);
+    }
 }
 
 } // namespace
@@ -345,42 +412,56 @@ BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::option
     note.account = account;
     note.day = day;
     note.mark = mark;
-    note.earliestSeqNo = earliestSeqNo(tx, account);
-    note.balance = balanceOf(tx, account, day);
+    note.exact = tx.kind() == db::TxKind::Snapshot && mark.tellsNewRows();
+    readNoteBalance(tx, note);
     return note;
 }
 
 BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::optional<QDate> day)
 {
-    return NoteBalance(tx, account, day, MarkLedger(tx));
-}
-
-bool BalanceNoteHolds(db::Transaction& tx, const BalanceNote& note, const LedgerMark& now)
-{
-    if (now.reversedRuns != note.mark.reversedRuns)
-        return false;
-    if (note.earliestSeqNo > 0 &&
-        db::queryValue(tx, QStringLiteral("SELECT 1 FROM LEDGER WHERE SEQNO = ?"), {note.earliestSeqNo}).isNull())
-        return false;
-    if (now.lastSeqNo == note.mark.lastSeqNo)
-        return true;
-    // Only the rows posted since are looked at, through the index on SEQNO,
-    // whatever the account's history holds.
-    return db::queryValue(tx,
-                          QStringLiteral("SELECT FIRST 1 1 FROM LEDGER WHERE SEQNO > ? AND FILENUMBER = ? "
-                                         "PLAN (LEDGER INDEX (UQ_LEDGER_SEQNO))"),
-                          {note.mark.lastSeqNo, note.account})
-        .isNull();
+    BalanceNote note;
+    note.account = account;
+    note.day = day;
+    const MarkedRead marked = ReadMarked(tx, [&](db::Transaction& t) { readNoteBalance(t, note); });
+    note.mark = marked.mark;
+    note.exact = marked.exact;
+    return note;
 }
 
 bool ConfirmBalanceNote(db::Transaction& tx, BalanceNote& note, const LedgerMark& now)
 {
-    const bool held = BalanceNoteHolds(tx, note, now);
+    const bool removed = now.reversedRuns != note.mark.reversedRuns ||
+                         (note.earliestSeqNo > 0 && db::queryValue(tx, QStringLiteral("SELECT 1 FROM LEDGER WHERE SEQNO = ?"),
+                                                                   {note.earliestSeqNo})
+                                                        .isNull());
+    if (removed) {
+        // Rows left the ledger: nothing since the mark tells which.
+        readNoteBalance(tx, note);
+        note.mark = now;
+        note.exact = tx.kind() == db::TxKind::Snapshot && now.tellsNewRows();
+        return false;
+    }
+    if (now.lastSeqNo == note.mark.lastSeqNo)
+        return true;
+    const std::vector<PostedRow> since = RowsPostedSince(tx, note.mark.lastSeqNo, note.account);
+    const bool held = since.empty();
     if (!held) {
-        note.earliestSeqNo = earliestSeqNo(tx, note.account);
-        note.balance = balanceOf(tx, note.account, note.day);
+        if (note.exact && now.tellsNewRows()) {
+            // The rows posted since the mark, added to what the note saw.
+            for (const PostedRow& r : since) {
+                if (note.day)
+                    addMovement(note.view, *note.day, r.at, r.amount);
+                else
+                    note.balance += r.amount;
+            }
+            if (note.day)
+                note.balance = lowestBalanceFrom(note.view);
+        } else {
+            readNoteBalance(tx, note);
+        }
     }
     note.mark = now;
+    note.exact = tx.kind() == db::TxKind::Snapshot && now.tellsNewRows();
     return held;
 }
 

@@ -21,6 +21,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -138,6 +139,23 @@ Money lowestBalanceFrom(const std::vector<LedgerRow>& rows, const QDate& day);
 // Throws std::invalid_argument when `later` is out of order.
 Money lowestBalanceFrom(Money endOfDay, const std::vector<Movement>& later, Money undated);
 
+// One account's ledger as seen from the end of a day: its balance then, the
+// movements stamped after it in date-time order and the sum of its rows
+// without a date-time (which count only in its current balance).
+struct AccountFromDay {
+    QString account;
+    Money endOfDay;
+    std::vector<Movement> later;
+    Money undated;
+};
+// lowestBalanceFrom over the account as seen from the end of its day.
+Money lowestBalanceFrom(const AccountFromDay& a);
+// Adds one row (stamped `at`, invalid: without a date-time; credit less
+// debit `amount`) to the account as seen from the end of `day`: the
+// movements stay in date-time order, a row of the same moment after those
+// already there.
+void addMovement(AccountFromDay& a, const QDate& day, const QDateTime& at, Money amount);
+
 // ---------------------------------------------------------------- database adapters
 
 // A SUM(ROUND(amount * 100, 0)) column as whole cents; NULL (no rows) is 0.
@@ -172,6 +190,8 @@ double FileBalanceAtEndOf(db::Transaction& tx, const QString& fileNumber, const 
 // from one SUM over the index on (FILENUMBER, LDATETIME), then the account's
 // rows after it in date-time order.
 Money LowestBalanceFrom(db::Transaction& tx, const QString& fileNumber, const QDate& day);
+// The account as seen from the end of `day`, from the same query.
+AccountFromDay ReadAccountFromDay(db::Transaction& tx, const QString& account, const QDate& day);
 
 // How far the ledger had come when balances were read: rows are added only
 // with a SEQNO above CONTROL.LASTTRUSTSEQNO, and rows leave LEDGER only when
@@ -180,10 +200,40 @@ Money LowestBalanceFrom(db::Transaction& tx, const QString& fileNumber, const QD
 struct LedgerMark {
     int lastSeqNo = 0;    // CONTROL.LASTTRUSTSEQNO
     int reversedRuns = 0; // interest and fee runs marked reversed
+    // Rows numbered above LASTTRUSTSEQNO were found (written around the
+    // counter, not by a posting): the mark cannot tell which rows came after it.
+    bool numberedBeyond = false;
+    // True when the rows above `lastSeqNo` are exactly those posted after it.
+    bool tellsNewRows() const { return !numberedBeyond; }
+    bool operator==(const LedgerMark&) const = default;
 };
 // Read it before the rows it stands for: a posting or a reversal committed
 // in between then makes what was read look stale, never fresh.
 LedgerMark MarkLedger(db::Transaction& tx);
+
+// Runs `read` (balances read in the transaction it is given, from scratch
+// each time) after marking the ledger, so that what it saw is the ledger at
+// the mark (`exact`, when the mark also tells the rows posted after it). In
+// `tx` when it is a snapshot, or when the mark read again after it is
+// unchanged (nothing posted or reversed meanwhile); else once more in a
+// snapshot of its own on `tx`'s attachment.
+struct MarkedRead {
+    LedgerMark mark;
+    bool exact = false;
+};
+MarkedRead ReadMarked(db::Transaction& tx, const std::function<void(db::Transaction&)>& read);
+
+// A row posted after a mark: its account, date-time (invalid: none) and
+// credit less debit.
+struct PostedRow {
+    QString account;
+    QDateTime at;
+    Money amount;
+};
+// The rows with a SEQNO above `lastSeqNo` (of `account` alone unless it is
+// empty), through the index on SEQNO: what it costs depends on the rows
+// posted since, not on the ledger's history.
+std::vector<PostedRow> RowsPostedSince(db::Transaction& tx, int lastSeqNo, const QString& account = {});
 
 // A balance that an overdraw rule rests on, as computed before the CONTROL
 // lock, with the mark of the ledger it saw: the account's lowest balance
@@ -194,24 +244,29 @@ struct BalanceNote {
     Money balance;
     LedgerMark mark;
     int earliestSeqNo = 0; // a holding account's earliest row (the first an archive removes); 0: none
+    // The account as seen from the end of the day (with a day), which the
+    // rows posted since the mark are added to under the lock.
+    AccountFromDay view;
+    // True when the mark and the balance come from one snapshot: only then
+    // is the balance exactly the ledger up to the mark, so that adding the
+    // rows posted since gives the balance now.
+    bool exact = false;
 };
 
-// Marks the ledger, then computes the balance.
+// Marks the ledger, then computes the balance (ReadMarked).
 BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::optional<QDate> day);
-// The same with a mark read before (one mark serves every account of a run).
+// The same with a mark read before (one mark serves every account of a run):
+// exact only when `tx` is the snapshot transaction the mark was read in.
 BalanceNote NoteBalance(db::Transaction& tx, const QString& account, std::optional<QDate> day, const LedgerMark& mark);
 
-// True when `note` still holds in `tx`, where the ledger stands at `now`
-// (under the CONTROL lock): no run was reversed, no archive took the
-// account's earliest row, and no row of the account was posted after the
-// note's mark (one lookup in the index on SEQNO over the rows posted since;
-// none at all when nothing was posted). Its cost does not grow with the
-// account's history.
-bool BalanceNoteHolds(db::Transaction& tx, const BalanceNote& note, const LedgerMark& now);
-
 // Under the CONTROL lock, with the ledger at `now`: keeps the noted balance
-// when the note holds, else computes it again in `tx`; either way the note
-// then stands for the ledger as it is now. True when the note held.
+// when the note holds (no row of the account posted since its mark, no run
+// reversed, no archive took the account's earliest row); when rows of the
+// account were posted since, adds just those (one lookup in the index on
+// SEQNO over the rows posted since: the account's history is not summed
+// again) to an exact note, else computes it again in `tx`, as when rows
+// left the ledger. Either way the note then stands for the ledger as it is
+// now. True when the note held.
 bool ConfirmBalanceNote(db::Transaction& tx, BalanceNote& note, const LedgerMark& now);
 
 // One account's balance.

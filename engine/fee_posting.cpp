@@ -2,6 +2,7 @@
 
 #include "engine/run_journals.h"
 #include "engine/run_reports.h"
+#include "platform/text/dates.h"
 #include "platform/text/format.h"
 
 #include <algorithm>
@@ -15,14 +16,89 @@ PostingTexts FeeRunPosting::texts()
     return {failed, Decision::Kind::Failed, failed, QString()};
 }
 
-void FeeRunPosting::write(PostingContext& ctx)
+QString FeeRunPosting::noLongerCoveredText(const FeeLine& line, const QDate& dateStamp, Money lowest)
+{
+    return QStringLiteral("File ") + line.file.fileNumber.trimmed() +
+           QStringLiteral(" no longer covers its charge of ") + line.charge.format() +
+           QStringLiteral(": its lowest balance from ") + text::formatShortDate(dateStamp) +
+           QStringLiteral(" onward is now ") + lowest.format() + QStringLiteral(".");
+}
+
+RunJournalRows FeeRunPosting::journalRows() const
+{
+    RunJournalRows rows(feeRunName, user, postedAt());
+    rows.setDetails(0, narration);
+    for (int n = 0; n < kFeeTaxes; ++n)
+        rows.setDetails(n + 1, taxNarration[n]);
+    const auto taxUsed = [&](int n) { return fee.taxPercent[n] > 0; };
+    for (const FeeLine& line : run.lines) {
+        if (!line.charged)
+            continue;
+        rows.add(0, line.file.fileNumber, line.fee, JournalLeg::From);
+        for (int n = 0; n < kFeeTaxes; ++n)
+            if (taxUsed(n))
+                rows.add(n + 1, line.file.fileNumber, line.tax[n], JournalLeg::From);
+    }
+    rows.add(0, text::accountNumber(feeOffset), run.feeTotal, JournalLeg::To);
+    for (int n = 0; n < kFeeTaxes; ++n)
+        if (taxUsed(n))
+            rows.add(n + 1, text::accountNumber(fee.taxHolding[n]), run.taxTotal[n], JournalLeg::To);
+    return rows;
+}
+
+namespace {
+
+// Each charged file's lowest balance from the Ledger Date Stamp onward as it
+// is now, under the lock, for the files whose balance may have moved since
+// the run was computed: only those touched by the rows posted since its
+// mark, or every one when rows left the ledger since (a run reversed), the
+// run carries no mark or the marks cannot tell the new rows.
+QHash<QString, Money> movedBalances(PostingContext& ctx, const FeeComputation& run, const QDate& dateStamp)
+{
+    const LedgerMark& now = ctx.ledgerMark();
+    QHash<QString, Money> moved;
+    if (!run.mark || now.reversedRuns != run.mark->reversedRuns || !run.mark->tellsNewRows() ||
+        !now.tellsNewRows()) {
+        const QHash<QString, Money> all = LowestBalancesFrom(ctx.tx(), dateStamp);
+        for (const FeeLine& line : run.lines)
+            if (line.charged)
+                moved.insert(line.file.fileNumber, all.value(line.file.fileNumber));
+        return moved;
+    }
+    if (now.lastSeqNo == run.mark->lastSeqNo)
+        return moved;
+    QHash<QString, AccountFromDay> touched;
+    for (const PostedRow& r : RowsPostedSince(ctx.tx(), run.mark->lastSeqNo)) {
+        auto it = touched.find(r.account);
+        if (it == touched.end()) {
+            const auto seen = run.chargedSeen.find(r.account);
+            if (seen == run.chargedSeen.end())
+                continue; // not a charged file
+            it = touched.insert(r.account, *seen);
+        }
+        addMovement(*it, dateStamp, r.at, r.amount);
+    }
+    for (auto it = touched.cbegin(); it != touched.cend(); ++it)
+        moved.insert(it.key(), lowestBalanceFrom(it.value()));
+    return moved;
+}
+
+} // namespace
+
+void FeeRunPosting::write(PostingContext& ctx, const RunJournalRows& rows)
 {
     // The balances may have moved since the run was computed: each charge
     // must still be covered from the Ledger Date Stamp onward.
-    const QHash<QString, Money> balances = LowestBalancesFrom(ctx.tx(), dateStamp);
-    for (const FeeLine& line : run.lines)
-        if (line.charged && balances.value(line.file.fileNumber) < line.charge)
-            throw std::runtime_error("A file's balance no longer covers its fee");
+    const QHash<QString, Money> moved = movedBalances(ctx, run, dateStamp);
+    if (!moved.isEmpty()) {
+        for (const FeeLine& line : run.lines) {
+            if (!line.charged)
+                continue;
+            const auto it = moved.find(line.file.fileNumber);
+            if (it != moved.end() && *it < line.charge)
+                throw PostingRefusal(noLongerCoveredText(line, dateStamp, *it));
+        }
+    }
 
     feeRefNo = QString::number(ctx.takeCounter(Counter::Journal));
     for (int n = 0; n < kFeeTaxes; ++n)
@@ -34,24 +110,8 @@ void FeeRunPosting::write(PostingContext& ctx)
     runNo = std::max(ctx.control().value(counterColumn(Counter::FeeRun)).toInt(), stored) + 1;
     ctx.setCounter(Counter::FeeRun, runNo);
 
+    rows.write(ctx, {feeRefNo, taxRefNo[0], taxRefNo[1], taxRefNo[2]});
     const QDateTime at = postedAt();
-    auto post = [&](const QString& account, Money amount, JournalLeg leg, const QString& journalNo,
-                    const QString& details) {
-        postRunJournalRow(ctx, account, amount, leg, journalNo, feeRunName, details, user, at);
-    };
-    for (const FeeLine& line : run.lines) {
-        if (!line.charged)
-            continue;
-        post(line.file.fileNumber, line.fee, JournalLeg::From, feeRefNo, narration);
-        for (int n = 0; n < kFeeTaxes; ++n)
-            if (!taxRefNo[n].isEmpty())
-                post(line.file.fileNumber, line.tax[n], JournalLeg::From, taxRefNo[n], taxNarration[n]);
-    }
-    post(text::accountNumber(feeOffset), run.feeTotal, JournalLeg::To, feeRefNo, narration);
-    for (int n = 0; n < kFeeTaxes; ++n)
-        if (!taxRefNo[n].isEmpty())
-            post(text::accountNumber(fee.taxHolding[n]), run.taxTotal[n], JournalLeg::To, taxRefNo[n],
-                 taxNarration[n]);
 
     auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
     auto flag = [](bool on) { return on ? QStringLiteral("T") : QStringLiteral("F"); };
@@ -72,9 +132,13 @@ void FeeRunPosting::write(PostingContext& ctx)
 
 Decision PostFeeRun(db::Transaction& tx, FeeRunPosting& posting)
 {
+    // The legs are gathered and their sequence numbers reserved with the
+    // lock, so that under it the rows go in a few statements.
+    const RunJournalRows rows = posting.journalRows();
     PostingTransaction pt(tx, FeeRunPosting::texts());
-    pt.lockedPeriodOn(posting.dateStamp);
-    pt.run([&](PostingContext& ctx) { posting.write(ctx); });
+    pt.lockedPeriodOn(posting.dateStamp).reserve(std::nullopt, rows.rows());
+    pt.run([&](PostingContext& ctx) { posting.write(ctx, rows); });
+    posting.lockHeldNs = pt.lockHeldNs();
     return pt.decision();
 }
 
@@ -90,37 +154,33 @@ Decision ReverseFeeRun(db::Transaction& tx, const FeeRunKey& key, bool overdrawA
     const QString where = key.runNo ? QStringLiteral(" WHERE FEEPOSTNO = ?")
                                     : QStringLiteral(" WHERE FEEPOSTNO IS NULL AND FEEREFNO = ?");
     const QVariant keyValue = key.runNo ? QVariant(*key.runNo) : QVariant(key.feeRefNo.trimmed());
+    const auto readRun = [&](db::Transaction& t, bool lock) -> std::variant<Decision, RunJournals> {
+        if (!key.runNo && key.feeRefNo.trimmed().isEmpty())
+            return Decision::refused(kReversalInformationIncorrect);
+        const auto row = lockRunRow(
+            t,
+            QStringLiteral("SELECT REVERSED, DATESTAMP, FEEREFNO, TAX1TOTAL, TAX1REFNO, TAX2TOTAL, TAX2REFNO, "
+                           "TAX3TOTAL, TAX3REFNO FROM FEERUN") +
+                where + (lock ? QStringLiteral(" WITH LOCK") : QString()),
+            keyValue);
+        if (!row)
+            return Decision::refused(kReversalInformationIncorrect);
+        if (row->value(0).toString() == QLatin1String("T"))
+            return Decision::refused(QStringLiteral("This Fee has alreday been reversed!"));
+        // The fee journal, and the journal of each tax that collected anything.
+        QStringList journals = {row->value(2).toString().trimmed()};
+        for (int n = 0; n < kFeeTaxes; ++n)
+            if (row->value(3 + 2 * n).toDouble() > 0)
+                journals << row->value(4 + 2 * n).toString().trimmed();
+        if (journals.contains(QString()))
+            return Decision::refused(kReversalInformationIncorrect);
+        return RunJournals{journals, row->value(1).toDate()};
+    };
     return reverseRunInOneTransaction(
         tx, QStringLiteral("Fee Reversal failed to complete, contact Zentaro Solutions"),
-        QStringLiteral("Fee Reversal completed successfully!"),
-        [&](const QVariantMap& control) -> std::optional<Decision> {
-            if (!key.runNo && key.feeRefNo.trimmed().isEmpty())
-                return Decision::refused(kReversalInformationIncorrect);
-            const auto row = lockRunRow(
-                tx,
-                QStringLiteral("SELECT REVERSED, DATESTAMP, FEEREFNO, TAX1TOTAL, TAX1REFNO, TAX2TOTAL, TAX2REFNO, "
-                               "TAX3TOTAL, TAX3REFNO FROM FEERUN") +
-                    where + QStringLiteral(" WITH LOCK"),
-                keyValue);
-            if (!row)
-                return Decision::refused(kReversalInformationIncorrect);
-            if (row->value(0).toString() == QLatin1String("T"))
-                return Decision::refused(QStringLiteral("This Fee has alreday been reversed!"));
-            // The fee journal, and the journal of each tax that collected anything.
-            QStringList journals = {row->value(2).toString().trimmed()};
-            for (int n = 0; n < kFeeTaxes; ++n)
-                if (row->value(3 + 2 * n).toDouble() > 0)
-                    journals << row->value(4 + 2 * n).toString().trimmed();
-            if (journals.contains(QString()))
-                return Decision::refused(kReversalInformationIncorrect);
-            const QDate runDay = row->value(1).toDate();
-            if (const auto text = lockedPeriodText(runDay, control.value("LASTSTATEMENTDATE")))
-                return Decision::refused(*text);
-            if (const auto stop = deleteRunJournals(tx, control, journals, runDay, overdrawAccepted))
-                return stop;
-            db::exec(tx, QStringLiteral("UPDATE FEERUN SET REVERSED = 'T'") + where, {keyValue});
-            return std::nullopt;
-        });
+        QStringLiteral("Fee Reversal completed successfully!"), readRun,
+        [&](db::Transaction& t) { db::exec(t, QStringLiteral("UPDATE FEERUN SET REVERSED = 'T'") + where, {keyValue}); },
+        overdrawAccepted);
 }
 
 } // namespace qm::trust

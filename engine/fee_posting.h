@@ -9,6 +9,7 @@
 // one transaction.
 #include "engine/fee_run.h"
 #include "engine/posting_transaction.h"
+#include "engine/run_journals.h"
 
 namespace qm::trust {
 
@@ -32,14 +33,27 @@ struct FeeRunPosting {
     QString feeRefNo;
     std::array<QString, kFeeTaxes> taxRefNo;
     int runNo = 0;
+    // Filled by PostFeeRun: how long the posting held the CONTROL lock (ns).
+    qint64 lockHeldNs = 0;
 
     static PostingTexts texts();
     QDateTime postedAt() const { return QDateTime(dateStamp, QTime(0, 0)); }
 
-    // Takes LASTJOURNALNO (once, and once more per tax used) and FEEPOST,
-    // checks every charged balance again, writes the GENJNL and LEDGER rows
-    // (with their TXREF rows) and the FEERUN row.
-    void write(PostingContext& ctx);
+    // The run's journal legs: each charged file's fee and taxes, the fees'
+    // and each tax's credit to its holding account (journal 0 the fee, 1 to
+    // 3 the taxes).
+    RunJournalRows journalRows() const;
+
+    // Checks every charged balance again (from the rows posted since the
+    // run was computed; throws PostingRefusal naming the first file that no
+    // longer covers its charge), takes LASTJOURNALNO (once, and once more
+    // per tax used) and FEEPOST, writes `rows` (GENJNL, LEDGER and TXREF)
+    // and the FEERUN row.
+    void write(PostingContext& ctx, const RunJournalRows& rows);
+    void write(PostingContext& ctx) { write(ctx, journalRows()); }
+
+    // Why a charged file's balance no longer covers its charge.
+    static QString noLongerCoveredText(const FeeLine& line, const QDate& dateStamp, Money lowest);
 };
 
 // Posts the run with the locked period checked again under the CONTROL lock.

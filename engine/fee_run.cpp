@@ -129,16 +129,36 @@ void ReadAccountsFromDay(db::Transaction& tx, const QDate& day, const std::funct
 QHash<QString, Money> LowestBalancesFrom(db::Transaction& tx, const QDate& day)
 {
     QHash<QString, Money> lowest;
-    ReadAccountsFromDay(tx, day, [&](AccountFromDay& a) {
-        lowest.insert(a.account, lowestBalanceFrom(a.endOfDay, a.later, a.undated));
-    });
+    ReadAccountsFromDay(tx, day, [&](AccountFromDay& a) { lowest.insert(a.account, lowestBalanceFrom(a)); });
     return lowest;
 }
 
 FeeComputation ComputeFeeRun(db::Transaction& tx, const FeeDefinition& fee, const QString& fileType,
                              const QDate& dateStamp)
 {
-    return computeFees(SelectRunFiles(tx, fileType), LowestBalancesFrom(tx, dateStamp), fee);
+    QHash<QString, Money> lowest;
+    QHash<QString, AccountFromDay> seen;
+    const MarkedRead marked = ReadMarked(tx, [&](db::Transaction& t) {
+        lowest.clear();
+        seen.clear();
+        ReadAccountsFromDay(t, dateStamp, [&](AccountFromDay& a) {
+            const QString account = a.account;
+            lowest.insert(account, lowestBalanceFrom(a));
+            seen.insert(account, std::move(a));
+        });
+    });
+    FeeComputation run = computeFees(SelectRunFiles(tx, fileType), lowest, fee);
+    if (!marked.exact)
+        return run; // the posting reads every balance again under the lock
+    run.mark = marked.mark;
+    for (const FeeLine& line : run.lines) {
+        if (!line.charged)
+            continue;
+        const auto it = seen.find(line.file.fileNumber);
+        run.chargedSeen.insert(line.file.fileNumber, it != seen.end() ? std::move(*it)
+                                                                     : AccountFromDay{line.file.fileNumber, {}, {}, {}});
+    }
+    return run;
 }
 
 } // namespace qm::trust

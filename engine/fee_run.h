@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace qm::trust {
@@ -61,6 +62,12 @@ struct FeeComputation {
     int shortOfFunds = 0;
     Money feeTotal;                       // for FEEOFFSETT
     std::array<Money, kFeeTaxes> taxTotal{}; // for TAXnHOLDING
+    // Set by ComputeFeeRun: the ledger's mark and every charged file as seen
+    // from the end of the Ledger Date Stamp, read in one snapshot with it,
+    // so that the posting confirms the charges under the CONTROL lock from
+    // the rows posted since alone.
+    std::optional<LedgerMark> mark;
+    QHash<QString, AccountFromDay> chargedSeen;
 };
 
 // Every file's line from the balance its charge must be covered by
@@ -77,16 +84,6 @@ FeeComputation computeFees(const std::vector<RunFile>& files, const QHash<QStrin
 // Every account's current balance (all its LEDGER rows) in one grouped query.
 QHash<QString, Money> CurrentBalances(db::Transaction& tx);
 
-// One account's ledger as seen from the end of a day: its balance then, the
-// movements stamped after it in date-time order and the sum of its rows
-// without a date-time (which count only in its current balance).
-struct AccountFromDay {
-    QString account;
-    Money endOfDay;
-    std::vector<Movement> later;
-    Money undated;
-};
-
 // Every account with LEDGER rows as seen from the end of `day`, in account
 // order, from one ordered query: `take` gets each in turn.
 void ReadAccountsFromDay(db::Transaction& tx, const QDate& day, const std::function<void(AccountFromDay&)>& take);
@@ -97,7 +94,8 @@ void ReadAccountsFromDay(db::Transaction& tx, const QDate& day, const std::funct
 QHash<QString, Money> LowestBalancesFrom(db::Transaction& tx, const QDate& day);
 
 // The run's computation over the selected files (see SelectRunFiles) with
-// each file's lowest balance from the end of `dateStamp` onward.
+// each file's lowest balance from the end of `dateStamp` onward, marked
+// (ReadMarked; without an exact mark the posting reads them all again).
 FeeComputation ComputeFeeRun(db::Transaction& tx, const FeeDefinition& fee, const QString& fileType,
                              const QDate& dateStamp);
 

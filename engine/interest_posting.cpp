@@ -12,19 +12,24 @@ PostingTexts InterestRunPosting::texts()
     return {failed, Decision::Kind::Failed, failed, QString()};
 }
 
-void InterestRunPosting::write(PostingContext& ctx)
+RunJournalRows InterestRunPosting::journalRows() const
+{
+    RunJournalRows rows(paymentName, user, postedAt());
+    rows.setDetails(0, narration);
+    rows.add(0, text::accountNumber(holdingOffset), terms.total, JournalLeg::From);
+    for (const InterestLine& line : run.lines)
+        if (line.credited)
+            rows.add(0, line.file.fileNumber, line.interest, JournalLeg::To);
+    rows.add(0, text::accountNumber(holdingBalance), run.remainder, JournalLeg::To);
+    return rows;
+}
+
+void InterestRunPosting::write(PostingContext& ctx, const RunJournalRows& rows)
 {
     journalNo = QString::number(ctx.takeCounter(Counter::Journal));
     runNo = ctx.takeCounter(Counter::InterestRun);
     const QDateTime at = postedAt();
-    auto post = [&](const QString& account, Money amount, JournalLeg leg) {
-        postRunJournalRow(ctx, account, amount, leg, journalNo, paymentName, narration, user, at);
-    };
-    post(text::accountNumber(holdingOffset), terms.total, JournalLeg::From);
-    for (const InterestLine& line : run.lines)
-        if (line.credited)
-            post(line.file.fileNumber, line.interest, JournalLeg::To);
-    post(text::accountNumber(holdingBalance), run.remainder, JournalLeg::To);
+    rows.write(ctx, {journalNo});
 
     db::exec(ctx.tx(),
              QStringLiteral("INSERT INTO INTERESTPAYMENTS (PAYMENTNAME, INTERESTNAME, NARRATION, STARTDATE, ENDDATE, "
@@ -51,11 +56,14 @@ std::optional<QString> negativeRemainderText(const InterestComputation& run)
 namespace {
 
 // The rules repeated under the lock: the locked period, and the offset
-// account's cover at the Ledger Date Stamp.
-void underTheLock(PostingTransaction& pt, const InterestRunPosting& posting, OverdrawDecision decided)
+// account's cover at the Ledger Date Stamp; the rows' sequence numbers are
+// reserved with the lock.
+void underTheLock(PostingTransaction& pt, const InterestRunPosting& posting, OverdrawDecision decided,
+                  const RunJournalRows& rows)
 {
     pt.lockedPeriodOn(posting.dateStamp)
-        .coverFrom(text::accountNumber(posting.holdingOffset), posting.dateStamp, posting.terms.total, decided);
+        .coverFrom(text::accountNumber(posting.holdingOffset), posting.dateStamp, posting.terms.total, decided)
+        .reserve(std::nullopt, rows.rows());
 }
 
 } // namespace
@@ -64,9 +72,10 @@ Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting, Overd
 {
     if (const auto text = negativeRemainderText(posting.run))
         return Decision::refused(*text);
+    const RunJournalRows rows = posting.journalRows();
     PostingTransaction pt(tx, InterestRunPosting::texts());
-    underTheLock(pt, posting, decided);
-    pt.run([&](PostingContext& ctx) { posting.write(ctx); });
+    underTheLock(pt, posting, decided, rows);
+    pt.run([&](PostingContext& ctx) { posting.write(ctx, rows); });
     return pt.decision();
 }
 
@@ -75,9 +84,10 @@ Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting,
 {
     if (const auto text = negativeRemainderText(posting.run))
         return Decision::refused(*text);
+    const RunJournalRows rows = posting.journalRows();
     PostingTransaction pt(tx, InterestRunPosting::texts());
-    underTheLock(pt, posting, {});
-    const auto body = [&](PostingContext& ctx) { posting.write(ctx); };
+    underTheLock(pt, posting, {}, rows);
+    const auto body = [&](PostingContext& ctx) { posting.write(ctx, rows); };
     if (pt.run(body) == PostingOutcome::Asked) {
         if (!askOverdraw(pt.decision().text))
             return Decision::refused(QString());
@@ -96,29 +106,28 @@ QStringList SettleLeftoverInterestRunReports(db::Transaction& tx, const QString&
 
 Decision ReverseInterestRun(db::Transaction& tx, int runNo, bool overdrawAccepted)
 {
+    const auto readRun = [&](db::Transaction& t, bool lock) -> std::variant<Decision, RunJournals> {
+        const auto row = lockRunRow(t,
+                                    QStringLiteral("SELECT REVERSED, JOURNALNO, DATESTAMP FROM INTERESTPAYMENTS "
+                                                   "WHERE INTERESTPOSTNO = ?") +
+                                        (lock ? QStringLiteral(" WITH LOCK") : QString()),
+                                    runNo);
+        if (!row)
+            return Decision::refused(kReversalInformationIncorrect);
+        if (row->value(0).toString() == QLatin1String("T"))
+            return Decision::refused(QStringLiteral("The Interest Payments Run has already been reversed!"));
+        const QString journalNo = row->value(1).toString().trimmed();
+        if (journalNo.isEmpty())
+            return Decision::refused(kReversalInformationIncorrect);
+        return RunJournals{{journalNo}, row->value(2).toDate()};
+    };
     return reverseRunInOneTransaction(
         tx, QStringLiteral("Interest Reversal failed to complete, contact Zentaro Solutions"),
-        QStringLiteral("Interest Payment Reversal completed successfully!"),
-        [&](const QVariantMap& control) -> std::optional<Decision> {
-            const auto row = lockRunRow(tx,
-                                        QStringLiteral("SELECT REVERSED, JOURNALNO, DATESTAMP FROM INTERESTPAYMENTS "
-                                                       "WHERE INTERESTPOSTNO = ? WITH LOCK"),
-                                        runNo);
-            if (!row)
-                return Decision::refused(kReversalInformationIncorrect);
-            if (row->value(0).toString() == QLatin1String("T"))
-                return Decision::refused(QStringLiteral("The Interest Payments Run has already been reversed!"));
-            const QString journalNo = row->value(1).toString().trimmed();
-            if (journalNo.isEmpty())
-                return Decision::refused(kReversalInformationIncorrect);
-            if (const auto text = lockedPeriodText(row->value(2).toDate(), control.value("LASTSTATEMENTDATE")))
-                return Decision::refused(*text);
-            if (const auto stop = deleteRunJournals(tx, control, {journalNo}, row->value(2).toDate(), overdrawAccepted))
-                return stop;
-            db::exec(tx, QStringLiteral("UPDATE INTERESTPAYMENTS SET REVERSED = 'T' WHERE INTERESTPOSTNO = ?"),
-                     {runNo});
-            return std::nullopt;
-        });
+        QStringLiteral("Interest Payment Reversal completed successfully!"), readRun,
+        [&](db::Transaction& t) {
+            db::exec(t, QStringLiteral("UPDATE INTERESTPAYMENTS SET REVERSED = 'T' WHERE INTERESTPOSTNO = ?"), {runNo});
+        },
+        overdrawAccepted);
 }
 
 } // namespace qm::trust

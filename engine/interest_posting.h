@@ -8,6 +8,7 @@
 // deletes the run's rows again in one transaction.
 #include "engine/interest_run.h"
 #include "engine/posting_transaction.h"
+#include "engine/run_journals.h"
 
 namespace qm::trust {
 
@@ -33,9 +34,14 @@ struct InterestRunPosting {
     static PostingTexts texts();
     QDateTime postedAt() const { return QDateTime(dateStamp, QTime(0, 0)); }
 
-    // Takes LASTJOURNALNO and INTERESTPOST, writes the GENJNL and LEDGER rows
-    // (with their TXREF rows) and the INTERESTPAYMENTS row.
-    void write(PostingContext& ctx);
+    // The run's journal legs: the offset account's debit, each credited
+    // file's interest and the remainder.
+    RunJournalRows journalRows() const;
+
+    // Takes LASTJOURNALNO and INTERESTPOST, writes `rows` (GENJNL, LEDGER
+    // and TXREF) and the INTERESTPAYMENTS row.
+    void write(PostingContext& ctx, const RunJournalRows& rows);
+    void write(PostingContext& ctx) { write(ctx, journalRows()); }
 };
 
 // A remainder below zero (more distributed than there is) refuses the run.

@@ -97,6 +97,50 @@ int PostingContext::postLedger(const LedgerEntry& entry, const QString& lref)
     return seq;
 }
 
+const LedgerMark& PostingContext::ledgerMark()
+{
+    if (!m_markRead) {
+        // Read when a body asks: the counter as it stood before this
+        // posting's reservation, the rest as they are.
+        const int lastSeqNo = m_mark.lastSeqNo;
+        m_mark = MarkLedger(m_tx);
+        m_mark.lastSeqNo = lastSeqNo;
+        m_markRead = true;
+    }
+    return m_mark;
+}
+
+int PostingContext::takeSeqNos(int count)
+{
+    if (count <= 0)
+        return 0;
+    int first = 0;
+    if (m_reservedSeqNos >= count) {
+        first = m_nextSeqNo;
+        m_nextSeqNo += count;
+        m_reservedSeqNos -= count;
+    } else {
+        // More than the lock's statement took (a body that reserved none):
+        // the rest in one statement after the reserved ones.
+        const int reserved = m_reservedSeqNos;
+        const QVariant last = db::queryValue(
+            m_tx, QStringLiteral("UPDATE CONTROL SET LASTTRUSTSEQNO = COALESCE(LASTTRUSTSEQNO, 0) + ? "
+                                 "RETURNING LASTTRUSTSEQNO"),
+            {count - reserved});
+        if (!last.isValid() || last.isNull())
+            throw db::DbError(QStringLiteral("The CONTROL row is missing"));
+        first = last.toInt() - count + 1;
+        if (reserved > 0 && first != m_nextSeqNo)
+            throw db::DbError(QStringLiteral("The reserved sequence numbers are not where CONTROL left them"));
+        m_nextSeqNo = last.toInt() + 1;
+        m_reservedSeqNos = 0;
+    }
+    for (int i = 0; i < count; ++i)
+        m_seqNos.push_back(first + i);
+    m_control.insert(QStringLiteral("LASTTRUSTSEQNO"), first + count - 1);
+    return first;
+}
+
 void PostingContext::settleReservation()
 {
     if (!m_reservedCounter && m_reservedSeqNos == 0)
@@ -317,7 +361,9 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
             if (c.note)
                 continue;
             if (!read) {
-                read.emplace(m_tx.connectionPtr(), db::TxKind::ReadOnly);
+                // One snapshot for the mark and every balance, so that under
+                // the lock only the rows posted since need adding.
+                read.emplace(m_tx.connectionPtr(), db::TxKind::Snapshot);
                 mark = MarkLedger(*read);
             }
             c.note = NoteBalance(*read, c.account, c.day, mark);
@@ -344,10 +390,11 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         }
         const bool allow = allowsOverdraw(control->value(QStringLiteral("ALLOWOVERDRAW")));
         const int lastSeqNo = control->value(QStringLiteral("LASTTRUSTSEQNO")).toInt();
-        LedgerMark now{lastSeqNo, 0};
-        if (!m_covers.empty())
+        LedgerMark now{lastSeqNo, 0, false};
+        if (!m_covers.empty()) {
             now = MarkLedger(m_tx);
-        now.lastSeqNo = lastSeqNo; // as it stood before this posting reserved any
+            now.lastSeqNo = lastSeqNo; // as it stood before this posting reserved any
+        }
         for (Cover& c : m_covers) {
             ConfirmBalanceNote(m_tx, *c.note, now);
             const Money shortfall = shortfallOf(c.note->balance, c.amount);
@@ -362,7 +409,7 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
             return stop(PostingOutcome::Asked, Decision::ask(overdrawText(shortfall, true)));
         }
 
-        PostingContext ctx(m_tx, *control);
+        PostingContext ctx(m_tx, *control, now, !m_covers.empty());
         ctx.m_reservedCounter = m_reserveCounter;
         ctx.m_reservedValue = m_reserveValue;
         ctx.m_counterBefore = m_reserveCounter ? control->value(counterColumn(*m_reserveCounter)) : QVariant();
@@ -374,6 +421,13 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         lockReleased();
         m_seqNos = ctx.seqNos();
         m_control = ctx.control();
+    } catch (const PostingRefusal& r) {
+        // A rule under the lock: the window's failure text, and why.
+        m_failure = r.reason;
+        m_tx.rollbackQuietly();
+        lockReleased();
+        m_seqNos.clear();
+        return stop(PostingOutcome::Refused, Decision::failed(m_texts.failed + QLatin1Char('\n') + r.reason));
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace qm::trust {
@@ -74,17 +75,30 @@ public:
     void setCounter(Counter c, int value);
     // PostLedgerEntry, then AddTrustXref(lref, SEQNO) when the SEQNO is above zero.
     int postLedger(const LedgerEntry& entry, const QString& lref);
+    // `count` consecutive sequence numbers for rows the body writes itself:
+    // the first of them. Taken from those the lock's statement reserved,
+    // else by one statement; each is counted as written (seqNos()).
+    int takeSeqNos(int count);
     // SEQNOs of the LEDGER rows written so far, in order.
     const std::vector<int>& seqNos() const { return m_seqNos; }
+    // The ledger as it stood when the lock was taken, before this posting
+    // wrote anything: rows above its SEQNO were posted after any mark read
+    // before the lock with a lower one.
+    const LedgerMark& ledgerMark();
 
 private:
     friend class PostingTransaction;
-    PostingContext(db::Transaction& tx, QVariantMap control) : m_tx(tx), m_control(std::move(control)) {}
+    PostingContext(db::Transaction& tx, QVariantMap control, LedgerMark mark, bool markRead)
+        : m_tx(tx), m_control(std::move(control)), m_mark(mark), m_markRead(markRead)
+    {
+    }
     // Puts CONTROL back where this posting leaves it when the lock's statement
     // took more than the body used: an unused counter or sequence numbers.
     void settleReservation();
     db::Transaction& m_tx;
     QVariantMap m_control;
+    LedgerMark m_mark;
+    bool m_markRead = false;
     std::vector<int> m_seqNos;
     // Taken by the lock's statement, not yet handed out.
     std::optional<Counter> m_reservedCounter;
@@ -92,6 +106,14 @@ private:
     QVariant m_counterBefore;
     int m_nextSeqNo = 0;
     int m_reservedSeqNos = 0;
+};
+
+// Thrown by a body when a rule checked under the lock refuses the posting:
+// everything is rolled back and the window's "failed to post" text is
+// shown with `reason` on the line after it.
+struct PostingRefusal : std::runtime_error {
+    explicit PostingRefusal(const QString& why) : std::runtime_error(why.toStdString()), reason(why) {}
+    QString reason;
 };
 
 class PostingTransaction {

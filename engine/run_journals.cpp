@@ -7,27 +7,91 @@
 #include "platform/text/dates.h"
 
 #include <algorithm>
+#include <variant>
 #include <stdexcept>
 
 namespace qm::trust {
 
-void postRunJournalRow(PostingContext& ctx, const QString& account, Money amount, JournalLeg leg,
-                       const QString& journalNo, const QString& runName, const QString& details,
-                       const QString& user, const QDateTime& at)
+RunJournalRows::RunJournalRows(QString runName, QString user, QDateTime at)
+    : m_runName(std::move(runName)), m_user(std::move(user)), m_at(std::move(at))
+{
+    // The posting time is kept to the whole second, as for every LEDGER row.
+    if (m_at.isValid())
+        m_at.setTime(QTime(m_at.time().hour(), m_at.time().minute(), m_at.time().second()));
+}
+
+void RunJournalRows::setDetails(int journal, const QString& details)
+{
+    if (journal >= static_cast<int>(m_details.size()))
+        m_details.resize(journal + 1);
+    m_details[journal] = details;
+}
+
+void RunJournalRows::add(int journal, const QString& account, Money amount, JournalLeg leg)
 {
     if (amount.isZero())
         return;
-    const QString jnl = kRunJournalType + journalNo;
-    const SidedAmount side = sideOf(kRunJournalType, amount, leg);
-    const bool debit = side.drCr != kCredit;
-    db::exec(ctx.tx(),
-             QStringLiteral("INSERT INTO GENJNL (FILENUMBER, VORP, GDATETIME, GUSER, DESCRIPTION, DB_AMOUNT, "
-                            "CR_AMOUNT, JOURNALNO) VALUES (?, '', ?, ?, ?, ?, ?, ?)"),
-             {account, at, user, details, debit ? side.amount.toVariant() : QVariant(),
-              debit ? QVariant() : side.amount.toVariant(), jnl});
-    ctx.postLedger({account, user, QStringLiteral(""), journalNo, runName, details, kRunJournalType, side.amount,
-                    side.drCr, at},
-                   jnl);
+    m_legs.push_back({journal, account, sideOf(kRunJournalType, amount, leg)});
+}
+
+namespace {
+
+// The legs a block writes at once. The block's text is made of fixed
+// statements and numbered parameter names only, so each size is prepared
+// once per attachment (the full batch and the last, shorter one).
+constexpr int kLegsPerBlock = 64;
+
+QString runRowsBlock(int legs)
+{
+    // Shared: the first sequence number (rows are numbered in order from
+    // it), the time, user and payee. Per leg: account, debit and credit (one
+    // of them NULL), its journal's number and details.
+    QStringList params = {QStringLiteral("S INTEGER = ?"), QStringLiteral("T TIMESTAMP = ?"),
+                          QStringLiteral("U VARCHAR(20) = ?"), QStringLiteral("P VARCHAR(100) = ?")};
+    QString body;
+    for (int i = 0; i < legs; ++i) {
+        const QString n = QString::number(i);
+        params << QStringLiteral("A%1 VARCHAR(10) = ?").arg(n) << QStringLiteral("D%1 DOUBLE PRECISION = ?").arg(n)
+               << QStringLiteral("C%1 DOUBLE PRECISION = ?").arg(n) << QStringLiteral("J%1 VARCHAR(8) = ?").arg(n)
+               << QStringLiteral("N%1 VARCHAR(100) = ?").arg(n);
+        body += QStringLiteral("INSERT INTO GENJNL (FILENUMBER, VORP, GDATETIME, GUSER, DESCRIPTION, DB_AMOUNT, "
+                               "CR_AMOUNT, JOURNALNO) VALUES (:A%1, '', :T, :U, :N%1, :D%1, :C%1, 'AJ' || :J%1); "
+                               "INSERT INTO LEDGER (SEQNO, FILENUMBER, VORP, LDATETIME, LUSER, REF, PAYEE, DETAILS, "
+                               "DB_AMOUNT, CR_AMOUNT, LTYPE, JNL) VALUES (:S + %1, :A%1, '', :T, :U, :J%1, :P, :N%1, "
+                               ":D%1, :C%1, 'AJ', 'AJ' || :J%1); "
+                               "INSERT INTO TXREF (TRUSTSEQ, LREF) VALUES (:S + %1, 'AJ' || :J%1); ")
+                    .arg(n);
+    }
+    return QStringLiteral("EXECUTE BLOCK (") + params.join(QStringLiteral(", ")) + QStringLiteral(") AS BEGIN ") +
+           body + QStringLiteral("END");
+}
+
+} // namespace
+
+void RunJournalRows::write(PostingContext& ctx, const std::vector<QString>& journalNos) const
+{
+    if (m_legs.empty())
+        return;
+    const int journals = static_cast<int>(journalNos.size());
+    for (const Leg& l : m_legs)
+        if (l.journal < 0 || l.journal >= journals || journalNos[l.journal].isEmpty())
+            throw std::logic_error("A run leg's journal has no number");
+    // In the order added: a file's legs side by side, so that the pages of
+    // the indexes by account are each met once.
+    int seq = ctx.takeSeqNos(rows());
+    for (std::size_t from = 0; from < m_legs.size(); from += kLegsPerBlock) {
+        const int n = static_cast<int>(std::min<std::size_t>(kLegsPerBlock, m_legs.size() - from));
+        QVariantList params = {seq, m_at, m_user, m_runName};
+        for (int i = 0; i < n; ++i) {
+            const Leg& l = m_legs[from + i];
+            const bool debit = l.side.drCr != kCredit;
+            params << l.account << (debit ? l.side.amount.toVariant() : QVariant())
+                   << (debit ? QVariant() : l.side.amount.toVariant()) << journalNos[l.journal]
+                   << (l.journal < static_cast<int>(m_details.size()) ? m_details[l.journal] : QString());
+        }
+        db::exec(ctx.tx(), runRowsBlock(n), params);
+        seq += n;
+    }
 }
 
 AccountFromDay withoutRunRows(AccountFromDay a, const std::vector<Movement>& runRows, const QDate& day)
@@ -100,10 +164,12 @@ QString reversalOverdraftText(const ReversalOverdraft& o, bool allowOverdraw)
            overdrawText(-o.balance, allowOverdraw);
 }
 
-std::optional<Decision> deleteRunJournals(db::Transaction& tx, const QVariantMap& control,
-                                          const QStringList& journalNos, const QDate& runDay,
-                                          bool overdrawAccepted)
+ReversalNote NoteRunReversal(db::Transaction& tx, const QStringList& journalNos, const QDate& runDay)
 {
+    ReversalNote note;
+    note.mark = MarkLedger(tx);
+    note.journalNos = journalNos;
+    note.runDay = runDay;
     // The run's rows by account: what taking them out does to each.
     QHash<QString, Money> net;
     QHash<QString, std::vector<Movement>> runRows;
@@ -126,20 +192,58 @@ std::optional<Decision> deleteRunJournals(db::Transaction& tx, const QVariantMap
             for (const Movement& m : rows)
                 if (m.at.isValid() && (!day.isValid() || m.at.date() < day))
                     day = m.at.date();
-    if (!day.isValid())
-        day = QDate(1, 1, 1);
+    note.day = day.isValid() ? day : QDate(1, 1, 1);
     // Only an account the run credited can go lower by the reversal; one
     // the run debited only gains.
-    std::vector<ReversalOverdraft> found;
-    if (!net.isEmpty()) {
-        ReadAccountsFromDay(tx, day, [&](AccountFromDay& a) {
-            if (!(net.value(a.account) > Money()))
-                return;
-            const std::vector<Movement> rows = runRows.value(a.account);
-            if (const auto o = firstOverdraftOf(withoutRunRows(std::move(a), rows, day), day))
-                found.push_back(*o);
-        });
+    QStringList credited;
+    for (auto it = net.cbegin(); it != net.cend(); ++it)
+        if (it.value() > Money())
+            credited << it.key();
+    const auto take = [&](AccountFromDay& a) {
+        if (!(net.value(a.account) > Money()))
+            return;
+        const QString account = a.account;
+        note.credited.insert(account, withoutRunRows(std::move(a), runRows.value(account), note.day));
+    };
+    // A few accounts (a fee run credits its holding accounts) are read one
+    // by one; many (an interest run credits files) in one pass over the ledger.
+    constexpr int kReadOneByOne = 32;
+    if (credited.size() <= kReadOneByOne) {
+        for (const QString& account : std::as_const(credited)) {
+            AccountFromDay a = ReadAccountFromDay(tx, account, note.day);
+            take(a);
+        }
+    } else {
+        ReadAccountsFromDay(tx, note.day, take);
     }
+    return note;
+}
+
+std::optional<Decision> deleteRunJournals(db::Transaction& tx, const QVariantMap& control,
+                                          const QStringList& journalNos, const QDate& runDay,
+                                          bool overdrawAccepted, const ReversalNote* noted)
+{
+    // The accounts the run credited as the note saw them, with the rows
+    // posted since its mark; the whole computation again when the note is
+    // not this run's or rows left the ledger since.
+    const LedgerMark now = MarkLedger(tx);
+    ReversalNote note;
+    if (noted && noted->journalNos == journalNos && noted->runDay == runDay &&
+        noted->mark.reversedRuns == now.reversedRuns && noted->mark.tellsNewRows() && now.tellsNewRows()) {
+        note = *noted;
+        if (now.lastSeqNo != note.mark.lastSeqNo)
+            for (const PostedRow& r : RowsPostedSince(tx, note.mark.lastSeqNo)) {
+                const auto it = note.credited.find(r.account);
+                if (it != note.credited.end())
+                    addMovement(*it, note.day, r.at, r.amount);
+            }
+    } else {
+        note = NoteRunReversal(tx, journalNos, runDay);
+    }
+    std::vector<ReversalOverdraft> found;
+    for (auto it = note.credited.cbegin(); it != note.credited.cend(); ++it)
+        if (const auto o = firstOverdraftOf(it.value(), note.day))
+            found.push_back(*o);
     if (const auto first = firstOverdraft(found)) {
         const bool allow = allowsOverdraw(control.value(QStringLiteral("ALLOWOVERDRAW")));
         if (!allow)
@@ -155,17 +259,41 @@ std::optional<Decision> deleteRunJournals(db::Transaction& tx, const QVariantMap
 }
 
 Decision reverseRunInOneTransaction(db::Transaction& tx, const QString& failedText, const QString& doneText,
-                                    const std::function<std::optional<Decision>(const QVariantMap&)>& reverse)
+                                    const RunReader& readRun,
+                                    const std::function<void(db::Transaction&)>& markReversed, bool overdrawAccepted)
 {
     try {
         tx.commit();
+        // Before the lock, in one snapshot: the run and what taking it out
+        // does to the accounts it credited. Under the lock only the rows
+        // posted since are added.
+        std::optional<ReversalNote> note;
+        {
+            db::Transaction snapshot(tx.connectionPtr(), db::TxKind::Snapshot);
+            const auto seen = readRun(snapshot, false);
+            if (const auto* run = std::get_if<RunJournals>(&seen))
+                note = NoteRunReversal(snapshot, run->journalNos, run->day);
+            snapshot.commit();
+        }
         const std::optional<QVariantMap> control = db::editControlRow(tx);
         if (!control)
             return Decision::failed(failedText);
-        if (const auto stop = reverse(*control)) {
+        const auto locked = readRun(tx, true);
+        if (const auto* stop = std::get_if<Decision>(&locked)) {
             tx.rollbackQuietly();
             return *stop;
         }
+        const RunJournals& run = std::get<RunJournals>(locked);
+        if (const auto text = lockedPeriodText(run.day, control->value(QStringLiteral("LASTSTATEMENTDATE")))) {
+            tx.rollbackQuietly();
+            return Decision::refused(*text);
+        }
+        if (const auto stop =
+                deleteRunJournals(tx, *control, run.journalNos, run.day, overdrawAccepted, note ? &*note : nullptr)) {
+            tx.rollbackQuietly();
+            return *stop;
+        }
+        markReversed(tx);
         tx.commit();
     } catch (const std::exception&) {
         tx.rollbackQuietly();

@@ -13,15 +13,42 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 namespace qm::trust {
 
-// One leg of a run journal: a GENJNL row (JOURNALNO "AJ" + `journalNo`) and
-// its LEDGER row (REF `journalNo`, payee the run's name) with its TXREF row.
-// Nothing for an amount of zero.
-void postRunJournalRow(PostingContext& ctx, const QString& account, Money amount, JournalLeg leg,
-                       const QString& journalNo, const QString& runName, const QString& details,
-                       const QString& user, const QDateTime& at);
+// The legs of a run's journals, gathered before the posting and written
+// under the CONTROL lock in a few statements. Each leg is a GENJNL row
+// (JOURNALNO "AJ" + the journal's number) and its LEDGER row (REF the
+// number, payee the run's name) with its TXREF row. A run has a few
+// journals (the fee and each tax, or the interest), told apart by their
+// place; their numbers are taken under the lock.
+class RunJournalRows {
+public:
+    RunJournalRows(QString runName, QString user, QDateTime at);
+    // Journal `journal` (its place, from 0) writes `details` on its rows.
+    void setDetails(int journal, const QString& details);
+    // A leg of journal `journal`; nothing for an amount of zero.
+    void add(int journal, const QString& account, Money amount, JournalLeg leg);
+    // The LEDGER rows the legs make.
+    int rows() const { return static_cast<int>(m_legs.size()); }
+    // Writes every leg in the order added, with its journal's number from
+    // `journalNos` (by place) and sequence numbers taken at once from `ctx`:
+    // one statement for many legs.
+    void write(PostingContext& ctx, const std::vector<QString>& journalNos) const;
+
+private:
+    struct Leg {
+        int journal;
+        QString account;
+        SidedAmount side;
+    };
+    QString m_runName;
+    QString m_user;
+    QDateTime m_at;
+    std::vector<QString> m_details;
+    std::vector<Leg> m_legs;
+};
 
 // Where taking a run's rows out of the ledger would first leave an account
 // below zero.
@@ -55,23 +82,52 @@ std::optional<ReversalOverdraft> firstOverdraft(const std::vector<ReversalOverdr
 // overdrawing, else ", cannot allow!").
 QString reversalOverdraftText(const ReversalOverdraft& o, bool allowOverdraw);
 
+// What a reversal sees before the CONTROL lock, in one snapshot: the
+// ledger's mark, the run's journals and day (the first day of its rows when
+// the run has none) and every account the run credited as seen from the end
+// of that day with the run's rows taken out (withoutRunRows).
+struct ReversalNote {
+    LedgerMark mark;
+    QStringList journalNos;
+    QDate runDay;
+    QDate day;
+    QHash<QString, AccountFromDay> credited;
+};
+ReversalNote NoteRunReversal(db::Transaction& tx, const QStringList& journalNos, const QDate& runDay);
+
 // In `tx`, which holds the CONTROL lock (`control` as read under it) and the
 // run's row dated `runDay`: a Refused or Ask decision when taking the
 // journals back would leave an account the run credited below zero at the
 // end of any day from `runDay` onward, or in its current balance (Ask when
 // the office allows overdrawing and `overdrawAccepted` is false), else
-// deletes their rows and returns nothing.
+// deletes their rows and returns nothing. With a note of this run taken
+// before the lock only the rows posted since its mark are read; without
+// one (or when a run was reversed since) the accounts are read again.
 std::optional<Decision> deleteRunJournals(db::Transaction& tx, const QVariantMap& control,
                                           const QStringList& journalNos, const QDate& runDay,
-                                          bool overdrawAccepted);
+                                          bool overdrawAccepted, const ReversalNote* noted = nullptr);
 
-// One reversal in one transaction: a fresh `tx` takes the CONTROL lock (so
-// no reconciliation moves the locked period under it) and runs `reverse`
-// with the CONTROL row. A decision from `reverse` stops the reversal and
-// rolls everything back; nothing commits it and gives Done with `doneText`.
-// A lock held elsewhere or any error rolls back: Failed with `failedText`.
+// A run to reverse: its journals' numbers and its Ledger Date Stamp.
+struct RunJournals {
+    QStringList journalNos;
+    QDate day;
+};
+// Reads the run's row in `tx` (locking it when `lock`): its journals, or
+// the decision that stops the reversal.
+using RunReader = std::function<std::variant<Decision, RunJournals>(db::Transaction& tx, bool lock)>;
+
+// One reversal in one transaction. Before the lock the run is read and
+// noted (NoteRunReversal) in a snapshot of its own; then a fresh `tx` takes
+// the CONTROL lock (so no reconciliation moves the locked period under it),
+// reads and locks the run's row again, applies the locked-period rule to
+// its day, deletes its journals (deleteRunJournals, with the note) and
+// `markReversed`. A decision stops the reversal and rolls everything back;
+// nothing commits it and gives Done with `doneText`. A lock held elsewhere
+// or any error rolls back: Failed with `failedText`.
 Decision reverseRunInOneTransaction(db::Transaction& tx, const QString& failedText, const QString& doneText,
-                                    const std::function<std::optional<Decision>(const QVariantMap&)>& reverse);
+                                    const RunReader& readRun,
+                                    const std::function<void(db::Transaction&)>& markReversed,
+                                    bool overdrawAccepted);
 
 // The run row as read and locked by `sql` with its one parameter `key` (the
 // run tables have no key; the run number, or for an old fee run its journal

@@ -17,6 +17,12 @@
 #     matching (four lines in five match) in memory against one pass over both
 #     lists and on the database against reading both lists, and the statement import
 #     against splitting its lines and inserting them;
+#   the live fee run and the CONTROL lock: a run of about 8,600 files on the
+#     1,000,000-row ledger against the longest a receipt's three attempts
+#     can wait for the lock, with another workstation posting a receipt every
+#     50 ms meanwhile (refusals counted), and a run of 10 files on 1,000,000
+#     against 10,000 rows; two workstations debiting one file of 100,000
+#     rows against one of 1,000 (the time under the lock);
 #   the stress run: 8 processes posting at once against one process;
 #   start-up, the file search and a file window on an office of 10,000
 #   files against one of 100 (ratios with their goals).
@@ -34,7 +40,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_BENCH=ON "${launcher[@]}" >/dev/null
 cmake --build build -j "${QUILLMAR_BUILD_JOBS:-3}" --target posting_bench balance_bench balance_report_bench \
-  average_daily_balance_bench reconciliation_bench office_size_bench quillmar-stress
+  average_daily_balance_bench reconciliation_bench office_size_bench run_posting_bench quillmar-stress
 
 echo "nproc: $(nproc)"
 echo "load: $(uptime)"
@@ -58,6 +64,10 @@ run balance_bench "$@"
 run balance_report_bench "$@"
 run average_daily_balance_bench "$@"
 run reconciliation_bench "$@"
+
+echo
+echo "== run_posting_bench (the live fee run and the CONTROL lock)"
+./build/bench/run_posting_bench --data="$data" 2>&1 | tee "$out/run_posting_bench.txt"
 
 echo
 echo "== office_size_bench (each office in processes of its own; $(nproc) cores)"
@@ -107,6 +117,15 @@ for kind in cheques journals receipts; do
   read -r large small q <<<"$(lockms "$kind")"
   row "$kind: time under the CONTROL lock, 100,000 vs 1,000 rows" "${large:-?} ms vs ${small:-?} ms (${q:-?}x)" "<= 1.2x" "$(verdict "$q" "<=" 1.2)"
 done
+read -r large small q <<<"$(lockms two-ws)"
+row "two workstations debiting one file: lock, 100,000 vs 1,000 rows" "${large:-?} ms vs ${small:-?} ms (${q:-?}x)" "<= 1.5x" "$(verdict "$q" "<=" 1.5)"
+t=$(ratio run_posting_bench ten-file-run-lock)
+row "10-file fee run: lock on 1,000,000 vs 10,000 rows" "${t}x ($(times run_posting_bench ten-file-run-lock))" "<= 1.5x" "$(verdict "$t" "<=" 1.5)"
+l=$(ratio run_posting_bench large-run-lock)
+row "fee run of ~8,600 files: lock vs a receipt's three attempts" "${l}x ($(times run_posting_bench large-run-lock))" "<= 1.0x" "$(verdict "$l" "<=" 1.0)"
+rr=$(sed -n 's/^receipts refused during the runs: \([0-9]*\) of.*/\1/p' "$out/run_posting_bench.txt")
+row "  receipts refused meanwhile (one every 50 ms)" "$(sed -n 's/^receipts refused during the runs: //p' "$out/run_posting_bench.txt")" "none" "$(verdict "$rr" "<=" 0)"
+
 for rep in BM_OutstandingBalances BM_OverdrawnAccounts BM_ZeroBalances BM_BalancesAtEndOf; do
   g=$(ratio balance_report_bench "$rep")
   p=$(awk -v n="$rep" '$1 == "ratio" && $2 == n && /PlainSumScan/ { sub(/x$/, "", $3); print $3 }' "$out/balance_report_bench.txt")
@@ -138,6 +157,14 @@ Where a goal is not met, the floor and why:
   commit's write to the disk; one worker alone keeps the lock busy for most
   of each posting, so eight share about the same rate, and an attempt that
   meets the lock (NO WAIT) waits its window's pause before the next.
+- A fee run writes a LEDGER, a GENJNL and a TXREF row per leg (about 17,000
+  legs for 8,600 files) under the CONTROL lock: its numbers (sequence and
+  journal numbers) are taken there, and the commit writes every index page
+  the rows touched, the index by account and date on nearly every one of
+  its pages. Writing the rows before the lock and numbering them under it
+  was tried: the lock was held about half as long, but the run's unwritten
+  pages were then written by other workstations' commits (a receipt's
+  commit took 2-5 s) and the run itself met the lock in most rounds.
 - Every commit waits for the disk, which the machine's other work shares:
   compare the rounds' spread before reading much into one median.
 EOF

@@ -4,6 +4,7 @@
 // back at once, leaving a user's journal of the same number alone.
 #include "engine/fee_posting.h"
 #include "engine/run_journals.h"
+#include "platform/db/control_lock.h"
 #include "support/money_printer.h"
 #include "run_posting_fixture.h"
 
@@ -47,7 +48,133 @@ protected:
         read.commit();
         return p;
     }
+
+    // The refusal under the lock: the run's failure text and the file that
+    // no longer covers its charge, with its lowest balance now.
+    static Decision refusedFor(const FeeRunPosting& p, const QString& file, Money lowest)
+    {
+        for (const FeeLine& line : p.run.lines)
+            if (line.file.fileNumber == file)
+                return Decision::failed(FeeRunPosting::texts().failed + "\n" +
+                                        FeeRunPosting::noLongerCoveredText(line, p.dateStamp, lowest));
+        ADD_FAILURE() << "no line for " << file.toStdString();
+        return {};
+    }
+
+    // Everything a run writes or numbers.
+    QList<QVariantList> written()
+    {
+        QList<QVariantList> all = db::queryRows(read, "SELECT SEQNO, FILENUMBER, DB_AMOUNT, CR_AMOUNT, REF FROM LEDGER "
+                                                      "ORDER BY SEQNO");
+        all << db::queryRows(read, "SELECT LASTTRUSTSEQNO, LASTJOURNALNO, FEEPOST FROM CONTROL");
+        all << db::queryRows(read, "SELECT COUNT(*) FROM GENJNL");
+        all << db::queryRows(read, "SELECT COUNT(*) FROM TXREF");
+        all << db::queryRows(read, "SELECT COUNT(*) FROM FEERUN");
+        read.commit();
+        return all;
+    }
+
+    // Rows another workstation posts while a run or a reversal is under way.
+    struct Row {
+        QString account;
+        QDateTime at; // invalid: without a date-time
+        double credit, debit;
+    };
+    void postAll(const std::vector<Row>& rows)
+    {
+        for (const Row& r : rows)
+            posted(r.account, r.at, r.credit, r.debit);
+    }
+
+    // The state of SetUp again.
+    void reset()
+    {
+        for (const char* s : {"DELETE FROM LEDGER WHERE SEQNO > 3", "DELETE FROM GENJNL", "DELETE FROM TXREF",
+                              "DELETE FROM FEERUN", "UPDATE CONTROL SET LASTTRUSTSEQNO = 10, LASTJOURNALNO = 6, FEEPOST = 0"})
+            sql(s);
+    }
 };
+
+// The run computed, then other workstations post before its lock: under the
+// lock only the rows posted since the run's mark are read, and the run is
+// refused, naming the first charged file, exactly when one of them no longer
+// covers its charge from the Ledger Date Stamp onward. A refused run leaves
+// no row and no number taken; a posted one numbers its rows right after
+// those posted meanwhile, with no gap.
+TEST_F(FeePosting, TheCheckUnderTheLockReadsOnlyTheRowsPostedSinceAndNeverLetsAnOverdraftThrough)
+{
+    const auto at = [](int month, int day, int hour) { return QDateTime(QDate(2024, month, day), QTime(hour, 0)); };
+    struct Case {
+        const char* name;
+        std::vector<Row> meanwhile;
+        QString refusedFile; // empty: posted
+        Money lowest;        // the refused file's lowest balance now
+    };
+    const QString f1 = "         1", f2 = "         2", f3 = "         3";
+    const std::vector<Case> cases = {
+        {"nothing posted", {}, {}, {}},
+        {"a receipt to a file the run does not charge", {{f2, at(1, 25, 9), 100, 0}}, {}, {}},
+        {"a payment from a holding account", {{"H1", at(2, 3, 9), 0, 5}}, {}, {}},
+        {"a cent out of the file charged its whole balance", {{f1, at(2, 2, 9), 0, 0.01}}, f1, cents(3665)},
+        {"a cent in, then a cent out of it", {{f1, at(2, 2, 9), 0.01, 0}, {f1, at(2, 3, 9), 0, 0.01}}, {}, {}},
+        {"paid out before the date stamp", {{f3, at(1, 20, 9), 0, 470}}, f3, cents(3000)},
+        {"paid out after it and back two days later",
+         {{f3, at(2, 3, 9), 0, 480}, {f3, at(2, 5, 9), 480, 0}}, f3, cents(2000)},
+        {"paid out after it and back the same day",
+         {{f3, at(2, 3, 9), 0, 480}, {f3, at(2, 3, 17), 480, 0}}, {}, {}},
+        {"money back first, then paid out the same day",
+         {{f3, at(2, 3, 17), 480, 0}, {f3, at(2, 3, 9), 0, 480}}, {}, {}},
+        {"a row without a date-time", {{f3, {}, 0, 470}}, f3, cents(3000)},
+        {"both files short: the first in the run's order is named",
+         {{f3, at(2, 4, 9), 0, 499}, {f1, at(2, 4, 9), 0, 1}}, f1, cents(3566)},
+    };
+    for (const Case& c : cases) {
+        reset();
+        FeeRunPosting p = run();
+        postAll(c.meanwhile);
+        const auto before = written();
+        const int lastSeq = one("SELECT LASTTRUSTSEQNO FROM CONTROL").toInt();
+        const Decision d = PostFeeRun(posting, p);
+        if (!c.refusedFile.isEmpty()) {
+            EXPECT_EQ(d, refusedFor(p, c.refusedFile, c.lowest)) << c.name;
+            EXPECT_TRUE(d.text.contains("File " + c.refusedFile.trimmed() + " no longer covers")) << c.name;
+            EXPECT_EQ(written(), before) << c.name;
+            continue;
+        }
+        ASSERT_EQ(d, Decision::done()) << c.name;
+        // Four rows of the fee journal (two files and H1 ... ) and the tax's:
+        // numbered from the next number on, every number used once.
+        const int rows = one("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'").toInt();
+        EXPECT_EQ(rows, 6) << c.name;
+        EXPECT_EQ(one("SELECT MIN(SEQNO) FROM LEDGER WHERE LTYPE = 'AJ'").toInt(), lastSeq + 1) << c.name;
+        EXPECT_EQ(one("SELECT LASTTRUSTSEQNO FROM CONTROL").toInt(), lastSeq + rows) << c.name;
+        EXPECT_EQ(one("SELECT MAX(SEQNO) FROM LEDGER").toInt(), lastSeq + rows) << c.name;
+        EXPECT_EQ(one("SELECT COUNT(*) FROM TXREF T JOIN LEDGER L ON L.SEQNO = T.TRUSTSEQ AND T.LREF = L.JNL "
+                      "WHERE L.LTYPE = 'AJ'")
+                      .toInt(),
+                  rows)
+            << c.name;
+    }
+}
+
+// A run that fails after writing its rows (here its report cannot be
+// written) leaves no row and takes no number: the next run numbers its rows
+// where the failed one would have.
+TEST_F(FeePosting, AFailedRunLeavesNoRowAndNoGap)
+{
+    FeeRunPosting broken = run();
+    broken.beforeCommit = [] { throw std::runtime_error("The report could not be written"); };
+    const auto before = written();
+    EXPECT_EQ(PostFeeRun(posting, broken), Decision::failed(FeeRunPosting::texts().failed));
+    EXPECT_EQ(written(), before);
+
+    FeeRunPosting next = run();
+    ASSERT_TRUE(PostFeeRun(posting, next).isDone());
+    EXPECT_EQ(next.feeRefNo, "7");
+    EXPECT_EQ(db::queryRows(read, "SELECT MIN(SEQNO), MAX(SEQNO), COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'"),
+              (QList<QVariantList>{{11, 16, 6}}));
+    read.commit();
+}
 
 TEST_F(FeePosting, EachJournalBalancesAndMatchesTheRunRow)
 {
@@ -97,7 +224,7 @@ TEST_F(FeePosting, ABalanceThatNoLongerCoversStopsTheWholeRun)
     FeeRunPosting p = run();
     sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, LTYPE) "
         "VALUES (50, '         3', '2024-01-20 09:00:00', 470, 'MC')");
-    EXPECT_EQ(PostFeeRun(posting, p), Decision::failed(FeeRunPosting::texts().failed));
+    EXPECT_EQ(PostFeeRun(posting, p), refusedFor(p, "         3", cents(3000)));
     EXPECT_EQ(one("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'").toInt(), 0);
     EXPECT_EQ(one("SELECT COUNT(*) FROM FEERUN").toInt(), 0);
     EXPECT_EQ(one("SELECT LASTJOURNALNO FROM CONTROL").toInt(), 6);
@@ -110,7 +237,7 @@ TEST_F(FeePosting, ABalanceThatNoLongerCoversStopsTheWholeRun)
         "VALUES (51, '         3', '2024-02-03 09:00:00', 480, 'MC')");
     sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) "
         "VALUES (52, '         3', '2024-02-05 09:00:00', 480, 'MR')");
-    EXPECT_EQ(PostFeeRun(posting, later), Decision::failed(FeeRunPosting::texts().failed));
+    EXPECT_EQ(PostFeeRun(posting, later), refusedFor(later, "         3", cents(2000)));
     EXPECT_EQ(one("SELECT COUNT(*) FROM FEERUN").toInt(), 0);
 
     sql("UPDATE CONTROL SET LASTSTATEMENTDATE = '2024-02-01 17:00:00'");
@@ -139,6 +266,49 @@ TEST_F(FeePosting, ReversalTakesEveryJournalBackOnce)
     EXPECT_EQ(one("SELECT COUNT(*) FROM GENJNL WHERE JOURNALNO = 'MJ7'").toInt(), 1);
     EXPECT_EQ(one("SELECT REVERSED FROM FEERUN").toString(), "T");
     EXPECT_EQ(ReverseFeeRun(posting, p.runNo), Decision::refused("This Fee has alreday been reversed!"));
+}
+
+// A reversal notes the run before the CONTROL lock; under it only the rows
+// posted since the note are added. Whatever was posted meanwhile, it
+// decides as the whole computation under the lock does.
+TEST_F(FeePosting, AReversalUnderTheLockAddsOnlyTheRowsPostedSinceItsNote)
+{
+    FeeRunPosting p = run();
+    ASSERT_TRUE(PostFeeRun(posting, p).isDone());
+    const QStringList journals = {p.feeRefNo, p.taxRefNo[0]};
+    const int lastSeq = one("SELECT LASTTRUSTSEQNO FROM CONTROL").toInt();
+    const auto at = [](int day, int hour) { return QDateTime(QDate(2024, 2, day), QTime(hour, 0)); };
+    struct Case {
+        const char* name;
+        std::vector<Row> meanwhile;
+        std::optional<Decision> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing posted", {}, std::nullopt},
+        {"the tax paid out of its holding account", {{"H2", at(4, 9), 0, 6.66}},
+         Decision::refused(reversalOverdraftText({"H2", QDate(2024, 2, 4), cents(-666)}, false))},
+        {"paid out and paid back the same day", {{"H2", at(4, 9), 0, 6.66}, {"H2", at(4, 17), 6.66, 0}}, std::nullopt},
+        {"paid back first, then paid out", {{"H2", at(4, 17), 6.66, 0}, {"H2", at(4, 9), 0, 6.66}}, std::nullopt},
+        {"the fees paid out without a date-time", {{"H1", {}, 0, 66.66}},
+         Decision::refused(reversalOverdraftText({"H1", QDate(), cents(-6666)}, false))},
+        {"a payment from a charged file", {{"         3", at(4, 9), 0, 100}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        sql("DELETE FROM LEDGER WHERE SEQNO > ?", {lastSeq});
+        db::Transaction snapshot(db.conn(), db::TxKind::Snapshot);
+        const ReversalNote note = NoteRunReversal(snapshot, journals, p.dateStamp);
+        snapshot.commit();
+        postAll(c.meanwhile);
+        for (const ReversalNote* noted : {&note, static_cast<const ReversalNote*>(nullptr)}) {
+            db::Transaction locked(db.conn(), db::TxKind::Snapshot);
+            const auto control = db::editControlRow(locked, 1, 0);
+            ASSERT_TRUE(control) << c.name;
+            EXPECT_EQ(deleteRunJournals(locked, *control, journals, p.dateStamp, false, noted), c.expected)
+                << c.name << (noted ? " (from the note)" : " (read again)");
+            locked.rollback();
+        }
+    }
+    EXPECT_EQ(one("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'").toInt(), 6);
 }
 
 // A run stored by an earlier version holds its fee journal but no run

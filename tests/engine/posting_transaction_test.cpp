@@ -361,6 +361,23 @@ TEST_F(PostingTransactionTest, ABalanceNotedBeforeTheLockIsKeptOnlyWhileNothingC
              theyPost(p);
          },
          false},
+        {"a payment dated before the note's day on the file", kFile,
+         [&] {
+             PaymentPosting p = payment(2, "EFT", "EFT-3");
+             p.postedAt = kAt.addDays(-3);
+             theyPost(p);
+         },
+         false},
+        {"money in later in the day than a payment out of the file", kFile,
+         [&] {
+             ReceiptPosting r = receipt(3);
+             r.postedAt = kAt.addDays(2).addSecs(3600);
+             theyPost(r);
+             PaymentPosting p = payment(3, "EFT", "EFT-4");
+             p.postedAt = kAt.addDays(2);
+             theyPost(p);
+         },
+         false},
         {"a fee run reversed", kFile,
          [&] {
              db::exec(theirs, "DELETE FROM LEDGER WHERE LTYPE = 'AJ' AND REF = '77'");
@@ -388,6 +405,16 @@ TEST_F(PostingTransactionTest, ABalanceNotedBeforeTheLockIsKeptOnlyWhileNothingC
         EXPECT_EQ(note.mark.lastSeqNo, now.lastSeqNo) << c.name;
         mine.rollback();
     }
+
+    // A note of the current balance takes the rows posted since as they are.
+    read.commit();
+    BalanceNote current = NoteBalance(read, kFile, std::nullopt);
+    read.commit();
+    theyPost(payment(4, "EFT", "EFT-5"));
+    ASSERT_TRUE(db::editControlRow(mine, 1, 0));
+    EXPECT_FALSE(ConfirmBalanceNote(mine, current, MarkLedger(mine)));
+    EXPECT_EQ(current.balance, FileBalanceMoney(mine, kFile));
+    mine.rollback();
 }
 
 TEST_F(PostingTransactionTest, AStaleNoteNeverLetsAnOverdraftThrough)

@@ -19,6 +19,22 @@ protected:
         db::exec(read, s, p);
         read.commit();
     }
+    // A LEDGER row as another workstation's posting writes it: numbered
+    // after CONTROL.LASTTRUSTSEQNO, which it raises in the same commit.
+    // `at` invalid: without a date-time. Returns its SEQNO.
+    int posted(const QString& account, const QDateTime& at, double credit, double debit = 0)
+    {
+        const int seq = db::queryValue(read, "UPDATE CONTROL SET LASTTRUSTSEQNO = COALESCE(LASTTRUSTSEQNO, 0) + 1 "
+                                             "RETURNING LASTTRUSTSEQNO")
+                            .toInt();
+        db::exec(read,
+                 "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, DB_AMOUNT, LTYPE) "
+                 "VALUES (?, ?, ?, ?, ?, ?)",
+                 {seq, account, at.isValid() ? QVariant(at) : QVariant(), credit ? QVariant(credit) : QVariant(),
+                  debit ? QVariant(debit) : QVariant(), debit ? "MC" : "MR"});
+        read.commit();
+        return seq;
+    }
     // The first column of the first row; NULL without rows.
     QVariant one(const QString& s, const QVariantList& p = {})
     {
