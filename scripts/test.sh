@@ -49,7 +49,8 @@ timeout 120 bash scripts/firebird-server.sh start "$servers/firebird" || true
 timeout 120 bash scripts/cups-queue.sh start "$servers/cups" || true
 [ -f "$servers/cups/env" ] && source "$servers/cups/env"
 
-# Every test program holds it while it runs (tests/support/test_main.cpp).
+# Every test program makes a lock folder of its own inside it, which the
+# processes it starts inherit (tests/support/test_main.cpp).
 export FIREBIRD_LOCK="$servers/engine-lock"
 mkdir -p "$FIREBIRD_LOCK"
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,14 +27,27 @@ int exitBoundSeconds()
     return ok && s > 0 ? s : 60;
 }
 
-// The engine's lock folder: $FIREBIRD_LOCK (scripts/test.sh gives each run
-// a fresh one), else a private folder for this program; never the
-// machine-wide /tmp/firebird, which one killed process can wedge.
+// The engine's lock folder: a folder of this program's own, inside
+// $FIREBIRD_LOCK when set (scripts/test.sh gives each run a fresh one), else
+// in the temporary folder; never the machine-wide /tmp/firebird, which one
+// killed process can wedge. Several tests kill processes of their own on
+// purpose while they hold the engine's locks: with a lock table of its own,
+// no program waits on what another one's killed child left. The processes
+// a program starts inherit its folder (and so share its lock manager).
 void holdEngineLockFolder()
 {
-    static QTemporaryDir own(QDir::tempPath() + QStringLiteral("/quillmar-test-lock-XXXXXX"));
+    const char* inherited = "QUILLMAR_TEST_PROGRAM_LOCK";
+    if (!qEnvironmentVariableIsSet(inherited)) {
+        const QString run = qEnvironmentVariable("FIREBIRD_LOCK");
+        const QString base = run.isEmpty() ? QDir::tempPath() : run;
+        static QTemporaryDir own(base + QStringLiteral("/quillmar-test-lock-XXXXXX"));
+        if (own.isValid()) {
+            qputenv("FIREBIRD_LOCK", QFile::encodeName(own.path()));
+            qputenv(inherited, "1");
+        }
+    }
     QString error;
-    if (!qm::db::holdEngineLockFolder(own.path(), &error))
+    if (!qm::db::holdEngineLockFolder(QDir::tempPath() + QStringLiteral("/quillmar-test-lock"), &error))
         std::fprintf(stderr, "%s\n", qPrintable(error));
 }
 
