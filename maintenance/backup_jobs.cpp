@@ -3,6 +3,7 @@
 #include "platform/db/connection_string.h"
 #include "platform/db/restore_leftovers.h"
 #include "platform/ini/path_mapping.h"
+#include "platform/seams/stop_at_step.h"
 #include "platform/security/folder_file.h"
 
 #include <QCryptographicHash>
@@ -95,8 +96,7 @@ int openPrivateFile(const QString& file, unsigned mode)
 
 void crashPoint(const char* step)
 {
-    if (qEnvironmentVariable(kBackupCrashVariable) == QLatin1String(step))
-        ::_exit(75);
+    stopAtStep(kBackupCrashVariable, step);
 }
 
 // Anything at the name, a link (dangling or not) included.
@@ -370,18 +370,10 @@ bool writeSetFile(const QString& path, const QString& mark, const QDateTime& mom
                     .arg(QString::fromLatin1(digestOf(local)), QFileInfo(name).fileName());
     if (isPlainFile(path))
         QFile::remove(path);
-    const int fd = openPrivateFile(path, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    const QByteArray bytes = text.toUtf8();
-    const bool ok = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
-    ::close(fd);
-    if (!ok && error)
-        *error = QStringLiteral("%1 could not be written").arg(path);
-    return ok;
+    const auto failed = security::createNewFile(path, text.toUtf8());
+    if (failed && error)
+        *error = *failed;
+    return !failed;
 }
 
 bool matches(const SetFile& set, const QString& file, QHash<QString, QByteArray>& digests)

@@ -7,6 +7,7 @@
 #include "platform/db/control_lock.h"
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
+#include "platform/seams/stop_at_step.h"
 #include "platform/text/dates.h"
 #include "trust/cheque_print.h"
 #include "printing/print_services.h"
@@ -55,8 +56,7 @@ bool printPaymentRow(const QVariantMap& shownRow, const QString& filePrefix, con
             prompter.error(stamped.text);
         return false;
     }
-    if (qEnvironmentVariable(kStopAfterChequeStampVariable) == QLatin1String("1"))
-        ::_exit(75); // the test seam: the program ends here as a kill would end it
+    stopAtStep(kStopAfterChequeStampVariable, "1");
     // A print that throws may have gone out: its stamp stays.
     if (printCheque(chequePrintSetup(control, globals::ChequePrinter), v, programPrintServices()) ==
         PrintOutcome::Printed)

@@ -960,6 +960,12 @@ QVariant queryValue(Transaction& tx, const QString& sql, const QVariantList& par
     return v;
 }
 
+bool tableExists(Transaction& tx, const QString& table)
+{
+    return queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {table})
+               .toInt() > 0;
+}
+
 QList<QVariantList> queryRows(Transaction& tx, const QString& sql, const QVariantList& params)
 {
     Statement st(tx, sql);

@@ -204,6 +204,8 @@ BlobCounts blobCounts();
 // Conveniences over Statement.
 int exec(Transaction& tx, const QString& sql, const QVariantList& params = {});
 QVariant queryValue(Transaction& tx, const QString& sql, const QVariantList& params = {});
+// Whether the database has a table of that (stored, upper-case) name.
+bool tableExists(Transaction& tx, const QString& table);
 QList<QVariantList> queryRows(Transaction& tx, const QString& sql, const QVariantList& params = {});
 
 // Runs a multi-statement SQL script (";" terminated, SET TERM, comments,

@@ -67,9 +67,7 @@ QList<MoveRecord> moveRecords(const ConnectionPtr& first)
     QList<MoveRecord> out;
     Transaction tx(first, TxKind::ReadOnly);
     startSkippingLimbo(tx);
-    if (queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
-                   {kMovePairTable})
-            .toInt() == 0)
+    if (!tableExists(tx, kMovePairTable))
         return out;
     // A limbo side's own copy is passed over: it has not committed.
     const QList<QVariantList> rows =

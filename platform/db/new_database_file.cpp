@@ -1,5 +1,6 @@
 #include "platform/db/new_database_file.h"
 
+#include "platform/seams/stop_at_step.h"
 #include "platform/security/folder_file.h"
 
 #include <QDir>
@@ -87,8 +88,7 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 
 void creationStep(const char* step)
 {
-    if (qEnvironmentVariable(kCreationStopVariable) == QLatin1String(step))
-        ::_exit(75);
+    stopAtStep(kCreationStopVariable, step);
 }
 
 bool isServerPath(const QString& database) { return database.indexOf(QLatin1Char(':')) > 1; }

@@ -1,4 +1,5 @@
 #include "platform/db/restore_leftovers.h"
+#include "platform/security/folder_file.h"
 
 #include "platform/db/services.h"
 #include "platform/seams/prompter.h"
@@ -85,20 +86,13 @@ bool noteRestoreShutdown(const QString& databaseFile, const QStringList& files, 
     struct stat st {};
     if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
         ::unlink(name.constData());
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
     const QByteArray text = (QStringLiteral("%1 %2\n").arg(QSysInfo::machineHostName()).arg(::getpid()) +
                              files.join(QLatin1Char('\n')) + QLatin1Char('\n'))
                                 .toUtf8();
-    const bool written = ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
-    ::close(fd);
-    if (!written && error)
-        *error = QStringLiteral("the note could not be written");
-    return written;
+    const auto failed = security::createNewFile(restoreShutdownNote(databaseFile), text);
+    if (failed && error)
+        *error = *failed;
+    return !failed;
 }
 
 void clearRestoreShutdownNote(const QString& databaseFile)

@@ -215,16 +215,19 @@ QStringList upgradeArchiveDatabase(const ConnectionPtr& archive)
 void addMovePairTable(const ConnectionPtr& office)
 {
     Transaction tx(office, TxKind::Snapshot);
+    // Every move asks: one lookup when the table is there already.
+    const bool there = tableExists(tx, kMovePairTable);
+    tx.commit();
+    if (there)
+        return;
     try {
         addMissingTables(tx, officeSchemaSql(), {kMovePairTable});
     } catch (const std::exception&) {
         tx.rollbackQuietly();
         // Another program may have made it meanwhile; only its absence is an error.
-        const int made = queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
-                                    {kMovePairTable})
-                             .toInt();
+        const bool made = tableExists(tx, kMovePairTable);
         tx.commit();
-        if (made == 0)
+        if (!made)
             throw;
     }
 }

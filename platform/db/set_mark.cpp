@@ -9,9 +9,7 @@ namespace {
 
 bool hasMarkTable(Transaction& tx)
 {
-    return queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
-                      {QStringLiteral("SETMARK")})
-               .toInt() > 0;
+    return tableExists(tx, QStringLiteral("SETMARK"));
 }
 
 QString describe(const SetMark& m)

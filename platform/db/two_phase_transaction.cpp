@@ -1,6 +1,7 @@
 #include "platform/db/two_phase_transaction.h"
 
 #include "platform/db/schema.h"
+#include "platform/seams/stop_at_step.h"
 
 #include <ibase.h>
 
@@ -69,8 +70,7 @@ void twoPhaseStep(const char* step)
 {
     if (stepHook())
         stepHook()(step);
-    if (qEnvironmentVariable(kTwoPhaseCrashVariable) == QLatin1String(step))
-        ::_exit(75);
+    stopAtStep(kTwoPhaseCrashVariable, step);
 }
 
 void setTwoPhaseStepHook(std::function<void(const char*)> hook) { stepHook() = std::move(hook); }
@@ -226,12 +226,9 @@ void TwoPhaseTransaction::start()
     if (m_first.active() && m_second.active())
         return;
     try {
-        if (!m_tableChecked) {
-            // An office database made before moves were recorded gets the table
-            // before anything of the move starts.
-            addMovePairTable(m_first.connectionPtr());
-            m_tableChecked = true;
-        }
+        // An office database made before moves were recorded gets the table
+        // before anything of the move starts.
+        addMovePairTable(m_first.connectionPtr());
         m_first.start();
         m_second.start();
     } catch (...) {

@@ -46,7 +46,6 @@ public:
 private:
     Transaction m_first;
     Transaction m_second;
-    bool m_tableChecked = false;
 };
 
 // The steps of a two-phase commit and of the limbo recovery at which a test
