@@ -52,8 +52,7 @@ void deArchiveFile()
     try {
         if (const QString outOfStep = db::databasesOutOfStepText(dm->dbQuillMar, dm->dbArchive);
             !outOfStep.isEmpty() &&
-            prompter.message(outOfStep + QStringLiteral("\nGo on all the same?"), MsgType::Warning, BtnYes | BtnNo) !=
-                BtnYes)
+            !prompter.confirm(outOfStep + QStringLiteral("\nGo on all the same?"), MsgType::Warning))
             return;
     } catch (const std::exception&) {
         // A database that cannot be read fails the move itself, with its reason.

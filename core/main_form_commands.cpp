@@ -490,12 +490,11 @@ void Tfrm_MainForm::offerToReconnect(const QString& reason)
         QTimer::singleShot(500, this, [this, reason] { offerToReconnect(reason); });
         return;
     }
-    const bool again =
-        Prompter::instance().message(
-            QStringLiteral("The connection to the database server %1 was lost (%2). What you were doing was not "
-                           "saved. Connect again now? Every open window is closed and you log on again.")
-                .arg(Server, reason),
-            MsgType::Warning, BtnYes | BtnNo) == BtnYes;
+    const bool again = Prompter::instance().confirm(
+        QStringLiteral("The connection to the database server %1 was lost (%2). What you were doing was not "
+                       "saved. Connect again now? Every open window is closed and you log on again.")
+            .arg(Server, reason),
+        MsgType::Warning);
     if (again) {
         closeAllChildren();
         dropConnection();

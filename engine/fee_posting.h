@@ -50,7 +50,6 @@ struct FeeRunPosting {
     // per tax used) and FEEPOST, writes `rows` (GENJNL, LEDGER and TXREF)
     // and the FEERUN row.
     void write(PostingContext& ctx, const RunJournalRows& rows);
-    void write(PostingContext& ctx) { write(ctx, journalRows()); }
 
     // Why a charged file's balance no longer covers its charge.
     static QString noLongerCoveredText(const FeeLine& line, const QDate& dateStamp, Money lowest);

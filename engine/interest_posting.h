@@ -41,7 +41,6 @@ struct InterestRunPosting {
     // Takes LASTJOURNALNO and INTERESTPOST, writes `rows` (GENJNL, LEDGER
     // and TXREF) and the INTERESTPAYMENTS row.
     void write(PostingContext& ctx, const RunJournalRows& rows);
-    void write(PostingContext& ctx) { write(ctx, journalRows()); }
 };
 
 // A remainder below zero (more distributed than there is) refuses the run.

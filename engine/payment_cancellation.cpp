@@ -109,9 +109,7 @@ QString cancellationFinalQuestion(const PaymentToCancel& p)
 
 QString cancellationBeforePaymentText(const QString& ref, const QDateTime& paidAt, const QDateTime& at)
 {
-    const auto when = [](const QDateTime& t) {
-        return text::formatShortDate(t.date()) + QLatin1Char(' ') + t.time().toString(QStringLiteral("hh:mm:ss"));
-    };
+    const auto when = [](const QDateTime& t) { return text::FormatDateTime(QStringLiteral("c"), t); };
     return QStringLiteral("A payment cannot be cancelled before it was made: payment [") + ref.trimmed() +
            QStringLiteral("] was made on ") + when(paidAt) + QStringLiteral(" and the cancellation is dated ") +
            when(at) + QStringLiteral(". Please enter a date and time on or after the payment's.");

@@ -763,8 +763,7 @@ void Tfrm_Main::runArchiveCommand(
     try {
         if (const QString outOfStep = db::databasesOutOfStepText(office, archive);
             !outOfStep.isEmpty() &&
-            prompter.message(outOfStep + QStringLiteral("\nGo on all the same?"), MsgType::Warning, BtnYes | BtnNo) !=
-                BtnYes) {
+            !prompter.confirm(outOfStep + QStringLiteral("\nGo on all the same?"), MsgType::Warning)) {
             archive->detach();
             office->detach();
             return;

@@ -33,7 +33,7 @@ namespace {
 
 // A tick for a completed item, an empty ring for one still open: drawn here,
 // so they look the same under every style.
-QIcon completionImage(bool completed)
+QIcon drawCompletionImage(bool completed)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -47,6 +47,14 @@ QIcon completionImage(bool completed)
         p.drawEllipse(QRectF(3, 3, 10, 10));
     }
     return QIcon(pixmap);
+}
+
+// Drawn once: the grid asks for every visible row at each repaint.
+const QIcon& completionImage(bool completed)
+{
+    static const QIcon done = drawCompletionImage(true);
+    static const QIcon open = drawCompletionImage(false);
+    return completed ? done : open;
 }
 
 } // namespace
