@@ -3,6 +3,7 @@
 # Arguments beginning with "-" go to the configuring cmake (-DCMAKE_BUILD_TYPE=Debug);
 # any other argument names a target to build, and then only those are built
 # (bash scripts/build.sh quillmar maintenance). Without targets, everything.
+# QUILLMAR_BUILD_JOBS caps the parallel compilers (all cores unless set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 launcher=()
@@ -18,9 +19,10 @@ for arg in "$@"; do
   esac
 done
 dir="${QUILLMAR_BUILD_DIR:-build}"
+jobs="${QUILLMAR_BUILD_JOBS:-$(nproc)}"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${options[@]}" >/dev/null
 if [ "${#targets[@]}" -gt 0 ]; then
-  cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 else
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "$jobs"
 fi
