@@ -24,7 +24,12 @@
 #    belong to the account the server runs as (the owner of the server's
 #    listening socket on this machine, else --server-account USER, else
 #    firebird for the package and the caller for --server).
-# 3. Makes the office database SERVER_HOME/dbSQL/QUILLMARFB.FDB on the server:
+# 3. Makes the office login QUILLMAR (its password kept in
+#    /etc/quillmar/office-login.ini, or office-login.ini beside FILE, root or
+#    the caller only), which may make databases; the office's databases are
+#    made as that login, so that it owns them and nothing else. The
+#    workstations keep that login; SYSDBA stays on the server.
+# 4. Makes the office database SERVER_HOME/dbSQL/QUILLMARFB.FDB on the server:
 #    from OFFICE.FBK, the backup of a one-workstation office (the maintenance
 #    program's Quick Database Backup writes it to dbSQLBackup/QUILLMARFB.FBK
 #    of that office's home folder, with its archive backup
@@ -36,7 +41,7 @@
 #    OFFICE.FBK a new database is made by quillmar-createdb (the
 #    Administrator's password from FILE, else $QUILLMAR_ADMIN_PASSWORD, else
 #    asked). An existing database is kept.
-# 4. Checks that the database answers at the address the workstations will
+# 5. Checks that the database answers at the address the workstations will
 #    use (default: this machine's full name when it stands for a network
 #    address, else its first network address; the port is the server's) and
 #    prints what each workstation needs: that address, the paths and the
@@ -159,6 +164,7 @@ if [ -z "$server" ]; then
     address="$host/$port"
   fi
   owner_default=firebird
+  login_file=/etc/quillmar/office-login.ini
   case "$address" in */*) ;; *) address="$address/$port" ;; esac
 else
   user=$(ini_get "$secrets" Database User)
@@ -168,6 +174,7 @@ else
   port="${server##*/}"
   [ "$port" != "$server" ] || port=3050
   owner_default=$(id -un)
+  login_file="$(dirname "$secrets")/office-login.ini"
 fi
 if [ -z "$password" ]; then
   echo "office-server: the server's SYSDBA password was not found" >&2
@@ -203,7 +210,42 @@ if [ "$(id -u)" -eq 0 ] && [ "$owner" != "$(id -un)" ] &&
   fail "the server's account $owner cannot write $home/dbSQL: a folder above it is closed to that account"
 fi
 
-# --- 3. the office database on the server
+# --- 3. the office login
+# The workstations log in as the office's own login, never as SYSDBA: it owns
+# the office's two databases (the programs back them up, restore them, shut
+# them down for a swap and settle their limbo transactions) and may create a
+# database (a restore onto a new file, the archive), but it cannot read the
+# server's users, change them, or open any other database. Its password is
+# kept on this machine for later runs, readable by root only.
+office_user=QUILLMAR
+office_password=""
+[ ! -f "$login_file" ] || office_password=$(ini_get "$login_file" Database Password)
+if [ -z "$office_password" ]; then
+  office_password=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+  mkdir -p "$(dirname "$login_file")"
+  (umask 077 && : >"$login_file")
+  ini_put "$login_file" Database User "$office_user"
+  ini_put "$login_file" Database Password "$office_password"
+fi
+chmod 600 "$login_file"
+# The login is made in the server's security database through a scratch
+# database of the server's, the statements on standard input.
+scratch="$home/dbSQL/.office-login.$$.fdb"
+if ! printf "CREATE DATABASE '%s';\nCREATE OR ALTER USER %s PASSWORD '%s';\nGRANT CREATE DATABASE TO USER %s;\nCOMMIT;\nDROP DATABASE;\n" \
+    "$server:$scratch" "$office_user" "$office_password" "$office_user" | timeout 60 isql-fb -q -b >"$work/login" 2>&1; then
+  fail "the office login $office_user could not be made on $server: $(head -c 400 "$work/login")"
+fi
+# The owner of a database on the server, as SYSDBA sees it.
+owner_of() {
+  printf "SELECT 'owner=' || TRIM(MON\$OWNER) FROM MON\$DATABASE;\n" | timeout 60 isql-fb -q "$server:$1" 2>/dev/null |
+    sed -n 's/.*owner=\([^[:space:]]*\).*/\1/p' | tail -1
+}
+# Runs a client as the office login: what it makes, the office login owns.
+as_office() {
+  ISC_USER="$office_user" ISC_PASSWORD="$office_password" "$@"
+}
+
+# --- 4. the office database on the server
 database="$home/dbSQL/QUILLMARFB.FDB"
 archive="$home/dbSQLArchive/QUILLMARARCHIVE.FDB"
 # The SHA-256 of the backup the office database was moved from, kept so that
@@ -240,7 +282,7 @@ if exists "$database"; then
   fi
 elif [ -n "$backup" ]; then
   echo "Moving the office database from $backup to $server:$database"
-  timeout 1800 gbak -c "$backup" "$server:$database"
+  as_office timeout 1800 gbak -c "$backup" "$server:$database"
   (umask 077 && printf '%s %s\n' "$(sha256sum <"$backup" | cut -d' ' -f1)" "$(basename "$backup")" >"$moved_from")
 else
   if [ ! -x "$createdb" ]; then
@@ -249,8 +291,8 @@ else
   fi
   # quillmar-createdb reads the login from a protected settings file of its own here.
   (umask 077 && : >"$work/quillmar-secrets.ini")
-  ini_put "$work/quillmar-secrets.ini" Database User "$user"
-  ini_put "$work/quillmar-secrets.ini" Database Password "$password"
+  ini_put "$work/quillmar-secrets.ini" Database User "$office_user"
+  ini_put "$work/quillmar-secrets.ini" Database Password "$office_password"
   args=("$server:$database" --templates "$home/templates")
   [ -z "$admin_file" ] || args+=(--admin-password-file "$admin_file")
   QUILLMAR_INI_DIR="$work" QUILLMAR_DATA_DIR="$work/data" "$createdb" "${args[@]}"
@@ -260,28 +302,37 @@ if [ -n "$archive_backup" ]; then
     echo "The archive database $archive is on the server already; it is kept as it is."
   else
     echo "Moving the archive database from $archive_backup to $server:$archive"
-    timeout 1800 gbak -c "$archive_backup" "$server:$archive"
+    as_office timeout 1800 gbak -c "$archive_backup" "$server:$archive"
   fi
 fi
 if ! exists "$database"; then
   echo "office-server: the office database $database cannot be opened on $server" >&2
   exit 1
 fi
+for db in "$database" "$archive"; do
+  [ "$db" = "$database" ] || exists "$db" || continue
+  db_owner=$(owner_of "$db")
+  [ "$db_owner" = "$office_user" ] ||
+    fail "$db belongs to ${db_owner:-another login}, not to the office login $office_user (it was made before the office had its own login): take a backup of it as SYSDBA on this machine, restore it as $office_user (ISC_USER=$office_user, ISC_PASSWORD from $login_file) to a new file with gbak -c, and put that file in its place while nobody works"
+done
 # The workstations connect at the address printed below: it must answer there.
-exists "$database" "$address" ||
+as_office exists "$database" "$address" ||
   fail "the server does not answer at $address, the address printed for the workstations (give --address HOST)"
 
-# --- 4. what each workstation needs
+# --- 5. what each workstation needs
+notes_text=""
+for n in "${notes[@]}"; do notes_text+="  $n"$'\n'; done
 cat <<END
 
 The office's database server is ready.
-$(for n in "${notes[@]}"; do printf '  %s\n' "$n"; done)
-  Server (host/port):  $address
+${notes_text}  Server (host/port):  $address
   Database path:       $database
   Shared home folder:  $home/   (the same for every workstation)
   Archive database:    $archive
-  Server login:        user $user, password $password
+  Office login:        user $office_user, password $office_password
+                       (kept in $login_file; SYSDBA stays on this machine)
 On each workstation, as the user who runs Quillmar, run from its checkout
-(type the password above when asked; it goes into quillmar-secrets.ini, mode 0600):
+(type the office login's password above when asked; it goes into
+quillmar-secrets.ini, mode 0600):
   bash scripts/workstation-settings.sh --server $address --home $home/
 END

@@ -210,15 +210,22 @@ TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorksta
                      home, "--from-backup", officeBackup});
     ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Server (host/port):  " + server->server)) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("user " + server->credentials.user + ", password " + server->credentials.password))
-        << r.out.toStdString();
+    // The workstations get the office's own login; SYSDBA's password stays on the server.
+    const QString loginFile = QFileInfo(server->secretsFile).dir().filePath("office-login.ini");
+    EXPECT_EQ(modeOf(loginFile), 0600u);
+    DatabaseCredentials officeLogin;
+    officeLogin.user = IniFile(loginFile).readString("Database", "User");
+    officeLogin.password = IniFile(loginFile).readString("Database", "Password");
+    EXPECT_EQ(officeLogin.user, "QUILLMAR");
+    EXPECT_TRUE(r.out.contains("Office login:        user QUILLMAR, password " + officeLogin.password)) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(server->credentials.password)) << "SYSDBA's password stays on the server";
     EXPECT_FALSE(r.out.contains(ProtectedSettings::kDefaultPassword)) << "never the old default password";
     const QString database = home + "/dbSQL/QUILLMARFB.FDB";
     EXPECT_TRUE(r.out.contains("workstation-settings.sh --server " + server->server + " --home " + home + "/"))
         << r.out.toStdString();
 
     // 3. Each workstation's command, the password on its standard input.
-    const QString passwordLine = server->credentials.password + "\n";
+    const QString passwordLine = officeLogin.password + "\n";
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         const QString ws = path(QStringLiteral("ws%1").arg(n));
@@ -243,8 +250,8 @@ TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorksta
         const QString secrets = ws + "/ini/" + ProtectedSettings::kFileName;
         EXPECT_EQ(modeOf(secrets), 0600u);
         const DatabaseCredentials c = ProtectedSettings(secrets).databaseCredentials("QuillMAR");
-        EXPECT_EQ(c.user, server->credentials.user);
-        EXPECT_EQ(c.password, server->credentials.password);
+        EXPECT_EQ(c.user, officeLogin.user);
+        EXPECT_EQ(c.password, officeLogin.password);
     }
 
     // 4. Three programs started from those settings, at once.
@@ -318,6 +325,25 @@ TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorksta
     }
     mdm.disconnect();
     qunsetenv("QUILLMAR_INI_DIR");
+    // The office login sees no other login and cannot make one, nor read the server's security database.
+    {
+        const db::ConnectionPtr asOffice = db::Connection::attach(login(server->server + ":" + database, officeLogin));
+        db::Transaction tx(asOffice, db::TxKind::ReadCommitted);
+        EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM SEC$USERS").toInt(), 1);
+        tx.commit();
+        EXPECT_ANY_THROW({
+            db::Transaction made(asOffice, db::TxKind::ReadCommitted);
+            db::exec(made, "CREATE USER INTRUDER PASSWORD 'intruder'");
+            made.commit();
+        });
+        asOffice->detach();
+        const QString security = QFileInfo(server->secretsFile).dir().filePath("security3.fdb");
+        EXPECT_ANY_THROW({
+            const db::ConnectionPtr s = db::Connection::attach(login(server->server + ":" + security, officeLogin));
+            db::Transaction t(s, db::TxKind::ReadCommitted);
+            db::queryValue(t, "SELECT COUNT(*) FROM PLG$SRP");
+        });
+    }
     const db::ConnectionPtr moved = db::Connection::attach(login(server->server + ":" + database, server->credentials));
     moved->dropDatabase();
 }
