@@ -152,7 +152,7 @@ protected:
     QString path(const QString& name) const { return root.filePath(name); }
 
     std::optional<FirebirdServer> server;
-    // A short folder: a job's file names hold at most 80 characters.
+    // A short folder: a job's file names hold at most 255 characters.
     QTemporaryDir root{QDir::tempPath() + QStringLiteral("/qm-ws-XXXXXX")};
 };
 
