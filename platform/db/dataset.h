@@ -116,6 +116,10 @@ public:
     void setDisplayFormat(const QString& field, const QString& format);
     QString displayFormat(const QString& field) const;
 
+    // The declared length of a text column of the table the set writes; 0
+    // when the field is no such column or the set is not open.
+    int textLength(const QString& field) const;
+
     void setReadOnly(bool readOnly);
     // Also true for an SQL data set without an update table and for a read-only transaction.
     bool isReadOnly() const;
