@@ -129,7 +129,8 @@ void DataBinding::limitToColumn(QLineEdit* edit, const QString& field) const
 {
     // A box takes no more than its column holds: a longer text would be
     // refused by the server only when the row is posted, and lost with it.
-    if (const int length = m_ds ? m_ds->textLength(field) : 0; length > 0 && edit && edit->maxLength() != length)
+    // A window's own smaller limit stands.
+    if (const int length = m_ds ? m_ds->textLength(field) : 0; length > 0 && edit && edit->maxLength() > length)
         edit->setMaxLength(length);
 }
 
