@@ -18,6 +18,7 @@
 // the database utility.
 #include "maintenance/backup_jobs.h"
 #include "maintenance/system_upgrade.h"
+#include "platform/db/connect_failure.h"
 #include "platform/db/firebird.h"
 
 #include <QPointer>
@@ -132,7 +133,8 @@ private:
     // Nobody else attached, then the support password of the day.
     bool guard();
     void viewLog(const QString& fileName, const QString& missingText);
-    QString connectionFailure() const;
+    // "Failed to Connect ..." and what happened (a server that did not answer unless told otherwise).
+    QString connectionFailure(const db::ConnectFailure& f = {}) const;
     JobWindowContext jobContext();
     QString backupEntry(const QString& fileName) const;
     // Why the profile's archive path names no database of its server, or empty.
