@@ -309,10 +309,11 @@ void Tfrm_Main::closeOnTerminationSignal()
     });
 }
 
-QString Tfrm_Main::connectionFailure() const
+QString Tfrm_Main::connectionFailure(const db::ConnectFailure& f) const
 {
-    return QStringLiteral("Failed to Connect to \\\\") + Settings.server + QLatin1Char('\\') + Settings.serverPath +
-           kConnectTail + QStringLiteral("You may either wait and try again or connect to a different server");
+    return db::connectFailureText(
+        QStringLiteral("Failed to Connect to \\\\") + Settings.server + QLatin1Char('\\') + Settings.serverPath,
+        kConnectTail + QStringLiteral("You may either wait and try again or connect to a different server"), f);
 }
 
 void Tfrm_Main::FormCreate()
@@ -349,8 +350,7 @@ void Tfrm_Main::FormCreate()
     } catch (const std::exception& e) {
         // The program's own text, and what the engine said where it tells
         // the user what to do.
-        const QString reason = db::connectFailure(e).reason;
-        prompter.error(reason.isEmpty() ? connectionFailure() : connectionFailure() + QLatin1Char(' ') + reason);
+        prompter.error(connectionFailure(db::connectFailure(e)));
         return;
     }
     recoverArchiveMoves();
@@ -753,8 +753,8 @@ void Tfrm_Main::runArchiveCommand(
     db::ConnectionPtr office, archive;
     try {
         office = attachOffice();
-    } catch (const std::exception&) {
-        prompter.error(connectionFailure());
+    } catch (const std::exception& e) {
+        prompter.error(connectionFailure(db::connectFailure(e)));
         return;
     }
     try {
