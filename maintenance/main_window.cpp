@@ -786,6 +786,14 @@ void Tfrm_Main::runArchiveCommand(
             return;
         }
     }
+    // Moves left in limbo first, as at every start: their records would
+    // stop the look below, or have it compare what a move half did.
+    QStringList log;
+    try {
+        log << trust::recoverArchiveMoves(office, archive);
+    } catch (const std::exception& e) {
+        log << QStringLiteral("The transactions in limbo could not be checked: ") + db::errorText(e);
+    }
     // Files moved between databases from different moments would be lost
     // or doubled: the user is told first and may stop.
     try {
@@ -799,12 +807,11 @@ void Tfrm_Main::runArchiveCommand(
     } catch (const std::exception&) {
         // A database that cannot be read fails the command itself, with its reason.
     }
-    QStringList log;
     {
         TDlg_ArchiveProgress progress(this);
         progress.show();
         try {
-            log = command(office, archive, [&progress](int checked, int moved, int total) {
+            log << command(office, archive, [&progress](int checked, int moved, int total) {
                 return progress.step(checked, moved, total);
             });
         } catch (const std::exception& e) {

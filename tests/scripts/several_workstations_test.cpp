@@ -440,9 +440,10 @@ TEST_F(SeveralWorkstations, AWorkstationOnAnotherComputerIsToldWhereToRunTheServ
 // localhost, the service running as its own account, and no init system.
 // The test runs it as root on a machine of its own (new mount, network and
 // process namespaces holding copies of the package's files; loopback only):
-// a quick backup's set copied without its archive backup is refused; the
-// live backup alone moves the office database; the archive backup and the
-// set file copied beside it later are brought in by a second run.
+// a service that does not start stops it; a quick backup's set copied
+// without its archive backup is refused; the live backup alone moves the
+// office database; the archive backup and the set file copied beside it
+// later are brought in by a second run.
 TEST(OfficeServer, MovesTheOfficeOntoTheDistributionsPackage)
 {
     if (::geteuid() != 0 || !QFileInfo(QStringLiteral("/etc/init.d/firebird3.0")).isFile()
@@ -495,6 +496,10 @@ TEST(OfficeServer, MovesTheOfficeOntoTheDistributionsPackage)
 set -u
 copied=$1/copied; home=$1/srv; from=$2; server="bash $3office-server.sh --home $home --address 127.0.0.2"
 mkdir -p "$copied"
+echo "== the service does not start"
+mount --bind /bin/false /usr/sbin/fbguard
+$server 2>&1; echo "rc=$?"
+umount /usr/sbin/fbguard
 echo "== the set without its archive backup"
 cp "$from/QUILLMARFB.FBK" "$from/QUILLMARFB.FBK.set" "$copied/"
 $server --from-backup "$copied/QUILLMARFB.FBK" 2>&1; echo "rc=$?"
@@ -515,11 +520,14 @@ stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive"
                                "steps", root.path(), backups, kScripts});
     const std::string out = (r.out + r.err).toStdString();
     ASSERT_EQ(r.code, 0) << out;
-    const QStringList stage = r.out.split("== ");
-    ASSERT_EQ(stage.size(), 5) << out;
+    QStringList stage = r.out.split("== ");
+    ASSERT_EQ(stage.size(), 6) << out;
+    EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
+    EXPECT_TRUE(stage[1].contains("office-server: the Firebird service did not start")) << out;
+    EXPECT_TRUE(stage[1].contains("rc=1")) << out;
+    stage.removeAt(1);
     EXPECT_TRUE(stage[1].contains("names QUILLMARFB.ARCHIVE.FBK, which is not beside it")) << out;
     EXPECT_TRUE(stage[1].contains("rc=1")) << out;
-    EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
     EXPECT_TRUE(stage[2].contains("rc=0")) << out;
     EXPECT_TRUE(stage[2].contains("not an init system")) << out;
     EXPECT_TRUE(stage[2].contains("Server (host/port):  127.0.0.2/3050")) << out;
