@@ -7,6 +7,7 @@
 // lands in the server's dbSQLBackup folder, and a restore makes a database
 // the server does not have yet. The creation tool reads the current
 // profile's login as the programs do.
+#include "core/archive_log.h"
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "maintenance/backup_jobs.h"
@@ -166,6 +167,11 @@ TEST(RemoteWorkstation, DISABLED_IsToldWhereToRunTheServersCommands)
         }
     }
     mdm.disconnect();
+    // Quillmar's archive log (of a start-up's limbo check) is not written here either.
+    g::ServerProtocol = "cpTCP_IP";
+    g::Server = "officeserver/3050";
+    g::ServerHome = home + "/";
+    EXPECT_FALSE(appendArchiveLog("Limbo check at start-up", {"a move settled"}).has_value());
     // Nothing meant for the server's folders was written on this computer's disk.
     EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
