@@ -18,6 +18,7 @@
 // the database utility.
 #include "maintenance/backup_jobs.h"
 #include "maintenance/system_upgrade.h"
+#include "platform/db/connect_failure.h"
 #include "platform/db/firebird.h"
 
 #include <QPointer>
@@ -131,8 +132,12 @@ private:
     QToolButton* addCommand(QWidget* tab, const QString& name, const QString& title, const QString& description);
     // Nobody else attached, then the support password of the day.
     bool guard();
+    // False, having said where to run it instead, when this computer cannot
+    // reach the server's folders that the command works on.
+    bool serverFoldersReached();
     void viewLog(const QString& fileName, const QString& missingText);
-    QString connectionFailure() const;
+    // "Failed to Connect ..." and what happened (a server that did not answer unless told otherwise).
+    QString connectionFailure(const db::ConnectFailure& f = {}) const;
     JobWindowContext jobContext();
     QString backupEntry(const QString& fileName) const;
     // Why the profile's archive path names no database of its server, or empty.
