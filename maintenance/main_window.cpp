@@ -299,14 +299,19 @@ void Tfrm_Main::setJobRunner(JobRunner runner) { m_runner = std::move(runner); }
 
 void Tfrm_Main::setUpdateSource(std::unique_ptr<UpdateSource> source) { m_updateSource = std::move(source); }
 
-void Tfrm_Main::closeOnTerminationSignal()
+void closeOnTerminationSignal(QObject* parent, std::function<QWidget*()> window)
 {
-    installTerminationSignals(this, [this] {
+    installTerminationSignals(parent, [window = std::move(window)] {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
-        else
-            close();
+        else if (QWidget* w = window())
+            w->close();
     });
+}
+
+void Tfrm_Main::closeOnTerminationSignal()
+{
+    maint::closeOnTerminationSignal(this, [this] { return this; });
 }
 
 QString Tfrm_Main::connectionFailure(const db::ConnectFailure& f) const
