@@ -520,7 +520,7 @@ echo "== seen from another computer"
 for db in dbSQL/QUILLMARFB.FDB dbSQLArchive/QUILLMARARCHIVE.FDB; do
   echo "SELECT 'status ' || STATUS FROM TFILE;" | isql-fb -q "127.0.0.2/3050:$home/$db" 2>&1 | grep -o 'status.*'
 done
-stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive"
+stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive" /etc/firebird/3.0/quillmar-office-login.ini
 )");
     const Ran r = run("bash", {kSourceTests + "package_server_machine.sh", root.filePath("machine"), "bash", "-c", steps,
                                "steps", root.path(), backups, kScripts});
@@ -543,4 +543,6 @@ stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive"
     EXPECT_EQ(stage[4].count("status Archived"), 2) << out;
     for (const QString folder : {"dbSQL", "dbSQLBackup", "dbSQLArchive"})
         EXPECT_TRUE(stage[4].contains(QStringLiteral("/srv/%1 firebird 770").arg(folder))) << out;
+    // The office login's password stays on the server, readable by root only.
+    EXPECT_TRUE(stage[4].contains("owner /etc/firebird/3.0/quillmar-office-login.ini root 600")) << out;
 }
