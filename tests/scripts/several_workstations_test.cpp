@@ -32,6 +32,8 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +93,21 @@ db::ConnectParams login(const QString& database, const DatabaseCredentials& c)
     return p;
 }
 
+// The maintenance program's window started from this process's settings
+// (QUILLMAR_INI_DIR), connected, for `use`.
+void inMaintenanceProgram(const std::function<void(maint::Tfrm_Main&, ScriptedPrompter&)>& use)
+{
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    maint::Tdm mdm;
+    {
+        maint::Tfrm_Main window(mdm);
+        ASSERT_TRUE(mdm.connected()) << prompter.texts().join('|').toStdString();
+        use(window, prompter);
+    }
+    mdm.disconnect();
+}
+
 } // namespace
 
 // One workstation's program, started by the test below in a process of its
@@ -147,15 +164,10 @@ TEST(RemoteWorkstation, DISABLED_IsToldWhereToRunTheServersCommands)
 {
     const QString home = qEnvironmentVariable("QUILLMAR_TEST_SERVER_HOME");
     ASSERT_FALSE(home.isEmpty()) << "started by SeveralWorkstations only";
-    ScriptedPrompter prompter;
-    ScopedPrompter scope(&prompter);
-    maint::Tdm mdm;
-    {
-        maint::Tfrm_Main window(mdm);
-        ASSERT_TRUE(mdm.connected()) << prompter.texts().join('|').toStdString();
-        const QString refusal = "This command works on the server's own folders (" + home + "/ on officeserver), which "
-                                "this computer cannot reach: run it in the maintenance program on the server "
-                                "officeserver. Nothing was done.";
+    const QString refusal = "This command works on the server's own folders (" + home + "/ on officeserver), which "
+                            "this computer cannot reach: run it in the maintenance program on the server "
+                            "officeserver. Nothing was done.";
+    inMaintenanceProgram([&](maint::Tfrm_Main& window, ScriptedPrompter& prompter) {
         for (QToolButton* b : {window.btn_QuickBackup, window.btn_RestoreBackup, window.btn_ZipBackup,
                                window.btn_UpgradeFenwold, window.btn_Rollback, window.btn_ViewBackupLog,
                                window.btn_ArchiveClosedFiles, window.btn_RestoreAll, window.btn_CheckPreviousArchive,
@@ -165,8 +177,7 @@ TEST(RemoteWorkstation, DISABLED_IsToldWhereToRunTheServersCommands)
             b->click();
             EXPECT_EQ(prompter.texts(), QStringList{refusal});
         }
-    }
-    mdm.disconnect();
+    });
     // Quillmar's archive log (of a start-up's limbo check) is not written here either.
     g::ServerProtocol = "cpTCP_IP";
     g::Server = "officeserver/3050";
@@ -448,17 +459,11 @@ TEST(ServerMachine, DISABLED_ZipsTheHomeFolder)
 {
     const QString cd = qEnvironmentVariable("QUILLMAR_TEST_CD");
     ASSERT_FALSE(cd.isEmpty()) << "started by OfficeServer only";
-    ScriptedPrompter prompter;
-    ScopedPrompter scope(&prompter);
-    maint::Tdm mdm;
-    {
-        maint::Tfrm_Main window(mdm);
-        ASSERT_TRUE(mdm.connected()) << prompter.texts().join('|').toStdString();
+    inMaintenanceProgram([&](maint::Tfrm_Main& window, ScriptedPrompter& prompter) {
         window.btn_ZipBackup->click();
         EXPECT_TRUE(prompter.lastText().contains("compressed and copied to " + cd))
             << prompter.texts().join('|').toStdString();
-    }
-    mdm.disconnect();
+    });
     EXPECT_EQ(QDir(cd).entryList({"*.zip"}, QDir::Files).size(), 1);
 }
 
