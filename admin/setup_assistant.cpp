@@ -30,6 +30,7 @@
 #include "trust/receipt_print.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -669,10 +670,18 @@ void Tfrm_SetupAssistant::kindTicked(QCheckBox* ticked)
     // the templates folder.
     const QString usual = defaults[cheque ? 0 : 1][text ? 0 : 1];
     if (own->text().trimmed().isEmpty()) {
+        const QString bare = usual.mid(usual.indexOf(QLatin1Char('\\')) + 1);
         QString proposal = globals::ServerHome + usual;
+        // A home folder of this machine ("/srv/quillmar/") takes no Windows
+        // part: the usual template where the office keeps its templates, in
+        // this machine's separators, else its bare name.
+        if (globals::ServerHome.contains(QLatin1Char('/')) && !globals::ServerHome.contains(QLatin1Char('\\')))
+            proposal = globals::TemplateDir.trimmed().isEmpty()
+                           ? bare
+                           : QDir::cleanPath(globals::TemplateDir + QLatin1Char('/') + bare);
         reading([&](db::Transaction& tx) {
             if (!controlValueFits(tx, column(own), proposal))
-                proposal = usual.mid(usual.indexOf(QLatin1Char('\\')) + 1);
+                proposal = bare;
         });
         setField(column(own), proposal);
     }
