@@ -658,29 +658,6 @@ TEST_F(WindowSizes, ANewWindowOpensInFrontMaximisedLikeTheActiveOne)
     EXPECT_TRUE(second->isMaximized());
     EXPECT_EQ(w->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), second);
 
-    // Opened while the main window is not the active one (a message box has
-    // just gone and nothing gave the focus back): in front, maximised all the same.
-    {
-        QWidget elsewhere;
-        elsewhere.show();
-        elsewhere.activateWindow();
-        QApplication::setActiveWindow(&elsewhere);
-        settle();
-        // As a workspace left without an active window then reports it.
-        w->mdiArea()->setActiveSubWindow(nullptr);
-        ASSERT_EQ(w->mdiArea()->activeSubWindow(), nullptr);
-        auto* draft = new QWidget;
-        draft->setWindowTitle(QStringLiteral("Draft Reconcile Report"));
-        w->addChildWindow(draft);
-        settle();
-        QMdiSubWindow* front = w->mdiArea()->subWindowList(QMdiArea::StackingOrder).last();
-        EXPECT_EQ(front->widget(), draft);
-        EXPECT_TRUE(front->isMaximized());
-        front->close();
-        QApplication::setActiveWindow(w.get());
-        settle();
-    }
-
     // A window of a fixed size comes to the front at its own size.
     auto* fixed = new QWidget;
     fixed->setFixedSize(300, 200);

@@ -16,6 +16,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "support/key_input.h"
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace qm;
@@ -404,6 +408,30 @@ TEST_F(HelpFolderTest, OneViewerIsReusedByEveryHelpCommand)
     EXPECT_EQ(first->currentFile(), file("Contents.htm"));
 
     EXPECT_TRUE(prompter.prompts.empty());
+}
+
+TEST_F(HelpFolderTest, TheViewerClosesByItsButtonEscapeAndCtrlW)
+{
+    ScopedEnv env("QUILLMAR_HELP_DIR", folder());
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    const std::function<void(HelpViewer*)> ways[] = {
+        [](HelpViewer* v) {
+            auto* close = v->findChild<QPushButton*>("btn_Close");
+            ASSERT_NE(close, nullptr);
+            EXPECT_EQ(close->text(), "Close");
+            close->click();
+        },
+        [](HelpViewer* v) { test::pressKey(v->browser(), Qt::Key_Escape, QString(QChar(0x1b))); },
+        [](HelpViewer* v) { test::pressKey(v->browser(), Qt::Key_W, QStringLiteral("\x17"), Qt::ControlModifier); },
+    };
+    for (const auto& closeIt : ways) {
+        HelpViewer* viewer = ShowHelpTopic("Quillmar.chm::/MainUpgSys.htm");
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(viewer->isVisible());
+        closeIt(viewer);
+        EXPECT_FALSE(viewer->isVisible());
+    }
 }
 
 // Links inside a page open the page they name, whatever its case on disk.
