@@ -468,7 +468,9 @@ void Tfrm_SetupAssistant::buildTrustPages()
 
     QWidget* done = newPage(Congratulations, QStringLiteral("Congratulations"), QStringLiteral("Congratulations"));
     auto* doneText = new QLabel(QStringLiteral("Your existing trust account balances have been transferred into "
-                                               "Quillmar."),
+                                               "Quillmar.\n\nA new office has no file types and no document types "
+                                               "yet: make them under Maintenance > Database Maintenance > File Types "
+                                               "and Document Types before the first files and documents are entered."),
                                 done);
     doneText->setWordWrap(true);
     done->layout()->addWidget(doneText);

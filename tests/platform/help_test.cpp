@@ -191,6 +191,28 @@ protected:
 
 } // namespace
 
+// What a new office must do by hand, and what the trust right does not
+// guard, is said where a new office looks: Help, the README.
+TEST(HelpPages, ANewOfficeIsToldWhereTypesAreMadeAndWhatTheTrustRightGuards)
+{
+    const struct {
+        const char* file; // under the checkout
+        const char* says; // spaces and line ends in the page count as one blank
+    } cases[] = {
+        {"README.md", "A new office starts with no file types and no document types"},
+        {"help/default.htm", "Maintenance &gt; Database Maintenance &gt; File Types"},
+        {"help/SetupAssist_Intro.htm", "Maintenance &gt; Database Maintenance &gt; File Types"},
+        {"help/Chap03_2_6.htm", "Trust Account Processing does not guard the file window: any user who can open a file "
+                                "may post receipts, payments (cheques included) and journals"},
+    };
+    for (const auto& c : cases) {
+        QFile f(QStringLiteral(QUILLMAR_SOURCE_DIR "/") + QLatin1String(c.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
+        const QString text = QString::fromUtf8(f.readAll()).simplified();
+        EXPECT_TRUE(text.contains(QLatin1String(c.says))) << c.file << ": " << c.says;
+    }
+}
+
 // Every topic path of the windows names a page of the shipped help.
 TEST(HelpPages, EveryTopicOfTheWindowsHasAPage)
 {
