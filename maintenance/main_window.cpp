@@ -299,20 +299,26 @@ void Tfrm_Main::setJobRunner(JobRunner runner) { m_runner = std::move(runner); }
 
 void Tfrm_Main::setUpdateSource(std::unique_ptr<UpdateSource> source) { m_updateSource = std::move(source); }
 
-void Tfrm_Main::closeOnTerminationSignal()
+void closeOnTerminationSignal(QObject* parent, std::function<QWidget*()> window)
 {
-    installTerminationSignals(this, [this] {
+    installTerminationSignals(parent, [window = std::move(window)] {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
-        else
-            close();
+        else if (QWidget* w = window())
+            w->close();
     });
 }
 
-QString Tfrm_Main::connectionFailure() const
+void Tfrm_Main::closeOnTerminationSignal()
 {
-    return QStringLiteral("Failed to Connect to \\\\") + Settings.server + QLatin1Char('\\') + Settings.serverPath +
-           kConnectTail + QStringLiteral("You may either wait and try again or connect to a different server");
+    maint::closeOnTerminationSignal(this, [this] { return this; });
+}
+
+QString Tfrm_Main::connectionFailure(const db::ConnectFailure& f) const
+{
+    return db::connectFailureText(
+        QStringLiteral("Failed to Connect to \\\\") + Settings.server + QLatin1Char('\\') + Settings.serverPath,
+        kConnectTail + QStringLiteral("You may either wait and try again or connect to a different server"), f);
 }
 
 void Tfrm_Main::FormCreate()
@@ -349,8 +355,7 @@ void Tfrm_Main::FormCreate()
     } catch (const std::exception& e) {
         // The program's own text, and what the engine said where it tells
         // the user what to do.
-        const QString reason = db::connectFailure(e).reason;
-        prompter.error(reason.isEmpty() ? connectionFailure() : connectionFailure() + QLatin1Char(' ') + reason);
+        prompter.error(connectionFailure(db::connectFailure(e)));
         return;
     }
     recoverArchiveMoves();
@@ -753,8 +758,8 @@ void Tfrm_Main::runArchiveCommand(
     db::ConnectionPtr office, archive;
     try {
         office = attachOffice();
-    } catch (const std::exception&) {
-        prompter.error(connectionFailure());
+    } catch (const std::exception& e) {
+        prompter.error(connectionFailure(db::connectFailure(e)));
         return;
     }
     try {
@@ -781,6 +786,14 @@ void Tfrm_Main::runArchiveCommand(
             return;
         }
     }
+    // Moves left in limbo first, as at every start: their records would
+    // stop the look below, or have it compare what a move half did.
+    QStringList log;
+    try {
+        log << trust::recoverArchiveMoves(office, archive);
+    } catch (const std::exception& e) {
+        log << QStringLiteral("The transactions in limbo could not be checked: ") + db::errorText(e);
+    }
     // Files moved between databases from different moments would be lost
     // or doubled: the user is told first and may stop.
     try {
@@ -794,12 +807,11 @@ void Tfrm_Main::runArchiveCommand(
     } catch (const std::exception&) {
         // A database that cannot be read fails the command itself, with its reason.
     }
-    QStringList log;
     {
         TDlg_ArchiveProgress progress(this);
         progress.show();
         try {
-            log = command(office, archive, [&progress](int checked, int moved, int total) {
+            log << command(office, archive, [&progress](int checked, int moved, int total) {
                 return progress.step(checked, moved, total);
             });
         } catch (const std::exception& e) {

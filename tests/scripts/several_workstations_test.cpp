@@ -7,6 +7,7 @@
 // lands in the server's dbSQLBackup folder, and a restore makes a database
 // the server does not have yet. The creation tool reads the current
 // profile's login as the programs do.
+#include "core/archive_log.h"
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "maintenance/backup_jobs.h"
@@ -166,6 +167,11 @@ TEST(RemoteWorkstation, DISABLED_IsToldWhereToRunTheServersCommands)
         }
     }
     mdm.disconnect();
+    // Quillmar's archive log (of a start-up's limbo check) is not written here either.
+    g::ServerProtocol = "cpTCP_IP";
+    g::Server = "officeserver/3050";
+    g::ServerHome = home + "/";
+    EXPECT_FALSE(appendArchiveLog("Limbo check at start-up", {"a move settled"}).has_value());
     // Nothing meant for the server's folders was written on this computer's disk.
     EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
@@ -440,9 +446,10 @@ TEST_F(SeveralWorkstations, AWorkstationOnAnotherComputerIsToldWhereToRunTheServ
 // localhost, the service running as its own account, and no init system.
 // The test runs it as root on a machine of its own (new mount, network and
 // process namespaces holding copies of the package's files; loopback only):
-// a quick backup's set copied without its archive backup is refused; the
-// live backup alone moves the office database; the archive backup and the
-// set file copied beside it later are brought in by a second run.
+// a service that does not start stops it; a quick backup's set copied
+// without its archive backup is refused; the live backup alone moves the
+// office database; the archive backup and the set file copied beside it
+// later are brought in by a second run.
 TEST(OfficeServer, MovesTheOfficeOntoTheDistributionsPackage)
 {
     if (::geteuid() != 0 || !QFileInfo(QStringLiteral("/etc/init.d/firebird3.0")).isFile()
@@ -495,6 +502,10 @@ TEST(OfficeServer, MovesTheOfficeOntoTheDistributionsPackage)
 set -u
 copied=$1/copied; home=$1/srv; from=$2; server="bash $3office-server.sh --home $home --address 127.0.0.2"
 mkdir -p "$copied"
+echo "== the service does not start"
+mount --bind /bin/false /usr/sbin/fbguard
+$server 2>&1; echo "rc=$?"
+umount /usr/sbin/fbguard
 echo "== the set without its archive backup"
 cp "$from/QUILLMARFB.FBK" "$from/QUILLMARFB.FBK.set" "$copied/"
 $server --from-backup "$copied/QUILLMARFB.FBK" 2>&1; echo "rc=$?"
@@ -509,17 +520,20 @@ echo "== seen from another computer"
 for db in dbSQL/QUILLMARFB.FDB dbSQLArchive/QUILLMARARCHIVE.FDB; do
   echo "SELECT 'status ' || STATUS FROM TFILE;" | isql-fb -q "127.0.0.2/3050:$home/$db" 2>&1 | grep -o 'status.*'
 done
-stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive"
+stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive" /etc/firebird/3.0/quillmar-office-login.ini
 )");
     const Ran r = run("bash", {kSourceTests + "package_server_machine.sh", root.filePath("machine"), "bash", "-c", steps,
                                "steps", root.path(), backups, kScripts});
     const std::string out = (r.out + r.err).toStdString();
     ASSERT_EQ(r.code, 0) << out;
-    const QStringList stage = r.out.split("== ");
-    ASSERT_EQ(stage.size(), 5) << out;
+    QStringList stage = r.out.split("== ");
+    ASSERT_EQ(stage.size(), 6) << out;
+    EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
+    EXPECT_TRUE(stage[1].contains("office-server: the Firebird service did not start")) << out;
+    EXPECT_TRUE(stage[1].contains("rc=1")) << out;
+    stage.removeAt(1);
     EXPECT_TRUE(stage[1].contains("names QUILLMARFB.ARCHIVE.FBK, which is not beside it")) << out;
     EXPECT_TRUE(stage[1].contains("rc=1")) << out;
-    EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
     EXPECT_TRUE(stage[2].contains("rc=0")) << out;
     EXPECT_TRUE(stage[2].contains("not an init system")) << out;
     EXPECT_TRUE(stage[2].contains("Server (host/port):  127.0.0.2/3050")) << out;
@@ -529,4 +543,6 @@ stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive"
     EXPECT_EQ(stage[4].count("status Archived"), 2) << out;
     for (const QString folder : {"dbSQL", "dbSQLBackup", "dbSQLArchive"})
         EXPECT_TRUE(stage[4].contains(QStringLiteral("/srv/%1 firebird 770").arg(folder))) << out;
+    // The office login's password stays on the server, readable by root only.
+    EXPECT_TRUE(stage[4].contains("owner /etc/firebird/3.0/quillmar-office-login.ini root 600")) << out;
 }
