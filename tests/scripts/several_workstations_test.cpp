@@ -441,6 +441,27 @@ TEST_F(SeveralWorkstations, AWorkstationOnAnotherComputerIsToldWhereToRunTheServ
     made->dropDatabase();
 }
 
+// The maintenance program on the server machine itself, started by the test
+// below with the settings of the server's own profile: its zip of the home
+// folder carries the backups that the server wrote under its own account.
+TEST(ServerMachine, DISABLED_ZipsTheHomeFolder)
+{
+    const QString cd = qEnvironmentVariable("QUILLMAR_TEST_CD");
+    ASSERT_FALSE(cd.isEmpty()) << "started by OfficeServer only";
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    maint::Tdm mdm;
+    {
+        maint::Tfrm_Main window(mdm);
+        ASSERT_TRUE(mdm.connected()) << prompter.texts().join('|').toStdString();
+        window.btn_ZipBackup->click();
+        EXPECT_TRUE(prompter.lastText().contains("compressed and copied to " + cd))
+            << prompter.texts().join('|').toStdString();
+    }
+    mdm.disconnect();
+    EXPECT_EQ(QDir(cd).entryList({"*.zip"}, QDir::Files).size(), 1);
+}
+
 // The server command on the distribution's own package, as it is installed:
 // its SYSDBA.password written as shell (quoted), RemoteBindAddress =
 // localhost, the service running as its own account, and no init system.
@@ -521,13 +542,20 @@ for db in dbSQL/QUILLMARFB.FDB dbSQLArchive/QUILLMARARCHIVE.FDB; do
   echo "SELECT 'status ' || STATUS FROM TFILE;" | isql-fb -q "127.0.0.2/3050:$home/$db" 2>&1 | grep -o 'status.*'
 done
 stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive" /etc/firebird/3.0/quillmar-office-login.ini
+echo "== the maintenance program on the server"
+export QUILLMAR_INI_DIR=$1/server-ini QUILLMAR_DATA_DIR=$1/server-data QUILLMAR_TEST_CD=$1/cd
+sed -n 's/^Password=//p' /etc/firebird/3.0/quillmar-office-login.ini |
+  bash "$3workstation-settings.sh" --server localhost --home "$home/" >/dev/null
+. "$3ini-edit.sh"
+ini_put "$QUILLMAR_INI_DIR/QUILLMAR.INI" Backup CDRWDrive "$QUILLMAR_TEST_CD"
+"$4" --gtest_filter=ServerMachine.* --gtest_also_run_disabled_tests 2>&1 | grep -E '^\[ +(OK|FAILED) |Failure' -A4
 )");
     const Ran r = run("bash", {kSourceTests + "package_server_machine.sh", root.filePath("machine"), "bash", "-c", steps,
-                               "steps", root.path(), backups, kScripts});
+                               "steps", root.path(), backups, kScripts, QCoreApplication::applicationFilePath()});
     const std::string out = (r.out + r.err).toStdString();
     ASSERT_EQ(r.code, 0) << out;
     QStringList stage = r.out.split("== ");
-    ASSERT_EQ(stage.size(), 6) << out;
+    ASSERT_EQ(stage.size(), 7) << out;
     EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
     EXPECT_TRUE(stage[1].contains("office-server: the Firebird service did not start")) << out;
     EXPECT_TRUE(stage[1].contains("rc=1")) << out;
@@ -545,4 +573,5 @@ stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive" 
         EXPECT_TRUE(stage[4].contains(QStringLiteral("/srv/%1 firebird 770").arg(folder))) << out;
     // The office login's password stays on the server, readable by root only.
     EXPECT_TRUE(stage[4].contains("owner /etc/firebird/3.0/quillmar-office-login.ini root 600")) << out;
+    EXPECT_TRUE(stage[5].contains("[       OK ] ServerMachine.DISABLED_ZipsTheHomeFolder")) << out;
 }
