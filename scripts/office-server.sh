@@ -24,9 +24,10 @@
 #    belong to the account the server runs as (the owner of the server's
 #    listening socket on this machine, else --server-account USER, else
 #    firebird for the package and the caller for --server).
-# 3. Makes the office login QUILLMAR (its password kept in
-#    /etc/quillmar/office-login.ini, or office-login.ini beside FILE, root or
-#    the caller only), which may make databases; the office's databases are
+# 3. Makes the office login QUILLMAR (its password kept beside the package's
+#    SYSDBA.password in /etc/firebird/3.0/quillmar-office-login.ini, or in
+#    office-login.ini beside FILE; root or the caller only), which may make
+#    databases; the office's databases are
 #    made as that login, so that it owns them and nothing else. The
 #    workstations keep that login; SYSDBA stays on the server.
 # 4. Makes the office database SERVER_HOME/dbSQL/QUILLMARFB.FDB on the server:
@@ -164,7 +165,7 @@ if [ -z "$server" ]; then
     address="$host/$port"
   fi
   owner_default=firebird
-  login_file=/etc/quillmar/office-login.ini
+  login_file=/etc/firebird/3.0/quillmar-office-login.ini
   case "$address" in */*) ;; *) address="$address/$port" ;; esac
 else
   user=$(ini_get "$secrets" Database User)
