@@ -7,7 +7,11 @@
 #include "core/globals.h"
 #include "core/server_connection_dialog.h"
 #include "platform/ini/protected_settings.h"
+#include "engine/receipt_posting.h"
+#include "platform/db/lost_commits.h"
 #include "support/main_form_fixture.h"
+#include "support/sample_postings.h"
+#include "support/tcp_relay.h"
 
 #include <QDialog>
 #include <QDir>
@@ -122,4 +126,54 @@ TEST_F(ConnectionLost, TheWorkstationSaysSoAndConnectsAgainOnceTheServerIsBack)
     EXPECT_TRUE(w->loggedOn());
     EXPECT_EQ(g::CurrentUser, "Administrator");
     EXPECT_NO_THROW(dm->refreshDefault());
+}
+
+// A receipt whose commit reached the server but whose answer was lost: the
+// offer to connect again does not say "not saved" but names the receipt,
+// and once logged on again the workstation says it was posted.
+TEST_F(ConnectionLost, APostingWhoseAnswerWasLostIsToldOnceConnectedAgain)
+{
+    office = std::make_unique<TempDatabase>(server, credentials.user, credentials.password);
+    {
+        db::Transaction tx(office->conn(), db::TxKind::Snapshot);
+        db::exec(tx, "UPDATE CONTROL SET EASYSETUPCOMPLETE = 1, LASTRECEIPTNO = 376");
+        tx.commit();
+    }
+    office->detachFirst();
+    test::TcpRelay relay(server.section('/', 1).toUShort());
+    const QString viaRelay = QStringLiteral("127.0.0.1/%1").arg(relay.port());
+    writeRawIni(QStringLiteral("[SQLServer]\nCurrent=QuillMAR\n[QuillMAR]\nServer=%1\nServerPath=%2\n"
+                               "ServerProtocol=cpTCP_IP\n[Word]\nTempDocPath=%3/work/\n")
+                    .arg(viaRelay, office->path(), iniDir())
+                    .toUtf8());
+    ProtectedSettings(iniDir() + "/" + ProtectedSettings::kFileName).setDatabaseCredentials(credentials);
+    start();
+    ASSERT_TRUE(g::DatabaseConnected) << prompter.texts().join('|').toStdString();
+    logOn();
+    ASSERT_TRUE(w->loggedOn());
+
+    prompter.clear();
+    prompter.answer(BtnYes);
+    prompter.dialog(logonAs("Administrator"));
+    trust::PostingTransaction::setBeforeCommit([&] { relay.cutAtNextRequest(test::TcpRelay::Cut::AnswerLost); });
+    trust::PostingTransaction pt(*dm->dbtr_QuillMar, trust::ReceiptPosting::texts());
+    trust::ReceiptPosting r = test::sampleReceipt("         1", QDateTime(QDate(2024, 3, 1), QTime(10, 0)), 66.66);
+    EXPECT_EQ(pt.run([&](trust::PostingContext& c) { r.write(c); }), trust::PostingOutcome::Unknown);
+    trust::PostingTransaction::setBeforeCommit({});
+    EXPECT_EQ(pt.decision().text, trust::unknownOutcomeText("receipt 377"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    const QStringList texts = prompter.texts();
+    ASSERT_EQ(texts.size(), 3) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[0], "The connection to the database server " + viaRelay + " was lost (" + pt.failure() +
+                            "). It did not answer whether receipt 377 was posted: do not enter it again. Connect "
+                            "again now? Every open window is closed and you log on again. Then you are told "
+                            "whether it was.");
+    EXPECT_EQ(texts[1], "Dlg_Logon");
+    EXPECT_EQ(texts[2], "Receipt 377 was posted before the connection was lost.");
+    EXPECT_TRUE(prompter.done()) << texts.join('|').toStdString();
+    EXPECT_TRUE(w->loggedOn());
+    EXPECT_TRUE(db::lostCommits().empty());
+    EXPECT_EQ(db::queryValue(*dm->defaultTx, "SELECT COUNT(*) FROM RECEIPT").toInt(), 1);
 }
