@@ -107,7 +107,7 @@ struct OfficeWeeks : test::MainFormFixture {
     std::unique_ptr<test::FakeOfficePrintServices> services;
     FixedClock clock{QDateTime(kStart, QTime(9, 0))};
     RecordingShellOpener shell;
-    // A short folder: the maintenance jobs' file names hold at most 80 characters.
+    // A short folder: the maintenance jobs' file names hold at most 255 characters.
     QTemporaryDir serverHome{QDir::tempPath() + "/qm-XXXXXX"};
 
     void SetUp() override
