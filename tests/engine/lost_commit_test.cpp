@@ -187,7 +187,7 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
                 name = QRegularExpression("whether (.+) was posted").match(d.text).captured(1);
                 EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1$").arg(kind.name)).match(name).hasMatch())
                     << d.text.toStdString();
-                EXPECT_EQ(d.text, unknownOutcomeText(name));
+                EXPECT_EQ(d.text, unknownOutcomeText(name)) << d.text.toStdString();
                 EXPECT_FALSE(d.text.contains("failed")) << d.text.toStdString();
             }
             const bool wentIn = cut == TcpRelay::Cut::AnswerLost;
@@ -198,7 +198,8 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
             QString capital = name;
             capital[0] = capital[0].toUpper();
             const QStringList told = db::settleLostCommits(again);
-            EXPECT_EQ(told, QStringList{wentIn ? postedBeforeLossText(capital) : notPostedBeforeLossText(capital)});
+            EXPECT_EQ(told, QStringList{wentIn ? postedBeforeLossText(capital) : notPostedBeforeLossText(capital)})
+                << told.join('|').toStdString();
             EXPECT_TRUE(db::lostCommits().empty());
             // The user does as told: enters it again only when it was not posted.
             if (!told.isEmpty() && told.first().contains("was not posted")) {
