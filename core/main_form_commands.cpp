@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -433,6 +434,9 @@ void Tfrm_MainForm::DatabaseConnection()
 
 void Tfrm_MainForm::dropConnection()
 {
+    // No window may outlive the data sets it reads (closed ones are only
+    // due for deletion by now).
+    discardChildren(true);
     m_fileSearch.reset();
     setLoggedOn(false);
     CurrentUser.clear();
@@ -444,6 +448,7 @@ void Tfrm_MainForm::dropConnection()
     } catch (const std::exception&) {
         // A connection the server dropped cannot say goodbye.
     }
+    m_connectionDead = false;
 }
 
 bool Tfrm_MainForm::connectAndLogOn(bool startupChoices)
@@ -509,6 +514,7 @@ void Tfrm_MainForm::ConnectionLost(const QString& reason)
     if (m_closing || m_connectionLossPending || !DatabaseConnected)
         return;
     m_connectionLossPending = true;
+    m_connectionDead = true;
     QTimer::singleShot(0, this, [this, reason] { offerToReconnect(reason); });
 }
 
@@ -519,8 +525,13 @@ void Tfrm_MainForm::offerToReconnect(const QString& reason)
         return;
     }
     // Never under an open modal dialog: its own loop still runs on the old
-    // connection's windows. Asked again once it has closed.
-    if (QApplication::activeModalWidget()) {
+    // connection's windows. A dialog that reads the dead connection (a
+    // search, a picker) would show an empty list as if the office had no
+    // files, so it closes; a message stays to be read. Asked again once
+    // it has gone.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (!qobject_cast<QMessageBox*>(modal))
+            modal->close();
         QTimer::singleShot(500, this, [this, reason] { offerToReconnect(reason); });
         return;
     }
@@ -530,11 +541,28 @@ void Tfrm_MainForm::offerToReconnect(const QString& reason)
     m_lostAnswersOffered = lostAnswers;
     const bool again =
         Prompter::instance().confirm(connectionLostText(Server, reason, answerLost), MsgType::Warning);
-    if (again) {
-        closeAllChildren();
-        dropConnection();
-        connectAndLogOn(false);
+    if (!again) {
+        m_connectionLossPending = false;
+        return;
     }
+    discardChildren(false);
+    reconnectOnceWindowsAreGone();
+}
+
+void Tfrm_MainForm::reconnectOnceWindowsAreGone()
+{
+    if (m_closing) {
+        m_connectionLossPending = false;
+        return;
+    }
+    // A window still on the stack (its command pumping events) is freed when
+    // that command returns; its data sets must outlive it.
+    if (!m_mdi->subWindowList().isEmpty()) {
+        QTimer::singleShot(50, this, [this] { reconnectOnceWindowsAreGone(); });
+        return;
+    }
+    dropConnection();
+    connectAndLogOn(false);
     m_connectionLossPending = false;
 }
 
