@@ -259,6 +259,19 @@ std::optional<Decision> deleteRunJournals(db::Transaction& tx, const QVariantMap
     return std::nullopt;
 }
 
+QString runLedgerChangedText(const QString& run)
+{
+    return run + QStringLiteral(" was not posted, no files have been updated: the ledger changed while the run was "
+                                "being computed (another workstation posted or reversed a run). Please process it "
+                                "again.");
+}
+
+QString anotherWorkstationPostingText(const QString& what)
+{
+    return QStringLiteral("Another workstation is posting, ") + what +
+           QStringLiteral(". Please try again in a few seconds!");
+}
+
 namespace {
 
 // A reversal whose commit lost its answer: once connected again the run's
@@ -295,8 +308,7 @@ Decision lostReversal(db::Transaction& tx, const db::TransactionIdentity& identi
 
 } // namespace
 
-Decision reverseRunInOneTransaction(db::Transaction& tx, const QString& failedText, const QString& doneText,
-                                    const RunReader& readRun,
+Decision reverseRunInOneTransaction(db::Transaction& tx, const ReversalTexts& texts, const RunReader& readRun,
                                     const std::function<void(db::Transaction&)>& markReversed, bool overdrawAccepted)
 {
     try {
@@ -314,7 +326,7 @@ Decision reverseRunInOneTransaction(db::Transaction& tx, const QString& failedTe
         }
         const std::optional<QVariantMap> control = db::editControlRow(tx);
         if (!control)
-            return Decision::failed(failedText);
+            return Decision::refused(texts.busy);
         const auto locked = readRun(tx, true);
         if (const auto* stop = std::get_if<Decision>(&locked)) {
             tx.rollbackQuietly();
@@ -340,11 +352,15 @@ Decision reverseRunInOneTransaction(db::Transaction& tx, const QString& failedTe
             tx.rollbackQuietly();
             return lostReversal(tx, identity, run.journalNos);
         }
+    } catch (const db::LockConflict&) {
+        // The run's row, held by another workstation's reversal of it.
+        tx.rollbackQuietly();
+        return Decision::refused(texts.busy);
     } catch (const std::exception&) {
         tx.rollbackQuietly();
-        return Decision::failed(failedText);
+        return Decision::failed(texts.failed);
     }
-    return Decision::done(doneText);
+    return Decision::done(texts.done);
 }
 
 QStringList settleLeftoverRunReportsUnderLock(db::Transaction& tx, const QString& folder, const QString& stem,

@@ -299,20 +299,26 @@ void Tfrm_Main::setJobRunner(JobRunner runner) { m_runner = std::move(runner); }
 
 void Tfrm_Main::setUpdateSource(std::unique_ptr<UpdateSource> source) { m_updateSource = std::move(source); }
 
-void Tfrm_Main::closeOnTerminationSignal()
+void closeOnTerminationSignal(QObject* parent, std::function<QWidget*()> window)
 {
-    installTerminationSignals(this, [this] {
+    installTerminationSignals(parent, [window = std::move(window)] {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
-        else
-            close();
+        else if (QWidget* w = window())
+            w->close();
     });
 }
 
-QString Tfrm_Main::connectionFailure() const
+void Tfrm_Main::closeOnTerminationSignal()
 {
-    return QStringLiteral("Failed to Connect to \\\\") + Settings.server + QLatin1Char('\\') + Settings.serverPath +
-           kConnectTail + QStringLiteral("You may either wait and try again or connect to a different server");
+    maint::closeOnTerminationSignal(this, [this] { return this; });
+}
+
+QString Tfrm_Main::connectionFailure(const db::ConnectFailure& f) const
+{
+    return db::connectFailureText(
+        QStringLiteral("Failed to Connect to \\\\") + Settings.server + QLatin1Char('\\') + Settings.serverPath,
+        kConnectTail + QStringLiteral("You may either wait and try again or connect to a different server"), f);
 }
 
 void Tfrm_Main::FormCreate()
@@ -349,8 +355,7 @@ void Tfrm_Main::FormCreate()
     } catch (const std::exception& e) {
         // The program's own text, and what the engine said where it tells
         // the user what to do.
-        const QString reason = db::connectFailure(e).reason;
-        prompter.error(reason.isEmpty() ? connectionFailure() : connectionFailure() + QLatin1Char(' ') + reason);
+        prompter.error(connectionFailure(db::connectFailure(e)));
         return;
     }
     recoverArchiveMoves();
@@ -368,6 +373,15 @@ void Tfrm_Main::FormCreate()
             text += QLatin1Char('\n') + why;
         prompter.error(text);
     }
+}
+
+bool Tfrm_Main::serverFoldersReached()
+{
+    const QString problem = serverFoldersOutOfReach(m_dm.protocol, m_dm.server, Settings.serverHome);
+    if (problem.isEmpty())
+        return true;
+    Prompter::instance().error(problem);
+    return false;
 }
 
 bool Tfrm_Main::guard()
@@ -409,7 +423,7 @@ bool Tfrm_Main::guard()
 
 void Tfrm_Main::btn_DBUitilityClick()
 {
-    if (!m_databaseUtility || !guard())
+    if (!m_databaseUtility || !serverFoldersReached() || !guard())
         return;
     m_dm.disconnect();
     {
@@ -485,6 +499,8 @@ void Tfrm_Main::btn_BackupSettingsClick()
 
 void Tfrm_Main::viewLog(const QString& fileName, const QString& missingText)
 {
+    if (!serverFoldersReached())
+        return;
     const QString local = localPath(Settings.upgradeDir + fileName);
     if (local.isEmpty() || !QFileInfo(local).isFile()) {
         Prompter::instance().warning(missingText);
@@ -571,6 +587,8 @@ void Tfrm_Main::btn_QuickBackupClick()
 {
     // The quick backup runs at once, with nobody shut out: a backup of a
     // database in use is consistent.
+    if (!serverFoldersReached())
+        return;
     const JobWindowContext c = jobContext();
     // A home folder that names nothing on the server names no upgrade folder
     // either: the refusal is shown, and no log is written beside it.
@@ -609,6 +627,8 @@ void Tfrm_Main::btn_QuickBackupClick()
 
 void Tfrm_Main::btn_RestoreBackupClick()
 {
+    if (!serverFoldersReached())
+        return;
     Tfrm_Restore w(jobContext(), this);
     Prompter::instance().execDialog(w);
 }
@@ -616,6 +636,8 @@ void Tfrm_Main::btn_RestoreBackupClick()
 void Tfrm_Main::btn_ZipBackupClick()
 {
     Prompter& prompter = Prompter::instance();
+    if (!serverFoldersReached())
+        return;
     const BackupSettings settings = readBackupSettings(IniFile(sharedIniPath()));
     const QString home = localPath(Settings.serverHome);
     const QString temp = localPath(settings.tempBackupPath);
@@ -696,6 +718,10 @@ void Tfrm_Main::recoverArchiveMoves()
     log.prepend(QStringLiteral("Limbo check at start-up: ") +
                 Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
     log.prepend(QString());
+    // The shared home's log, never a folder of the same name on this
+    // computer's own disk when the server is another computer.
+    if (!serverFoldersOutOfReach(m_dm.protocol, m_dm.server, Settings.serverHome).isEmpty())
+        return;
     try {
         AppendOrSaveStrings(QDir(upgradeFolder(Settings.upgradeDir)).filePath(QStringLiteral("archive.txt")), log);
     } catch (const std::exception&) {
@@ -723,6 +749,8 @@ void Tfrm_Main::runArchiveCommand(
     bool offerToCreate)
 {
     Prompter& prompter = Prompter::instance();
+    if (!serverFoldersReached())
+        return;
     if (const QString problem = archiveSettingProblem(); !problem.isEmpty()) {
         prompter.error(problem);
         return;
@@ -730,8 +758,8 @@ void Tfrm_Main::runArchiveCommand(
     db::ConnectionPtr office, archive;
     try {
         office = attachOffice();
-    } catch (const std::exception&) {
-        prompter.error(connectionFailure());
+    } catch (const std::exception& e) {
+        prompter.error(connectionFailure(db::connectFailure(e)));
         return;
     }
     try {
@@ -758,6 +786,14 @@ void Tfrm_Main::runArchiveCommand(
             return;
         }
     }
+    // Moves left in limbo first, as at every start: their records would
+    // stop the look below, or have it compare what a move half did.
+    QStringList log;
+    try {
+        log << trust::recoverArchiveMoves(office, archive);
+    } catch (const std::exception& e) {
+        log << QStringLiteral("The transactions in limbo could not be checked: ") + db::errorText(e);
+    }
     // Files moved between databases from different moments would be lost
     // or doubled: the user is told first and may stop.
     try {
@@ -771,12 +807,11 @@ void Tfrm_Main::runArchiveCommand(
     } catch (const std::exception&) {
         // A database that cannot be read fails the command itself, with its reason.
     }
-    QStringList log;
     {
         TDlg_ArchiveProgress progress(this);
         progress.show();
         try {
-            log = command(office, archive, [&progress](int checked, int moved, int total) {
+            log << command(office, archive, [&progress](int checked, int moved, int total) {
                 return progress.step(checked, moved, total);
             });
         } catch (const std::exception& e) {
@@ -798,7 +833,7 @@ void Tfrm_Main::runArchiveCommand(
 
 void Tfrm_Main::btn_ArchiveClosedFilesClick()
 {
-    if (!Prompter::instance().confirm(QStringLiteral("Archive all closed files that qualify?")))
+    if (!serverFoldersReached() || !Prompter::instance().confirm(QStringLiteral("Archive all closed files that qualify?")))
         return;
     const QDateTime now = Clock::instance().now();
     runArchiveCommand(QStringLiteral("Archive Closed Files"),
@@ -811,7 +846,7 @@ void Tfrm_Main::btn_ArchiveClosedFilesClick()
 
 void Tfrm_Main::btn_RestoreAllClick()
 {
-    if (!Prompter::instance().confirm(
+    if (!serverFoldersReached() || !Prompter::instance().confirm(
             QStringLiteral("Restore all archived files back to the live database and set their status to closed?")))
         return;
     const QDateTime now = Clock::instance().now();
@@ -824,6 +859,8 @@ void Tfrm_Main::btn_RestoreAllClick()
 
 void Tfrm_Main::btn_CheckPreviousArchiveClick()
 {
+    if (!serverFoldersReached())
+        return;
     ui::TDlg_DateTimeEntry dialog(this);
     dialog.setWindowTitle(QStringLiteral("Enter Date of Archive to Check"));
     if (Prompter::instance().execDialog(dialog) != QDialog::Accepted || !dialog.date().isValid())
@@ -868,6 +905,8 @@ void Tfrm_Main::btn_CheckWebSiteClick()
 
 void Tfrm_Main::btn_DownloadLatestVersionClick()
 {
+    if (!serverFoldersReached())
+        return;
     if (!DownloadProgressWindow)
         DownloadProgressWindow = new TDlg_ProgressMeter(this);
     DownloadProgressWindow->ProgressBar->setValue(0);
@@ -889,7 +928,7 @@ void Tfrm_Main::Timer1Timer() { Upgrade.Timer1Timer(); }
 void Tfrm_Main::btn_UpgradeFenwoldClick()
 {
     Prompter& prompter = Prompter::instance();
-    if (!guard())
+    if (!serverFoldersReached() || !guard())
         return;
     const JobWindowContext c = jobContext();
     JobOutcome outcome;
@@ -911,7 +950,7 @@ void Tfrm_Main::btn_UpgradeFenwoldClick()
 void Tfrm_Main::btn_RollbackClick()
 {
     Prompter& prompter = Prompter::instance();
-    if (!guard())
+    if (!serverFoldersReached() || !guard())
         return;
     const JobWindowContext c = jobContext();
     RestoreRequest r;

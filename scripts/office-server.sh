@@ -184,6 +184,10 @@ fi
 export ISC_USER="$user" ISC_PASSWORD="$password"
 tries=0
 until answers "$server"; do
+  # The package's start script says nothing of a server that did not start.
+  if [ -n "${conf:-}" ] && ! pidof fbguard firebird >/dev/null; then
+    fail "the Firebird service did not start (service firebird3.0 $verb ran, but no server runs): see /var/log/firebird/firebird3.0.log"
+  fi
   tries=$((tries + 1))
   [ "$tries" -lt 30 ] || fail "the Firebird server does not answer at $server: $(tail -c 400 "$work/answer")"
   sleep 1

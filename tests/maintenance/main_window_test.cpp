@@ -8,6 +8,7 @@
 #include "maintenance/password_dialog.h"
 #include "maintenance/support_password.h"
 #include "maintenance/system_info_window.h"
+#include "platform/db/classic_engine.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/ini_location.h"
 #include "platform/ini/protected_settings.h"
@@ -94,8 +95,9 @@ TEST_F(MaintenanceWindow, StartupTable)
         QString ini;
         bool connects;
     };
-    const QString failed = QStringLiteral("Failed to Connect to \\\\\\ The server may be down or may not exist! "
-                                          "You may either wait and try again or connect to a different server");
+    // No profile, so no path: there is no database file to open.
+    const QString failed = QStringLiteral("Failed to Connect to \\\\\\ The database file is not there: check the "
+                                          "database path of this profile (the file may have been moved or renamed).");
     const Case cases[] = {
         {"Current present but empty", QStringLiteral("[SQLServer]\nCurrent=\n") + profile("Quillmar"), false},
         {"no Current: the profile Quillmar", profile("Quillmar"), true},
@@ -118,6 +120,21 @@ TEST_F(MaintenanceWindow, StartupTable)
     // With no home folder there are no logs to find.
     m_window->btn_ViewBackupLog->click();
     EXPECT_EQ(m_prompter.lastText(), "There are no backup logs to view!");
+}
+
+// A database another engine root holds: the window says so in the refusal's
+// own words, not as a server that may be down.
+TEST_F(MaintenanceWindow, ADatabaseAnotherEngineRootHoldsIsSaidSo)
+{
+    QTemporaryDir otherRoot;
+    db::DatabaseFileClaim held(m_db.path(), otherRoot.filePath("engine"), otherRoot.filePath("lock"));
+    ASSERT_TRUE(held.granted()) << held.refusal().toStdString();
+    start();
+    EXPECT_FALSE(m_dm.connected());
+    ASSERT_EQ(m_prompter.texts().size(), 1) << m_prompter.texts().join('|').toStdString();
+    EXPECT_TRUE(m_prompter.texts()[0].startsWith("Failed to Connect to \\\\\\" + m_db.path() + " The database " +
+                                                 m_db.path() + " is open in programs that use another engine root"))
+        << m_prompter.texts()[0].toStdString();
 }
 
 // A file that is not a finished office database (a creation cut short by an

@@ -139,6 +139,37 @@ TEST_F(Workstation, DISABLED_LogsOnAndReadsTheSharedFile)
     w.reset();
 }
 
+// A workstation's maintenance program on another computer, started by the
+// test below: the server is "officeserver" and the server's home folder, at
+// its own path on this computer, is an empty folder of its own.
+TEST(RemoteWorkstation, DISABLED_IsToldWhereToRunTheServersCommands)
+{
+    const QString home = qEnvironmentVariable("QUILLMAR_TEST_SERVER_HOME");
+    ASSERT_FALSE(home.isEmpty()) << "started by SeveralWorkstations only";
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    maint::Tdm mdm;
+    {
+        maint::Tfrm_Main window(mdm);
+        ASSERT_TRUE(mdm.connected()) << prompter.texts().join('|').toStdString();
+        const QString refusal = "This command works on the server's own folders (" + home + "/ on officeserver), which "
+                                "this computer cannot reach: run it in the maintenance program on the server "
+                                "officeserver. Nothing was done.";
+        for (QToolButton* b : {window.btn_QuickBackup, window.btn_RestoreBackup, window.btn_ZipBackup,
+                               window.btn_UpgradeFenwold, window.btn_Rollback, window.btn_ViewBackupLog,
+                               window.btn_ArchiveClosedFiles, window.btn_RestoreAll, window.btn_CheckPreviousArchive,
+                               window.btn_ViewArchiveLog}) {
+            SCOPED_TRACE(b->objectName().toStdString());
+            prompter.clear();
+            b->click();
+            EXPECT_EQ(prompter.texts(), QStringList{refusal});
+        }
+    }
+    mdm.disconnect();
+    // Nothing meant for the server's folders was written on this computer's disk.
+    EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
 class SeveralWorkstations : public ::testing::Test {
 protected:
     void SetUp() override
@@ -301,6 +332,16 @@ TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorksta
         window.btn_QuickBackup->click();
         EXPECT_EQ(prompter.lastText(), "The backup has completed successfully") << prompter.texts().join('|').toStdString();
         EXPECT_GT(QFileInfo(home + "/dbSQLBackup/QUILLMARFB.FBK").size(), 1000);
+        // The office's copy of its backups, off the server, readable by its owner only.
+        r = run("bash", {kScripts + "copy-backups.sh", "--home", home, path("offsite")});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QStringList copies = QDir(path("offsite")).entryList({"QUILLMARFB-*"}, QDir::Dirs);
+        ASSERT_EQ(copies.size(), 1);
+        const QString copy = path("offsite/" + copies[0]);
+        EXPECT_EQ(modeOf(copy), 0700u);
+        for (const QString name : {"QUILLMARFB.FBK", "QUILLMARFB.FBK.set"})
+            EXPECT_EQ(modeOf(copy + "/" + name), 0600u) << name.toStdString();
+        EXPECT_EQ(QFileInfo(copy + "/QUILLMARFB.FBK").size(), QFileInfo(home + "/dbSQLBackup/QUILLMARFB.FBK").size());
 
         // 6. A restore onto a database the server does not have yet.
         const QString fresh = home + "/dbSQL/BRANCH.FDB";
@@ -348,14 +389,61 @@ TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorksta
     moved->dropDatabase();
 }
 
+TEST_F(SeveralWorkstations, AWorkstationOnAnotherComputerIsToldWhereToRunTheServersCommands)
+{
+    if (::geteuid() != 0 || run("unshare", {"--mount", "true"}).code != 0)
+        GTEST_SKIP() << "needs root to give a workstation a mount namespace of its own (unshare)";
+    const QString home = path("srv");
+    Ran r = run("bash", {kScripts + "office-server.sh", "--server", server->server, "--secrets", server->secretsFile,
+                         "--home", home},
+                [] {
+                    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                    env.insert("QUILLMAR_ADMIN_PASSWORD", kAdminPassword);
+                    return env;
+                }());
+    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    const QString password =
+        IniFile(QFileInfo(server->secretsFile).dir().filePath("office-login.ini")).readString("Database", "Password");
+    // The workstation knows the server by a name of its own, as another computer does.
+    const QString port = server->server.section('/', 1);
+    r = run("bash",
+            {kScripts + "workstation-settings.sh", "--server", "officeserver/" + port, "--home", home + "/", "--data",
+             path("ws/data"), "--ini-dir", path("ws/ini")},
+            QProcessEnvironment::systemEnvironment(), (password + "\n").toUtf8());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile hosts(path("hosts"));
+    ASSERT_TRUE(hosts.open(QIODevice::WriteOnly));
+    hosts.write("127.0.0.1 localhost\n127.0.0.1 officeserver\n");
+    hosts.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLMAR_INI_DIR", path("ws/ini"));
+    env.insert("QUILLMAR_DATA_DIR", path("ws/data"));
+    env.insert("QUILLMAR_TEST_SERVER_HOME", home);
+    r = run("unshare", {"--mount", "bash", "-c",
+                        "mount --bind \"$1\" /etc/hosts && mount -t tmpfs -o mode=755 tmpfs \"$2\" && exec \"$3\" "
+                        "--gtest_filter=RemoteWorkstation.* --gtest_also_run_disabled_tests",
+                        "workstation", path("hosts"), home, QCoreApplication::applicationFilePath()},
+            env);
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
+    // And nothing was sent to the server.
+    EXPECT_FALSE(QFileInfo::exists(home + "/dbSQLBackup/QUILLMARFB.FBK"));
+    EXPECT_FALSE(QFileInfo::exists(home + "/upgrade/backuplog.txt"));
+    const db::ConnectionPtr made = db::Connection::attach(login(server->server + ":" + home + "/dbSQL/QUILLMARFB.FDB",
+                                                               server->credentials));
+    made->dropDatabase();
+}
+
 // The server command on the distribution's own package, as it is installed:
 // its SYSDBA.password written as shell (quoted), RemoteBindAddress =
 // localhost, the service running as its own account, and no init system.
 // The test runs it as root on a machine of its own (new mount, network and
 // process namespaces holding copies of the package's files; loopback only):
-// a quick backup's set copied without its archive backup is refused; the
-// live backup alone moves the office database; the archive backup and the
-// set file copied beside it later are brought in by a second run.
+// a service that does not start stops it; a quick backup's set copied
+// without its archive backup is refused; the live backup alone moves the
+// office database; the archive backup and the set file copied beside it
+// later are brought in by a second run.
 TEST(OfficeServer, MovesTheOfficeOntoTheDistributionsPackage)
 {
     if (::geteuid() != 0 || !QFileInfo(QStringLiteral("/etc/init.d/firebird3.0")).isFile()
@@ -408,6 +496,10 @@ TEST(OfficeServer, MovesTheOfficeOntoTheDistributionsPackage)
 set -u
 copied=$1/copied; home=$1/srv; from=$2; server="bash $3office-server.sh --home $home --address 127.0.0.2"
 mkdir -p "$copied"
+echo "== the service does not start"
+mount --bind /bin/false /usr/sbin/fbguard
+$server 2>&1; echo "rc=$?"
+umount /usr/sbin/fbguard
 echo "== the set without its archive backup"
 cp "$from/QUILLMARFB.FBK" "$from/QUILLMARFB.FBK.set" "$copied/"
 $server --from-backup "$copied/QUILLMARFB.FBK" 2>&1; echo "rc=$?"
@@ -428,11 +520,14 @@ stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive"
                                "steps", root.path(), backups, kScripts});
     const std::string out = (r.out + r.err).toStdString();
     ASSERT_EQ(r.code, 0) << out;
-    const QStringList stage = r.out.split("== ");
-    ASSERT_EQ(stage.size(), 5) << out;
+    QStringList stage = r.out.split("== ");
+    ASSERT_EQ(stage.size(), 6) << out;
+    EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
+    EXPECT_TRUE(stage[1].contains("office-server: the Firebird service did not start")) << out;
+    EXPECT_TRUE(stage[1].contains("rc=1")) << out;
+    stage.removeAt(1);
     EXPECT_TRUE(stage[1].contains("names QUILLMARFB.ARCHIVE.FBK, which is not beside it")) << out;
     EXPECT_TRUE(stage[1].contains("rc=1")) << out;
-    EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
     EXPECT_TRUE(stage[2].contains("rc=0")) << out;
     EXPECT_TRUE(stage[2].contains("not an init system")) << out;
     EXPECT_TRUE(stage[2].contains("Server (host/port):  127.0.0.2/3050")) << out;
