@@ -73,7 +73,10 @@ void Tfrm_MainForm::addChildWindow(QWidget* w)
     // A window opened from a maximised one would otherwise appear behind it
     // and the command seem to do nothing: the new window comes to the front,
     // active, and maximised like the one it was opened from.
-    QMdiSubWindow* before = m_mdi->activeSubWindow();
+    // The opener is the window last active in the workspace even while the
+    // main window itself is not active (a message box just closed and nothing
+    // handed the focus back), when the workspace names no active window.
+    QMdiSubWindow* before = m_mdi->currentSubWindow();
     const bool maximised = before && before->isMaximized();
     const auto bringForward = [this, maximised](QMdiSubWindow* sub) {
         // A window of a fixed size, or whose frame has no maximise button

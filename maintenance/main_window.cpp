@@ -640,7 +640,11 @@ void Tfrm_Main::btn_ZipBackupClick()
         return;
     const BackupSettings settings = readBackupSettings(IniFile(sharedIniPath()));
     const QString home = localPath(Settings.serverHome);
-    const QString temp = localPath(settings.tempBackupPath);
+    // A server (of this computer) writes the backups under its own account:
+    // they wait for the zip in its backup folder, which it can write.
+    const bool serverWrites = m_dm.protocol == ServerProtocolKind::TcpIp;
+    const QString temp = serverWrites ? reachablePath(m_dm.protocol, m_dm.server, Settings.backupDir)
+                                      : localPath(settings.tempBackupPath);
     const QString writer = localPath(settings.cdrwDrive);
     if (home.isEmpty() || temp.isEmpty() || settings.cdrwDrive.isEmpty() || writer.isEmpty()) {
         prompter.warning(QStringLiteral("Please set the writable CD drive and the temporary directory with "
@@ -679,9 +683,11 @@ void Tfrm_Main::btn_ZipBackupClick()
         WaitCursor wait;
         outcome = zipHomeFolder(home, temp, writer, Clock::instance().now().date(),
                                 [&](const QString& backupFile) {
-                                    return backupDatabases(c, backupFile, QStringLiteral("ZIP BACKUP"), m_runner);
+                                    return backupDatabases(
+                                        c, connectionString(m_dm.protocol, m_dm.server, backupFile),
+                                        QStringLiteral("ZIP BACKUP"), m_runner);
                                 },
-                                events);
+                                events, serverWrites);
     }
     CompressionInProgress = false;
     delete progress;
