@@ -223,16 +223,20 @@ fi
 # server's users, change them, or open any other database. Its password is
 # kept on this machine for later runs, readable by root only.
 office_user=QUILLMAR
-office_password=""
-[ ! -f "$login_file" ] || office_password=$(ini_get "$login_file" Database Password)
+mkdir -p "$(dirname "$login_file")"
+(umask 077 && : >>"$login_file")
+chmod 600 "$login_file"
+# Two runs at once (the tests' servers) agree on one password.
+exec 9<"$login_file"
+flock 9
+office_password=$(ini_get "$login_file" Database Password)
 if [ -z "$office_password" ]; then
   office_password=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
-  mkdir -p "$(dirname "$login_file")"
-  (umask 077 && : >"$login_file")
-  ini_put "$login_file" Database User "$office_user"
-  ini_put "$login_file" Database Password "$office_password"
+  # Written whole and renamed over the name: a run that opens it later finds both lines.
+  fresh=$(umask 077 && mktemp "$login_file.XXXXXX")
+  printf '[Database]\r\nUser=%s\r\nPassword=%s\r\n' "$office_user" "$office_password" >"$fresh"
+  mv -f "$fresh" "$login_file"
 fi
-chmod 600 "$login_file"
 # The login is made in the server's security database through a scratch
 # database of the server's, the statements on standard input.
 scratch="$home/dbSQL/.office-login.$$.fdb"

@@ -12,15 +12,21 @@
 #include "core/window_registry.h"
 #include "files/file_window.h"
 #include "platform/ini/protected_settings.h"
+#include "platform/db/lost_commits.h"
 #include "support/account_pickers.h"
 #include "support/fake_browser_view.h"
 #include "support/main_form_fixture.h"
 #include "support/sample_postings.h"
+#include "support/tcp_relay.h"
+#include "platform/ui/money_edit.h"
+#include "trust/trust_page.h"
 
 #include <QDeadlineTimer>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QFile>
@@ -88,7 +94,8 @@ protected:
 
     // The office on the private server, set up, with file 42 holding 66.66;
     // the workstation started on it and the Administrator logged on.
-    void startOnTheServer()
+    // `via`: the server as the workstation names it (a relay); else the server.
+    void startOnTheServer(const QString& via = {})
     {
         office = std::make_unique<TempDatabase>(server, credentials.user, credentials.password);
         {
@@ -102,7 +109,7 @@ protected:
         office->detachFirst();
         writeRawIni(QStringLiteral("[SQLServer]\nCurrent=QuillMAR\n[QuillMAR]\nServer=%1\nServerPath=%2\n"
                                    "ServerProtocol=cpTCP_IP\n[Word]\nTempDocPath=%3/work/\n")
-                        .arg(server, office->path(), iniDir())
+                        .arg(via.isEmpty() ? server : via, office->path(), iniDir())
                         .toUtf8());
         ProtectedSettings(iniDir() + "/" + ProtectedSettings::kFileName).setDatabaseCredentials(credentials);
         start();
@@ -305,4 +312,79 @@ TEST_F(ConnectionLost, AfterNoTheProgramStillEndsWithAFileWindowOpen)
     EXPECT_TRUE(w->mdiArea()->subWindowList().isEmpty());
     EXPECT_EQ(trust::Tfrm_Transaction::current(), nullptr);
     EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
+}
+
+// A receipt entered in a file window whose commit's answer is lost, after
+// the server had it and before: the window says it is not known yet, the
+// offer to connect again names it, and once logged on again the workstation
+// says which it was; the user who does as told has the receipt once.
+TEST_F(ConnectionLost, AReceiptWhoseAnswerWasLostIsToldOnceConnectedAgain)
+{
+    test::TcpRelay relay(server.section('/', 1).toUShort());
+    const QString viaRelay = QStringLiteral("127.0.0.1/%1").arg(relay.port());
+    startOnTheServer(viaRelay);
+    const auto openFile = [&] {
+        pickOpenFile(prompter, "42");
+        command("SearchForOpenFiles1");
+    };
+    const auto postReceipt = [&] {
+        trust::Tfrm_Transaction* file = trust::Tfrm_Transaction::current();
+        ASSERT_NE(file, nullptr);
+        file->PageControl1->setCurrentIndex(int(trust::FilePage::Trust));
+        trust::TrustPage* page = trust::TrustPage::of(*file);
+        ASSERT_NE(page, nullptr);
+        page->showPage(trust::TrustPage::Page::Receipts);
+        page->btn_ReceiptNew->click();
+        page->cbo_ReceiptType->setCurrentText("Cash");
+        page->ed_ReceiptPayee->setText("Ada Okafor");
+        page->ed_ReceiptParticulars->setText("Deposit");
+        page->ced_ReceiptAmount->setText("66.66");
+        page->btn_ReceiptSave->click();
+    };
+    const struct {
+        test::TcpRelay::Cut cut;
+        const char* told;
+    } cases[] = {
+        {test::TcpRelay::Cut::AnswerLost, "Receipt 1 was posted before the connection was lost."},
+        {test::TcpRelay::Cut::RequestLost, "Receipt 2 was not posted: the connection was lost before it was saved, "
+                                           "and nothing of it was written. Enter it again if it is still wanted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        const QString name = QString::fromUtf8(c.told).section(' ', 0, 1).toLower();
+        openFile();
+        prompter.clear();
+        // Yes to the receipt's question, the window's warning read, Yes to the offer, and the logon.
+        prompter.answer(BtnYes).answer(BtnOk).answer(BtnYes);
+        prompter.dialog(logonAs("Administrator"));
+        trust::PostingTransaction::setBeforeCommit([&] { relay.cutAtNextRequest(c.cut); });
+        postReceipt();
+        trust::PostingTransaction::setBeforeCommit({});
+        for (QDeadlineTimer limit(60000); !prompter.done() && !limit.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+
+        const QStringList texts = prompter.texts();
+        ASSERT_EQ(texts.size(), 5) << texts.join('|').toStdString();
+        EXPECT_EQ(texts[1], trust::unknownOutcomeText(name));
+        EXPECT_TRUE(texts[2].startsWith("The connection to the database server " + viaRelay + " was lost ("))
+            << texts[2].toStdString();
+        EXPECT_TRUE(texts[2].endsWith("). It did not answer whether " + name +
+                                      " was posted: do not enter it again. Connect again now? Every open window "
+                                      "is closed and you log on again. Then you are told whether it was."))
+            << texts[2].toStdString();
+        EXPECT_EQ(texts[3], "Dlg_Logon");
+        EXPECT_EQ(texts[4], c.told);
+        EXPECT_FALSE(texts.join('|').contains("no files have been updated")) << texts.join('|').toStdString();
+        EXPECT_TRUE(w->loggedOn());
+        EXPECT_TRUE(db::lostCommits().empty());
+    }
+    // Told it was not posted, the user enters it again: two receipts of 66.66, one per entry.
+    openFile();
+    prompter.clear();
+    prompter.answer(BtnYes);
+    postReceipt();
+    EXPECT_EQ(prompter.lastText(), "This receipt has been posted successfully!");
+    EXPECT_EQ(db::queryValue(*dm->defaultTx, "SELECT COUNT(*) FROM RECEIPT WHERE AMOUNT = 66.66").toInt(), 2);
+    EXPECT_EQ(db::queryValue(*dm->defaultTx, "SELECT LASTRECEIPTNO FROM CONTROL").toInt(), 2);
 }
