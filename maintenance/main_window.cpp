@@ -299,14 +299,19 @@ void Tfrm_Main::setJobRunner(JobRunner runner) { m_runner = std::move(runner); }
 
 void Tfrm_Main::setUpdateSource(std::unique_ptr<UpdateSource> source) { m_updateSource = std::move(source); }
 
-void Tfrm_Main::closeOnTerminationSignal()
+void closeOnTerminationSignal(QObject* parent, std::function<QWidget*()> window)
 {
-    installTerminationSignals(this, [this] {
+    installTerminationSignals(parent, [window = std::move(window)] {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
-        else
-            close();
+        else if (QWidget* w = window())
+            w->close();
     });
+}
+
+void Tfrm_Main::closeOnTerminationSignal()
+{
+    maint::closeOnTerminationSignal(this, [this] { return this; });
 }
 
 QString Tfrm_Main::connectionFailure(const db::ConnectFailure& f) const
@@ -387,9 +392,11 @@ bool Tfrm_Main::guard()
             prompter.warning(kOtherUsers);
             return false;
         }
-    } catch (const std::exception&) {
-        // Without a count nobody can say the database is ours alone.
-        prompter.error(connectionFailure());
+    } catch (const std::exception& e) {
+        // Without a count nobody can say the database is ours alone. A
+        // connection the server dropped, and could not be made again, says so.
+        const auto* dbe = dynamic_cast<const db::DbError*>(&e);
+        prompter.error(dbe && db::isConnectionLoss(*dbe) ? dbe->text() : connectionFailure(db::connectFailure(e)));
         return false;
     }
     QString secret;
@@ -635,7 +642,11 @@ void Tfrm_Main::btn_ZipBackupClick()
         return;
     const BackupSettings settings = readBackupSettings(IniFile(sharedIniPath()));
     const QString home = localPath(Settings.serverHome);
-    const QString temp = localPath(settings.tempBackupPath);
+    // A server (of this computer) writes the backups under its own account:
+    // they wait for the zip in its backup folder, which it can write.
+    const bool serverWrites = m_dm.protocol == ServerProtocolKind::TcpIp;
+    const QString temp = serverWrites ? reachablePath(m_dm.protocol, m_dm.server, Settings.backupDir)
+                                      : localPath(settings.tempBackupPath);
     const QString writer = localPath(settings.cdrwDrive);
     if (home.isEmpty() || temp.isEmpty() || settings.cdrwDrive.isEmpty() || writer.isEmpty()) {
         prompter.warning(QStringLiteral("Please set the writable CD drive and the temporary directory with "
@@ -674,9 +685,11 @@ void Tfrm_Main::btn_ZipBackupClick()
         WaitCursor wait;
         outcome = zipHomeFolder(home, temp, writer, Clock::instance().now().date(),
                                 [&](const QString& backupFile) {
-                                    return backupDatabases(c, backupFile, QStringLiteral("ZIP BACKUP"), m_runner);
+                                    return backupDatabases(
+                                        c, connectionString(m_dm.protocol, m_dm.server, backupFile),
+                                        QStringLiteral("ZIP BACKUP"), m_runner);
                                 },
-                                events);
+                                events, serverWrites);
     }
     CompressionInProgress = false;
     delete progress;

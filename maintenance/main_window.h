@@ -43,6 +43,13 @@ class TDlg_ProgressMeter;
 
 class Tdm;
 
+// Ends the program in order when it is told to from outside (kill, logout):
+// an open modal dialog (a box of the start-up too) is closed first, then the
+// window `window` gives once it stands (nothing before). Installed before the
+// first connection, so the database engine's own handlers never swallow the
+// signals.
+void closeOnTerminationSignal(QObject* parent, std::function<QWidget*()> window);
+
 class Tfrm_Main : public QWidget {
     Q_OBJECT
 public:
@@ -62,8 +69,8 @@ public:
 
     // Ends the program in order when it is told to from outside (kill,
     // logout): an open modal dialog is closed first, then the window. The
-    // database engine swallows those signals otherwise. Call once, after the
-    // start-up's connection.
+    // database engine swallows those signals otherwise. Does nothing where
+    // the program's entry has installed it already (before the start-up).
     void closeOnTerminationSignal();
 
     QLabel* RotateLabel1 = nullptr;
