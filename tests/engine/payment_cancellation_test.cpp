@@ -309,3 +309,21 @@ TEST_F(PaymentCancellationTest, AReusedReferenceKeepsEachCancellationsOwnMoment)
         edit.rollback();
     }
 }
+
+// A database made or restored from before the ties has no table for them:
+// its first cancellation makes it and ties itself.
+TEST_F(PaymentCancellationTest, ADatabaseFromBeforeTheTiesGetsTheirTableAtItsFirstCancellation)
+{
+    {
+        db::Transaction ddl(db.conn(), db::TxKind::Snapshot);
+        db::exec(ddl, "DROP TABLE CANCELLATIONLINK");
+        ddl.commit();
+    }
+    sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) VALUES (1, ?, ?, 1000, 'MR')",
+        {kFile, QDateTime(kDay.addDays(-3), QTime(9, 0))});
+    sql("UPDATE CONTROL SET LASTTRUSTSEQNO = 1");
+    const PaymentToCancel p = pay("EFT9", 50);
+    EXPECT_EQ(postCancellation(posting, session, p, kNow, "Lost"), Decision::done(kCancelled));
+    EXPECT_EQ(rows("SELECT L.LTYPE, L.REF, K.REF FROM CANCELLATIONLINK K JOIN LEDGER L ON L.SEQNO = K.SEQNO"),
+              (QList<QVariantList>{{"CX", "EFT9", "1CEFT9"}}));
+}
