@@ -387,6 +387,12 @@ QString capitalised(QString text)
 
 void PostingTransaction::setBeforeCommit(std::function<void()> hook) { beforeCommitHook() = std::move(hook); }
 
+void PostingTransaction::beforeCommit()
+{
+    if (beforeCommitHook())
+        beforeCommitHook()();
+}
+
 PostingOutcome PostingTransaction::lost(const QString& why, const PostingContext& ctx)
 {
     const QString name = ctx.name().isEmpty() ? QStringLiteral("this posting") : ctx.name();
@@ -494,8 +500,7 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         ctx.m_nextSeqNo = lastSeqNo + 1;
         body(ctx);
         ctx.settleReservation();
-        if (beforeCommitHook())
-            beforeCommitHook()();
+        beforeCommit();
         try {
             m_tx.commit();
         } catch (const db::CommitOutcomeUnknown& e) {

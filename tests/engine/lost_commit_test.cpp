@@ -213,3 +213,47 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
         }
     }
 }
+
+// A fee run's reversal cut at its commit: before the server has it the run
+// stands and can be reversed again; after, it is reversed, once.
+TEST_F(LostCommit, AReversalIsToldOnceConnectedAgain)
+{
+    {
+        db::Transaction tx(office->conn(), db::TxKind::Snapshot);
+        ASSERT_TRUE(postFeeRun(tx, 0).isDone());
+    }
+    const int runNo = one("SELECT MAX(FEEPOSTNO) FROM FEERUN").toInt();
+    const QString journal = one("SELECT FEEREFNO FROM FEERUN").toString().trimmed();
+    const QString name = "the reversal of run journal " + journal;
+    const QString runRows = "SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'";
+    const int rows = one(runRows).toInt();
+    ASSERT_GT(rows, 0);
+    const struct {
+        TcpRelay::Cut cut;
+        QString told;
+        int rowsAfter;
+    } cases[] = {
+        {TcpRelay::Cut::RequestLost,
+         "The reversal of run journal " + journal +
+             " was not made: the connection was lost before it was saved, and the run stands as it was.",
+         rows},
+        {TcpRelay::Cut::AnswerLost, "The reversal of run journal " + journal + " was made before the connection was lost.",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        {
+            db::ConnectionPtr conn = throughRelay();
+            db::Transaction tx(conn, db::TxKind::Snapshot);
+            PostingTransaction::setBeforeCommit([&] { relay->cutAtNextRequest(c.cut); });
+            const Decision d = ReverseFeeRun(tx, runNo);
+            PostingTransaction::setBeforeCommit({});
+            EXPECT_EQ(d.kind, Decision::Kind::Refused) << d.text.toStdString();
+            EXPECT_TRUE(d.text.contains("it is not known yet whether " + name + " was made")) << d.text.toStdString();
+        }
+        EXPECT_EQ(db::settleLostCommits(throughRelay()), QStringList{c.told});
+        EXPECT_EQ(one(runRows).toInt(), c.rowsAfter);
+    }
+    db::Transaction tx(throughRelay(), db::TxKind::Snapshot);
+    EXPECT_EQ(ReverseFeeRun(tx, runNo), Decision::refused("This Fee has alreday been reversed!"));
+}
