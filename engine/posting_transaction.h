@@ -185,12 +185,6 @@ public:
     // passes when the posting runs again, unless it has grown since.
     void acceptOverdraw();
 
-    // Called just before each posting's commit and each run reversal's,
-    // process-wide: lets a test cut the connection there. Empty: nothing.
-    static void setBeforeCommit(std::function<void()> hook);
-    // Calls it (the run reversals, which commit on their own).
-    static void beforeCommit();
-
     // Runs the posting with `body` under the lock.
     PostingOutcome run(const std::function<void(PostingContext&)>& body);
     // What the last run() leaves for the window to show: Done with the

@@ -49,7 +49,7 @@ protected:
                 p.write(c);
             });
     }
-    void TearDown() override { PostingTransaction::setBeforeCommit({}); }
+    void TearDown() override { db::setBeforeTrackedCommit({}); }
 
     void sql(const QString& s, const QVariantList& p = {})
     {
@@ -71,12 +71,7 @@ protected:
         ASSERT_EQ(pt.run(body), PostingOutcome::Posted) << pt.failure().toStdString();
     }
     // A workstation that reaches the server through the relay.
-    db::ConnectionPtr throughRelay()
-    {
-        db::ConnectParams p = office->params();
-        p.database = QStringLiteral("127.0.0.1/%1:%2").arg(relay->port()).arg(office->path());
-        return db::Connection::attach(p);
-    }
+    db::ConnectionPtr throughRelay() { return test::attachThrough(*relay, *office); }
 
     test::FirebirdServer server;
     std::unique_ptr<test::TempDatabase> office;
@@ -178,9 +173,9 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
             {
                 db::ConnectionPtr conn = throughRelay();
                 db::Transaction tx(conn, db::TxKind::Snapshot);
-                PostingTransaction::setBeforeCommit([&] { relay->cutAtNextRequest(cut); });
+                db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(cut); });
                 const Decision d = kind.post(tx, n++);
-                PostingTransaction::setBeforeCommit({});
+                db::setBeforeTrackedCommit({});
                 ASSERT_EQ(relay->cuts(), cuts + 1);
                 // Neither "posted" nor "failed": not known yet.
                 EXPECT_EQ(d.kind, Decision::Kind::Refused) << d.text.toStdString();
@@ -245,9 +240,9 @@ TEST_F(LostCommit, AReversalIsToldOnceConnectedAgain)
         {
             db::ConnectionPtr conn = throughRelay();
             db::Transaction tx(conn, db::TxKind::Snapshot);
-            PostingTransaction::setBeforeCommit([&] { relay->cutAtNextRequest(c.cut); });
+            db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(c.cut); });
             const Decision d = ReverseFeeRun(tx, runNo);
-            PostingTransaction::setBeforeCommit({});
+            db::setBeforeTrackedCommit({});
             EXPECT_EQ(d.kind, Decision::Kind::Refused) << d.text.toStdString();
             EXPECT_TRUE(d.text.contains("it is not known yet whether " + name + " was made")) << d.text.toStdString();
         }
