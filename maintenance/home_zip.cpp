@@ -74,9 +74,10 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
     if (serverWrites) {
         struct stat st {};
         const QByteArray path = QFile::encodeName(folder.path());
-        if (::stat(QFile::encodeName(tempFolder).constData(), &st) != 0 || ::chown(path.constData(), -1, st.st_gid) != 0 ||
-            ::chmod(path.constData(), 0770) != 0)
-            return {false, QStringLiteral("The folder %1 cannot be shared with the database server's account").arg(folder.path())};
+        if (::stat(QFile::encodeName(tempFolder).constData(), &st) != 0 ||
+            ::chown(path.constData(), static_cast<uid_t>(-1), st.st_gid) != 0 || ::chmod(path.constData(), 0770) != 0)
+            return {false, QStringLiteral("The folder %1 cannot be shared with the database server's account")
+                               .arg(folder.path())};
     }
     const QDir work(folder.path());
     const QString tempRoot = canonical(tempFolder);

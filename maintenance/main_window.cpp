@@ -392,9 +392,11 @@ bool Tfrm_Main::guard()
             prompter.warning(kOtherUsers);
             return false;
         }
-    } catch (const std::exception&) {
-        // Without a count nobody can say the database is ours alone.
-        prompter.error(connectionFailure());
+    } catch (const std::exception& e) {
+        // Without a count nobody can say the database is ours alone. A
+        // connection the server dropped, and could not be made again, says so.
+        const auto* dbe = dynamic_cast<const db::DbError*>(&e);
+        prompter.error(dbe && db::isConnectionLoss(*dbe) ? dbe->text() : connectionFailure(db::connectFailure(e)));
         return false;
     }
     QString secret;

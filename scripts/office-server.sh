@@ -144,6 +144,9 @@ if [ -z "$server" ]; then
   # The package writes the login as shell (ISC_PASSWORD="..."): read it as the shell does.
   password_file="$conf_dir/SYSDBA.password"
   [ -r "$password_file" ] || fail "$password_file is not there (package firebird3.0-server)"
+  # It is run as shell, as the package runs it: only as root's own file.
+  [ "$(stat -c %u "$password_file")" = 0 ] && [ $(( 0$(stat -c %a "$password_file") & 022 )) = 0 ] ||
+    fail "$password_file is not root's alone (owned by root, writable by nobody else): it was not read"
   { IFS= read -r user; IFS= read -r password; } < <(
     set +eu
     . "$password_file" >/dev/null 2>&1

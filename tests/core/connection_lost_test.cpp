@@ -18,6 +18,7 @@
 #include "support/main_form_fixture.h"
 #include "support/sample_postings.h"
 #include "support/tcp_relay.h"
+#include "support/test_servers.h"
 #include "platform/ui/money_edit.h"
 #include "trust/trust_page.h"
 
@@ -29,10 +30,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QFile>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QRegularExpression>
 
 using namespace qm;
 using namespace qm::test;
@@ -40,34 +38,16 @@ namespace g = qm::globals;
 
 namespace {
 
-const QString kScript = QStringLiteral(QUILLMAR_SOURCE_DIR "/scripts/firebird-server.sh");
-
-// Runs the server script; its output when it failed.
-bool serverScript(const QString& command, const QString& dir, QString* output)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start("bash", {kScript, command, dir});
-    const bool ended = p.waitForFinished(120000);
-    *output = QString::fromLocal8Bit(p.readAll());
-    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 class ConnectionLost : public MainFormFixture {
 protected:
     void SetUp() override
     {
         MainFormFixture::SetUp();
         QString output;
-        if (!serverScript("start", serverDir.path(), &output))
+        if (!fb.start(&output))
             GTEST_SKIP() << "a private Firebird server of this test could not start: " << output.toStdString();
-        started = true;
-        QFile env(serverDir.filePath("env"));
-        ASSERT_TRUE(env.open(QIODevice::ReadOnly));
-        const QString text = QString::fromLocal8Bit(env.readAll());
-        server = QRegularExpression("QUILLMAR_TEST_FIREBIRD_SERVER=(\\S+)").match(text).captured(1);
-        credentials = ProtectedSettings(serverDir.filePath(ProtectedSettings::kFileName)).databaseCredentials();
-        ASSERT_FALSE(server.isEmpty()) << text.toStdString();
+        server = fb.server;
+        credentials = fb.credentials;
         registerProgramWindows();
         test::FakeBrowserView::install();
     }
@@ -80,14 +60,10 @@ protected:
         if (dm)
             dm->disconnect();
         office.reset();
-        QString output;
-        if (started)
-            serverScript("stop", serverDir.path(), &output);
         MainFormFixture::TearDown();
     }
 
-    QTemporaryDir serverDir;
-    bool started = false;
+    PrivateFirebirdServer fb;
     QString server;
     DatabaseCredentials credentials;
     std::unique_ptr<TempDatabase> office;
@@ -126,10 +102,10 @@ protected:
     {
         QString output;
         if (stop)
-            ASSERT_TRUE(serverScript("stop", serverDir.path(), &output)) << output.toStdString();
+            ASSERT_TRUE(fb.stop(&output)) << output.toStdString();
         prompter.answer(BtnYes);
         prompter.dialog([&](QDialog&) {
-            EXPECT_TRUE(serverScript("restart", serverDir.path(), &output)) << output.toStdString();
+            EXPECT_TRUE(fb.restart(&output)) << output.toStdString();
             return QDialog::Accepted;
         });
         prompter.dialog(logonAs("Administrator"));
@@ -163,14 +139,14 @@ TEST_F(ConnectionLost, TheWorkstationSaysSoAndConnectsAgainOnceTheServerIsBack)
     startOnTheServer();
 
     QString output;
-    ASSERT_TRUE(serverScript("stop", serverDir.path(), &output)) << output.toStdString();
+    ASSERT_TRUE(fb.stop(&output)) << output.toStdString();
     // Yes to the offer; the server is still away at the first try, back at the second.
     prompter.clear();
     prompter.answer(BtnYes);
     QStringList memos;
     prompter.dialog([&](QDialog& d) {
         memos << dynamic_cast<TDlg_ServerConnection&>(d).memo_ErrorMessage->toPlainText();
-        EXPECT_TRUE(serverScript("restart", serverDir.path(), &output)) << output.toStdString();
+        EXPECT_TRUE(fb.restart(&output)) << output.toStdString();
         return QDialog::Accepted;
     });
     prompter.dialog(logonAs("Administrator"));
@@ -270,7 +246,7 @@ TEST_F(ConnectionLost, TheFileSearchOpenAtTheLossClosesAndTheOfferFollows)
         EXPECT_NE(dynamic_cast<TDlg_SearchFile*>(&d), nullptr);
         QTimer::singleShot(0, &d, [this] {
             QString output;
-            EXPECT_TRUE(serverScript("stop", serverDir.path(), &output)) << output.toStdString();
+            EXPECT_TRUE(fb.stop(&output)) << output.toStdString();
             EXPECT_ANY_THROW(dm->refreshDefault());
         });
         // Only an offer that never comes leaves it open this long.
@@ -299,7 +275,7 @@ TEST_F(ConnectionLost, AfterNoTheProgramStillEndsWithAFileWindowOpen)
     command("SearchForOpenFiles1");
     ASSERT_NE(trust::Tfrm_Transaction::current(), nullptr);
     QString output;
-    ASSERT_TRUE(serverScript("stop", serverDir.path(), &output)) << output.toStdString();
+    ASSERT_TRUE(fb.stop(&output)) << output.toStdString();
     prompter.clear();
     prompter.answer(BtnNo);
     EXPECT_ANY_THROW(dm->refreshDefault());

@@ -453,13 +453,37 @@ TEST_F(SeveralWorkstations, AWorkstationOnAnotherComputerIsToldWhereToRunTheServ
 }
 
 // The maintenance program on the server machine itself, started by the test
-// below with the settings of the server's own profile: its zip of the home
-// folder carries the backups that the server wrote under its own account.
-TEST(ServerMachine, DISABLED_ZipsTheHomeFolder)
+// below with the settings of the server's own profile, the server running
+// under its own account: the quick backup writes its set, both databases
+// are restored from it, and the zip of the home folder carries the backups.
+TEST(ServerMachine, DISABLED_BacksUpRestoresAndZips)
 {
     const QString cd = qEnvironmentVariable("QUILLMAR_TEST_CD");
-    ASSERT_FALSE(cd.isEmpty()) << "started by OfficeServer only";
+    const QString home = qEnvironmentVariable("QUILLMAR_TEST_SERVER_HOME");
+    ASSERT_FALSE(cd.isEmpty() || home.isEmpty()) << "started by OfficeServer only";
     inMaintenanceProgram([&](maint::Tfrm_Main& window, ScriptedPrompter& prompter) {
+        window.btn_QuickBackup->click();
+        EXPECT_TRUE(prompter.lastText().startsWith("The backup has completed successfully. The archive database"))
+            << prompter.texts().join('|').toStdString();
+        EXPECT_TRUE(QFileInfo(home + "/dbSQLBackup/QUILLMARFB.FBK.set").isFile());
+        EXPECT_TRUE(QFileInfo(home + "/dbSQLBackup/QUILLMARFB.ARCHIVE.FBK").isFile());
+
+        // Both databases, over themselves, from that set.
+        prompter.clear();
+        prompter.dialog([](QDialog& d) {
+            auto& r = dynamic_cast<maint::Tfrm_Restore&>(d);
+            r.btnRestore->click();
+            r.btn_Exit->click();
+            return d.result();
+        });
+        prompter.answer(BtnYes); // the archive database too
+        window.btn_RestoreBackup->click();
+        EXPECT_TRUE(prompter.lastText().startsWith("The restore has completed successfully"))
+            << prompter.texts().join('|').toStdString();
+        EXPECT_TRUE(prompter.texts().join('|').contains("archive")) << prompter.texts().join('|').toStdString();
+        EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join('|').toStdString();
+
+        prompter.clear();
         window.btn_ZipBackup->click();
         EXPECT_TRUE(prompter.lastText().contains("compressed and copied to " + cd))
             << prompter.texts().join('|').toStdString();
@@ -548,7 +572,7 @@ for db in dbSQL/QUILLMARFB.FDB dbSQLArchive/QUILLMARARCHIVE.FDB; do
 done
 stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive" /etc/firebird/3.0/quillmar-office-login.ini
 echo "== the maintenance program on the server"
-export QUILLMAR_INI_DIR=$1/server-ini QUILLMAR_DATA_DIR=$1/server-data QUILLMAR_TEST_CD=$1/cd
+export QUILLMAR_INI_DIR=$1/server-ini QUILLMAR_DATA_DIR=$1/server-data QUILLMAR_TEST_CD=$1/cd QUILLMAR_TEST_SERVER_HOME=$home
 sed -n 's/^Password=//p' /etc/firebird/3.0/quillmar-office-login.ini |
   bash "$3workstation-settings.sh" --server localhost --home "$home/" >/dev/null
 . "$3ini-edit.sh"
@@ -578,5 +602,5 @@ ini_put "$QUILLMAR_INI_DIR/QUILLMAR.INI" Backup CDRWDrive "$QUILLMAR_TEST_CD"
         EXPECT_TRUE(stage[4].contains(QStringLiteral("/srv/%1 firebird 770").arg(folder))) << out;
     // The office login's password stays on the server, readable by root only.
     EXPECT_TRUE(stage[4].contains("owner /etc/firebird/3.0/quillmar-office-login.ini root 600")) << out;
-    EXPECT_TRUE(stage[5].contains("[       OK ] ServerMachine.DISABLED_ZipsTheHomeFolder")) << out;
+    EXPECT_TRUE(stage[5].contains("[       OK ] ServerMachine.DISABLED_BacksUpRestoresAndZips")) << out;
 }
