@@ -279,17 +279,9 @@ namespace {
 Decision lostReversal(db::Transaction& tx, const db::TransactionIdentity& identity, const QStringList& journalNos)
 {
     const QString name = QStringLiteral("the reversal of run journal ") + journalNos.join(QStringLiteral(", "));
-    db::LostCommit c;
+    db::LostCommit c = db::lostCommitTold(name, QStringLiteral("made"));
     c.database = tx.connection().params().database;
     c.identity = identity;
-    c.whether = QStringLiteral("whether ") + name + QStringLiteral(" was made");
-    c.wentIn = QStringLiteral("The reversal of run journal %1 was made before the connection was lost.")
-                   .arg(journalNos.join(QStringLiteral(", ")));
-    c.didNot = QStringLiteral("The reversal of run journal %1 was not made: the connection was lost before it was "
-                              "saved, and the run stands as it was.")
-                   .arg(journalNos.join(QStringLiteral(", ")));
-    c.untold = QStringLiteral("It cannot be told yet whether ") + name +
-               QStringLiteral(" was made: look at the run before reversing it again.");
     c.committed = [journalNos](db::Transaction& read, const db::TransactionIdentity&) {
         for (const QString& no : journalNos)
             if (db::queryValue(read, QStringLiteral("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ' AND REF = ?"),
@@ -299,11 +291,7 @@ Decision lostReversal(db::Transaction& tx, const db::TransactionIdentity& identi
         return true;
     };
     db::noteLostCommit(std::move(c));
-    return Decision::refused(QStringLiteral("The connection to the database server was lost before it answered, so "
-                                            "it is not known yet whether ") +
-                             name +
-                             QStringLiteral(" was made. Do not reverse it again: once you have connected again you "
-                                            "are told whether it was."));
+    return Decision::refused(db::notKnownYetText(name, QStringLiteral("made")));
 }
 
 } // namespace

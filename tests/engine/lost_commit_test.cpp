@@ -190,10 +190,9 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
 
             // Connected again: told which it was.
             db::ConnectionPtr again = throughRelay();
-            QString capital = name;
-            capital[0] = capital[0].toUpper();
+            const db::LostCommit expected = lostPostingTold(name);
             const QStringList told = db::settleLostCommits(again);
-            EXPECT_EQ(told, QStringList{wentIn ? postedBeforeLossText(capital) : notPostedBeforeLossText(capital)})
+            EXPECT_EQ(told, QStringList{wentIn ? expected.wentIn : expected.didNot})
                 << told.join('|').toStdString();
             EXPECT_TRUE(db::lostCommits().empty());
             // The user does as told: enters it again only when it was not posted.
@@ -230,7 +229,7 @@ TEST_F(LostCommit, AReversalIsToldOnceConnectedAgain)
     } cases[] = {
         {TcpRelay::Cut::RequestLost,
          "The reversal of run journal " + journal +
-             " was not made: the connection was lost before it was saved, and the run stands as it was.",
+             " was not made: the connection was lost before it was saved, and nothing of it was written.",
          rows},
         {TcpRelay::Cut::AnswerLost, "The reversal of run journal " + journal + " was made before the connection was lost.",
          0},
@@ -251,4 +250,34 @@ TEST_F(LostCommit, AReversalIsToldOnceConnectedAgain)
     }
     db::Transaction tx(throughRelay(), db::TxKind::Snapshot);
     EXPECT_EQ(ReverseFeeRun(tx, runNo), Decision::refused("This Fee has alreday been reversed!"));
+}
+
+// The deletion of a payment never posted (a "PCheque"), cut at its commit.
+TEST_F(LostCommit, AnUnpostedChequesDeletionIsToldOnceConnectedAgain)
+{
+    for (const char* ref : {"P1", "P2"})
+        sql("INSERT INTO CHEQUE (REF, FILENUMBER, CTYPE, AMOUNT) VALUES (?, ?, 'PCheque', 5)", {ref, kFile1});
+    const struct {
+        TcpRelay::Cut cut;
+        const char* ref;
+        bool gone;
+    } cases[] = {{TcpRelay::Cut::RequestLost, "P1", false}, {TcpRelay::Cut::AnswerLost, "P2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ref);
+        const QString name = QStringLiteral("the cancellation of cheque ") + c.ref;
+        {
+            db::ConnectionPtr conn = throughRelay();
+            db::Transaction tx(conn, db::TxKind::ReadCommitted);
+            PaymentToCancel p;
+            p.ref = c.ref;
+            p.fileNumber = kFile1;
+            p.ctype = "PCheque";
+            db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(c.cut); });
+            EXPECT_EQ(deleteUnpostedCheque(tx, p), Decision::refused(db::notKnownYetText(name, "made")));
+            db::setBeforeTrackedCommit({});
+        }
+        const db::LostCommit told = db::lostCommitTold(name, "made");
+        EXPECT_EQ(db::settleLostCommits(throughRelay()), QStringList{c.gone ? told.wentIn : told.didNot});
+        EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF = '%1'").arg(c.ref)).toInt(), c.gone ? 0 : 1);
+    }
 }
