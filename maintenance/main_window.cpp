@@ -392,9 +392,11 @@ bool Tfrm_Main::guard()
             prompter.warning(kOtherUsers);
             return false;
         }
-    } catch (const std::exception&) {
-        // Without a count nobody can say the database is ours alone.
-        prompter.error(connectionFailure());
+    } catch (const std::exception& e) {
+        // Without a count nobody can say the database is ours alone. A
+        // connection the server dropped, and could not be made again, says so.
+        const auto* dbe = dynamic_cast<const db::DbError*>(&e);
+        prompter.error(dbe && db::isConnectionLoss(*dbe) ? dbe->text() : connectionFailure(db::connectFailure(e)));
         return false;
     }
     QString secret;
@@ -467,6 +469,12 @@ void Tfrm_Main::btn_ResetDatabaseClick()
             return;
         }
         resetAllData(m_dm.dbFenwold);
+    } catch (const db::CommitOutcomeUnknown&) {
+        // Not "failed": it may have gone in.
+        wait.release();
+        for (const QString& text : resetOutcomeTexts(m_dm.dbFenwold))
+            prompter.warning(text);
+        return;
     } catch (const std::exception&) {
         wait.release();
         prompter.error(kResetFailed);
@@ -640,7 +648,11 @@ void Tfrm_Main::btn_ZipBackupClick()
         return;
     const BackupSettings settings = readBackupSettings(IniFile(sharedIniPath()));
     const QString home = localPath(Settings.serverHome);
-    const QString temp = localPath(settings.tempBackupPath);
+    // A server (of this computer) writes the backups under its own account:
+    // they wait for the zip in its backup folder, which it can write.
+    const bool serverWrites = m_dm.protocol == ServerProtocolKind::TcpIp;
+    const QString temp = serverWrites ? reachablePath(m_dm.protocol, m_dm.server, Settings.backupDir)
+                                      : localPath(settings.tempBackupPath);
     const QString writer = localPath(settings.cdrwDrive);
     if (home.isEmpty() || temp.isEmpty() || settings.cdrwDrive.isEmpty() || writer.isEmpty()) {
         prompter.warning(QStringLiteral("Please set the writable CD drive and the temporary directory with "
@@ -679,9 +691,11 @@ void Tfrm_Main::btn_ZipBackupClick()
         WaitCursor wait;
         outcome = zipHomeFolder(home, temp, writer, Clock::instance().now().date(),
                                 [&](const QString& backupFile) {
-                                    return backupDatabases(c, backupFile, QStringLiteral("ZIP BACKUP"), m_runner);
+                                    return backupDatabases(
+                                        c, connectionString(m_dm.protocol, m_dm.server, backupFile),
+                                        QStringLiteral("ZIP BACKUP"), m_runner);
                                 },
-                                events);
+                                events, serverWrites);
     }
     CompressionInProgress = false;
     delete progress;
@@ -939,7 +953,11 @@ void Tfrm_Main::btn_UpgradeFenwoldClick()
             outcome = upgradeDatabase(office, programVersion(), shippedDatabaseChanges(), [&] {
                 return backupDatabases(c, backupEntry(kUpgradeBackupName), QStringLiteral("UPGRADE BACKUP"), m_runner);
             });
-            office->detach();
+            try {
+                office->detach();
+            } catch (const std::exception&) {
+                // A lost connection: the outcome above says what is known.
+            }
         } catch (const std::exception& e) {
             outcome = {false, QStringLiteral("The upgrade failed, nothing was changed: ") + db::errorText(e)};
         }

@@ -7,6 +7,7 @@
 // lands in the server's dbSQLBackup folder, and a restore makes a database
 // the server does not have yet. The creation tool reads the current
 // profile's login as the programs do.
+#include "core/archive_log.h"
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "maintenance/backup_jobs.h"
@@ -30,6 +31,8 @@
 #include <QPushButton>
 #include <QThread>
 #include <QToolButton>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +93,21 @@ db::ConnectParams login(const QString& database, const DatabaseCredentials& c)
     return p;
 }
 
+// The maintenance program's window started from this process's settings
+// (QUILLMAR_INI_DIR), connected, for `use`.
+void inMaintenanceProgram(const std::function<void(maint::Tfrm_Main&, ScriptedPrompter&)>& use)
+{
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    maint::Tdm mdm;
+    {
+        maint::Tfrm_Main window(mdm);
+        ASSERT_TRUE(mdm.connected()) << prompter.texts().join('|').toStdString();
+        use(window, prompter);
+    }
+    mdm.disconnect();
+}
+
 } // namespace
 
 // One workstation's program, started by the test below in a process of its
@@ -146,15 +164,10 @@ TEST(RemoteWorkstation, DISABLED_IsToldWhereToRunTheServersCommands)
 {
     const QString home = qEnvironmentVariable("QUILLMAR_TEST_SERVER_HOME");
     ASSERT_FALSE(home.isEmpty()) << "started by SeveralWorkstations only";
-    ScriptedPrompter prompter;
-    ScopedPrompter scope(&prompter);
-    maint::Tdm mdm;
-    {
-        maint::Tfrm_Main window(mdm);
-        ASSERT_TRUE(mdm.connected()) << prompter.texts().join('|').toStdString();
-        const QString refusal = "This command works on the server's own folders (" + home + "/ on officeserver), which "
-                                "this computer cannot reach: run it in the maintenance program on the server "
-                                "officeserver. Nothing was done.";
+    const QString refusal = "This command works on the server's own folders (" + home + "/ on officeserver), which "
+                            "this computer cannot reach: run it in the maintenance program on the server "
+                            "officeserver. Nothing was done.";
+    inMaintenanceProgram([&](maint::Tfrm_Main& window, ScriptedPrompter& prompter) {
         for (QToolButton* b : {window.btn_QuickBackup, window.btn_RestoreBackup, window.btn_ZipBackup,
                                window.btn_UpgradeFenwold, window.btn_Rollback, window.btn_ViewBackupLog,
                                window.btn_ArchiveClosedFiles, window.btn_RestoreAll, window.btn_CheckPreviousArchive,
@@ -164,8 +177,12 @@ TEST(RemoteWorkstation, DISABLED_IsToldWhereToRunTheServersCommands)
             b->click();
             EXPECT_EQ(prompter.texts(), QStringList{refusal});
         }
-    }
-    mdm.disconnect();
+    });
+    // Quillmar's archive log (of a start-up's limbo check) is not written here either.
+    g::ServerProtocol = "cpTCP_IP";
+    g::Server = "officeserver/3050";
+    g::ServerHome = home + "/";
+    EXPECT_FALSE(appendArchiveLog("Limbo check at start-up", {"a move settled"}).has_value());
     // Nothing meant for the server's folders was written on this computer's disk.
     EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
@@ -242,7 +259,7 @@ TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorksta
     ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Server (host/port):  " + server->server)) << r.out.toStdString();
     // The workstations get the office's own login; SYSDBA's password stays on the server.
-    const QString loginFile = QFileInfo(server->secretsFile).dir().filePath("office-login.ini");
+    const QString loginFile = QFileInfo(server->secretsFile).dir().filePath("quillmar-office-login.ini");
     EXPECT_EQ(modeOf(loginFile), 0600u);
     DatabaseCredentials officeLogin;
     officeLogin.user = IniFile(loginFile).readString("Database", "User");
@@ -403,7 +420,7 @@ TEST_F(SeveralWorkstations, AWorkstationOnAnotherComputerIsToldWhereToRunTheServ
                 }());
     ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     const QString password =
-        IniFile(QFileInfo(server->secretsFile).dir().filePath("office-login.ini")).readString("Database", "Password");
+        IniFile(QFileInfo(server->secretsFile).dir().filePath("quillmar-office-login.ini")).readString("Database", "Password");
     // The workstation knows the server by a name of its own, as another computer does.
     const QString port = server->server.section('/', 1);
     r = run("bash",
@@ -433,6 +450,45 @@ TEST_F(SeveralWorkstations, AWorkstationOnAnotherComputerIsToldWhereToRunTheServ
     const db::ConnectionPtr made = db::Connection::attach(login(server->server + ":" + home + "/dbSQL/QUILLMARFB.FDB",
                                                                server->credentials));
     made->dropDatabase();
+}
+
+// The maintenance program on the server machine itself, started by the test
+// below with the settings of the server's own profile, the server running
+// under its own account: the quick backup writes its set, both databases
+// are restored from it, and the zip of the home folder carries the backups.
+TEST(ServerMachine, DISABLED_BacksUpRestoresAndZips)
+{
+    const QString cd = qEnvironmentVariable("QUILLMAR_TEST_CD");
+    const QString home = qEnvironmentVariable("QUILLMAR_TEST_SERVER_HOME");
+    ASSERT_FALSE(cd.isEmpty() || home.isEmpty()) << "started by OfficeServer only";
+    inMaintenanceProgram([&](maint::Tfrm_Main& window, ScriptedPrompter& prompter) {
+        window.btn_QuickBackup->click();
+        EXPECT_TRUE(prompter.lastText().startsWith("The backup has completed successfully. The archive database"))
+            << prompter.texts().join('|').toStdString();
+        EXPECT_TRUE(QFileInfo(home + "/dbSQLBackup/QUILLMARFB.FBK.set").isFile());
+        EXPECT_TRUE(QFileInfo(home + "/dbSQLBackup/QUILLMARFB.ARCHIVE.FBK").isFile());
+
+        // Both databases, over themselves, from that set.
+        prompter.clear();
+        prompter.dialog([](QDialog& d) {
+            auto& r = dynamic_cast<maint::Tfrm_Restore&>(d);
+            r.btnRestore->click();
+            r.btn_Exit->click();
+            return d.result();
+        });
+        prompter.answer(BtnYes); // the archive database too
+        window.btn_RestoreBackup->click();
+        EXPECT_TRUE(prompter.lastText().startsWith("The restore has completed successfully"))
+            << prompter.texts().join('|').toStdString();
+        EXPECT_TRUE(prompter.texts().join('|').contains("archive")) << prompter.texts().join('|').toStdString();
+        EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join('|').toStdString();
+
+        prompter.clear();
+        window.btn_ZipBackup->click();
+        EXPECT_TRUE(prompter.lastText().contains("compressed and copied to " + cd))
+            << prompter.texts().join('|').toStdString();
+    });
+    EXPECT_EQ(QDir(cd).entryList({"*.zip"}, QDir::Files).size(), 1);
 }
 
 // The server command on the distribution's own package, as it is installed:
@@ -514,14 +570,28 @@ echo "== seen from another computer"
 for db in dbSQL/QUILLMARFB.FDB dbSQLArchive/QUILLMARARCHIVE.FDB; do
   echo "SELECT 'status ' || STATUS FROM TFILE;" | isql-fb -q "127.0.0.2/3050:$home/$db" 2>&1 | grep -o 'status.*'
 done
-stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive"
+stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive" /etc/firebird/3.0/quillmar-office-login.ini
+echo "== an already running server named by --server"
+(umask 077 && printf '[Database]\nUser=SYSDBA\nPassword=%s\n' "$ISC_PASSWORD" >/etc/firebird/3.0/sysdba.ini)
+QUILLMAR_ADMIN_PASSWORD=$5 bash "$3office-server.sh" --server localhost/3050 --secrets /etc/firebird/3.0/sysdba.ini \
+  --home "$1/srv2" >/dev/null 2>&1
+echo "rc=$?"
+stat -c 'owner %n %U %a' "$1/srv2/dbSQL"
+echo "== the maintenance program on the server"
+export QUILLMAR_INI_DIR=$1/server-ini QUILLMAR_DATA_DIR=$1/server-data QUILLMAR_TEST_CD=$1/cd QUILLMAR_TEST_SERVER_HOME=$home
+sed -n 's/^Password=//p' /etc/firebird/3.0/quillmar-office-login.ini |
+  bash "$3workstation-settings.sh" --server localhost --home "$home/" >/dev/null
+. "$3ini-edit.sh"
+ini_put "$QUILLMAR_INI_DIR/QUILLMAR.INI" Backup CDRWDrive "$QUILLMAR_TEST_CD"
+"$4" --gtest_filter=ServerMachine.* --gtest_also_run_disabled_tests 2>&1 | grep -E '^\[ +(OK|FAILED) |Failure' -A4
 )");
     const Ran r = run("bash", {kSourceTests + "package_server_machine.sh", root.filePath("machine"), "bash", "-c", steps,
-                               "steps", root.path(), backups, kScripts});
+                               "steps", root.path(), backups, kScripts, QCoreApplication::applicationFilePath(),
+                               kAdminPassword});
     const std::string out = (r.out + r.err).toStdString();
     ASSERT_EQ(r.code, 0) << out;
     QStringList stage = r.out.split("== ");
-    ASSERT_EQ(stage.size(), 6) << out;
+    ASSERT_EQ(stage.size(), 8) << out;
     EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
     EXPECT_TRUE(stage[1].contains("office-server: the Firebird service did not start")) << out;
     EXPECT_TRUE(stage[1].contains("rc=1")) << out;
@@ -537,4 +607,10 @@ stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive"
     EXPECT_EQ(stage[4].count("status Archived"), 2) << out;
     for (const QString folder : {"dbSQL", "dbSQLBackup", "dbSQLArchive"})
         EXPECT_TRUE(stage[4].contains(QStringLiteral("/srv/%1 firebird 770").arg(folder))) << out;
+    // The office login's password stays on the server, readable by root only.
+    EXPECT_TRUE(stage[4].contains("owner /etc/firebird/3.0/quillmar-office-login.ini root 600")) << out;
+    // The database folders go to the account the server runs as, however it is named.
+    EXPECT_TRUE(stage[5].contains("rc=0")) << out;
+    EXPECT_TRUE(stage[5].contains("/srv2/dbSQL firebird 770")) << out;
+    EXPECT_TRUE(stage[6].contains("[       OK ] ServerMachine.DISABLED_BacksUpRestoresAndZips")) << out;
 }
