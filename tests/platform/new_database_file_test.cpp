@@ -3,6 +3,7 @@
 // a link standing at the name is never followed, and a blank Administrator
 // password is refused.
 #include "platform/db/new_database_file.h"
+#include "platform/seams/stop_at_step.h"
 #include "platform/db/schema.h"
 #include "platform/security/password.h"
 #include "support/temp_database.h"
@@ -31,7 +32,7 @@ ToolRun createdb(const QStringList& args, const QString& iniDir, const QString& 
     env.insert("QUILLMAR_INI_DIR", iniDir);
     env.insert("QUILLMAR_ADMIN_PASSWORD", adminPassword);
     if (!stopAfter.isEmpty())
-        env.insert(db::kCreationStopVariable, stopAfter);
+        armStopAtStep(env, db::kCreationStopVariable, stopAfter);
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUILLMAR_CREATEDB), args);

@@ -1,4 +1,5 @@
 #include "support/archive_crash.h"
+#include "platform/seams/stop_at_step.h"
 
 #include "engine/file_archive.h"
 #include "platform/db/two_phase_transaction.h"
@@ -66,7 +67,7 @@ int runKilledArchiveCommand(const QString& office, const QString& archive, const
                             const QString& step)
 {
     QProcessEnvironment env = commandEnvironment(office, archive, command);
-    env.insert(db::kTwoPhaseCrashVariable, step);
+    armStopAtStep(env, db::kTwoPhaseCrashVariable, step);
     return runChild(env).status;
 }
 
