@@ -59,6 +59,19 @@ QVariant value(const db::ConnectionPtr& c, const QString& sql)
 
 } // namespace
 
+// A step variable left set on a workstation, without the tests' own switch,
+// ends nothing: the creation runs to its end.
+TEST(NewDatabase, AStepVariableLeftSetOutsideTheTestsDoesNothing)
+{
+    QTemporaryDir ini, dir;
+    const QString database = dir.path() + "/QUILLMARFB.FDB";
+    qputenv(db::kCreationStopVariable, "created");
+    const ToolRun r = createdb({database}, ini.path());
+    qunsetenv(db::kCreationStopVariable);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(standing(database));
+}
+
 TEST(NewDatabase, AKilledCreationLeavesNothingUnderTheNameAndTheNextRunMakesIt)
 {
     QTemporaryDir ini, dir;
