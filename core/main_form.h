@@ -183,6 +183,13 @@ private:
     // the main tables and asks for the logon. False when the user gave up.
     bool connectAndLogOn(bool startupChoices);
     void offerToReconnect(const QString& reason);
+    // Once every window of the lost connection is destroyed: the connection
+    // goes and a new one is made.
+    void reconnectOnceWindowsAreGone();
+    // Every MDI child goes without its close (which would write through the
+    // dead connection); `now` frees them at once, else when their own
+    // commands have returned.
+    void discardChildren(bool now);
 
     // Logon.
     void versionChecksAndLogon(bool startupChoices);
@@ -213,6 +220,7 @@ private:
     bool m_closeFileEnabled = false;
     bool m_closing = false;
     bool m_connectionLossPending = false; // the offer to connect again is shown or queued
+    bool m_connectionDead = false;        // a command met the lost connection; no new one made since
     bool m_displayFileSearchAtStartUp = false;
     bool m_displayDailyAgendaAtStartUp = false;
     QString m_mappedDrive;

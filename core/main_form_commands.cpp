@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -432,6 +433,9 @@ void Tfrm_MainForm::DatabaseConnection()
 
 void Tfrm_MainForm::dropConnection()
 {
+    // No window may outlive the data sets it reads (closed ones are only
+    // due for deletion by now).
+    discardChildren(true);
     m_fileSearch.reset();
     setLoggedOn(false);
     CurrentUser.clear();
@@ -443,6 +447,7 @@ void Tfrm_MainForm::dropConnection()
     } catch (const std::exception&) {
         // A connection the server dropped cannot say goodbye.
     }
+    m_connectionDead = false;
 }
 
 bool Tfrm_MainForm::connectAndLogOn(bool startupChoices)
@@ -475,6 +480,7 @@ void Tfrm_MainForm::ConnectionLost(const QString& reason)
     if (m_closing || m_connectionLossPending || !DatabaseConnected)
         return;
     m_connectionLossPending = true;
+    m_connectionDead = true;
     QTimer::singleShot(0, this, [this, reason] { offerToReconnect(reason); });
 }
 
@@ -485,8 +491,13 @@ void Tfrm_MainForm::offerToReconnect(const QString& reason)
         return;
     }
     // Never under an open modal dialog: its own loop still runs on the old
-    // connection's windows. Asked again once it has closed.
-    if (QApplication::activeModalWidget()) {
+    // connection's windows. A dialog that reads the dead connection (a
+    // search, a picker) would show an empty list as if the office had no
+    // files, so it closes; a message stays to be read. Asked again once
+    // it has gone.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (!qobject_cast<QMessageBox*>(modal))
+            modal->close();
         QTimer::singleShot(500, this, [this, reason] { offerToReconnect(reason); });
         return;
     }
@@ -495,11 +506,28 @@ void Tfrm_MainForm::offerToReconnect(const QString& reason)
                        "saved. Connect again now? Every open window is closed and you log on again.")
             .arg(Server, reason),
         MsgType::Warning);
-    if (again) {
-        closeAllChildren();
-        dropConnection();
-        connectAndLogOn(false);
+    if (!again) {
+        m_connectionLossPending = false;
+        return;
     }
+    discardChildren(false);
+    reconnectOnceWindowsAreGone();
+}
+
+void Tfrm_MainForm::reconnectOnceWindowsAreGone()
+{
+    if (m_closing) {
+        m_connectionLossPending = false;
+        return;
+    }
+    // A window still on the stack (its command pumping events) is freed when
+    // that command returns; its data sets must outlive it.
+    if (!m_mdi->subWindowList().isEmpty()) {
+        QTimer::singleShot(50, this, [this] { reconnectOnceWindowsAreGone(); });
+        return;
+    }
+    dropConnection();
+    connectAndLogOn(false);
     m_connectionLossPending = false;
 }
 

@@ -630,6 +630,17 @@ bool Tfrm_MainForm::closeAllChildren(const std::function<bool(QMdiSubWindow*)>& 
     return allClosed;
 }
 
+void Tfrm_MainForm::discardChildren(bool now)
+{
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+        w->hide();
+        if (now)
+            delete w;
+        else
+            w->deleteLater();
+    }
+}
+
 bool Tfrm_MainForm::CloseGuard()
 {
     bool anyOpen = false;
@@ -664,7 +675,9 @@ void Tfrm_MainForm::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    if (!closeAllChildren()) {
+    // On a lost connection a window's close would only fail writing through
+    // it and keep the program open: closeSequence discards them instead.
+    if (!m_connectionDead && !closeAllChildren()) {
         e->ignore();
         return;
     }
@@ -678,8 +691,11 @@ void Tfrm_MainForm::closeSequence()
     tmr_Caption->stop();
     tmr_Logon->stop();
     m_fileSearch.reset();
-    closeAllChildren();
+    if (!m_connectionDead)
+        closeAllChildren();
     letMessagesThrough();
+    // Every window goes before the tables and the connection it reads.
+    discardChildren(true);
     if (dm && dm->connected()) {
         for (db::DataSet* ds : {dm->tblFile, dm->tblLAssign, dm->tblLetter, dm->tblLetterVars, dm->tblLGroup,
                                 dm->tblNewClient, dm->tblPFXref, dm->qry_DocReg, dm->tblVFXref, dm->tblUsers}) {

@@ -360,17 +360,17 @@ LedgerMark MarkLedger(db::Transaction& tx)
 
 MarkedRead ReadMarked(db::Transaction& tx, const std::function<void(db::Transaction&)>& read)
 {
-    MarkedRead m{MarkLedger(tx), false};
-    read(tx);
-    // A read-committed transaction sees each posting as it commits: what
-    // was read is the ledger at the mark only if none committed meanwhile
-    // (every posting with rows raises the counter; a reversal counts).
-    if (tx.kind() == db::TxKind::Snapshot || MarkLedger(tx) == m.mark) {
+    // The mark and what `read` sees must be one moment: a read-committed
+    // transaction sees each posting as it commits, so it reads in a
+    // snapshot of its own on the same attachment, once.
+    if (tx.kind() == db::TxKind::Snapshot) {
+        MarkedRead m{MarkLedger(tx), false};
+        read(tx);
         m.exact = m.mark.tellsNewRows();
         return m;
     }
     db::Transaction snapshot(tx.connectionPtr(), db::TxKind::Snapshot);
-    m.mark = MarkLedger(snapshot);
+    MarkedRead m{MarkLedger(snapshot), false};
     read(snapshot);
     snapshot.commit();
     m.exact = m.mark.tellsNewRows();

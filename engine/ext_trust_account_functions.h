@@ -211,12 +211,11 @@ struct LedgerMark {
 // in between then makes what was read look stale, never fresh.
 LedgerMark MarkLedger(db::Transaction& tx);
 
-// Runs `read` (balances read in the transaction it is given, from scratch
-// each time) after marking the ledger, so that what it saw is the ledger at
-// the mark (`exact`, when the mark also tells the rows posted after it). In
-// `tx` when it is a snapshot, or when the mark read again after it is
-// unchanged (nothing posted or reversed meanwhile); else once more in a
-// snapshot of its own on `tx`'s attachment.
+// Runs `read` (balances read in the transaction it is given) once after
+// marking the ledger, in one snapshot, so that what it saw is the ledger at
+// the mark (`exact`, when the mark also tells the rows posted after it): in
+// `tx` when it is a snapshot, else in a snapshot of its own on `tx`'s
+// attachment.
 struct MarkedRead {
     LedgerMark mark;
     bool exact = false;

@@ -12,8 +12,8 @@ namespace qm::trust {
 
 PostingTexts FeeRunPosting::texts()
 {
-    const QString failed = QStringLiteral("The Fee Run failed to post, no files have been updated!");
-    return {failed, Decision::Kind::Failed, failed, QString()};
+    return {anotherWorkstationPostingText(QStringLiteral("the Fee Run was not posted")), Decision::Kind::Refused,
+            QStringLiteral("The Fee Run failed to post, no files have been updated!"), QString()};
 }
 
 QString FeeRunPosting::noLongerCoveredText(const FeeLine& line, const QDate& dateStamp, Money lowest)
@@ -51,14 +51,16 @@ namespace {
 // Each charged file's lowest balance from the Ledger Date Stamp onward as it
 // is now, under the lock, for the files whose balance may have moved since
 // the run was computed: only those touched by the rows posted since its
-// mark, or every one when rows left the ledger since (a run reversed), the
-// run carries no mark or the marks cannot tell the new rows.
+// mark, or every one when the run carries no mark or the marks cannot tell
+// the new rows. Rows that left the ledger since (a run reversed) make the
+// run be computed again outside the lock (RunLedgerMoved).
 QHash<QString, Money> movedBalances(PostingContext& ctx, const FeeComputation& run, const QDate& dateStamp)
 {
     const LedgerMark& now = ctx.ledgerMark();
     QHash<QString, Money> moved;
-    if (!run.mark || now.reversedRuns != run.mark->reversedRuns || !run.mark->tellsNewRows() ||
-        !now.tellsNewRows()) {
+    if (run.mark && run.mark->tellsNewRows() && now.tellsNewRows() && now.reversedRuns != run.mark->reversedRuns)
+        throw RunLedgerMoved(runLedgerChangedText(QStringLiteral("The Fee Run")));
+    if (!run.mark || !run.mark->tellsNewRows() || !now.tellsNewRows()) {
         const QHash<QString, Money> all = LowestBalancesFrom(ctx.tx(), dateStamp);
         for (const FeeLine& line : run.lines)
             if (line.charged)
@@ -89,7 +91,13 @@ void FeeRunPosting::write(PostingContext& ctx, const RunJournalRows& rows)
 {
     // The balances may have moved since the run was computed: each charge
     // must still be covered from the Ledger Date Stamp onward.
-    const QHash<QString, Money> moved = movedBalances(ctx, run, dateStamp);
+    QHash<QString, Money> moved;
+    try {
+        moved = movedBalances(ctx, run, dateStamp);
+    } catch (const RunLedgerMoved&) {
+        ledgerMoved = true;
+        throw;
+    }
     if (!moved.isEmpty()) {
         for (const FeeLine& line : run.lines) {
             if (!line.charged)
@@ -134,12 +142,26 @@ Decision PostFeeRun(db::Transaction& tx, FeeRunPosting& posting)
 {
     // The legs are gathered and their sequence numbers reserved with the
     // lock, so that under it the rows go in a few statements.
-    const RunJournalRows rows = posting.journalRows();
+    RunJournalRows rows = posting.journalRows();
     PostingTransaction pt(tx, FeeRunPosting::texts());
     pt.lockedPeriodOn(posting.dateStamp).reserve(std::nullopt, rows.rows());
-    pt.run([&](PostingContext& ctx) { posting.write(ctx, rows); });
-    posting.lockHeldNs = pt.lockHeldNs();
-    return pt.decision();
+    for (int computed = 0;; ++computed) {
+        posting.ledgerMoved = false;
+        pt.run([&](PostingContext& ctx) { posting.write(ctx, rows); });
+        posting.lockHeldNs = pt.lockHeldNs();
+        if (!posting.ledgerMoved)
+            return pt.decision();
+        if (computed >= posting.recomputations)
+            return Decision::refused(runLedgerChangedText(QStringLiteral("The Fee Run")));
+        // Rows left the ledger since the run was computed: computed again
+        // outside the lock, in a snapshot of its own with a new mark.
+        posting.run = ComputeFeeRun(tx, posting.fee, posting.fileType, posting.dateStamp);
+        tx.commit();
+        if (posting.run.lines.empty())
+            return Decision::refused(noFeeFilesText(posting.fileType));
+        rows = posting.journalRows();
+        pt.reserve(std::nullopt, rows.rows());
+    }
 }
 
 QStringList SettleLeftoverFeeRunReports(db::Transaction& tx, const QString& folder)
@@ -177,8 +199,11 @@ Decision ReverseFeeRun(db::Transaction& tx, const FeeRunKey& key, bool overdrawA
         return RunJournals{journals, row->value(1).toDate()};
     };
     return reverseRunInOneTransaction(
-        tx, QStringLiteral("Fee Reversal failed to complete, contact Zentaro Solutions"),
-        QStringLiteral("Fee Reversal completed successfully!"), readRun,
+        tx,
+        {QStringLiteral("Fee Reversal failed to complete, contact Zentaro Solutions"),
+         anotherWorkstationPostingText(QStringLiteral("the Fee Run was not reversed")),
+         QStringLiteral("Fee Reversal completed successfully!")},
+        readRun,
         [&](db::Transaction& t) { db::exec(t, QStringLiteral("UPDATE FEERUN SET REVERSED = 'T'") + where, {keyValue}); },
         overdrawAccepted);
 }

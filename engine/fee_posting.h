@@ -35,6 +35,12 @@ struct FeeRunPosting {
     int runNo = 0;
     // Filled by PostFeeRun: how long the posting held the CONTROL lock (ns).
     qint64 lockHeldNs = 0;
+    // How often PostFeeRun computes the run again when rows left the ledger
+    // since it was computed (a run reversed meanwhile), before it refuses
+    // (runLedgerChangedText); `run` then holds what was posted.
+    int recomputations = 3;
+    // Set by write() when it stopped for that reason.
+    bool ledgerMoved = false;
 
     static PostingTexts texts();
     QDateTime postedAt() const { return QDateTime(dateStamp, QTime(0, 0)); }
@@ -56,6 +62,8 @@ struct FeeRunPosting {
 };
 
 // Posts the run with the locked period checked again under the CONTROL lock.
+// When a run was reversed since the run was computed, the run is computed
+// again outside the lock (ComputeFeeRun, a new mark) and posted again.
 Decision PostFeeRun(db::Transaction& tx, FeeRunPosting& posting);
 
 // Settles the fee runs' left-over reports in `folder` (see

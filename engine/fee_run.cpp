@@ -136,18 +136,20 @@ QHash<QString, Money> LowestBalancesFrom(db::Transaction& tx, const QDate& day)
 FeeComputation ComputeFeeRun(db::Transaction& tx, const FeeDefinition& fee, const QString& fileType,
                              const QDate& dateStamp)
 {
+    // The files and their balances are read once, in one snapshot with the
+    // ledger's mark.
+    std::vector<RunFile> files;
     QHash<QString, Money> lowest;
     QHash<QString, AccountFromDay> seen;
     const MarkedRead marked = ReadMarked(tx, [&](db::Transaction& t) {
-        lowest.clear();
-        seen.clear();
+        files = SelectRunFiles(t, fileType);
         ReadAccountsFromDay(t, dateStamp, [&](AccountFromDay& a) {
             const QString account = a.account;
             lowest.insert(account, lowestBalanceFrom(a));
             seen.insert(account, std::move(a));
         });
     });
-    FeeComputation run = computeFees(SelectRunFiles(tx, fileType), lowest, fee);
+    FeeComputation run = computeFees(files, lowest, fee);
     if (!marked.exact)
         return run; // the posting reads every balance again under the lock
     run.mark = marked.mark;

@@ -2,14 +2,18 @@
 
 #include "engine/run_journals.h"
 #include "engine/run_reports.h"
+#include "platform/text/dates.h"
 #include "platform/text/format.h"
+
+#include <QSet>
 
 namespace qm::trust {
 
 PostingTexts InterestRunPosting::texts()
 {
-    const QString failed = QStringLiteral("The Interest Payment Run failed to post, no files have been updated!");
-    return {failed, Decision::Kind::Failed, failed, QString()};
+    return {anotherWorkstationPostingText(QStringLiteral("the Interest Payment Run was not posted")),
+            Decision::Kind::Refused,
+            QStringLiteral("The Interest Payment Run failed to post, no files have been updated!"), QString()};
 }
 
 RunJournalRows InterestRunPosting::journalRows() const
@@ -24,8 +28,61 @@ RunJournalRows InterestRunPosting::journalRows() const
     return rows;
 }
 
-void InterestRunPosting::write(PostingContext& ctx, const RunJournalRows& rows)
+namespace {
+
+const QString kRunName = QStringLiteral("The Interest Payment Run");
+
+enum class SinceTheRun {
+    Same,    // nothing the run rests on has moved
+    Moved,   // a run reversed, or rows posted into a file of the run up to the end of its period
+    Unknown  // the marks cannot tell the rows posted since
+};
+
+// The ledger under the lock against the one the run was computed on. Each
+// file's interest rests on its rows up to the end of the period (those
+// before it make its opening balance); rows without a date-time and rows
+// after the period count in no average.
+SinceTheRun sinceTheRun(PostingContext& ctx, const InterestComputation& run, const QDate& periodEnd)
 {
+    const LedgerMark& now = ctx.ledgerMark();
+    if (!run.mark || !run.mark->tellsNewRows() || !now.tellsNewRows())
+        return SinceTheRun::Unknown;
+    if (now.reversedRuns != run.mark->reversedRuns)
+        return SinceTheRun::Moved;
+    if (now.lastSeqNo == run.mark->lastSeqNo)
+        return SinceTheRun::Same;
+    QSet<QString> files;
+    for (const InterestLine& line : run.lines)
+        files.insert(line.file.fileNumber);
+    const QDateTime bound = endOfDayBound(periodEnd);
+    for (const PostedRow& r : RowsPostedSince(ctx.tx(), run.mark->lastSeqNo))
+        if (r.at.isValid() && r.at < bound && files.contains(r.account))
+            return SinceTheRun::Moved;
+    return SinceTheRun::Same;
+}
+
+} // namespace
+
+void InterestRunPosting::write(PostingContext& ctx, const RunJournalRows& computedRows)
+{
+    // The run's figures must be those of the ledger at the commit: moved
+    // since, it is computed again outside the lock; where the marks cannot
+    // tell, here, under it.
+    std::optional<RunJournalRows> again;
+    switch (sinceTheRun(ctx, run, terms.end)) {
+    case SinceTheRun::Same:
+        break;
+    case SinceTheRun::Moved:
+        ledgerMoved = true;
+        throw RunLedgerMoved(runLedgerChangedText(kRunName));
+    case SinceTheRun::Unknown:
+        run = ComputeInterestRun(ctx.tx(), terms, fileType);
+        if (const auto text = negativeRemainderText(run))
+            throw PostingRefusal(*text);
+        again = journalRows();
+        break;
+    }
+    const RunJournalRows& rows = again ? *again : computedRows;
     journalNo = QString::number(ctx.takeCounter(Counter::Journal));
     runNo = ctx.takeCounter(Counter::InterestRun);
     const QDateTime at = postedAt();
@@ -70,31 +127,48 @@ void underTheLock(PostingTransaction& pt, const InterestRunPosting& posting, Ove
 
 Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting, OverdrawDecision decided)
 {
-    if (const auto text = negativeRemainderText(posting.run))
-        return Decision::refused(*text);
-    const RunJournalRows rows = posting.journalRows();
-    PostingTransaction pt(tx, InterestRunPosting::texts());
-    underTheLock(pt, posting, decided, rows);
-    pt.run([&](PostingContext& ctx) { posting.write(ctx, rows); });
-    return pt.decision();
+    return PostInterestRun(tx, posting, decided, {});
 }
 
 Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting,
                          const std::function<bool(const QString&)>& askOverdraw)
 {
+    return PostInterestRun(tx, posting, {}, askOverdraw);
+}
+
+Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting, OverdrawDecision decided,
+                         const std::function<bool(const QString&)>& askOverdraw)
+{
     if (const auto text = negativeRemainderText(posting.run))
         return Decision::refused(*text);
-    const RunJournalRows rows = posting.journalRows();
+    RunJournalRows rows = posting.journalRows();
     PostingTransaction pt(tx, InterestRunPosting::texts());
-    underTheLock(pt, posting, {}, rows);
+    underTheLock(pt, posting, decided, rows);
     const auto body = [&](PostingContext& ctx) { posting.write(ctx, rows); };
-    if (pt.run(body) == PostingOutcome::Asked) {
-        if (!askOverdraw(pt.decision().text))
-            return Decision::refused(QString());
-        pt.acceptOverdraw();
-        pt.run(body);
+    int computed = 0;
+    for (;;) {
+        posting.ledgerMoved = false;
+        if (pt.run(body) == PostingOutcome::Asked) {
+            if (!askOverdraw)
+                return pt.decision();
+            if (!askOverdraw(pt.decision().text))
+                return Decision::refused(QString());
+            // The Yes posts again; should the ledger have moved while the
+            // question was on the screen, the run is computed again first.
+            pt.acceptOverdraw();
+            continue;
+        }
+        if (!posting.ledgerMoved)
+            return pt.decision();
+        if (computed++ >= posting.recomputations)
+            return Decision::refused(runLedgerChangedText(kRunName));
+        posting.run = ComputeInterestRun(tx, posting.terms, posting.fileType);
+        tx.commit();
+        if (const auto text = negativeRemainderText(posting.run))
+            return Decision::refused(*text);
+        rows = posting.journalRows();
+        pt.reserve(std::nullopt, rows.rows());
     }
-    return pt.decision();
 }
 
 QStringList SettleLeftoverInterestRunReports(db::Transaction& tx, const QString& folder)
@@ -122,8 +196,11 @@ Decision ReverseInterestRun(db::Transaction& tx, int runNo, bool overdrawAccepte
         return RunJournals{{journalNo}, row->value(2).toDate()};
     };
     return reverseRunInOneTransaction(
-        tx, QStringLiteral("Interest Reversal failed to complete, contact Zentaro Solutions"),
-        QStringLiteral("Interest Payment Reversal completed successfully!"), readRun,
+        tx,
+        {QStringLiteral("Interest Reversal failed to complete, contact Zentaro Solutions"),
+         anotherWorkstationPostingText(QStringLiteral("the Interest Payment Run was not reversed")),
+         QStringLiteral("Interest Payment Reversal completed successfully!")},
+        readRun,
         [&](db::Transaction& t) {
             db::exec(t, QStringLiteral("UPDATE INTERESTPAYMENTS SET REVERSED = 'T' WHERE INTERESTPOSTNO = ?"), {runNo});
         },

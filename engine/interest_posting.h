@@ -27,6 +27,14 @@ struct InterestRunPosting {
     // there); throwing rolls the whole posting back.
     std::function<void()> beforeCommit;
 
+    // How often PostInterestRun computes the run again when the ledger it
+    // rests on moved since it was computed (a run reversed, or rows posted
+    // into one of its files up to the end of its period), before it refuses
+    // (runLedgerChangedText); `run` then holds what was posted.
+    int recomputations = 3;
+    // Set by write() when it stopped for that reason.
+    bool ledgerMoved = false;
+
     // Filled by write().
     QString journalNo;       // decimal text; GENJNL.JOURNALNO is "AJ" followed by it
     int runNo = 0;           // INTERESTPOSTNO
@@ -38,8 +46,10 @@ struct InterestRunPosting {
     // file's interest and the remainder.
     RunJournalRows journalRows() const;
 
-    // Takes LASTJOURNALNO and INTERESTPOST, writes `rows` (GENJNL, LEDGER
-    // and TXREF) and the INTERESTPAYMENTS row.
+    // Under the lock: stops (RunLedgerMoved) when the ledger the run rests
+    // on moved since the run's mark, computes the run again here when the
+    // marks cannot tell; then takes LASTJOURNALNO and INTERESTPOST, writes
+    // `rows` (GENJNL, LEDGER and TXREF) and the INTERESTPAYMENTS row.
     void write(PostingContext& ctx, const RunJournalRows& rows);
 };
 
@@ -47,12 +57,16 @@ struct InterestRunPosting {
 std::optional<QString> negativeRemainderText(const InterestComputation& run);
 
 // Posts the run: the locked period and the offset account's cover at the
-// Ledger Date Stamp again under the CONTROL lock. `decided` is the answer to
-// an earlier overdraw question.
+// Ledger Date Stamp again under the CONTROL lock, and the ledger the run
+// was computed on: when it has moved, the run is computed again outside
+// the lock (a new mark) and posted again. `decided` is the answer to an
+// earlier overdraw question.
 Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting, OverdrawDecision decided = {});
 // The same for a window: an overdraw question under the lock goes to
 // `askOverdraw`, and a Yes posts again with that overdraft accepted.
 Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting,
+                         const std::function<bool(const QString&)>& askOverdraw);
+Decision PostInterestRun(db::Transaction& tx, InterestRunPosting& posting, OverdrawDecision decided,
                          const std::function<bool(const QString&)>& askOverdraw);
 
 // Settles the interest runs' left-over reports in `folder` (see

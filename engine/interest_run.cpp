@@ -124,8 +124,16 @@ QHash<QString, Money> AverageDailyBalances(db::Transaction& tx, const QDate& fir
 
 InterestComputation ComputeInterestRun(db::Transaction& tx, const InterestTerms& terms, const QString& fileType)
 {
-    const std::vector<RunFile> files = SelectRunFiles(tx, fileType);
-    return computeInterest(files, AverageDailyBalances(tx, terms.start, terms.end), terms);
+    std::vector<RunFile> files;
+    QHash<QString, Money> averages;
+    const MarkedRead marked = ReadMarked(tx, [&](db::Transaction& t) {
+        files = SelectRunFiles(t, fileType);
+        averages = AverageDailyBalances(t, terms.start, terms.end);
+    });
+    InterestComputation run = computeInterest(files, averages, terms);
+    if (marked.exact)
+        run.mark = marked.mark;
+    return run;
 }
 
 } // namespace qm::trust

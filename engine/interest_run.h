@@ -6,6 +6,7 @@
 // (never a query per file or per day), so a test run and a live run compute
 // the same amounts from the same rows.
 #include "engine/decision.h"
+#include "engine/ext_trust_account_functions.h"
 #include "engine/money.h"
 #include "engine/run_files.h"
 #include "platform/db/firebird.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace qm::trust {
@@ -77,6 +79,11 @@ struct InterestComputation {
     int belowMinimum = 0;
     Money distributed;
     Money remainder;                 // total less distributed; for the HOLDINGBALANCE account
+    // Set by ComputeInterestRun: the ledger's mark, read in one snapshot
+    // with the files and their averages, so that the posting can tell under
+    // the CONTROL lock whether the ledger the run rests on has moved since.
+    // Empty when the mark cannot tell the rows posted after it.
+    std::optional<LedgerMark> mark;
 };
 
 // Every file's line from its average daily balance (`averages` by account;
@@ -107,7 +114,9 @@ QHash<QString, Money> averageDailyBalances(const std::vector<AccountMovement>& o
 // balance grouped, then the period's rows.
 QHash<QString, Money> AverageDailyBalances(db::Transaction& tx, const QDate& first, const QDate& last);
 
-// The run's computation over the selected files (see SelectRunFiles).
+// The run's computation over the selected files (see SelectRunFiles), the
+// files and the ledger read once in one snapshot with the ledger's mark
+// (ReadMarked).
 InterestComputation ComputeInterestRun(db::Transaction& tx, const InterestTerms& terms, const QString& fileType);
 
 } // namespace qm::trust

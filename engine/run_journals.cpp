@@ -258,8 +258,20 @@ std::optional<Decision> deleteRunJournals(db::Transaction& tx, const QVariantMap
     return std::nullopt;
 }
 
-Decision reverseRunInOneTransaction(db::Transaction& tx, const QString& failedText, const QString& doneText,
-                                    const RunReader& readRun,
+QString runLedgerChangedText(const QString& run)
+{
+    return run + QStringLiteral(" was not posted, no files have been updated: the ledger changed while the run was "
+                                "being computed (another workstation posted or reversed a run). Please process it "
+                                "again.");
+}
+
+QString anotherWorkstationPostingText(const QString& what)
+{
+    return QStringLiteral("Another workstation is posting, ") + what +
+           QStringLiteral(". Please try again in a few seconds!");
+}
+
+Decision reverseRunInOneTransaction(db::Transaction& tx, const ReversalTexts& texts, const RunReader& readRun,
                                     const std::function<void(db::Transaction&)>& markReversed, bool overdrawAccepted)
 {
     try {
@@ -277,7 +289,7 @@ Decision reverseRunInOneTransaction(db::Transaction& tx, const QString& failedTe
         }
         const std::optional<QVariantMap> control = db::editControlRow(tx);
         if (!control)
-            return Decision::failed(failedText);
+            return Decision::refused(texts.busy);
         const auto locked = readRun(tx, true);
         if (const auto* stop = std::get_if<Decision>(&locked)) {
             tx.rollbackQuietly();
@@ -295,11 +307,15 @@ Decision reverseRunInOneTransaction(db::Transaction& tx, const QString& failedTe
         }
         markReversed(tx);
         tx.commit();
+    } catch (const db::LockConflict&) {
+        // The run's row, held by another workstation's reversal of it.
+        tx.rollbackQuietly();
+        return Decision::refused(texts.busy);
     } catch (const std::exception&) {
         tx.rollbackQuietly();
-        return Decision::failed(failedText);
+        return Decision::failed(texts.failed);
     }
-    return Decision::done(doneText);
+    return Decision::done(texts.done);
 }
 
 QStringList settleLeftoverRunReportsUnderLock(db::Transaction& tx, const QString& folder, const QString& stem,

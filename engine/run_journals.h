@@ -123,9 +123,14 @@ using RunReader = std::function<std::variant<Decision, RunJournals>(db::Transact
 // its day, deletes its journals (deleteRunJournals, with the note) and
 // `markReversed`. A decision stops the reversal and rolls everything back;
 // nothing commits it and gives Done with `doneText`. A lock held elsewhere
-// or any error rolls back: Failed with `failedText`.
-Decision reverseRunInOneTransaction(db::Transaction& tx, const QString& failedText, const QString& doneText,
-                                    const RunReader& readRun,
+// rolls back: Refused with `busyText` (another workstation is posting; the
+// user tries again); any error rolls back: Failed with `failedText`.
+struct ReversalTexts {
+    QString failed;
+    QString busy;
+    QString done;
+};
+Decision reverseRunInOneTransaction(db::Transaction& tx, const ReversalTexts& texts, const RunReader& readRun,
                                     const std::function<void(db::Transaction&)>& markReversed,
                                     bool overdrawAccepted);
 
@@ -144,6 +149,22 @@ std::optional<QVariantList> lockRunRow(db::Transaction& tx, const QString& sql, 
 // errors.
 QStringList settleLeftoverRunReportsUnderLock(db::Transaction& tx, const QString& folder, const QString& stem,
                                               const QString& postedSql);
+
+// A run's posting under the CONTROL lock found that rows left the ledger
+// since the run was computed (a run reversed) or that rows posted since
+// change what the run rests on: the run is computed again outside the lock
+// and posted again (RunLedgerMoved is thrown by the run's write; the run
+// sets its own flag, as the posting transaction only sees a refusal).
+struct RunLedgerMoved : PostingRefusal {
+    explicit RunLedgerMoved(const QString& why) : PostingRefusal(why) {}
+};
+// Why a run was not posted after being computed again this often: the
+// ledger kept changing under it. `run` names it ("The Fee Run").
+QString runLedgerChangedText(const QString& run);
+// Why a run or a reversal was not done when another workstation held the
+// CONTROL lock through every attempt: `what` says what was not done ("the
+// Fee Run was not posted").
+QString anotherWorkstationPostingText(const QString& what);
 
 inline const QString kReversalInformationIncorrect =
     QStringLiteral("The information required to do the reversal is incorrect, contact Zentaro Support");

@@ -10,8 +10,12 @@ LogonResult logOnUser(db::Transaction& tx, const QString& userName, const QStrin
     QString stored;
     try {
         tx.refresh();
-        const auto rows = db::queryRows(
-            tx, QStringLiteral("SELECT USERCOUNT, UPASSWORD FROM LUSER WHERE USERNAME = ?"), {userName});
+        // A name longer than the column names no user (and cannot be bound to it).
+        const int longest = db::columnLengths(tx, QStringLiteral("LUSER")).value(QStringLiteral("USERNAME"));
+        const bool tooLong = longest > 0 && userName.size() > longest;
+        const auto rows = tooLong ? QList<QVariantList>{}
+                                  : db::queryRows(tx, QStringLiteral("SELECT USERCOUNT, UPASSWORD FROM LUSER WHERE USERNAME = ?"),
+                                                  {userName});
         if (rows.isEmpty())
             return {Decision::refused(QStringLiteral("User: ") + userName.trimmed() +
                                       QStringLiteral(" does not exist, contact your System Administrator!")),

@@ -803,6 +803,21 @@ JobOutcome restoreDatabases(const RestoreRequest& live, const LiveDatabase& live
     crashPoint("restore-between-restores");
     const JobOutcome second = next.needsSwap ? putRestoreInPlace(next, archiveDb) : madeToo;
     QString text = restored.text + QStringLiteral(". Archive database: ") + second.text;
+    // A set taken while a file moved (by an earlier version) restores two
+    // databases that disagree: said now, before anyone works on.
+    if (second.ok)
+        try {
+            db::ConnectParams o = entryParams(office.database, office.protocol, office.user, office.password);
+            db::ConnectParams a = entryParams(other.database, other.protocol, other.user, other.password);
+            a.dialect = 3;
+            const db::ConnectionPtr c = db::Connection::attach(o);
+            const QString outOfStep = db::databasesOutOfStepText(c, [&] { return db::Connection::attach(a); });
+            c->detach();
+            if (!outOfStep.isEmpty())
+                text += QStringLiteral(".\n") + outOfStep;
+        } catch (const std::exception&) {
+            // The start of either program looks again.
+        }
     if (!second.ok)
         text += QStringLiteral(". The live database and the archive database are now from different moments: do "
                                "not archive or de-archive files until the archive database is restored from the "
@@ -852,11 +867,38 @@ JobOutcome backupDatabases(const JobWindowContext& c, const QString& backupFile,
     if (!c.settingsProblem.isEmpty())
         return {false, c.settingsProblem};
     const QDateTime moment = QDateTime::currentDateTime();
+    const bool withArchive =
+        !c.archiveDatabase.isEmpty() && databaseThere(c.archiveDatabase, c.protocol, c.user, c.password);
+    // The two backups are of one moment: no file moves between the databases
+    // from before the first until after the second.
+    std::optional<db::MovesHeldOff> hold;
+    db::ConnectionPtr holder;
+    if (withArchive) {
+        try {
+            holder = db::Connection::attach(entryParams(c.database, c.protocol, c.user, c.password));
+            hold.emplace(holder);
+        } catch (const std::exception& e) {
+            if (holder)
+                holder->detach();
+            return {false, backupFailed(std::nullopt) + QStringLiteral(": ") + db::errorText(e)};
+        }
+    }
+    struct Release {
+        std::optional<db::MovesHeldOff>& hold;
+        db::ConnectionPtr& holder;
+        ~Release()
+        {
+            hold.reset();
+            if (holder)
+                try {
+                    holder->detach();
+                } catch (const std::exception&) {
+                }
+        }
+    } release{hold, holder};
     const WrittenBackup live = writeBackup(liveDatabaseBackup(c, backupFile, jobName), runner);
     if (!live.outcome.ok)
         return live.outcome;
-    const bool withArchive =
-        !c.archiveDatabase.isEmpty() && databaseThere(c.archiveDatabase, c.protocol, c.user, c.password);
     BackupRequest a = liveDatabaseBackup(c, archiveBackupEntry(backupFile), jobName + QStringLiteral(" ARCHIVE"));
     a.database = c.archiveDatabase;
     WrittenBackup archive;

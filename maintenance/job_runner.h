@@ -142,7 +142,7 @@ public:
     void setDbPassword(const QString& v);
     unsigned char jobProtocol() const { return m_jobProtocol; }
     void setJobProtocol(unsigned char v) { m_jobProtocol = v; }
-    // Index 1 or 2. A name longer than its field (80 characters) is refused
+    // Index 1 or 2. A name longer than its field (kFileNameLength) is refused
     // and false returned: a cut path names another file.
     QString fileName(int index) const;
     bool setFileName(int index, const QString& v);
@@ -168,7 +168,11 @@ public:
     std::function<bool()> BeforeService;
 
     static constexpr int kNameLength = 40;
-    static constexpr int kFileNameLength = 80;
+    // A job's file is a connection string, "host/port:" before the server's
+    // path (a side file's name adds its stamp): 255 characters hold an
+    // ordinary host name or IP address and a server folder. A longer name
+    // is refused, never cut.
+    static constexpr int kFileNameLength = 255;
 
 private:
     void runService(const JobPath& p1, const JobPath& p2, QStringList& summary);

@@ -382,6 +382,15 @@ void Tfrm_Main::offerNoDatabaseCommands()
         b->setEnabled(false);
 }
 
+bool Tfrm_Main::serverFoldersReached()
+{
+    const QString problem = serverFoldersOutOfReach(m_dm.protocol, m_dm.server, Settings.serverHome);
+    if (problem.isEmpty())
+        return true;
+    Prompter::instance().error(problem);
+    return false;
+}
+
 bool Tfrm_Main::guard()
 {
     Prompter& prompter = Prompter::instance();
@@ -421,7 +430,7 @@ bool Tfrm_Main::guard()
 
 void Tfrm_Main::btn_DBUitilityClick()
 {
-    if (!m_databaseUtility || !guard())
+    if (!m_databaseUtility || !serverFoldersReached() || !guard())
         return;
     m_dm.disconnect();
     {
@@ -497,6 +506,8 @@ void Tfrm_Main::btn_BackupSettingsClick()
 
 void Tfrm_Main::viewLog(const QString& fileName, const QString& missingText)
 {
+    if (!serverFoldersReached())
+        return;
     const QString local = localPath(Settings.upgradeDir + fileName);
     if (local.isEmpty() || !QFileInfo(local).isFile()) {
         Prompter::instance().warning(missingText);
@@ -583,6 +594,8 @@ void Tfrm_Main::btn_QuickBackupClick()
 {
     // The quick backup runs at once, with nobody shut out: a backup of a
     // database in use is consistent.
+    if (!serverFoldersReached())
+        return;
     const JobWindowContext c = jobContext();
     // A home folder that names nothing on the server names no upgrade folder
     // either: the refusal is shown, and no log is written beside it.
@@ -621,6 +634,8 @@ void Tfrm_Main::btn_QuickBackupClick()
 
 void Tfrm_Main::btn_RestoreBackupClick()
 {
+    if (!serverFoldersReached())
+        return;
     Tfrm_Restore w(jobContext(), this);
     Prompter::instance().execDialog(w);
 }
@@ -628,6 +643,8 @@ void Tfrm_Main::btn_RestoreBackupClick()
 void Tfrm_Main::btn_ZipBackupClick()
 {
     Prompter& prompter = Prompter::instance();
+    if (!serverFoldersReached())
+        return;
     const BackupSettings settings = readBackupSettings(IniFile(sharedIniPath()));
     const QString home = localPath(Settings.serverHome);
     const QString temp = localPath(settings.tempBackupPath);
@@ -708,6 +725,10 @@ void Tfrm_Main::recoverArchiveMoves()
     log.prepend(QStringLiteral("Limbo check at start-up: ") +
                 Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
     log.prepend(QString());
+    // The shared home's log, never a folder of the same name on this
+    // computer's own disk when the server is another computer.
+    if (!serverFoldersOutOfReach(m_dm.protocol, m_dm.server, Settings.serverHome).isEmpty())
+        return;
     try {
         AppendOrSaveStrings(QDir(upgradeFolder(Settings.upgradeDir)).filePath(QStringLiteral("archive.txt")), log);
     } catch (const std::exception&) {
@@ -735,6 +756,8 @@ void Tfrm_Main::runArchiveCommand(
     bool offerToCreate)
 {
     Prompter& prompter = Prompter::instance();
+    if (!serverFoldersReached())
+        return;
     if (const QString problem = archiveSettingProblem(); !problem.isEmpty()) {
         prompter.error(problem);
         return;
@@ -810,7 +833,7 @@ void Tfrm_Main::runArchiveCommand(
 
 void Tfrm_Main::btn_ArchiveClosedFilesClick()
 {
-    if (!Prompter::instance().confirm(QStringLiteral("Archive all closed files that qualify?")))
+    if (!serverFoldersReached() || !Prompter::instance().confirm(QStringLiteral("Archive all closed files that qualify?")))
         return;
     const QDateTime now = Clock::instance().now();
     runArchiveCommand(QStringLiteral("Archive Closed Files"),
@@ -823,7 +846,7 @@ void Tfrm_Main::btn_ArchiveClosedFilesClick()
 
 void Tfrm_Main::btn_RestoreAllClick()
 {
-    if (!Prompter::instance().confirm(
+    if (!serverFoldersReached() || !Prompter::instance().confirm(
             QStringLiteral("Restore all archived files back to the live database and set their status to closed?")))
         return;
     const QDateTime now = Clock::instance().now();
@@ -836,6 +859,8 @@ void Tfrm_Main::btn_RestoreAllClick()
 
 void Tfrm_Main::btn_CheckPreviousArchiveClick()
 {
+    if (!serverFoldersReached())
+        return;
     ui::TDlg_DateTimeEntry dialog(this);
     dialog.setWindowTitle(QStringLiteral("Enter Date of Archive to Check"));
     if (Prompter::instance().execDialog(dialog) != QDialog::Accepted || !dialog.date().isValid())
@@ -880,6 +905,8 @@ void Tfrm_Main::btn_CheckWebSiteClick()
 
 void Tfrm_Main::btn_DownloadLatestVersionClick()
 {
+    if (!serverFoldersReached())
+        return;
     if (!DownloadProgressWindow)
         DownloadProgressWindow = new TDlg_ProgressMeter(this);
     DownloadProgressWindow->ProgressBar->setValue(0);
@@ -901,7 +928,7 @@ void Tfrm_Main::Timer1Timer() { Upgrade.Timer1Timer(); }
 void Tfrm_Main::btn_UpgradeFenwoldClick()
 {
     Prompter& prompter = Prompter::instance();
-    if (!guard())
+    if (!serverFoldersReached() || !guard())
         return;
     const JobWindowContext c = jobContext();
     JobOutcome outcome;
@@ -923,7 +950,7 @@ void Tfrm_Main::btn_UpgradeFenwoldClick()
 void Tfrm_Main::btn_RollbackClick()
 {
     Prompter& prompter = Prompter::instance();
-    if (!guard())
+    if (!serverFoldersReached() || !guard())
         return;
     const JobWindowContext c = jobContext();
     RestoreRequest r;

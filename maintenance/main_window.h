@@ -131,6 +131,9 @@ private:
     QToolButton* addCommand(QWidget* tab, const QString& name, const QString& title, const QString& description);
     // Nobody else attached, then the support password of the day.
     bool guard();
+    // False, having said where to run it instead, when this computer cannot
+    // reach the server's folders that the command works on.
+    bool serverFoldersReached();
     void viewLog(const QString& fileName, const QString& missingText);
     QString connectionFailure() const;
     JobWindowContext jobContext();

@@ -4,6 +4,9 @@
 #include "platform/ui/data_grid.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -166,6 +169,18 @@ NoteGridDelegate::NoteGridDelegate(ui::DataGrid* grid, NoteGridModel* model)
     : PreviewLineDelegate(grid, QStringLiteral("NOTES")), m_grid(grid), m_model(model)
 {
     setPreview(false);
+    grid->viewport()->installEventFilter(this);
+}
+
+bool NoteGridDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_clicked = m_grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        else if (event->type() == QEvent::KeyPress)
+            m_clicked = QPersistentModelIndex();
+    }
+    return PreviewLineDelegate::eventFilter(watched, event);
 }
 
 void NoteGridDelegate::setPreview(bool on)
@@ -211,11 +226,18 @@ QSize NoteGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 QWidget* NoteGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const
 {
+    const bool clicked = m_clicked.isValid() && m_clicked == index;
+    m_clicked = QPersistentModelIndex();
     const QStringList choices = m_model->choicesOf(index.column());
-    if (choices.isEmpty())
+    if (choices.isEmpty()) {
+        if (m_model->isDateColumn(index.column()))
+            return new QLineEdit(parent); // typed in the column's picture, read by the model
         return QStyledItemDelegate::createEditor(parent, option, index);
+    }
     auto* combo = new QComboBox(parent);
     combo->addItems(choices);
+    if (clicked)
+        QTimer::singleShot(0, combo, &QComboBox::showPopup); // once it stands in its cell
     return combo;
 }
 
@@ -224,6 +246,12 @@ void NoteGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
         return;
+    }
+    if (m_model->isDateColumn(index.column())) {
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setText(m_model->displayText(index.row(), index.column()));
+            return;
+        }
     }
     QStyledItemDelegate::setEditorData(editor, index);
 }
@@ -234,6 +262,13 @@ void NoteGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
         if (combo->currentIndex() >= 0)
             model->setData(index, combo->currentText(), Qt::EditRole);
         return;
+    }
+    if (m_model->isDateColumn(index.column())) {
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            if (line->text() != m_model->displayText(index.row(), index.column()))
+                model->setData(index, line->text(), Qt::EditRole);
+            return;
+        }
     }
     QStyledItemDelegate::setModelData(editor, model, index);
 }

@@ -4,6 +4,7 @@
 // "Agenda", PRIORITY 2 as "Normal"), pick lists edited in a combo box, the
 // agenda's row colours, and a preview line of the note's text that can be
 // switched on and off.
+#include <QPersistentModelIndex>
 #include "engine/file_notes.h"
 #include "platform/ui/dataset_model.h"
 #include "platform/ui/preview_line_delegate.h"
@@ -71,11 +72,16 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     ui::DataGrid* m_grid;
     NoteGridModel* m_model;
     bool m_preview = false;
     bool m_buttonsShown = false;
+    // The cell last clicked: a pick list opened by a click drops down at once.
+    mutable QPersistentModelIndex m_clicked;
 };
 
 } // namespace qm::notes

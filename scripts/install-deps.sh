@@ -40,6 +40,9 @@ PKGS=(
   # Where services may start, these packages also start the system's firebird
   # (port 3050) and cupsd; the tests never use them.
   firebird3.0-server cups cups-client
+  # The server command's test brings up the loopback interface of a network
+  # namespace of its own (ip, unshare).
+  iproute2 util-linux
 )
 
 installed() {

@@ -100,9 +100,14 @@ write("recprtTemplate.docx", [
 ])
 
 # The letter precedents of the group "Letters": each is dated the day it is
-# made, addressed to the file's client with the file's reference, greeted by
-# the client's salutation (which carries its own "Dear", as the program
-# writes it), and signed with the user's name and position.
+# made and addressed to every client of the file as one addressee. The names
+# come from the variable of all clients' full names (joined with " and "); the
+# address is the first client's (clients of one file share it, and the ledger
+# reports address the first client too); the greeting is one line of every
+# client's title (joined with " & ") before the first client's surname, so two
+# clients read "Dear Mr & Mrs Whitfield". The file's prefix runs into its
+# number, so that an office without prefixes has no gap in its reference.
+# Each letter is signed with the user's name and position.
 SPACED = '<w:pPr><w:spacing w:after="240"/></w:pPr>'
 
 
@@ -124,13 +129,14 @@ def letterhead(*address_lines):
 def addressee():
     # Called inside each letter's list, so its fields are numbered in order.
     return [
-        para("(Client FirstName)", " ", "(Client LastName)"),
-        para("(Client Address1)"),
-        para("(Client Suburb)", " ", "(Client State)", " ", "(Client PostCode)"),
+        para("(Client FullNames)"),
+        para("(Client Address1 .1)"),
+        para("(Client Suburb .1)", " ", "(Client State .1)", " ", "(Client PostCode .1)"),
         para(""),
-        para("Our reference: ", "(File Prefix)", " ", "(File Number)"),
+        para("Our reference: ", "(File Prefix)", "(File Number)"),
         para(""),
-        "<w:p>%s%s%s</w:p>" % (SPACED, field("(Client Salutation)"), run(",")),
+        "<w:p>%s%s%s%s%s%s</w:p>" % (SPACED, run("Dear "), field("(Client Title)"), run(" "),
+                                     field("(Client LastName .1)"), run(",")),
     ]
 
 

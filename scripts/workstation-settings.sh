@@ -20,7 +20,8 @@
 # else ~/.local/share/quillmar) through scripts/office-settings.sh, which
 # keeps any folder already set. The server's login goes into the protected
 # settings file quillmar-secrets.ini beside QUILLMAR.INI (mode 0600), in the
-# profile's own section: the user (default SYSDBA) and the password, read
+# profile's own section: the user (default QUILLMAR, the office login that
+# scripts/office-server.sh makes) and the password, read
 # from FILE's first line, else from standard input (asked for when it is a
 # terminal). The password is never put on a command line or in QUILLMAR.INI.
 # scripts/office-server.sh prints the values for an office's server.
@@ -31,7 +32,7 @@ usage() {
   exit 2
 }
 
-server="" home="" database="" archive="" alias="QuillMAR" user="SYSDBA" password_file=""
+server="" home="" database="" archive="" alias="QuillMAR" user="QUILLMAR" password_file=""
 data="${QUILLMAR_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/quillmar}"
 ini_dir="${QUILLMAR_INI_DIR:-${XDG_CONFIG_HOME:-$HOME/.config}/quillmar}"
 while [ $# -gt 0 ]; do

@@ -236,9 +236,11 @@ void Tfrm_BulkCheques::btn_ChequeSaveClick()
         p.amount = amount.money;
         const auto kind = p.isCheque() ? PaymentNumberDialog::Kind::Cheque : PaymentNumberDialog::Kind::Other;
         PaymentNumberDialog numberBox(kind, *dm->defaultTx);
+        // A cheque is offered the next cheque number; any other payment the
+        // reference already typed in the window, so it is not asked for twice.
         const std::optional<QString> number =
             numberBox.ask(kind == PaymentNumberDialog::Kind::Cheque ? nextChequeNumberProposal(*dm->defaultTx)
-                                                                    : QString());
+                                                                    : ed_ChequeNo->text().trimmed());
         if (!number)
             return; // cancelled: nothing said, the entry stays
         p.number = *number;
@@ -251,12 +253,13 @@ void Tfrm_BulkCheques::btn_ChequeSaveClick()
         // A cheque that could not have CONTROL keeps its entry; any other payment failed.
         const bool keep = m_lastPosting == PostingOutcome::Refused ||
                           (m_lastPosting == PostingOutcome::LockUnavailable && p.isCheque());
-        if (m_lastPosting == PostingOutcome::Posted)
+        if (m_lastPosting == PostingOutcome::Posted) {
             reloadRows();
-        if (m_lastPosting && !keep) {
-            idle();
-            ed_CheqFNumber->setEnabled(false);
+            ed_ChequeNo->clear(); // used: the next payment has a number of its own
         }
+        // The number field stays open for the next account, as in the receipts window.
+        if (m_lastPosting && !keep)
+            idle();
     } catch (const std::exception&) {
         prompter.error(BulkPaymentPosting::texts().failed);
     }

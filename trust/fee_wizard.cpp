@@ -131,6 +131,8 @@ void Tfrm_FeeWizard::buildRunPage()
     layout->addLayout(runButtons(page));
     layout->addStretch();
     connect(dbcbo_SelectFee, &QComboBox::currentIndexChanged, this, &Tfrm_FeeWizard::definitionChosenForRun);
+    connect(dbdte_DateStamp, &QDateEdit::dateChanged, this,
+            [this] { definitionChosenForRun(dbcbo_SelectFee->currentIndex()); });
 }
 
 void Tfrm_FeeWizard::buildReversalPage()
@@ -331,8 +333,8 @@ void Tfrm_FeeWizard::definitionChosenForRun(int index)
     if (index <= 0)
         return;
     dm->qry_Fee->moveTo(index - 1);
-    if (dbed_FeeRunName->text().isEmpty())
-        dbed_FeeRunName->setText(dbcbo_SelectFee->itemText(index) + QLatin1Char(' ') + today());
+    // The name carries the run's date, the Ledger Date Stamp, once it is given.
+    offerRunName(dbed_FeeRunName, dbcbo_SelectFee->itemText(index) + runDateSuffix(dbdte_DateStamp));
 }
 
 void Tfrm_FeeWizard::btn_TestProcessClick(QObject* sender)
@@ -365,12 +367,12 @@ void Tfrm_FeeWizard::btn_TestProcessClick(QObject* sender)
         }
         Progress progress = showProgressOver<FeeLine>(QStringLiteral("Progress Meter - Fees Collection"), run.lines,
                                                       [](const FeeLine& l) { return l.charged; });
-        auto reportLines = [&] {
+        auto reportLines = [&](const FeeComputation& computed) {
             header.completed = Clock::instance().now();
-            return feeReportLines(header, runName, run, feeOffset, fee.taxHolding);
+            return feeReportLines(header, runName, computed, feeOffset, fee.taxHolding);
         };
         if (!live) {
-            finishTestRun(progress, feeReportName(false, {}, 0), reportLines());
+            finishTestRun(progress, feeReportName(false, {}, 0), reportLines(run));
             return;
         }
 
@@ -387,17 +389,20 @@ void Tfrm_FeeWizard::btn_TestProcessClick(QObject* sender)
         posting.user = globals::CurrentUser;
         posting.run = run;
         PendingRunReport report(savedReportsFolder());
-        // Written before the commit under the run's number, published after it.
+        // Written before the commit under the run's number, published after
+        // it, from the run as posted (computed again when a run was reversed
+        // meanwhile).
         posting.beforeCommit = [&] {
-            report.write(feeReportName(true, Clock::instance().now().date(), posting.runNo), reportLines());
+            report.write(feeReportName(true, Clock::instance().now().date(), posting.runNo),
+                         reportLines(posting.run));
         };
         const Decision posted = PostFeeRun(*dm->dbtr_QuillMar, posting);
         progress.close();
         if (!showDecision(posted))
             return;
-        finishLiveRun(report, *dm->qry_FeeRun);
+        finishLiveRun(report, *dm->qry_FeeRun, QStringLiteral("The Fee Run"));
         listRuns();
-        clearRun(); // the run is posted: the page starts the next one
+        moveOnFromPostedRun(dbcbo_SelectFeeRun, *dm->qry_FeeRun, QStringLiteral("FEEPOSTNO"), posting.runNo);
     } catch (const std::exception& e) {
         prompter.error(db::errorText(e));
     }

@@ -125,6 +125,8 @@ void Tfrm_InterestWizard::buildRunPage()
     connect(Button5, &QPushButton::clicked, this, [this] { dbcbo_ApplyToFile->setCurrentIndex(0); });
     connect(dbcbo_SelectInterest, &QComboBox::currentIndexChanged, this,
             &Tfrm_InterestWizard::definitionChosenForRun);
+    connect(dbdte_DateStamp, &QDateEdit::dateChanged, this,
+            [this] { definitionChosenForRun(dbcbo_SelectInterest->currentIndex()); });
 }
 
 void Tfrm_InterestWizard::buildReversalPage()
@@ -284,11 +286,12 @@ void Tfrm_InterestWizard::clearRun()
 
 void Tfrm_InterestWizard::definitionChosenForRun(int index)
 {
-    if (index <= 0 || !dbed_PaymentName->text().isEmpty())
+    if (index <= 0)
         return;
+    // The name carries the run's date, the Ledger Date Stamp, once it is given.
     const int next = readRunControl(*dm->defaultTx).interestPost + 1;
-    dbed_PaymentName->setText(QStringLiteral("Run (") + QString::number(next) + QStringLiteral(")  ") +
-                              dbcbo_SelectInterest->itemText(index) + QLatin1Char(' ') + today());
+    offerRunName(dbed_PaymentName, QStringLiteral("Run (") + QString::number(next) + QStringLiteral(")  ") +
+                                       dbcbo_SelectInterest->itemText(index) + runDateSuffix(dbdte_DateStamp));
 }
 
 void Tfrm_InterestWizard::btn_TestProcessClick(QObject* sender)
@@ -328,12 +331,15 @@ void Tfrm_InterestWizard::btn_TestProcessClick(QObject* sender)
         Progress progress = showProgressOver<InterestLine>(QStringLiteral("Progress Meter - Interest Payments"),
                                                            run.lines, [](const InterestLine& l) { return l.credited; });
         const QString holdingBalance = chosenAccount(dbcbo_HoldingBalance);
-        auto reportLines = [&] {
+        auto reportLines = [&](const InterestComputation& computed) {
             header.completed = Clock::instance().now();
-            return interestReportLines(header, run, terms.minBalance, holdingBalance);
+            return interestReportLines(header, computed, terms.minBalance, holdingBalance);
         };
         if (!live) {
-            finishTestRun(progress, interestReportName(false, {}, 0), reportLines());
+            finishTestRun(progress, interestReportName(false, {}, 0), reportLines(run));
+            // The live run would refuse it: the test says so now.
+            if (const auto text = negativeRemainderText(run))
+                prompter.warning(*text);
             return;
         }
 
@@ -349,18 +355,21 @@ void Tfrm_InterestWizard::btn_TestProcessClick(QObject* sender)
         posting.user = globals::CurrentUser;
         posting.run = run;
         PendingRunReport report(savedReportsFolder());
-        // Written before the commit under the run's number, published after it.
+        // Written before the commit under the run's number, published after
+        // it, from the run as posted (computed again when the ledger moved).
         posting.beforeCommit = [&] {
-            report.write(interestReportName(true, Clock::instance().now().date(), posting.runNo), reportLines());
+            report.write(interestReportName(true, Clock::instance().now().date(), posting.runNo),
+                         reportLines(posting.run));
         };
         const Decision posted = PostInterestRun(*dm->dbtr_QuillMar, posting,
                                                 [&](const QString& text) { return prompter.confirm(text); });
         progress.close();
         if (!showDecision(posted))
             return;
-        finishLiveRun(report, *dm->qry_InterestPayments);
+        finishLiveRun(report, *dm->qry_InterestPayments, QStringLiteral("The Interest Payment Run"));
         listRuns();
-        clearRun(); // the run is posted: the page starts the next one
+        moveOnFromPostedRun(dbcbo_SelectPaymentRun, *dm->qry_InterestPayments, QStringLiteral("INTERESTPOSTNO"),
+                            posting.runNo);
     } catch (const std::exception& e) {
         prompter.error(db::errorText(e));
     }

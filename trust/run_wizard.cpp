@@ -6,6 +6,8 @@
 #include "core/progress_dialog.h"
 #include "core/saved_reports.h"
 #include "engine/run_report_file.h"
+#include "office/report_launchers.h"
+#include "office/report_window.h"
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 #include "platform/text/dates.h"
@@ -18,12 +20,15 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -442,16 +447,55 @@ void RunWizard::finishTestRun(Progress& progress, const QString& name, const QSt
         return;
     }
     progress.close();
-    openSavedReport(QDir(folder).filePath(name));
+    openRunReport(QDir(folder).filePath(name));
 }
 
-void RunWizard::finishLiveRun(PendingRunReport& report, db::DataSet& runs)
+void RunWizard::finishLiveRun(PendingRunReport& report, db::DataSet& runs, const QString& run)
 {
-    if (const auto error = report.publish())
-        Prompter::instance().error(*error);
-    else
-        openSavedReport(report.path());
+    const auto error = report.publish();
     runs.refresh();
+    const QString posted = run + QStringLiteral(" has been posted.\n");
+    if (error) {
+        Prompter::instance().warning(posted + QStringLiteral("Its report could not be saved under its name: ") + *error);
+        return;
+    }
+    Prompter::instance().information(posted + QStringLiteral("Its report is saved as ") +
+                                     QDir::toNativeSeparators(report.path()));
+    openRunReport(report.path());
+}
+
+void RunWizard::openRunReport(const QString& path)
+{
+    // The failure may come from the event loop, after this window closed.
+    QPointer<QWidget> from(this);
+    ShellOpener::instance().openFile(path, [from, path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            Prompter::instance().error(QStringLiteral("The report ") + QDir::toNativeSeparators(path) +
+                                       QStringLiteral(" could not be opened: ") + file.errorString());
+            return;
+        }
+        report::ReportData data;
+        data.reportFile = path;
+        data.title = QFileInfo(path).fileName();
+        data.textLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        if (!data.textLines.isEmpty() && data.textLines.back().isEmpty())
+            data.textLines.removeLast();
+        auto* window = new Tfrm_Report(dm ? dm->dbQuillMar : nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->showReports(path, QString(), {data});
+        presentAsMdiChild(from.data(), window);
+    });
+}
+
+void RunWizard::moveOnFromPostedRun(QComboBox* list, const db::DataSet& runs, const QString& column, int runNo)
+{
+    clearRun();
+    m_offeredRunName.clear();
+    btn_NextClick(lbl_Links[3]);
+    for (int row = 0; row < runs.recordCount() && row + 1 < list->count(); ++row)
+        if (runs.valueAt(row, column).toInt() == runNo)
+            list->setCurrentIndex(row + 1);
 }
 
 void RunWizard::settleLeftoverReports(const std::function<QStringList(db::Transaction&, const QString&)>& settle)
@@ -491,6 +535,19 @@ void RunWizard::reverseChosenRun(int row, bool reversed, const ReversalTexts& te
     }
 }
 
-QString RunWizard::today() { return text::formatShortDate(Clock::instance().now().date()); }
+void RunWizard::offerRunName(QLineEdit* edit, const QString& name)
+{
+    const QString typed = edit->text();
+    if (!typed.isEmpty() && typed != m_offeredRunName)
+        return;
+    m_offeredRunName = name;
+    edit->setText(name);
+}
+
+QString RunWizard::runDateSuffix(const QDateEdit* dateStamp)
+{
+    const QDate day = dateOf(dateStamp);
+    return day.isValid() ? QLatin1Char(' ') + text::formatShortDate(day) : QString();
+}
 
 } // namespace qm::trust

@@ -184,13 +184,22 @@ protected:
         return p;
     }
     // Ends a test run: writes its report in the saved-reports folder, closes
-    // the progress window and opens the report. When the report cannot be
-    // written the file error is shown and the progress window stays until
-    // the wizard closes.
-    static void finishTestRun(Progress& progress, const QString& name, const QStringList& lines);
-    // After a live run's commit: gives its report its name, opens it and
-    // reads the runs again.
-    static void finishLiveRun(PendingRunReport& report, db::DataSet& runs);
+    // the progress window and opens the report (openRunReport). When the
+    // report cannot be written the file error is shown and the progress
+    // window stays until the wizard closes.
+    void finishTestRun(Progress& progress, const QString& name, const QStringList& lines);
+    // After a live run's commit: gives its report its name, reads the runs
+    // again, says that `run` ("The Fee Run") was posted and where its report
+    // is, and opens the report.
+    void finishLiveRun(PendingRunReport& report, db::DataSet& runs, const QString& run);
+    // Opens a run's report with the desktop's program for it; where that
+    // fails, in the program's own report window.
+    void openRunReport(const QString& path);
+    // After a live run: page 2 starts the next run and the wizard moves on
+    // to the reversal page, where `list` shows the run just posted (the row
+    // of `runs` whose `column` holds `runNo`), so that nothing invites a
+    // second Process of the same run.
+    void moveOnFromPostedRun(QComboBox* list, const db::DataSet& runs, const QString& column, int runNo);
     // As the window opens: the reports of live runs left pending by a
     // program that stopped between writing and publishing them are settled
     // by `settle` (an engine function taking a fresh transaction and the
@@ -208,13 +217,18 @@ protected:
     };
     static void reverseChosenRun(int row, bool reversed, const ReversalTexts& texts,
                                  const std::function<Decision(bool overdrawAccepted)>& reverse, db::DataSet& runs);
-    // The site's short date ("ddddd") of today.
-    static QString today();
+    // Offers `name` as the run's name in `edit`: a name the user typed is
+    // kept, one offered before is replaced.
+    void offerRunName(QLineEdit* edit, const QString& name);
+    // " " and the site's short date ("ddddd") of the run's Ledger Date Stamp,
+    // empty while it has none: the default run names end with it.
+    static QString runDateSuffix(const QDateEdit* dateStamp);
 
 private:
     void showPage(int page);
     Pages m_pages;
     bool m_runPending = false;
+    QString m_offeredRunName;
 };
 
 } // namespace qm::trust

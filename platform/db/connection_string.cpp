@@ -119,6 +119,18 @@ QString serverSettingProblem(ServerProtocolKind protocol, const QString& alias, 
         .arg(alias, key, shown, example, databasePath);
 }
 
+QString serverFoldersOutOfReach(ServerProtocolKind protocol, const QString& server, const QString& serverHome)
+{
+    if (protocol != ServerProtocolKind::TcpIp || serverIsThisComputer(server))
+        return {};
+    QString host = server.trimmed();
+    if (const qsizetype slash = host.indexOf(QLatin1Char('/')); slash >= 0)
+        host.truncate(slash);
+    return QStringLiteral("This command works on the server's own folders (%1 on %2), which this computer cannot "
+                          "reach: run it in the maintenance program on the server %2. Nothing was done.")
+        .arg(serverHome.trimmed().isEmpty() ? QStringLiteral("its shared home") : serverHome.trimmed(), host);
+}
+
 QString reachablePath(ServerProtocolKind protocol, const QString& server, const QString& path)
 {
     switch (protocol) {

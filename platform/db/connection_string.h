@@ -39,6 +39,14 @@ QString localProtocolProblem(ServerProtocolKind protocol, const QString& path);
 QString serverSettingProblem(ServerProtocolKind protocol, const QString& alias, const QString& key,
                              const QString& value, const QString& databasePath);
 
+// Why a command that reads or writes the server's folders (its backups, the
+// set files, the logs of the shared home) cannot run on this computer: the
+// profile's server is another computer, whose folders this one cannot reach
+// (a program here would write them on its own disk instead). It names the
+// server where the command is to be run. Empty for the local protocol and a
+// server that is this computer.
+QString serverFoldersOutOfReach(ServerProtocolKind protocol, const QString& server, const QString& serverHome);
+
 // A path on a profile's server (its database, a folder under ServerHome) as
 // a path of this computer, when this computer reaches it: the mapped path
 // for the local protocol, the server's own path when the server is this

@@ -194,6 +194,8 @@ bool DataSet::isReadOnly() const
     return m_readOnly || m_tx->kind() == TxKind::ReadOnly || writeTable().isEmpty();
 }
 
+int DataSet::textLength(const QString& field) const { return m_textLengths.value(field.trimmed().toUpper(), 0); }
+
 QString DataSet::writeTable() const { return m_sql.isEmpty() ? m_table : m_updateTable; }
 
 // ---------------------------------------------------------------- reading

@@ -116,6 +116,12 @@ public:
     void setDisplayFormat(const QString& field, const QString& format);
     QString displayFormat(const QString& field) const;
 
+    // The declared length of a text column of the table the set writes; 0
+    // when the field is no such column or the set is not open.
+    int textLength(const QString& field) const;
+    // The table whose rows the set edits: its table, or an SQL set's update table.
+    QString writeTable() const;
+
     void setReadOnly(bool readOnly);
     // Also true for an SQL data set without an update table and for a read-only transaction.
     bool isReadOnly() const;
@@ -285,7 +291,6 @@ private:
     void requireOpen() const;
     void requireEditable() const;
     void requireCurrent() const;
-    QString writeTable() const;
     Where identity(int row, bool useBuffer) const;
     bool fetchRow(const Where& where, bool lock, QVariantList& into, QByteArray* dbKey);
     bool setStored(int row, const QByteArray& dbKey, const QVariantList& values);

@@ -59,7 +59,6 @@ struct MoveRecord {
     qint64 secondId = 0;
     QString firstDb;
     QString secondDb;
-    bool firstCommitted = false; // the first side's own copy stands
 };
 
 QList<MoveRecord> moveRecords(const ConnectionPtr& first)
@@ -77,14 +76,22 @@ QList<MoveRecord> moveRecords(const ConnectionPtr& first)
     for (const QVariantList& r : rows) {
         const qint64 firstId = qRound64(r.value(0).toDouble());
         auto it = std::find_if(out.begin(), out.end(), [&](const MoveRecord& m) { return m.firstId == firstId; });
-        if (it == out.end()) {
+        if (it == out.end())
             out.push_back({firstId, qRound64(r.value(1).toDouble()), r.value(3).toString(), r.value(4).toString()});
-            it = std::prev(out.end());
-        }
-        if (r.value(2).toString().trimmed() == QLatin1String("C"))
-            it->firstCommitted = true;
     }
     return out;
+}
+
+// Whether the office side's own copy of a move's record stands: it committed.
+bool officeSideCommitted(const ConnectionPtr& first, qint64 firstId)
+{
+    Transaction tx(first, TxKind::ReadOnly);
+    startSkippingLimbo(tx);
+    const int n = queryValue(tx, QStringLiteral("SELECT COUNT(*) FROM TWOPHASEMOVE WHERE FIRSTTX = ? AND STAGE = ?"),
+                             {firstId, QStringLiteral("C")})
+                      .toInt();
+    tx.commit();
+    return n > 0;
 }
 
 // Both databases as the recovery finds them.
@@ -102,8 +109,10 @@ Pair readPair(const ConnectionPtr& first, const ConnectionPtr& second)
 {
     Pair p{first, second, {}, {}, {}, {}, {}};
     p.firstLimbo = limboTransactionIds(first);
+    twoPhaseStep("limbo-listed");
     p.firstIdentity = databaseIdentity(*first);
     p.moves = moveRecords(first);
+    twoPhaseStep("moves-read");
     if (second) {
         p.secondLimbo = limboTransactionIds(second);
         p.secondIdentity = databaseIdentity(*second);
@@ -212,13 +221,23 @@ LimboTransaction judgeMove(const Pair& p, LimboTransaction t, const MoveRecord& 
 {
     t.partnerId = t.onFirst ? m.secondId : m.firstId;
     if (!p.firstLimbo.contains(m.firstId)) {
-        // Only an archive side gets here: its office side has ended, and its
-        // own copy of the record says whether it committed.
+        // Only an archive side gets here, with its office side not in limbo
+        // when the pair was read.
         if (running(p.first, m.firstId))
             return decided(t, Action::Leave, QStringLiteral("its other side is still running"));
-        // (It prepared before this side did, so not committed is rolled back.)
-        return m.firstCommitted ? decided(t, Action::Commit, QStringLiteral("its other side committed"))
-                                : decided(t, Action::Rollback, QStringLiteral("its other side rolled back"));
+        // Its program no longer holds it: it is in limbo or has ended, and
+        // only a recovery changes it from now on. What was read of it before
+        // may be older than its end (prepared, committed and its program gone
+        // meanwhile), so it is read again.
+        if (!limboTransactionIds(p.first).contains(m.firstId)) {
+            // Ended: its own copy of the record stands exactly when it
+            // committed. (It prepared before this side did, so not committed
+            // is rolled back.)
+            return officeSideCommitted(p.first, m.firstId)
+                       ? decided(t, Action::Commit, QStringLiteral("its other side committed"))
+                       : decided(t, Action::Rollback, QStringLiteral("its other side rolled back"));
+        }
+        return bothInLimbo(p, t, m.firstId, m.secondId);
     }
     if (!p.second)
         return decided(t, Action::Leave, QStringLiteral("the other database cannot be read"));

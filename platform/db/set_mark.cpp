@@ -1,7 +1,11 @@
 #include "platform/db/set_mark.h"
 
+#include "platform/db/schema.h"
+
 #include <QSet>
 #include <QUuid>
+
+#include <ibase.h>
 
 namespace qm::db {
 
@@ -22,6 +26,39 @@ QString describe(const SetMark& m)
 }
 
 } // namespace
+
+MovesHeldOff::MovesHeldOff(const ConnectionPtr& office, int waitSeconds) : m_tx(office, TxKind::Snapshot)
+{
+    addMovePairTable(office);
+    const QByteArray table = kMovePairTable.toLatin1();
+    QByteArray tpb;
+    tpb += char(isc_tpb_version3);
+    tpb += char(isc_tpb_write);
+    tpb += char(isc_tpb_concurrency);
+    tpb += char(isc_tpb_wait);
+    tpb += char(isc_tpb_lock_timeout);
+    tpb += char(4);
+    const qint32 wait = qMax(1, waitSeconds);
+    for (int i = 0; i < 4; ++i)
+        tpb += char((wait >> (8 * i)) & 0xff);
+    tpb += char(isc_tpb_lock_write);
+    tpb += char(table.size());
+    tpb += table;
+    tpb += char(isc_tpb_protected);
+    ISC_STATUS_ARRAY status;
+    isc_start_transaction(status, m_tx.handle(), 1, office->handle(), static_cast<short>(tpb.size()), tpb.constData());
+    if (status[0] == 1 && status[1] != 0) {
+        try {
+            throwStatus(status);
+        } catch (const DbError& e) {
+            if (e.isLockConflict())
+                throw DbError(kMovesStillRunning);
+            throw;
+        }
+    }
+}
+
+MovesHeldOff::~MovesHeldOff() { m_tx.rollbackQuietly(); }
 
 QString newRestoreMark() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -64,11 +101,10 @@ QString databasesOutOfStepText(const ConnectionPtr& office, const ConnectionPtr&
 {
     const SetMark live = readSetMark(office);
     const SetMark kept = readSetMark(archive);
-    if (live == kept)
-        return {};
-    // Put in place by different restores: out of step where a file is
-    // "Archived" on the live side without a record on the archive side, or
-    // recorded on the archive side without being "Archived" on the live one.
+    // Out of step where a file is "Archived" on the live side without a
+    // record on the archive side, or recorded on the archive side without
+    // being "Archived" on the live one. Equal marks do not spare the look: a
+    // set taken by an earlier version could span a move.
     QSet<QString> archivedHere;
     {
         Transaction tx(office, TxKind::ReadOnly);
@@ -104,12 +140,15 @@ QString databasesOutOfStepText(const ConnectionPtr& office, const ConnectionPtr&
                                 "(%2)")
                      .arg(inBoth.size())
                      .arg(listed(inBoth));
-    return QStringLiteral("The live database and the archive database are not from the same moment: the live "
-                          "database was %1, the archive database was %2. %3.\n"
-                          "Do not archive or de-archive files until this is put right: restore both databases from "
+    const QString which =
+        live == kept ? QStringLiteral("The live database and the archive database do not agree (both were %1): %2.\n")
+                           .arg(describe(live), found.join(QStringLiteral("; ")))
+                     : QStringLiteral("The live database and the archive database are not from the same moment: the "
+                                      "live database was %1, the archive database was %2. %3.\n")
+                           .arg(describe(live), describe(kept), found.join(QStringLiteral("; ")));
+    return which + QStringLiteral("Do not archive or de-archive files until this is put right: restore both databases from "
                           "one backup set with \"Restore Quillmar Database SQL\" (answer Yes to restoring the "
-                          "archive database too), or call your support.")
-        .arg(describe(live), describe(kept), found.join(QStringLiteral("; ")));
+                          "archive database too), or call your support.");
 }
 
 QString databasesOutOfStepText(const ConnectionPtr& office, const std::function<ConnectionPtr()>& attachArchive)

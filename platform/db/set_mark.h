@@ -24,6 +24,32 @@ struct SetMark {
     bool operator==(const SetMark& o) const { return mark == o.mark; }
 };
 
+// While a backup set is taken no move between the office database and the
+// archive database commits, so the two backups are of one moment. Every
+// move writes its record into the office database's TWOPHASEMOVE table
+// before either side prepares (two_phase_transaction.h); the set holds that
+// table reserved for protected writing from before the office database's
+// backup until after the archive database's, so a move meanwhile is refused
+// at its record, before anything of it is prepared, and rolled back whole.
+// A move already past its record keeps the table until it ends: the hold
+// waits for it a little, then gives up.
+class MovesHeldOff {
+public:
+    // Throws DbError with kMovesStillRunning when a move kept the table
+    // beyond the wait, or another error when the database cannot be reached.
+    explicit MovesHeldOff(const ConnectionPtr& office, int waitSeconds = 30);
+    ~MovesHeldOff();
+    MovesHeldOff(const MovesHeldOff&) = delete;
+    MovesHeldOff& operator=(const MovesHeldOff&) = delete;
+
+private:
+    Transaction m_tx;
+};
+
+inline const QString kMovesStillRunning =
+    QStringLiteral("Files are being moved between the live database and the archive database on another "
+                   "workstation: the backup was not taken. Take it again when the move has finished.");
+
 // A mark no other restore has.
 QString newRestoreMark();
 

@@ -46,10 +46,17 @@ void recordMove(Transaction& first, const TwoPhaseNote& note, const QString& fir
 {
     const QString insert = QStringLiteral("INSERT INTO TWOPHASEMOVE (FIRSTTX, SECONDTX, STAGE, FIRSTDB, SECONDDB, "
                                           "STARTED) VALUES (?, ?, ?, ?, ?, CURRENT_TIMESTAMP)");
-    Transaction record(first.connectionPtr(), TxKind::ReadCommitted);
-    exec(record, insert, {note.firstId, note.secondId, QStringLiteral("R"), firstDb, secondDb});
-    record.commit();
-    exec(first, insert, {note.firstId, note.secondId, QStringLiteral("C"), firstDb, secondDb});
+    try {
+        Transaction record(first.connectionPtr(), TxKind::ReadCommitted);
+        exec(record, insert, {note.firstId, note.secondId, QStringLiteral("R"), firstDb, secondDb});
+        record.commit();
+        exec(first, insert, {note.firstId, note.secondId, QStringLiteral("C"), firstDb, secondDb});
+    } catch (const DbError& e) {
+        // Only a backup set's hold keeps other writers off that table.
+        if (e.isLockConflict())
+            throw DbError(kMoveDuringBackup);
+        throw;
+    }
 }
 
 // Both sides committed: the record has served. Left for the limbo recovery
@@ -256,8 +263,6 @@ void TwoPhaseTransaction::commit()
         prepare(m_first, text);
         twoPhaseStep("prepared-first");
         prepare(m_second, text);
-        twoPhaseStep("prepared-second");
-        commitSide(m_first);
     } catch (...) {
         // Nothing is committed yet: both sides go back (a prepared side too).
         // A record made stays for the recovery, which clears it once it sees
@@ -266,7 +271,20 @@ void TwoPhaseTransaction::commit()
         m_second.rollbackQuietly();
         throw;
     }
-    twoPhaseStep("committed-first");
+    try {
+        twoPhaseStep("prepared-second");
+        commitSide(m_first);
+        twoPhaseStep("committed-first");
+    } catch (...) {
+        // Both sides are prepared and the first one's commit may have taken
+        // effect with only its answer lost: rolling the second back could
+        // leave the rows in neither database. Both are let go as they are;
+        // the limbo recovery reads the first side's own record and settles
+        // them alike.
+        m_first.m_handle = 0;
+        m_second.m_handle = 0;
+        throw;
+    }
     // The first side is committed: the second must follow. Should its commit
     // fail it stays prepared, never rolled back (that would lose the move's
     // other half): the handle is let go, and the limbo recovery commits it.

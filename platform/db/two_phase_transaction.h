@@ -30,10 +30,12 @@ public:
     TwoPhaseTransaction& operator=(const TwoPhaseTransaction&) = delete;
 
     void start(); // harmless when already active
-    // Prepares on both databases, then commits; a failure before the first
-    // commit rolls back both sides and raises the error. A failure of the
-    // second commit leaves that side prepared (its first side is already
-    // committed): the limbo recovery commits it; the error is raised.
+    // Prepares on both databases, then commits; a failure before both sides
+    // are prepared rolls back both and raises the error. A failure once both
+    // are prepared (the first side's commit, which may have taken effect
+    // with its answer lost, or the second's) leaves what is not known
+    // committed prepared for the limbo recovery, which settles it from the
+    // first side's record; the error is raised.
     void commit();
     void rollback(); // harmless when not active
     bool active() const { return m_first.active() || m_second.active(); }
@@ -48,10 +50,18 @@ private:
     Transaction m_second;
 };
 
+// Why a move was refused at its record: a backup set holds the record's
+// table (set_mark.h, MovesHeldOff) so that its two backups are one moment.
+inline const QString kMoveDuringBackup =
+    QStringLiteral("a backup of the live and archive databases is being taken, nothing was moved; move it again "
+                   "when the backup has finished");
+
 // The steps of a two-phase commit and of the limbo recovery at which a test
 // may have the process die (environment QUILLMAR_TWO_PHASE_CRASH_AT: the
 // commit's "commit-begins", "recorded", "prepared-first", "prepared-second",
 // "committed-first", "committed-second"; the recovery's "recovery-begins",
+// "limbo-listed" (the office database's limbo read), "moves-read" (then the
+// records of moves),
 // "settling" (before each commit or rollback of a limbo transaction),
 // "settled-first" (the office side's settled, the archive side's not yet); the
 // process ends at once with status 75, as if killed).

@@ -38,6 +38,10 @@ struct ReportData {
     QString company;
     QStringList headerLines;
     QStringList notes;
+    // A text report (the runs' saved reports): its lines as written, shown
+    // in a fixed-pitch font so that its columns stay aligned; no columns or
+    // rows then.
+    QStringList textLines;
     bool landscape = false;
     QString printer; // the definition's own printer, if any
     QVector<ResolvedParam> params;

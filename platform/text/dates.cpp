@@ -77,6 +77,82 @@ void setShortDateFormat(const QString& qtFormat)
     shortFormat() = qtFormat.isEmpty() ? kDefaultShortDateFormat : qtFormat;
 }
 
+bool isDateSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(' ');
+}
+
+// The order of day, month and year in a picture ("dd/MM/yyyy" -> d, M, y).
+QString dateFieldOrder(const QString& picture)
+{
+    QString order;
+    for (const QChar c : picture) {
+        const QChar f = c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y') ? c : QChar();
+        if (!f.isNull() && !order.contains(f))
+            order += f;
+    }
+    return order.size() == 3 ? order : QStringLiteral("dMy");
+}
+
+QDate parseTypedDate(const QString& typed, const QString& picture)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QString order = dateFieldOrder(picture);
+    QStringList parts;
+    bool digitsOnly = true;
+    for (const QChar c : t)
+        digitsOnly = digitsOnly && c.isDigit();
+    if (digitsOnly) {
+        // Digits alone: two for the day, two for the month, the rest the year.
+        if (t.size() != 6 && t.size() != 8)
+            return {};
+        qsizetype at = 0;
+        for (const QChar f : order) {
+            const qsizetype n = f == QLatin1Char('y') ? t.size() - 4 : 2;
+            parts << t.mid(at, n);
+            at += n;
+        }
+    } else {
+        QString part;
+        for (const QChar c : t) {
+            if (c.isDigit()) {
+                part += c;
+            } else if (isDateSeparator(c)) {
+                parts << part;
+                part.clear();
+            } else {
+                return {};
+            }
+        }
+        parts << part;
+    }
+    if (parts.size() != 3)
+        return {};
+    int d = 0, m = 0, y = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString& p = parts[i];
+        if (p.isEmpty())
+            return {};
+        if (order[i] == QLatin1Char('d')) {
+            if (p.size() > 2)
+                return {};
+            d = p.toInt();
+        } else if (order[i] == QLatin1Char('M')) {
+            if (p.size() > 2)
+                return {};
+            m = p.toInt();
+        } else {
+            if (p.size() > 4)
+                return {};
+            // Three digits stand as typed (and fall outside any range a date box allows).
+            y = p.size() <= 2 ? 2000 + p.toInt() : p.toInt();
+        }
+    }
+    return QDate(y, m, d);
+}
+
 QString formatShortDate(const QDate& d)
 {
     return QLocale::c().toString(d, shortDateFormat());

@@ -16,6 +16,17 @@ inline const QString kDefaultShortDateFormat = QStringLiteral("dd/MM/yyyy");
 
 QString formatShortDate(const QDate& d);
 
+// A date as a user types it, read in the day/month/year order of `picture`
+// (a Qt date format such as "dd/MM/yyyy"): whole with any of the separators
+// "/", "-", "." or a blank ("31/01/2026", "31/1/26"), or digits alone
+// ("31012026", "310126"). A two-digit year is of this century. A null date
+// when the text is not a whole date; the year is not checked against any range.
+QDate parseTypedDate(const QString& typed, const QString& picture);
+// The separators a typed date may use between its parts.
+bool isDateSeparator(QChar c);
+// The order of day, month and year in a picture ("dd/MM/yyyy" -> "dMy").
+QString dateFieldOrder(const QString& picture);
+
 // The old system's date-time codes as a Qt format:
 //   d dd ddd dddd   day, two-digit day, short and long day name
 //   ddddd dddddd    the short date format, the long date format

@@ -125,6 +125,24 @@ QVariant DataBinding::current(const Link& link) const
     return m_ds->value(link.field);
 }
 
+void DataBinding::limitToColumn(QLineEdit* edit, const QString& field) const
+{
+    // A box takes no more than its column holds: a longer text would be
+    // refused by the server only when the row is posted, and lost with it.
+    // A window's own smaller limit stands.
+    if (const int length = m_ds ? m_ds->textLength(field) : 0; length > 0 && edit && edit->maxLength() > length)
+        edit->setMaxLength(length);
+}
+
+QList<QPair<QWidget*, QString>> DataBinding::boundControls() const
+{
+    QList<QPair<QWidget*, QString>> controls;
+    for (const Link& l : m_links)
+        if (l.widget)
+            controls.append({l.widget.data(), l.field});
+    return controls;
+}
+
 void DataBinding::show(Link& link)
 {
     QWidget* w = link.widget;
@@ -136,6 +154,7 @@ void DataBinding::show(Link& link)
     switch (link.kind) {
     case Kind::LineEdit: {
         auto* e = static_cast<QLineEdit*>(w);
+        limitToColumn(e, link.field);
         if (e->text() != textOf(v))
             e->setText(textOf(v));
         break;
@@ -148,6 +167,8 @@ void DataBinding::show(Link& link)
     }
     case Kind::Combo: {
         auto* c = static_cast<QComboBox*>(w);
+        if (c->isEditable())
+            limitToColumn(c->lineEdit(), link.field);
         const QString t = textOf(v);
         if (c->isEditable())
             c->setEditText(t);

@@ -7,6 +7,8 @@
 #include "platform/db/dataset.h"
 
 #include <QObject>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 
 #include <vector>
@@ -41,8 +43,12 @@ public:
     void bind(QDateTimeEdit* edit, const QString& field);
     void unbind(QWidget* widget);
 
-    // Shows the current row again in every bound control.
+    // Shows the current row again in every bound control. Text boxes take no
+    // more characters than their column holds.
     void showAll();
+
+    // Every bound control with the field it shows.
+    QList<QPair<QWidget*, QString>> boundControls() const;
 
 signals:
     // A change could not be written: the row is locked elsewhere
@@ -63,6 +69,7 @@ private:
     void show(Link& link);
     void write(QWidget* w, const QVariant& value);
     void applyReadOnly(Link& link);
+    void limitToColumn(QLineEdit* edit, const QString& field) const;
     QVariant current(const Link& link) const;
 
     QPointer<db::DataSet> m_ds;

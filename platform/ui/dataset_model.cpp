@@ -1,6 +1,8 @@
 #include "platform/ui/dataset_model.h"
 
+#include "platform/text/dates.h"
 #include "platform/text/format_float.h"
+#include "platform/ui/date_edit.h"
 
 #include <QItemSelectionModel>
 
@@ -116,6 +118,21 @@ QString DataSetModel::displayText(int row, int column) const
     return v.toString();
 }
 
+QString DataSetModel::pictureOf(int column) const
+{
+    const Column c = columnAt(column);
+    if (!c.format.isEmpty() || !m_ds)
+        return c.format;
+    return m_ds->displayFormat(c.field);
+}
+
+bool DataSetModel::isDateColumn(int column) const
+{
+    const QString picture = pictureOf(column);
+    return picture.contains(QLatin1String("yy")) && picture.contains(QLatin1Char('M')) &&
+           picture.contains(QLatin1Char('d'));
+}
+
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
     // Rows are fetched as they are painted; a failure then (a lost
@@ -198,8 +215,27 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         if (role != Qt::EditRole)
             return false;
         stored = value;
-        if (stored.typeId() == QMetaType::QString && stored.toString().isEmpty())
+        const bool date = isDateColumn(index.column());
+        if (stored.typeId() == QMetaType::QString &&
+            (date ? stored.toString().trimmed().isEmpty() : stored.toString().isEmpty()))
             stored = QVariant(); // an emptied cell is null
+        if (stored.typeId() == QMetaType::QString && date) {
+            // Never handed to the server as text: it would read it in its own
+            // order (month first) or refuse it with a conversion error.
+            const QString typed = stored.toString();
+            const QString picture = pictureOf(index.column());
+            QDateTime at(text::parseTypedDate(typed, picture), QTime(0, 0));
+            if (!at.date().isValid() && picture.contains(QLatin1Char('h')))
+                at = QDateTime::fromString(typed.trimmed(), picture);
+            const int year = at.date().year();
+            if (!at.isValid() || year < DateEdit::kFirstYear || year > DateEdit::kLastYear) {
+                emit editFailed(at.isValid() ? DateEdit::yearOutOfRangeText(typed) : DateEdit::notADateText(typed),
+                                false);
+                emit dataChanged(index, index);
+                return false;
+            }
+            stored = at;
+        }
     }
     if (m_editCheck) {
         if (const QString refused = m_editCheck(index.row(), c.field, stored); !refused.isEmpty()) {

@@ -48,6 +48,12 @@ public:
 
     // The text a cell shows.
     QString displayText(int row, int column) const;
+    // The column's picture (its own, else the data set's display format of
+    // the field), and whether that is a date picture ("dd/MM/yyyy"): a date
+    // typed into such a cell is read in that picture's order and stored as a
+    // date, or refused with the date box's own message.
+    QString pictureOf(int column) const;
+    bool isDateColumn(int column) const;
 
     // Keeps the view's current row and the data set's current row together.
     void followCurrent(QItemSelectionModel* selection);

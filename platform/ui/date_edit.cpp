@@ -9,38 +9,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 
 namespace qm::ui {
 
 const QDate DateEdit::kNoDate(1899, 12, 30);
-
-namespace {
-
-bool isSeparator(QChar c)
-{
-    return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(' ');
-}
-
-// The order of day, month and year in a display format ("dd/MM/yyyy" -> d, M, y).
-QString fieldOrder(const QString& format)
-{
-    QString order;
-    for (const QChar c : format) {
-        const QChar f = c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y') ? c : QChar();
-        if (!f.isNull() && !order.contains(f))
-            order += f;
-    }
-    return order.size() == 3 ? order : QStringLiteral("dMy");
-}
-
-int fullYear(const QString& digits)
-{
-    const int y = digits.toInt();
-    return digits.size() <= 2 ? 2000 + y : y;
-}
-
-} // namespace
 
 DateEdit::DateEdit(QWidget* parent) : QDateEdit(Clock::instance().now().date(), parent) { init(); }
 
@@ -88,75 +62,22 @@ QString DateEdit::yearOutOfRangeText(const QString& typed)
 
 bool DateEdit::blank(const QString& text) const { return text.trimmed().isEmpty(); }
 
-QDate DateEdit::parse(const QString& typed) const
-{
-    const QString t = typed.trimmed();
-    if (t.isEmpty())
-        return {};
-    QStringList parts;
-    if (!t.contains(QRegularExpression(QStringLiteral("[^0-9]")))) {
-        // Digits alone: two for the day, two for the month, the rest the year.
-        if (t.size() != 6 && t.size() != 8)
-            return {};
-        const QString order = fieldOrder(displayFormat());
-        qsizetype at = 0;
-        for (const QChar f : order) {
-            const qsizetype n = f == QLatin1Char('y') ? t.size() - 4 : 2;
-            parts << t.mid(at, n);
-            at += n;
-        }
-    } else {
-        QString part;
-        for (const QChar c : t) {
-            if (c.isDigit()) {
-                part += c;
-            } else if (isSeparator(c)) {
-                parts << part;
-                part.clear();
-            } else {
-                return {};
-            }
-        }
-        parts << part;
-    }
-    if (parts.size() != 3)
-        return {};
-    const QString order = fieldOrder(displayFormat());
-    int d = 0, m = 0, y = 0;
-    for (int i = 0; i < 3; ++i) {
-        const QString& p = parts[i];
-        if (p.isEmpty())
-            return {};
-        if (order[i] == QLatin1Char('d')) {
-            if (p.size() > 2)
-                return {};
-            d = p.toInt();
-        } else if (order[i] == QLatin1Char('M')) {
-            if (p.size() > 2)
-                return {};
-            m = p.toInt();
-        } else {
-            if (p.size() > 4)
-                return {};
-            y = fullYear(p); // three digits stand as typed, and are refused
-
-        }
-    }
-    return QDate(y, m, d);
-}
+QDate DateEdit::parse(const QString& typed) const { return text::parseTypedDate(typed, displayFormat()); }
 
 QValidator::State DateEdit::validate(QString& input, int& pos) const
 {
     if (blank(input) || input == specialValueText())
         return isOptional() ? QValidator::Acceptable : QValidator::Intermediate;
     const QString t = input.trimmed();
-    if (t.contains(QRegularExpression(QStringLiteral("[^0-9/.\\- ]"))))
+    if (displayFormat().contains(QLatin1String("MMM")))
         return QDateEdit::validate(input, pos); // a format with month names
     const QDate d = parse(t);
     if (d.isValid() && d >= QDate(kFirstYear, 1, 1) && d <= maximumDate() && d >= minimumDate())
         return QValidator::Acceptable;
-    // Not (yet) a whole date: kept as typed, judged when the field is left.
-    return t.size() <= 10 ? QValidator::Intermediate : QValidator::Invalid;
+    // Not (yet) a whole date: kept as typed, however long, and judged with a
+    // message when the field is left; a keystroke refused here would be lost
+    // without a word and leave the old date standing.
+    return QValidator::Intermediate;
 }
 
 void DateEdit::fixup(QString& input) const
@@ -166,10 +87,10 @@ void DateEdit::fixup(QString& input) const
     static const QRegularExpression dayMonth(QStringLiteral("^[0-9]{1,2}[/.\\- ][0-9]{1,2}[/.\\- ]?$"));
     if (!dayMonth.match(t).hasMatch())
         return;
-    const QString order = fieldOrder(displayFormat());
+    const QString order = text::dateFieldOrder(displayFormat());
     if (order.endsWith(QLatin1Char('y'))) {
         QString withYear = t;
-        if (!isSeparator(withYear.back()))
+        if (!text::isDateSeparator(withYear.back()))
             withYear += QLatin1Char('/');
         input = withYear + QString::number(Clock::instance().now().date().year());
     }
@@ -249,6 +170,12 @@ void DateEdit::keyPressEvent(QKeyEvent* event)
             return;
         }
         QDateEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        // As in every text box: the whole date, so that typing replaces it.
+        lineEdit()->selectAll();
+        event->accept();
         return;
     }
     const QString t = event->text();

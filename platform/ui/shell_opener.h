@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qm {
 
 class ShellOpener {
@@ -11,6 +13,12 @@ public:
     virtual ~ShellOpener() = default;
     // Opens a file with its associated program, or a URL (mailto:, http:).
     virtual bool open(const QString& fileOrUrl);
+    // Opens a local file with the desktop's program for it and calls
+    // `failed` when that program could not be started, now or (the desktop's
+    // opener finding no program only after it started) later, from the
+    // event loop. Here through open(); the desktop's own opener watches the
+    // desktop's opening command to its end.
+    virtual void openFile(const QString& path, std::function<void()> failed);
     // Starts a program with an argument list.
     virtual bool start(const QString& program, const QStringList& args);
 

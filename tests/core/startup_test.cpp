@@ -154,9 +154,12 @@ TEST_F(Startup, ServerDialogShowsTheDefaultsAndTheFailure)
     EXPECT_EQ(shown[0].path, "L:\\QuillMARSQL\\dbSQL\\QuillMARFB.GDB");
     EXPECT_EQ(shown[0].protocol, "cpTCP_IP");
     EXPECT_EQ(splashSeen, 1);
-    EXPECT_EQ(shown[0].memo, "Failed to Connect to \\\\" + host +
-                                 "\\L:\\QuillMARSQL\\dbSQL\\QuillMARFB.GDB The server may be down or may not exist! "
-                                 "You may either wait and try again or connect to a different server");
+    // Where a server answers on the default port (the office's own server),
+    // what it said follows the program's text.
+    const QString failure = "Failed to Connect to \\\\" + host +
+                            "\\L:\\QuillMARSQL\\dbSQL\\QuillMARFB.GDB The server may be down or may not exist! "
+                            "You may either wait and try again or connect to a different server";
+    EXPECT_TRUE(shown[0].memo == failure || shown[0].memo.startsWith(failure + ' ')) << shown[0].memo.toStdString();
 }
 
 TEST_F(Startup, DatabaseWithoutControlGivesTheControlMessage)

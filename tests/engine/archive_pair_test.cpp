@@ -7,6 +7,7 @@
 // are taken again in the live database stays in the archive.
 #include "engine/file_archive.h"
 #include "engine/supervisor_options.h"
+#include "platform/db/classic_engine.h"
 #include "platform/db/limbo_recovery.h"
 #include "platform/db/schema.h"
 #include "platform/db/two_phase_transaction.h"
@@ -14,6 +15,7 @@
 #include "support/temp_database.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -411,6 +413,37 @@ TEST_F(ArchivePair, AStartWithoutTheArchiveLeavesTheOfficeSideForTheStartThatHas
                             .arg(db::limboTransactionIds(live).value(0)));
     nextStart(before, {number(1)}, "with the archive");
     EXPECT_EQ(status(number(1)), kClosedStatus);
+}
+
+TEST_F(ArchivePair, AStartBesideAMoverJudgesItFromWhatItReadsOnceItsOfficeSideEnded)
+{
+    closedFile(1);
+    const Figures before = figures(live, {number(1)});
+    detachBoth();
+    QTemporaryDir root(QDir::tempPath() + "/qm-engine-XXXXXX");
+    QString error;
+    ASSERT_TRUE(db::makeClassicEngineRoot(root.path(), &error)) << error.toStdString();
+    // Another workstation's start reads the office database's limbo (the
+    // second reading: the first settles the office side's) ...
+    test::SideBySideArchiveCommand start(root.path(), office.path(), archivePath, "recover",
+                                         {"limbo-listed#2", "moves-read#2"});
+    ASSERT_TRUE(start.waitsAt("limbo-listed#2"));
+    // ... while the mover prepares both sides, then reads the records of
+    // moves ...
+    test::SideBySideArchiveCommand mover(root.path(), office.path(), archivePath, "archive", {"prepared-second"},
+                                         "committed-first");
+    ASSERT_TRUE(mover.waitsAt("prepared-second"));
+    start.goOn("limbo-listed#2");
+    ASSERT_TRUE(start.waitsAt("moves-read#2"));
+    // ... and the mover commits its office side and dies before the start
+    // judges the archive side it left in limbo.
+    mover.goOn("prepared-second");
+    EXPECT_EQ(mover.finish(), 75);
+    start.goOn("moves-read#2");
+    EXPECT_EQ(start.finish(), 0);
+    attachBoth();
+    nextStart(before, {number(1)}, "beside the mover");
+    EXPECT_EQ(status(number(1)), kArchivedStatus);
 }
 
 TEST_F(ArchivePair, ABrokenPrepareOrCommitOfTheOtherSideIsJudgedByItsOwnRecord)

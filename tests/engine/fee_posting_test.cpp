@@ -3,9 +3,11 @@
 // charge stops the whole run, and a reversal takes every journal of the run
 // back at once, leaving a user's journal of the same number alone.
 #include "engine/fee_posting.h"
+#include "engine/interest_posting.h"
 #include "engine/run_journals.h"
 #include "platform/db/control_lock.h"
 #include "support/money_printer.h"
+#include "support/test_clock.h"
 #include "run_posting_fixture.h"
 
 #include <gtest/gtest.h>
@@ -348,3 +350,140 @@ TEST_F(FeePosting, RunWithoutARunNumberIsReversedByItsJournal)
 }
 
 } // namespace
+
+namespace {
+
+class FeePostingBesideOthers : public FeePosting {
+protected:
+    // A hand-made interest run credited to `account` on 15 January 2024:
+    // its run number `runNo`, its journal `journalNo`.
+    void interestRun(int seq, int runNo, const QString& journalNo, const QString& account, double credit)
+    {
+        sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE, REF, JNL) "
+            "VALUES (?, ?, '2024-01-15 00:00:00', ?, 'AJ', ?, ?)",
+            {seq, account, credit, journalNo, "AJ" + journalNo});
+        sql("INSERT INTO INTERESTPAYMENTS (PAYMENTNAME, JOURNALNO, INTERESTPOSTNO, DATESTAMP, REVERSED) "
+            "VALUES ('Earlier', ?, ?, '2024-01-15 00:00:00', 'F')",
+            {journalNo, runNo});
+    }
+    // Another workstation reverses interest run `runNo`, committed.
+    void theyReverse(int runNo)
+    {
+        auto other = db.attachAnother();
+        db::Transaction theirs(other, db::TxKind::Snapshot);
+        ASSERT_TRUE(ReverseInterestRun(theirs, runNo).isDone());
+    }
+    RecordingSleeper sleeper;
+    FeePostingBesideOthers() { Sleeper::install(&sleeper); }
+    ~FeePostingBesideOthers() override { Sleeper::install(nullptr); }
+};
+
+} // namespace
+
+// Another workstation reverses a run that credited a charged file between
+// the fee run's computation and its lock: the file no longer covers its
+// charge. The run is computed again outside the lock and posts without it;
+// no file is overdrawn.
+TEST_F(FeePostingBesideOthers, ARunReversedSinceTheComputationIsNoticed)
+{
+    interestRun(4, 1, "40", "         2", 10); // file 2: 46.65, covers 36.66
+    FeeRunPosting p = run();
+    ASSERT_TRUE(p.run.lines[1].charged);
+    theyReverse(1);
+    ASSERT_EQ(PostFeeRun(posting, p), Decision::done());
+    EXPECT_FALSE(p.run.lines[1].charged); // what the report is written from
+    EXPECT_EQ(one("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ' AND FILENUMBER = '         2'").toInt(), 0);
+    EXPECT_EQ(one("SELECT RECSAFFECTED FROM FEERUN").toInt(), 2);
+    for (const char* f : {"         1", "         2", "         3"})
+        EXPECT_GE(one("SELECT SUM(ROUND(COALESCE(CR_AMOUNT, 0) * 100, 0) - ROUND(COALESCE(DB_AMOUNT, 0) * 100, 0)) "
+                      "FROM LEDGER WHERE FILENUMBER = ?",
+                      {f})
+                      .toLongLong(),
+                  0)
+            << f;
+
+    // Reversed again each time it is computed: refused, nothing written.
+    reset();
+    sql("DELETE FROM INTERESTPAYMENTS");
+    interestRun(4, 2, "41", "         2", 10);
+    FeeRunPosting again = run();
+    again.recomputations = 0;
+    theyReverse(2);
+    const auto before = written();
+    EXPECT_EQ(PostFeeRun(posting, again), Decision::refused(runLedgerChangedText("The Fee Run")));
+    EXPECT_EQ(written(), before);
+}
+
+// A reversal's note is used under the lock only while it still tells the
+// ledger: not after another run was reversed since it, nor when rows
+// numbered beyond the counter make the rows posted since its mark unknown.
+// Both times the note would let the tax holding account be overdrawn.
+TEST_F(FeePostingBesideOthers, AReversalsNoteIsNotUsedWhenItNoLongerTellsTheLedger)
+{
+    FeeRunPosting p = run(); // credits H2 with 6.66 of tax
+    ASSERT_TRUE(PostFeeRun(posting, p).isDone());
+    const QStringList journals = {p.feeRefNo, p.taxRefNo[0]};
+    const int lastSeq = one("SELECT LASTTRUSTSEQNO FROM CONTROL").toInt();
+    const Decision overdrawn =
+        Decision::refused(reversalOverdraftText({"H2", QDate(2024, 2, 4), cents(-666)}, false));
+    struct Case {
+        const char* name;
+        std::function<void()> beforeTheNote;
+        std::function<void()> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"another run that credited H2 reversed since",
+         [&] {
+             interestRun(lastSeq + 1, 7, "90", "H2", 6.66);
+             sql("UPDATE CONTROL SET LASTTRUSTSEQNO = ?", {lastSeq + 1});
+             posted("H2", QDateTime(QDate(2024, 2, 4), QTime(9, 0)), 0, 6.66);
+         },
+         [&] { theyReverse(7); }},
+        {"a credit numbered beyond the counter",
+         [&] {
+             sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) "
+                 "VALUES (?, 'H2', '2024-02-03 09:00:00', 6.66, 'MR')",
+                 {lastSeq + 50});
+         },
+         [&] { posted("H2", QDateTime(QDate(2024, 2, 4), QTime(9, 0)), 0, 13.32); }},
+    };
+    for (const Case& c : cases) {
+        sql("DELETE FROM LEDGER WHERE SEQNO > ?", {lastSeq});
+        sql("DELETE FROM INTERESTPAYMENTS");
+        sql("UPDATE CONTROL SET LASTTRUSTSEQNO = ?", {lastSeq});
+        c.beforeTheNote();
+        db::Transaction snapshot(db.conn(), db::TxKind::Snapshot);
+        const ReversalNote note = NoteRunReversal(snapshot, journals, p.dateStamp);
+        snapshot.commit();
+        c.meanwhile();
+        db::Transaction locked(db.conn(), db::TxKind::Snapshot);
+        const auto control = db::editControlRow(locked, 1, 0);
+        ASSERT_TRUE(control) << c.name;
+        EXPECT_EQ(deleteRunJournals(locked, *control, journals, p.dateStamp, false, &note), overdrawn) << c.name;
+        locked.rollback();
+    }
+}
+
+// Another workstation holds the CONTROL lock through every attempt: the
+// run and the reversal say so and ask to try again; nothing is written.
+TEST_F(FeePostingBesideOthers, ABusyLockSaysAnotherWorkstationIsPosting)
+{
+    FeeRunPosting first = run();
+    ASSERT_TRUE(PostFeeRun(posting, first).isDone());
+    auto other = db.attachAnother();
+    db::Transaction theirs(other, db::TxKind::Snapshot);
+    ASSERT_TRUE(db::editControlRow(theirs, 1, 0));
+    const auto before = written();
+    FeeRunPosting p = run();
+    EXPECT_EQ(PostFeeRun(posting, p),
+              Decision::refused("Another workstation is posting, the Fee Run was not posted. Please try again in a few "
+                                "seconds!"));
+    EXPECT_EQ(ReverseFeeRun(posting, first.runNo),
+              Decision::refused("Another workstation is posting, the Fee Run was not reversed. Please try again in a "
+                                "few seconds!"));
+    EXPECT_EQ(ReverseInterestRun(posting, 1),
+              Decision::refused("Another workstation is posting, the Interest Payment Run was not reversed. Please "
+                                "try again in a few seconds!"));
+    EXPECT_EQ(written(), before);
+    theirs.rollback();
+}

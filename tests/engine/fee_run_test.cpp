@@ -153,6 +153,7 @@ TEST(FeeRunDatabase, BalancesOfOneQueryAndTheRun)
     for (const QString a : {"         1", "         2", "         3", "         4", "H1"})
         EXPECT_EQ(balances.value(a), FileBalanceMoney(tx, a)) << a.toStdString();
 
+    tx.commit(); // the run reads the committed ledger
     const FeeComputation run =
         ComputeFeeRun(tx, {cents(10000), true, {10, 0, 0}, {"H2", "", ""}}, "Fees", QDate(2024, 2, 1));
     ASSERT_EQ(run.lines.size(), 3u);
@@ -214,6 +215,7 @@ TEST(FeeRunDatabase, ChargeIsCoveredFromTheDateStampOnward)
         {QDate(2024, 3, 5), {true, false, false}},
         {QDate(2024, 3, 12), {true, true, false}},
     };
+    tx.commit(); // the run reads the committed ledger
     for (const Case& c : cases) {
         const FeeComputation run = ComputeFeeRun(tx, fee, "Fees", c.stamp);
         ASSERT_EQ(run.lines.size(), 3u);

@@ -2,6 +2,7 @@
 // equals its credits, the locked period and the offset account's cover
 // re-checked under the lock, nothing written on a failure, and a reversal
 // that takes the run's rows back at once or not at all.
+#include "engine/fee_posting.h"
 #include "engine/interest_posting.h"
 #include "engine/run_journals.h"
 #include "platform/text/dates.h"
@@ -55,7 +56,150 @@ protected:
         return p;
     }
     int count(const QString& table) { return one("SELECT COUNT(*) FROM " + table).toInt(); }
+
+    // Another workstation, committing each of its postings at once.
+    db::ConnectionPtr other = db.attachAnother();
+    db::Transaction theirs{other, db::TxKind::ReadCommitted};
+    void theyPost(const QString& account, const QDateTime& at, double credit, double debit = 0)
+    {
+        const int seq = db::queryValue(theirs, "UPDATE CONTROL SET LASTTRUSTSEQNO = LASTTRUSTSEQNO + 1 "
+                                               "RETURNING LASTTRUSTSEQNO")
+                            .toInt();
+        db::exec(theirs,
+                 "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, DB_AMOUNT, LTYPE) VALUES (?, ?, ?, ?, ?, ?)",
+                 {seq, account, at.isValid() ? QVariant(at) : QVariant(), credit ? QVariant(credit) : QVariant(),
+                  debit ? QVariant(debit) : QVariant(), debit ? "MC" : "MR"});
+        theirs.commit();
+    }
+
+    // Each account's credit less debit in the run's journal.
+    QMap<QString, Money> posted(const QString& journalNo)
+    {
+        QMap<QString, Money> m;
+        for (const QVariantList& r : db::queryRows(read, "SELECT FILENUMBER, ROUND(CR_AMOUNT * 100, 0), "
+                                                         "ROUND(DB_AMOUNT * 100, 0) FROM LEDGER "
+                                                         "WHERE LTYPE = 'AJ' AND REF = ?",
+                                                   {journalNo}))
+            m[r[0].toString()] += Money::fromCentsVariant(r[1]) - Money::fromCentsVariant(r[2]);
+        read.commit();
+        return m;
+    }
+    // The same as the run would post them, from its computation.
+    static QMap<QString, Money> credits(const InterestRunPosting& p)
+    {
+        QMap<QString, Money> m;
+        m["H1"] = -p.terms.total;
+        for (const InterestLine& line : p.run.lines)
+            if (line.credited)
+                m[line.file.fileNumber] = line.interest;
+        if (!p.run.remainder.isZero())
+            m["H2"] = p.run.remainder;
+        return m;
+    }
+    // The run computed on the ledger as it is now.
+    QMap<QString, Money> computedNow(const InterestRunPosting& p)
+    {
+        InterestRunPosting now = p;
+        now.run = ComputeInterestRun(read, p.terms, {});
+        read.commit();
+        return credits(now);
+    }
+    void reset()
+    {
+        for (const char* s : {"DELETE FROM LEDGER WHERE SEQNO > 4", "DELETE FROM GENJNL", "DELETE FROM TXREF",
+                              "DELETE FROM INTERESTPAYMENTS", "DELETE FROM FEERUN",
+                              "UPDATE CONTROL SET LASTTRUSTSEQNO = 10, LASTJOURNALNO = 6, INTERESTPOST = 0, "
+                              "ALLOWOVERDRAW = 'F'"})
+            sql(s);
+    }
+    // A fee run of an earlier day that charged file 1 within the period:
+    // its run number 9, its journal 50.
+    void earlierFeeRun()
+    {
+        sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, DB_AMOUNT, LTYPE, REF, JNL) "
+            "VALUES (5, '         1', '2023-01-10 00:00:00', 5000, 'AJ', '50', 'AJ50')");
+        sql("INSERT INTO FEERUN (FEERUNNAME, FEEREFNO, FEEPOSTNO, DATESTAMP, REVERSED) "
+            "VALUES ('Earlier', '50', 9, '2023-01-10 00:00:00', 'F')");
+    }
 };
+
+// The run is computed; another workstation then commits a posting or a
+// reversal before the run takes the CONTROL lock. The run posts the
+// interest of the ledger at its commit, computed again when what it rests
+// on moved (rows into its files up to the end of the period, a run
+// reversed), never the figures computed before.
+TEST_F(InterestPosting, PostsTheInterestOfTheLedgerAtItsCommit)
+{
+    const auto at = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(10, 0)); };
+    struct Case {
+        const char* name;
+        bool earlierRun;
+        std::function<void()> meanwhile;
+        bool moves; // the figures computed before are no longer right
+    };
+    const std::vector<Case> cases = {
+        {"a receipt into a file within the period", false, [&] { theyPost("         1", at(2023, 1, 16), 10000); },
+         true},
+        {"a payment back-dated into the period", false, [&] { theyPost("         2", at(2023, 1, 10), 0, 5000); },
+         true},
+        {"a receipt before the period lifts a file over the minimum", false,
+         [&] { theyPost("         3", at(2022, 12, 30), 1); }, true},
+        {"a fee run reversed", true,
+         [&] {
+             db::Transaction t(other, db::TxKind::Snapshot);
+             ASSERT_TRUE(ReverseFeeRun(t, 9).isDone());
+         },
+         true},
+        {"a receipt after the period", false, [&] { theyPost("         1", at(2023, 2, 1), 10000); }, false},
+        {"a receipt without a date-time", false, [&] { theyPost("         1", {}, 10000); }, false},
+        {"a receipt into a holding account", false, [&] { theyPost("H1", at(2023, 1, 5), 10); }, false},
+    };
+    for (const Case& c : cases) {
+        reset();
+        if (c.earlierRun)
+            earlierFeeRun();
+        InterestRunPosting p = run();
+        const auto before = credits(p);
+        c.meanwhile();
+        const auto expected = computedNow(p);
+        EXPECT_EQ(expected != before, c.moves) << c.name;
+        ASSERT_EQ(PostInterestRun(posting, p), Decision::done()) << c.name;
+        EXPECT_EQ(posted(p.journalNo), expected) << c.name;
+        EXPECT_EQ(credits(p), expected) << c.name; // what the report is written from
+    }
+}
+
+// Moved again each time it is computed, the run is refused with a message
+// that says so, and nothing is written.
+TEST_F(InterestPosting, RefusedWhenTheLedgerKeepsChanging)
+{
+    InterestRunPosting p = run();
+    p.recomputations = 0;
+    theyPost("         1", QDateTime(QDate(2023, 1, 16), QTime(10, 0)), 10000);
+    EXPECT_EQ(PostInterestRun(posting, p), Decision::refused(runLedgerChangedText("The Interest Payment Run")));
+    EXPECT_EQ(count("INTERESTPAYMENTS") + count("GENJNL") + count("TXREF"), 0);
+    EXPECT_EQ(one("SELECT LASTJOURNALNO FROM CONTROL").toInt(), 6);
+}
+
+// While the overdraw question is on the screen another workstation posts a
+// receipt into a file within the period: the Yes posts the interest of the
+// ledger at the commit.
+TEST_F(InterestPosting, TheOverdrawQuestionsYesPostsTheLedgerAtItsCommit)
+{
+    sql("UPDATE CONTROL SET ALLOWOVERDRAW = 'T'");
+    InterestRunPosting p = run(cents(30000)); // H1 holds 200.00
+    const auto before = credits(p);
+    const Decision d = PostInterestRun(posting, p, [&](const QString&) {
+        theyPost("         1", QDateTime(QDate(2023, 1, 16), QTime(10, 0)), 10000);
+        return true;
+    });
+    ASSERT_TRUE(d.isDone()) << d.text.toStdString();
+    const auto now = posted(p.journalNo);
+    EXPECT_NE(now, before);
+    // The run's own rows left out, the ledger gives the same figures.
+    sql("DELETE FROM LEDGER WHERE LTYPE = 'AJ'");
+    EXPECT_EQ(now, computedNow(p));
+}
 
 TEST_F(InterestPosting, DebitEqualsCreditsPlusRemainder)
 {

@@ -278,6 +278,7 @@ TEST_F(InterestRunDatabase, ComputesTheRunOverTheSelectedFiles)
         "(2, '         2', '2022-12-31 10:00:00', 9999.99, 'MR')");
     sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) VALUES "
         "(3, '         3', '2022-12-31 10:00:00', 10000, 'MR')");
+    tx.commit(); // the run reads the committed ledger
     const InterestComputation run =
         ComputeInterestRun(tx, {QDate(2023, 1, 1), QDate(2023, 1, 31), 5, cents(1000000), cents(10000)}, "A");
     ASSERT_EQ(run.lines.size(), 2u);

@@ -512,3 +512,29 @@ TEST_F(PostingTransactionTest, NumbersTakenWithTheLockAreGivenBackWhenTheBodyLea
         EXPECT_EQ(t.control().value("LASTTRUSTSEQNO"), c.control[0]) << c.name;
     }
 }
+
+// A balance read in a read-committed transaction while another workstation
+// commits a posting between the ledger's mark and the read: what is read is
+// the ledger at the mark, so that the rows posted since the mark, added
+// under the lock, count the other posting once.
+TEST_F(PostingTransactionTest, AMarkedReadIsOneMomentWhileAnotherWorkstationPosts)
+{
+    theyPost(receipt(100));
+    read.commit();
+    bool posted = false;
+    Money seen;
+    const MarkedRead marked = ReadMarked(read, [&](db::Transaction& t) {
+        if (!posted) {
+            posted = true;
+            theyPost(receipt(50));
+        }
+        seen = FileBalanceMoney(t, kFile);
+    });
+    ASSERT_TRUE(marked.exact);
+    read.commit();
+    Money since;
+    for (const PostedRow& r : RowsPostedSince(read, marked.mark.lastSeqNo, kFile))
+        since += r.amount;
+    EXPECT_EQ(seen + since, FileBalanceMoney(read, kFile));
+    EXPECT_EQ(FileBalanceMoney(read, kFile).inCents(), 15000);
+}

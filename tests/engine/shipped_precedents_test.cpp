@@ -131,6 +131,73 @@ TEST(ShippedPrecedents, TheShippedLettersReadAsAnOfficesLetter)
         EXPECT_TRUE(text.contains("\nDear Mr Smith,\n")) << text.toStdString();
         EXPECT_FALSE(text.contains("Dear Dear")) << text.toStdString();
         EXPECT_TRUE(text.contains("\nYours faithfully,\n\n\nMary Jones\nSolicitor\nHarbour Law\n")) << text.toStdString();
-        EXPECT_TRUE(text.contains("Our reference: AB 12")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Our reference: AB12")) << text.toStdString();
+    }
+}
+
+// The shipped letters on a file of one, two and three clients (and on a file
+// without a prefix): one addressee of all the names, one address, one
+// greeting, and no gap in the reference.
+TEST(ShippedPrecedents, JointClientsAreAddressedAndGreetedOnce)
+{
+    struct Client {
+        const char* title;
+        const char* first;
+        const char* last;
+    };
+    struct Case {
+        QList<Client> clients;
+        const char* prefix;
+        const char* head; // from the names to the greeting
+    };
+    const Case cases[] = {
+        {{{"Mr", "Thomas James", "Whitfield"}}, "P",
+         "Thomas James Whitfield\n5 Glen Road\nToowong QLD 4066\n\nOur reference: P2406\n\nDear Mr Whitfield,\n"},
+        {{{"Mr", "Thomas James", "Whitfield"}, {"Mrs", "Grace Mary", "Whitfield"}}, "",
+         "Thomas James Whitfield and Grace Mary Whitfield\n5 Glen Road\nToowong QLD 4066\n\nOur reference: 2406\n\n"
+         "Dear Mr & Mrs Whitfield,\n"},
+        {{{"Mr", "Thomas", "Whitfield"}, {"Mrs", "Grace", "Whitfield"}, {"Miss", "Ava", "Whitfield"}}, "P",
+         "Thomas Whitfield and Grace Whitfield and Ava Whitfield\n5 Glen Road\nToowong QLD 4066\n\n"
+         "Our reference: P2406\n\nDear Mr & Mrs & Miss Whitfield,\n"},
+    };
+    test::TempDatabase db;
+    {
+        db::Transaction tx(db.conn(), db::TxKind::Snapshot);
+        ASSERT_TRUE(importShippedPrecedents(tx, QStringLiteral(QUILLMAR_SOURCE_DIR "/templates")).decision.isDone());
+    }
+    const QString file = QStringLiteral("      2406");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        db::Transaction tx(db.conn(), db::TxKind::Snapshot);
+        db::exec(tx, "DELETE FROM VFXREF");
+        db::exec(tx, "DELETE FROM CLIENT");
+        db::exec(tx, "DELETE FROM TFILE");
+        db::exec(tx, "INSERT INTO TFILE (FILENUMBER, FILEPREFIX, STATUS, NOOFCLIENTS) VALUES (?, ?, 'Open', ?)",
+                 {file, QString::fromLatin1(c.prefix), int(c.clients.size())});
+        for (int i = 0; i < c.clients.size(); ++i) {
+            const QString number = QStringLiteral("%1").arg(i + 1, 10);
+            const Client& k = c.clients[i];
+            // Each with the salutation the program fills in, and the same address.
+            db::exec(tx, "INSERT INTO CLIENT (NUMBER, TITLE, FIRSTNAME, LASTNAME, SALUTATION, ADDRESS1, SUBURB, STATE, "
+                         "POSTCODE) VALUES (?, ?, ?, ?, ?, '5 Glen Road', 'Toowong', 'QLD', '4066')",
+                     {number, k.title, k.first, k.last, QStringLiteral("Dear %1 %2").arg(k.title, k.last)});
+            db::exec(tx, "INSERT INTO VFXREF (FILENO, CLIENTNO, NUMBER) VALUES (?, ?, ?)", {file, number, i + 1});
+        }
+        const auto rows = db::queryRows(tx, "SELECT LETTERNUMBER, LETTERTEMPLATENAME, LETTERGROUP FROM LETTER ORDER BY 1");
+        ASSERT_EQ(rows.size(), 3);
+        for (const QVariantList& row : rows) {
+            SCOPED_TRACE(row.value(1).toString().toStdString());
+            QFile t(QStringLiteral(QUILLMAR_SOURCE_DIR "/templates/Letters/") + row.value(1).toString());
+            ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+            auto doc = office::WordDocument::fromDocx(t.readAll());
+            ASSERT_TRUE(doc.has_value());
+            const LetterMergeResult merged = mergeLetterOnFile(tx, *doc, row.value(0).toInt(), row.value(2).toString(),
+                                                               file, QStringLiteral("nobody"), QDate(2026, 12, 13));
+            ASSERT_TRUE(merged.decision.isDone()) << merged.decision.text.toStdString();
+            const QString text = doc->plainText();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.head))) << text.toStdString();
+            EXPECT_FALSE(text.contains(" & 5 Glen Road") || text.contains("Dear Dear")) << text.toStdString();
+        }
+        tx.commit();
     }
 }

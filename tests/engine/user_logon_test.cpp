@@ -43,6 +43,11 @@ TEST_F(UserLogon, Checks)
         {"Nobody", "x", Decision::refused("User: Nobody does not exist, contact your System Administrator!"), true},
         {" administrator ", "plain",
          Decision::refused("User: administrator does not exist, contact your System Administrator!"), true},
+        // Typed on after the name the dialog proposes: longer than any user name can be.
+        {"AdministratorAdministratorAdministratorAdministrator", "plain",
+         Decision::refused(
+             "User: AdministratorAdministratorAdministratorAdministrator does not exist, contact your System Administrator!"),
+         true},
         {"Administrator", "Plain", Decision::refused("Password Incorrect!"), true},
         {"Administrator", "", Decision::refused("Password Incorrect!"), true},
         {"Administrator", "plain", Decision::done(), false},

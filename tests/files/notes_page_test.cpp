@@ -10,6 +10,7 @@
 #include "platform/db/firebird.h"
 #include "platform/text/format.h"
 #include "platform/ui/data_grid.h"
+#include "platform/ui/date_edit.h"
 #include "support/data_module_fixture.h"
 #include "files/file_window.h"
 #include "files/notes_page.h"
@@ -17,7 +18,11 @@
 #include "office/report_window.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -246,4 +251,74 @@ TEST_F(NotesPageTest, SaveTakesTheValueOfACellStillBeingEdited)
     combo->setCurrentText("Deferred");
     page->btn_FileNotesSave->click();
     EXPECT_EQ(seenValue("SELECT STATUS FROM FILENOTES").toString(), "Deferred");
+}
+
+TEST_F(NotesPageTest, ADueDateTypedInTheGridIsReadInItsPictureAndStoredAsADate)
+{
+    struct Case {
+        const char* typed;
+        QDate stored; // null: refused with the date box's message, nothing stored
+    };
+    const Case cases[] = {
+        {"14/12/2026", QDate(2026, 12, 14)},
+        {"05/01/2027", QDate(2027, 1, 5)}, // the fifth of January, never the first of May
+        {"5/1/27", QDate(2027, 1, 5)},
+        {"31/02/2027", QDate()},
+    };
+    open();
+    ui::DataGrid* grid = page->dbgrd_FileNotes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        page->btn_FileNotesAdd->click();
+        setCell("SUBJECT", c.typed);
+        const QModelIndex cell = grid->model()->index(module.tbl_FileNote->currentRow(), grid->columnOf("ACTIONBY"));
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        flushDeletes(); // the editor of the case before
+        auto* box = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(box, nullptr);
+        box->setText(QString::fromLatin1(c.typed));
+        prompter.clear();
+        page->btn_FileNotesSave->click();
+        const auto rows = seen("SELECT ACTIONBY FROM FILENOTES WHERE SUBJECT = ?", {c.typed});
+        ASSERT_EQ(rows.size(), 1);
+        if (c.stored.isValid()) {
+            EXPECT_EQ(rows[0][0].toDateTime(), QDateTime(c.stored, QTime(0, 0)));
+            EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
+        } else {
+            EXPECT_TRUE(rows[0][0].isNull());
+            EXPECT_EQ(prompter.texts(), QStringList{ui::DateEdit::notADateText(c.typed)});
+        }
+    }
+}
+
+TEST_F(NotesPageTest, TheTypeAndPriorityListsDropDownOnAClick)
+{
+    open();
+    win->resize(1000, 600);
+    win->show();
+    QCoreApplication::processEvents();
+    page->btn_FileNotesAdd->click();
+    ui::DataGrid* grid = page->dbgrd_FileNotes;
+    for (const char* field : {"NTYPE", "PRIORITY"}) {
+        SCOPED_TRACE(field);
+        const QRect rect = grid->visualRect(grid->model()->index(0, grid->columnOf(field)));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const QPointF at = rect.center();
+            QMouseEvent click(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(grid->viewport(), &click);
+        }
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QComboBox* combo = nullptr;
+        for (QComboBox* c : grid->viewport()->findChildren<QComboBox*>())
+            if (c->isVisible() && c->geometry().contains(rect.center()))
+                combo = c;
+        ASSERT_NE(combo, nullptr);
+        EXPECT_TRUE(combo->view()->isVisible());
+        combo->hidePopup();
+        grid->setCurrentIndex(grid->model()->index(0, grid->columnOf("SUBJECT")));
+        QCoreApplication::processEvents();
+    }
 }

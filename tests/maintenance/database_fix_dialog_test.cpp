@@ -218,9 +218,9 @@ TEST_F(FixDialog, RefusalsAndErrorsLeaveTheButtonsEnabled)
     EXPECT_EQ(prompter.lastText(), QStringLiteral("Must select database to fix"));
 
     // A name longer than its field is refused, never cut.
-    dialog->fDBName->setText(QStringLiteral("/") + QString(80, QLatin1Char('d')));
+    dialog->fDBName->setText(QStringLiteral("/") + QString(255, QLatin1Char('d')));
     dialog->btnRepair->click();
-    EXPECT_EQ(prompter.lastText(), QStringLiteral("The database file name is longer than 80 characters."));
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("The database file name is longer than 255 characters."));
     EXPECT_EQ(runs, 0);
 
     // The upgrade folder cannot be made: the error is shown and logged.

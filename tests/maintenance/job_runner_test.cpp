@@ -126,7 +126,10 @@ TEST(JobFields, DefaultsAndLimits)
     job.setJobName(QString(50, QLatin1Char('n')));
     EXPECT_EQ(job.jobName().size(), 40);
     // A cut path would name another file: a file name too long is refused.
-    const QString fits = QStringLiteral("/") + QString(79, QLatin1Char('f'));
+    // A host name, a port and a server path fit.
+    const QString fits =
+        QStringLiteral("officeserver.example.org/3050:/srv/quillmar/dbSQLArchive/") + QString(198, QLatin1Char('f'));
+    ASSERT_EQ(fits.size(), 255);
     EXPECT_TRUE(job.setFileName(1, fits));
     EXPECT_FALSE(job.setFileName(1, fits + QLatin1Char('x')));
     EXPECT_EQ(job.fileName(1), fits);

@@ -2,13 +2,19 @@
 // the engine as every program of the system does (Classic mode, a private
 // engine root), so the maintenance window starts and makes its quick backup
 // while Quillmar, another process, holds a file open; the guard of the
-// Database Utility counts that process among the users.
+// Database Utility counts that process among the users. Another workstation
+// that moves files between the live and archive databases while a backup set
+// is taken is refused until both backups are made.
+#include "engine/file_archive.h"
+#include "maintenance/backup_jobs.h"
 #include "maintenance/main_window.h"
 #include "platform/db/attached_users.h"
 #include "platform/db/classic_engine.h"
+#include "platform/db/schema.h"
 #include "support/maintenance_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTabWidget>
@@ -26,6 +32,10 @@ namespace {
 
 const char kHoldDatabase[] = "QUILLMAR_TEST_HOLD_DATABASE";
 const QString kHeldFile = QStringLiteral("      1001");
+const char kMoveDatabases[] = "QUILLMAR_TEST_MOVE_DATABASES"; // "<office>|<archive>"
+// The files the moving workstation de-archives and archives.
+const QString kMovedBack = QStringLiteral("      0701");
+const QString kMovedAway = QStringLiteral("      0703");
 
 // The engine root every process of the test shares, made once: the test's
 // own process and the Quillmar session it starts (which inherits it).
@@ -44,6 +54,19 @@ protected:
     QString backupFile() const
     {
         return home() + "/dbSQLBackup/" + QFileInfo(m_db.path()).completeBaseName() + ".FBK";
+    }
+    // Another workstation's de-archive and archive; its exit status is how
+    // many files moved, or 9 when a refusal does not name the backup.
+    int movingWorkstation()
+    {
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kMoveDatabases), m_db.path() + '|' + archivePath());
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::ForwardedChannels);
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MovingWorkstation.Moves")});
+        EXPECT_TRUE(other.waitForFinished(120000));
+        return other.exitStatus() == QProcess::NormalExit ? other.exitCode() : -1;
     }
 };
 
@@ -71,6 +94,75 @@ TEST(QuillmarSessionProcess, HoldsAFileOpen)
     }
     tx.rollback();
     conn->detach();
+}
+
+TEST(MovingWorkstation, Moves)
+{
+    const QStringList files = qEnvironmentVariable(kMoveDatabases).split('|');
+    if (files.size() != 2)
+        GTEST_SKIP() << "the workstation started by MaintenanceBesideQuillmar";
+    QString error;
+    ASSERT_TRUE(db::startEmbeddedEngine(&error)) << error.toStdString();
+    db::ConnectParams o;
+    o.database = files[0];
+    db::ConnectParams a = o;
+    a.database = files[1];
+    a.dialect = 3;
+    const db::ConnectionPtr office = db::Connection::attach(o);
+    const db::ConnectionPtr archive = db::Connection::attach(a);
+    const trust::FileMove back = trust::dearchiveFile(office, archive, kMovedBack);
+    const trust::FileMove away = trust::archiveFile(office, archive, kMovedAway, QDateTime::currentDateTime());
+    archive->detach();
+    office->detach();
+    int moved = 0;
+    for (const trust::FileMove& m : {back, away}) {
+        std::cout << "moved: " << m.text.toStdString() << std::endl;
+        if (m.outcome == trust::FileMove::Outcome::Moved)
+            ++moved;
+        else if (!m.text.contains(QLatin1String("backup")))
+            moved = 9;
+    }
+    ::_exit(moved);
+}
+
+TEST_F(MaintenanceBesideQuillmar, NoFileMovesBetweenTheTwoHalvesOfABackupSet)
+{
+    db::ConnectParams p = m_db.params();
+    p.database = archivePath();
+    db::createArchiveDatabase(p)->detach();
+    {
+        p.dialect = 3;
+        const db::ConnectionPtr archive = db::Connection::attach(p);
+        db::Transaction tx(archive, db::TxKind::Snapshot);
+        db::exec(tx, QStringLiteral("INSERT INTO TFILE (FILENUMBER, STATUS) VALUES (?, 'Archived')"), {kMovedBack});
+        tx.commit();
+        archive->detach();
+    }
+    sql(QStringLiteral("INSERT INTO TFILE (FILENUMBER, STATUS) VALUES (?, 'Archived')"), {kMovedBack});
+    sql(QStringLiteral("INSERT INTO TFILE (FILENUMBER, STATUS) VALUES (?, 'Closed')"), {kMovedAway});
+    sql(QStringLiteral("UPDATE CONTROL SET LASTSTATEMENTDATE = '2020-01-31'"));
+
+    maint::JobWindowContext c;
+    c.database = m_db.path();
+    c.archiveDatabase = archivePath();
+    c.protocol = maint::ProtocolLocal;
+    int status = -1;
+    int jobs = 0;
+    const maint::JobRunner between = [&](maint::TSchedule& job) {
+        const bool ran = maint::defaultJobRunner()(job);
+        if (++jobs == 1)
+            status = movingWorkstation();
+        return ran;
+    };
+    QDir().mkpath(home() + "/dbSQLBackup");
+    const maint::JobOutcome taken = maint::backupDatabases(c, backupFile(), QStringLiteral("QUICK BACKUP"), between);
+    ASSERT_TRUE(taken.ok) << taken.text.toStdString();
+    EXPECT_EQ(jobs, 2);
+    EXPECT_EQ(status, 0) << "a file moved while the set was taken, or was refused for another reason";
+    EXPECT_EQ(value(QStringLiteral("SELECT STATUS FROM TFILE WHERE FILENUMBER = ?"), {kMovedBack}).toString().trimmed(),
+              "Archived");
+    // Once the set is taken, files move again.
+    EXPECT_EQ(movingWorkstation(), 2);
 }
 
 TEST_F(MaintenanceBesideQuillmar, QuickBackupWhileQuillmarHoldsAFileOpen)

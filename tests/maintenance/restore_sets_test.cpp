@@ -711,7 +711,7 @@ TEST_F(MainProgramStart, BringsOnlineWhatACutOffRestoreShutDownAndSaysWhenTheDat
     other->detach();
 }
 
-TEST(DatabasesOutOfStep, OnlyWhenPutInPlaceApartAndTheirFilesDisagree)
+TEST(DatabasesOutOfStep, WhenTheirFilesDisagreeWhateverTheirMarks)
 {
     test::TempDatabase office;
     db::ConnectParams p = office.params();
@@ -736,10 +736,15 @@ TEST(DatabasesOutOfStep, OnlyWhenPutInPlaceApartAndTheirFilesDisagree)
                               "(0702)"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("restored from office.FBK (backed up 01/12/2026 18:00:00)")) << text.toStdString();
-    // Both restored together: no more to say.
+    // Both restored together from a set taken while a file moved: still said.
     const db::SetMark together{db::newRestoreMark(), {}, "office.FBK"};
     db::writeSetMark(office.conn(), together);
     db::writeSetMark(archive, together);
+    const QString same = db::databasesOutOfStepText(office.conn(), archive);
+    EXPECT_TRUE(same.contains("do not agree (both were restored from office.FBK")) << same.toStdString();
+    EXPECT_TRUE(same.contains("(0702)")) << same.toStdString();
+    // Their files agree: no more to say.
+    run(office.conn(), "INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('      0702', 'Archived')");
     EXPECT_EQ(db::databasesOutOfStepText(office.conn(), archive), "");
     archive->detach();
 }

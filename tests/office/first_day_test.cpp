@@ -76,7 +76,7 @@ QByteArray fileBytes(const QString& path)
 }
 
 struct FirstDay : test::MainFormFixture {
-    // Short folders: the maintenance jobs' file names hold at most 80 characters.
+    // Short folders: the maintenance jobs' file names hold at most 255 characters.
     QTemporaryDir data{QDir::tempPath() + "/qm-XXXXXX"};
     QTemporaryDir printed;
     QString database;

@@ -107,7 +107,7 @@ struct OfficeWeeks : test::MainFormFixture {
     std::unique_ptr<test::FakeOfficePrintServices> services;
     FixedClock clock{QDateTime(kStart, QTime(9, 0))};
     RecordingShellOpener shell;
-    // A short folder: the maintenance jobs' file names hold at most 80 characters.
+    // A short folder: the maintenance jobs' file names hold at most 255 characters.
     QTemporaryDir serverHome{QDir::tempPath() + "/qm-XXXXXX"};
 
     void SetUp() override
@@ -747,7 +747,8 @@ void OfficeWeeks::interestAndFeeRuns()
     EXPECT_EQ(value("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'").toInt(), 0);
     prompter.answer(BtnYes);
     interest->btn_Process->click();
-    EXPECT_EQ(prompter.lastText(), "About to Process Interest Payments, Interest Will Be Posted!");
+    EXPECT_TRUE(prompter.lastText().startsWith("The Interest Payment Run has been posted.\nIts report is saved as "))
+        << prompter.lastText().toStdString();
     EXPECT_GT(value("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'").toInt(), 0);
     EXPECT_EQ(value("SELECT COUNT(*) FROM INTERESTPAYMENTS").toInt(), 1);
     interest->btn_Close->click();

@@ -30,9 +30,12 @@
 #include "platform/ui/pdf_preview_window.h"
 #include "engine/money.h"
 #include "platform/ui/grid_columns.h"
+#include "platform/ui/data_binding.h"
+#include "office/document_register_window.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -419,6 +422,79 @@ TEST_F(WindowSizes, EveryMenuCommandsWindowFitsAndShowsItsContent)
         for (const QString& s : seen)
             std::cout << s.toStdString() << "\n";
     EXPECT_TRUE(problems.empty()) << report().toStdString();
+}
+
+TEST_F(WindowSizes, NoDataAwareBoxTakesMoreThanItsColumnHolds)
+{
+    // Each box bound to a text column, in every window and dialog the walk
+    // reaches, against the column's length as the database declares it.
+    std::set<QString> boxes;
+    QStringList wrong;
+    const auto checkBoxes = [&](QWidget* top) {
+        for (ui::DataBinding* binding : top->findChildren<ui::DataBinding*>()) {
+            if (!binding->dataSet())
+                continue;
+            const QString table = binding->dataSet()->writeTable();
+            // Read through the window's own connection (the test's is detached).
+            const QHash<QString, int> lengths = db::columnLengths(binding->dataSet()->transaction(), table);
+            for (const auto& [control, field] : binding->boundControls()) {
+                const int length = lengths.value(field);
+                if (length == 0)
+                    continue; // not a text column
+                QLineEdit* edit = qobject_cast<QLineEdit*>(control);
+                if (auto* combo = qobject_cast<QComboBox*>(control))
+                    edit = combo->isEditable() ? combo->lineEdit() : nullptr;
+                const QString key = top->metaObject()->className() + QStringLiteral(" ") + control->objectName() +
+                                    QStringLiteral(" (") + table + QLatin1Char('.') + field + QLatin1Char(')');
+                if (qobject_cast<QComboBox*>(control) && !edit)
+                    continue; // chooses from a list
+                boxes.insert(key);
+                if (!edit)
+                    wrong << key + QStringLiteral(": no limit of its own");
+                else if (edit->maxLength() > length)
+                    wrong << key + QStringLiteral(": holds %1, the column %2").arg(edit->maxLength()).arg(length);
+            }
+        }
+    };
+    looking.look = [&](QDialog& d) { checkBoxes(&d); };
+    const auto checkEverything = [&] {
+        settle();
+        for (QMdiSubWindow* frame : w->mdiArea()->subWindowList())
+            if (frame->widget())
+                checkBoxes(frame->widget());
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t != w.get() && t->isVisible())
+                checkBoxes(t);
+    };
+    for (const auto& [name, opener] : WindowRegistry::instance().windows) {
+        closeEverything();
+        open(name);
+        checkEverything();
+        // The register's entry dialog opens from its window.
+        if (auto* reg = window<trust::Tfrm_DocumentRegister>())
+            reg->btn_Add->click();
+    }
+    for (QAction* a : menuCommands(false)) {
+        if (a->objectName() == QLatin1String("FileExitItem") || a->objectName() == QLatin1String("Logon1"))
+            continue;
+        closeEverything();
+        for (QMenu* m : w->menuBar()->findChildren<QMenu*>())
+            emit m->aboutToShow();
+        if (!a->isEnabled())
+            continue;
+        a->trigger();
+        checkEverything();
+    }
+    closeEverything();
+    globals::SelectedNumber = QStringLiteral("7");
+    w->Search(Tfrm_MainForm::SearchFrom::Caller);
+    checkEverything();
+    closeEverything();
+    EXPECT_GT(boxes.size(), 40u);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+    if (qEnvironmentVariableIsSet("QM_LIST_WINDOWS"))
+        for (const QString& b : boxes)
+            std::cout << b.toStdString() << "\n";
 }
 
 TEST_F(WindowSizes, TheSetupAssistantsPagesAndItsDialogsFit)

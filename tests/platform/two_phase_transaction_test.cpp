@@ -119,3 +119,49 @@ TEST_F(TwoDatabases, ThePairIsRecordedBeforeEitherSidePreparesAndForgottenOnceBo
     EXPECT_EQ(archiveRows(), 1);
     EXPECT_NE(firstId, secondId);
 }
+
+TEST_F(TwoDatabases, AFailureOnceBothArePreparedLeavesThemForTheRecovery)
+{
+    // The office side's commit fails before it takes effect, or takes effect
+    // with its answer lost: either way the recovery settles both alike.
+    struct Case {
+        const char* step;
+        int officeRows, archiveRows;
+    } cases[] = {{"prepared-second", 1, 0}, {"committed-first", 0, 1}};
+    ConnectionPtr live = office.conn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        setTwoPhaseStepHook([&](const char* step) {
+            if (std::string(step) == c.step)
+                throw DbError("the connection to the server was lost");
+        });
+        {
+            TwoPhaseTransaction tx(live, archive);
+            exec(tx.second(), "INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME) VALUES (?, ?)", {"H001", "Rent"});
+            exec(tx.first(), "DELETE FROM HLDACC WHERE ACCOUNTNUMBER = ?", {"H001"});
+            EXPECT_THROW(tx.commit(), DbError);
+        }
+        setTwoPhaseStepHook(nullptr);
+        // The program goes; the next start settles what it left.
+        const ConnectParams p = archive->params();
+        archive->detach();
+        live->detach();
+        office.detachFirst();
+        live = Connection::attach(office.params());
+        archive = Connection::attach(p);
+        recoverPairLimbo(live, archive);
+        EXPECT_TRUE(limboTransactionIds(live).isEmpty());
+        EXPECT_TRUE(limboTransactionIds(archive).isEmpty());
+        Transaction t(live, TxKind::Snapshot);
+        EXPECT_EQ(queryValue(t, "SELECT COUNT(*) FROM HLDACC").toInt(), c.officeRows);
+        EXPECT_EQ(archiveRows(), c.archiveRows);
+        // The next case starts as the first did.
+        exec(t, "DELETE FROM HLDACC");
+        exec(t, "INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES (?, ?)", {"H001", "Rent"});
+        t.commit();
+        Transaction clear(archive, TxKind::Snapshot);
+        exec(clear, "DELETE FROM TFILE");
+        clear.commit();
+    }
+    live->detach();
+}

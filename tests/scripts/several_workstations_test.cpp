@@ -14,6 +14,7 @@
 #include "maintenance/main_window.h"
 #include "maintenance/maintenance_data_module.h"
 #include "platform/ini/ini_file.h"
+#include "platform/db/schema.h"
 #include "platform/ini/protected_settings.h"
 #include "platform/security/password.h"
 #include "support/main_form_fixture.h"
@@ -31,6 +32,7 @@
 #include <QToolButton>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qm;
 using namespace qm::test;
@@ -41,6 +43,7 @@ namespace {
 const QString kFile = QStringLiteral("       777");
 const QString kReference = QStringLiteral("Moved with the office");
 const QString kScripts = QStringLiteral(QUILLMAR_SOURCE_DIR "/scripts/");
+const QString kSourceTests = QStringLiteral(QUILLMAR_SOURCE_DIR "/tests/scripts/");
 
 struct Ran {
     int code = -1;
@@ -136,6 +139,37 @@ TEST_F(Workstation, DISABLED_LogsOnAndReadsTheSharedFile)
     w.reset();
 }
 
+// A workstation's maintenance program on another computer, started by the
+// test below: the server is "officeserver" and the server's home folder, at
+// its own path on this computer, is an empty folder of its own.
+TEST(RemoteWorkstation, DISABLED_IsToldWhereToRunTheServersCommands)
+{
+    const QString home = qEnvironmentVariable("QUILLMAR_TEST_SERVER_HOME");
+    ASSERT_FALSE(home.isEmpty()) << "started by SeveralWorkstations only";
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    maint::Tdm mdm;
+    {
+        maint::Tfrm_Main window(mdm);
+        ASSERT_TRUE(mdm.connected()) << prompter.texts().join('|').toStdString();
+        const QString refusal = "This command works on the server's own folders (" + home + "/ on officeserver), which "
+                                "this computer cannot reach: run it in the maintenance program on the server "
+                                "officeserver. Nothing was done.";
+        for (QToolButton* b : {window.btn_QuickBackup, window.btn_RestoreBackup, window.btn_ZipBackup,
+                               window.btn_UpgradeFenwold, window.btn_Rollback, window.btn_ViewBackupLog,
+                               window.btn_ArchiveClosedFiles, window.btn_RestoreAll, window.btn_CheckPreviousArchive,
+                               window.btn_ViewArchiveLog}) {
+            SCOPED_TRACE(b->objectName().toStdString());
+            prompter.clear();
+            b->click();
+            EXPECT_EQ(prompter.texts(), QStringList{refusal});
+        }
+    }
+    mdm.disconnect();
+    // Nothing meant for the server's folders was written on this computer's disk.
+    EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
 class SeveralWorkstations : public ::testing::Test {
 protected:
     void SetUp() override
@@ -149,7 +183,7 @@ protected:
     QString path(const QString& name) const { return root.filePath(name); }
 
     std::optional<FirebirdServer> server;
-    // A short folder: a job's file names hold at most 80 characters.
+    // A short folder: a job's file names hold at most 255 characters.
     QTemporaryDir root{QDir::tempPath() + QStringLiteral("/qm-ws-XXXXXX")};
 };
 
@@ -207,15 +241,22 @@ TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorksta
                      home, "--from-backup", officeBackup});
     ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Server (host/port):  " + server->server)) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("user " + server->credentials.user + ", password " + server->credentials.password))
-        << r.out.toStdString();
+    // The workstations get the office's own login; SYSDBA's password stays on the server.
+    const QString loginFile = QFileInfo(server->secretsFile).dir().filePath("office-login.ini");
+    EXPECT_EQ(modeOf(loginFile), 0600u);
+    DatabaseCredentials officeLogin;
+    officeLogin.user = IniFile(loginFile).readString("Database", "User");
+    officeLogin.password = IniFile(loginFile).readString("Database", "Password");
+    EXPECT_EQ(officeLogin.user, "QUILLMAR");
+    EXPECT_TRUE(r.out.contains("Office login:        user QUILLMAR, password " + officeLogin.password)) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(server->credentials.password)) << "SYSDBA's password stays on the server";
     EXPECT_FALSE(r.out.contains(ProtectedSettings::kDefaultPassword)) << "never the old default password";
     const QString database = home + "/dbSQL/QUILLMARFB.FDB";
     EXPECT_TRUE(r.out.contains("workstation-settings.sh --server " + server->server + " --home " + home + "/"))
         << r.out.toStdString();
 
     // 3. Each workstation's command, the password on its standard input.
-    const QString passwordLine = server->credentials.password + "\n";
+    const QString passwordLine = officeLogin.password + "\n";
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         const QString ws = path(QStringLiteral("ws%1").arg(n));
@@ -240,8 +281,8 @@ TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorksta
         const QString secrets = ws + "/ini/" + ProtectedSettings::kFileName;
         EXPECT_EQ(modeOf(secrets), 0600u);
         const DatabaseCredentials c = ProtectedSettings(secrets).databaseCredentials("QuillMAR");
-        EXPECT_EQ(c.user, server->credentials.user);
-        EXPECT_EQ(c.password, server->credentials.password);
+        EXPECT_EQ(c.user, officeLogin.user);
+        EXPECT_EQ(c.password, officeLogin.password);
     }
 
     // 4. Three programs started from those settings, at once.
@@ -291,6 +332,16 @@ TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorksta
         window.btn_QuickBackup->click();
         EXPECT_EQ(prompter.lastText(), "The backup has completed successfully") << prompter.texts().join('|').toStdString();
         EXPECT_GT(QFileInfo(home + "/dbSQLBackup/QUILLMARFB.FBK").size(), 1000);
+        // The office's copy of its backups, off the server, readable by its owner only.
+        r = run("bash", {kScripts + "copy-backups.sh", "--home", home, path("offsite")});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QStringList copies = QDir(path("offsite")).entryList({"QUILLMARFB-*"}, QDir::Dirs);
+        ASSERT_EQ(copies.size(), 1);
+        const QString copy = path("offsite/" + copies[0]);
+        EXPECT_EQ(modeOf(copy), 0700u);
+        for (const QString name : {"QUILLMARFB.FBK", "QUILLMARFB.FBK.set"})
+            EXPECT_EQ(modeOf(copy + "/" + name), 0600u) << name.toStdString();
+        EXPECT_EQ(QFileInfo(copy + "/QUILLMARFB.FBK").size(), QFileInfo(home + "/dbSQLBackup/QUILLMARFB.FBK").size());
 
         // 6. A restore onto a database the server does not have yet.
         const QString fresh = home + "/dbSQL/BRANCH.FDB";
@@ -315,6 +366,167 @@ TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorksta
     }
     mdm.disconnect();
     qunsetenv("QUILLMAR_INI_DIR");
+    // The office login sees no other login and cannot make one, nor read the server's security database.
+    {
+        const db::ConnectionPtr asOffice = db::Connection::attach(login(server->server + ":" + database, officeLogin));
+        db::Transaction tx(asOffice, db::TxKind::ReadCommitted);
+        EXPECT_EQ(db::queryValue(tx, "SELECT COUNT(*) FROM SEC$USERS").toInt(), 1);
+        tx.commit();
+        EXPECT_ANY_THROW({
+            db::Transaction made(asOffice, db::TxKind::ReadCommitted);
+            db::exec(made, "CREATE USER INTRUDER PASSWORD 'intruder'");
+            made.commit();
+        });
+        asOffice->detach();
+        const QString security = QFileInfo(server->secretsFile).dir().filePath("security3.fdb");
+        EXPECT_ANY_THROW({
+            const db::ConnectionPtr s = db::Connection::attach(login(server->server + ":" + security, officeLogin));
+            db::Transaction t(s, db::TxKind::ReadCommitted);
+            db::queryValue(t, "SELECT COUNT(*) FROM PLG$SRP");
+        });
+    }
     const db::ConnectionPtr moved = db::Connection::attach(login(server->server + ":" + database, server->credentials));
     moved->dropDatabase();
+}
+
+TEST_F(SeveralWorkstations, AWorkstationOnAnotherComputerIsToldWhereToRunTheServersCommands)
+{
+    if (::geteuid() != 0 || run("unshare", {"--mount", "true"}).code != 0)
+        GTEST_SKIP() << "needs root to give a workstation a mount namespace of its own (unshare)";
+    const QString home = path("srv");
+    Ran r = run("bash", {kScripts + "office-server.sh", "--server", server->server, "--secrets", server->secretsFile,
+                         "--home", home},
+                [] {
+                    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                    env.insert("QUILLMAR_ADMIN_PASSWORD", kAdminPassword);
+                    return env;
+                }());
+    ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    const QString password =
+        IniFile(QFileInfo(server->secretsFile).dir().filePath("office-login.ini")).readString("Database", "Password");
+    // The workstation knows the server by a name of its own, as another computer does.
+    const QString port = server->server.section('/', 1);
+    r = run("bash",
+            {kScripts + "workstation-settings.sh", "--server", "officeserver/" + port, "--home", home + "/", "--data",
+             path("ws/data"), "--ini-dir", path("ws/ini")},
+            QProcessEnvironment::systemEnvironment(), (password + "\n").toUtf8());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile hosts(path("hosts"));
+    ASSERT_TRUE(hosts.open(QIODevice::WriteOnly));
+    hosts.write("127.0.0.1 localhost\n127.0.0.1 officeserver\n");
+    hosts.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUILLMAR_INI_DIR", path("ws/ini"));
+    env.insert("QUILLMAR_DATA_DIR", path("ws/data"));
+    env.insert("QUILLMAR_TEST_SERVER_HOME", home);
+    r = run("unshare", {"--mount", "bash", "-c",
+                        "mount --bind \"$1\" /etc/hosts && mount -t tmpfs -o mode=755 tmpfs \"$2\" && exec \"$3\" "
+                        "--gtest_filter=RemoteWorkstation.* --gtest_also_run_disabled_tests",
+                        "workstation", path("hosts"), home, QCoreApplication::applicationFilePath()},
+            env);
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
+    // And nothing was sent to the server.
+    EXPECT_FALSE(QFileInfo::exists(home + "/dbSQLBackup/QUILLMARFB.FBK"));
+    EXPECT_FALSE(QFileInfo::exists(home + "/upgrade/backuplog.txt"));
+    const db::ConnectionPtr made = db::Connection::attach(login(server->server + ":" + home + "/dbSQL/QUILLMARFB.FDB",
+                                                               server->credentials));
+    made->dropDatabase();
+}
+
+// The server command on the distribution's own package, as it is installed:
+// its SYSDBA.password written as shell (quoted), RemoteBindAddress =
+// localhost, the service running as its own account, and no init system.
+// The test runs it as root on a machine of its own (new mount, network and
+// process namespaces holding copies of the package's files; loopback only):
+// a quick backup's set copied without its archive backup is refused; the
+// live backup alone moves the office database; the archive backup and the
+// set file copied beside it later are brought in by a second run.
+TEST(OfficeServer, MovesTheOfficeOntoTheDistributionsPackage)
+{
+    if (::geteuid() != 0 || !QFileInfo(QStringLiteral("/etc/init.d/firebird3.0")).isFile()
+        || !QFileInfo(QStringLiteral("/etc/firebird/3.0/SYSDBA.password")).isFile())
+        GTEST_SKIP() << "needs root and the package firebird3.0-server installed";
+    if (run("unshare", {"--mount", "--net", "--pid", "--fork", "--mount-proc", "true"}).code != 0)
+        GTEST_SKIP() << "this machine cannot make namespaces (unshare)";
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/qm-pkg-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    // The server's account reaches the office's home below it.
+    ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ExeGroup | QFile::ExeOther));
+    const QString data = root.filePath("one"), backups = data + "/dbSQLBackup";
+    QDir().mkpath(backups);
+
+    // The one-workstation office with a file archived, and its quick backup set.
+    db::ConnectParams office;
+    office.database = data + "/QUILLMARFB.FDB";
+    db::ConnectParams archive;
+    archive.database = data + "/QUILLMARARCHIVE.FDB";
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUILLMAR_INI_DIR", data + "/ini");
+        env.insert("QUILLMAR_DATA_DIR", data);
+        env.insert("QUILLMAR_ADMIN_PASSWORD", kAdminPassword);
+        const Ran made = run(QStringLiteral(QUILLMAR_CREATEDB), {office.database, "--templates", data + "/none"}, env);
+        ASSERT_EQ(made.code, 0) << made.err.toStdString();
+        db::createArchiveDatabase(archive)->detach();
+        for (const auto& [p, status] : {std::pair{office, "Archived"}, std::pair{archive, "Archived"}}) {
+            const db::ConnectionPtr c = db::Connection::attach(p);
+            db::Transaction tx(c, db::TxKind::Snapshot);
+            db::exec(tx, "INSERT INTO TFILE (FILENUMBER, REFERENCE, STATUS) VALUES (?, ?, ?)",
+                     {kFile, kReference, QString::fromLatin1(status)});
+            tx.commit();
+            c->detach();
+        }
+    }
+    maint::JobWindowContext c;
+    c.database = office.database;
+    c.archiveDatabase = archive.database;
+    c.backupFile = backups + "/QUILLMARFB.FBK";
+    c.upgradeDir = data + "/upgrade";
+    c.live.isTarget = c.archiveLive.isTarget = true;
+    c.live.attachedUsers = c.archiveLive.attachedUsers = [] { return 1; };
+    ASSERT_TRUE(maint::backupDatabases(c, c.backupFile, QStringLiteral("QUICK BACKUP"), maint::defaultJobRunner()).ok);
+    ASSERT_TRUE(QFileInfo(c.backupFile + ".set").isFile());
+
+    // On the server machine: what IT copied there, and the server command.
+    const QString steps = QStringLiteral(R"(
+set -u
+copied=$1/copied; home=$1/srv; from=$2; server="bash $3office-server.sh --home $home --address 127.0.0.2"
+mkdir -p "$copied"
+echo "== the set without its archive backup"
+cp "$from/QUILLMARFB.FBK" "$from/QUILLMARFB.FBK.set" "$copied/"
+$server --from-backup "$copied/QUILLMARFB.FBK" 2>&1; echo "rc=$?"
+echo "== the live backup alone"
+rm "$copied/QUILLMARFB.FBK.set"
+$server --from-backup "$copied/QUILLMARFB.FBK" 2>&1; echo "rc=$?"
+echo "== the rest of the set beside it"
+cp "$from/QUILLMARFB.ARCHIVE.FBK" "$from/QUILLMARFB.FBK.set" "$copied/"
+$server --from-backup "$copied/QUILLMARFB.FBK" 2>&1; echo "rc=$?"
+echo "== seen from another computer"
+. /etc/firebird/3.0/SYSDBA.password; export ISC_USER ISC_PASSWORD
+for db in dbSQL/QUILLMARFB.FDB dbSQLArchive/QUILLMARARCHIVE.FDB; do
+  echo "SELECT 'status ' || STATUS FROM TFILE;" | isql-fb -q "127.0.0.2/3050:$home/$db" 2>&1 | grep -o 'status.*'
+done
+stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive"
+)");
+    const Ran r = run("bash", {kSourceTests + "package_server_machine.sh", root.filePath("machine"), "bash", "-c", steps,
+                               "steps", root.path(), backups, kScripts});
+    const std::string out = (r.out + r.err).toStdString();
+    ASSERT_EQ(r.code, 0) << out;
+    const QStringList stage = r.out.split("== ");
+    ASSERT_EQ(stage.size(), 5) << out;
+    EXPECT_TRUE(stage[1].contains("names QUILLMARFB.ARCHIVE.FBK, which is not beside it")) << out;
+    EXPECT_TRUE(stage[1].contains("rc=1")) << out;
+    EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
+    EXPECT_TRUE(stage[2].contains("rc=0")) << out;
+    EXPECT_TRUE(stage[2].contains("not an init system")) << out;
+    EXPECT_TRUE(stage[2].contains("Server (host/port):  127.0.0.2/3050")) << out;
+    EXPECT_FALSE(stage[2].contains("Moving the archive database")) << out;
+    EXPECT_TRUE(stage[3].contains("Moving the archive database")) << out;
+    EXPECT_TRUE(stage[3].contains("rc=0")) << out;
+    EXPECT_EQ(stage[4].count("status Archived"), 2) << out;
+    for (const QString folder : {"dbSQL", "dbSQLBackup", "dbSQLArchive"})
+        EXPECT_TRUE(stage[4].contains(QStringLiteral("/srv/%1 firebird 770").arg(folder))) << out;
 }

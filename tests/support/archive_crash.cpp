@@ -2,14 +2,20 @@
 #include "platform/seams/stop_at_step.h"
 
 #include "engine/file_archive.h"
+#include "platform/db/classic_engine.h"
 #include "platform/db/two_phase_transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <map>
+#include <string>
 #include <dlfcn.h>
 #include <ibase.h>
 #include <unistd.h>
@@ -25,6 +31,8 @@ const char* const kChildCommand = "QUILLMAR_TEST_CHILD_COMMAND";
 const char* const kChildArmStep = "QUILLMAR_TEST_CHILD_ARM_STEP";
 const char* const kChildKillAtWrite = "QUILLMAR_TEST_CHILD_KILL_AT_WRITE";
 const char* const kWritesLine = "writes after the step: ";
+const char* const kChildPauses = "QUILLMAR_TEST_CHILD_PAUSES";       // the steps, comma-separated
+const char* const kChildSignals = "QUILLMAR_TEST_CHILD_SIGNALS";     // the folder of ".waits" and ".go" files
 
 struct Child {
     int status = -1;
@@ -91,6 +99,61 @@ WriteKill runArchiveCommandKilledAtWrite(const QString& office, const QString& a
     return k;
 }
 
+SideBySideArchiveCommand::SideBySideArchiveCommand(const QString& root, const QString& office,
+                                                   const QString& archive, const QString& command,
+                                                   const QStringList& pauses, const QString& crashStep)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QProcessEnvironment own = commandEnvironment(office, archive, command);
+    for (const QString& k : own.keys())
+        env.insert(k, own.value(k));
+    env.insert("FIREBIRD", root);
+    env.insert("FIREBIRD_LOCK", root + "/lock");
+    env.insert(kChildPauses, pauses.join(','));
+    env.insert(kChildSignals, m_signals.path());
+    if (!crashStep.isEmpty())
+        env.insert(db::kTwoPhaseCrashVariable, crashStep);
+    m_child.setProcessEnvironment(env);
+    m_child.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ArchiveChild.RunsTheCommand"});
+    EXPECT_TRUE(m_child.waitForStarted(30000));
+}
+
+SideBySideArchiveCommand::~SideBySideArchiveCommand()
+{
+    if (m_child.state() != QProcess::NotRunning) {
+        m_child.kill();
+        m_child.waitForFinished(10000);
+    }
+}
+
+bool SideBySideArchiveCommand::waitsAt(const QString& pause)
+{
+    const QString mark = m_signals.filePath(pause + ".waits");
+    QElapsedTimer bound;
+    bound.start();
+    while (!QFile::exists(mark)) {
+        if (m_child.state() == QProcess::NotRunning || bound.elapsed() > 120000)
+            return false;
+        m_child.waitForFinished(20);
+    }
+    return true;
+}
+
+void SideBySideArchiveCommand::goOn(const QString& pause)
+{
+    QFile go(m_signals.filePath(pause + ".go"));
+    EXPECT_TRUE(go.open(QIODevice::WriteOnly));
+}
+
+int SideBySideArchiveCommand::finish()
+{
+    EXPECT_TRUE(m_child.waitForFinished(120000)) << "the child did not end within two minutes";
+    return m_child.state() == QProcess::NotRunning && m_child.exitStatus() == QProcess::NormalExit
+               ? m_child.exitCode()
+               : -1;
+}
+
 } // namespace qm::test
 
 // The child's side: runs the command it is told and is ended by the
@@ -107,16 +170,38 @@ TEST(ArchiveChild, RunsTheCommand)
     const Count count = reinterpret_cast<Count>(dlsym(RTLD_DEFAULT, "quillmar_write_kill_count"));
     const QByteArray armStep = qgetenv(test::kChildArmStep);
     bool armed = false;
+    long at = 0;
     if (!armStep.isEmpty()) {
         ASSERT_TRUE(arm && count) << "the write kill library is not preloaded";
-        const long at = qEnvironmentVariable(test::kChildKillAtWrite).toLong();
-        db::setTwoPhaseStepHook([&armed, arm, at, armStep](const char* step) {
-            if (!armed && armStep == step) {
-                armed = true;
-                arm(at);
-            }
-        });
+        at = qEnvironmentVariable(test::kChildKillAtWrite).toLong();
     }
+    // Beside other processes: the shared engine, and the steps it waits at.
+    const QStringList pauses = qEnvironmentVariable(test::kChildPauses).split(',', Qt::SkipEmptyParts);
+    const QDir signalFolder(qEnvironmentVariable(test::kChildSignals));
+    std::map<std::string, int> passes;
+    if (!pauses.isEmpty()) {
+        QString error;
+        ASSERT_TRUE(db::startEmbeddedEngine(&error)) << error.toStdString();
+    }
+    db::setTwoPhaseStepHook([&](const char* step) {
+        if (!armStep.isEmpty() && !armed && armStep == step) {
+            armed = true;
+            arm(at);
+        }
+        const int n = ++passes[step];
+        const QString numbered = QStringLiteral("%1#%2").arg(QString::fromLatin1(step)).arg(n);
+        const QString pause = pauses.contains(numbered) ? numbered
+                              : n == 1 && pauses.contains(QString::fromLatin1(step)) ? QString::fromLatin1(step)
+                                                                                     : QString();
+        if (pause.isEmpty())
+            return;
+        QFile(signalFolder.filePath(pause + ".waits")).open(QIODevice::WriteOnly);
+        for (int i = 0; !QFile::exists(signalFolder.filePath(pause + ".go")); ++i) {
+            if (i > 12000)
+                ::_exit(77); // nobody let it go on within two minutes
+            QThread::msleep(10);
+        }
+    });
     db::ConnectParams o;
     o.database = qEnvironmentVariable(test::kChildOffice);
     db::ConnectParams a;

@@ -9,7 +9,10 @@
 //
 // The embedded engine lets one process at a time open a file: the caller
 // lets go of both databases before, and attaches again after.
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 namespace qm::test {
 
@@ -32,5 +35,27 @@ struct WriteKill {
 // `write` lets the command run through and counts its writes.
 WriteKill runArchiveCommandKilledAtWrite(const QString& office, const QString& archive, const QString& command,
                                          const QString& step, long write);
+
+// The same command in a child left running beside other processes on one
+// engine, as workstations share it (Classic mode, the engine root `root`
+// made by makeClassicEngineRoot, its lock folder): the child waits at each
+// named step of its two-phase commit or limbo recovery ("step", or "step#n"
+// for its n-th passing) until the test lets it go on, and dies at
+// `crashStep` (when given) as runKilledArchiveCommand's child does.
+class SideBySideArchiveCommand {
+public:
+    SideBySideArchiveCommand(const QString& root, const QString& office, const QString& archive,
+                             const QString& command, const QStringList& pauses, const QString& crashStep = {});
+    ~SideBySideArchiveCommand(); // a child still running is killed
+    // Waits until the child waits at `pause`; false when it ended first.
+    bool waitsAt(const QString& pause);
+    void goOn(const QString& pause);
+    // Waits for its end: its exit status (75 at the crash step, 0 at the end).
+    int finish();
+
+private:
+    QTemporaryDir m_signals;
+    QProcess m_child;
+};
 
 } // namespace qm::test

@@ -63,7 +63,7 @@ protected:
     void sql(const QString& text, const QVariantList& params = {});
     QVariant value(const QString& text, const QVariantList& params = {});
 
-    // A short folder: a job's file names hold at most 80 characters.
+    // A short folder: a job's file names hold at most 255 characters.
     QTemporaryDir m_iniDir{QDir::tempPath() + QStringLiteral("/qm-XXXXXX")};
     TempDatabase m_db;
     ScriptedPrompter m_prompter;

@@ -65,6 +65,7 @@ Btn ScriptedPrompter::message(const QString& text, MsgType type, Buttons buttons
 bool ScriptedPrompter::inputQuery(const QString& caption, const QString& prompt, QString& value, bool)
 {
     prompts.push_back({Kind::Input, caption, prompt});
+    prompts.back().shown = value;
     auto a = take(Kind::Input, prompt);
     if (!a || !a->text)
         return false;

@@ -22,6 +22,7 @@ public:
         Buttons buttons = 0;
         QString folder; // where a file dialog opens
         QString filter; // a file dialog's file types
+        QString shown;  // the text an input box opened with
     };
 
     ScriptedPrompter& answer(Btn b);                  // next message

@@ -358,7 +358,7 @@ TEST_F(BulkWindowsTest, ChequeNumbersAreKeptAsConfirmedAndComparedByValue)
               (QList<QVariantList>{{"7", "Cheque", kFile, 10.0, QDateTime(kToday, kTime)}}));
     EXPECT_EQ(value("SELECT LASTCHEQUENUMBER FROM CONTROL").toInt(), 7);
     EXPECT_EQ(w.state(), Tfrm_BulkCheques::EntryState::Idle);
-    EXPECT_FALSE(w.ed_CheqFNumber->isEnabled()); // the next account comes from a search
+    EXPECT_TRUE(w.ed_CheqFNumber->isEnabled()); // open for the next account
     EXPECT_EQ(dm->tbl_Cheque->recordCount(), 1);
 
     // The same cheque with leading zeros, or not a whole number, is asked again; Cancel writes nothing.
@@ -376,6 +376,36 @@ TEST_F(BulkWindowsTest, ChequeNumbersAreKeptAsConfirmedAndComparedByValue)
     EXPECT_TRUE(prompter.done());
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(w.state(), Tfrm_BulkCheques::EntryState::Entering);
+}
+
+TEST_F(BulkWindowsTest, AnEftPaymentTakesTheReferenceTypedAndTheNextAccountIsTypedAfterIt)
+{
+    const QString kOther = QStringLiteral("       124");
+    sql("INSERT INTO TFILE (FILENUMBER, STATUS, MAINVLASTNAME) VALUES (?, 'Open', 'Other')", {kOther});
+    ledger(kFile, QDateTime(kToday.addDays(-3), QTime(9, 0)), 1000);
+    ledger(kOther, QDateTime(kToday.addDays(-3), QTime(9, 0)), 1000);
+    Tfrm_BulkCheques w;
+    enterPayment(w, "123", "EFT", "10");
+    w.ed_ChequeNo->setText("EFT99");
+    prompter.clear();
+    prompter.answer(BtnYes);
+    prompter.input("EFT99");
+    w.btn_ChequeSave->click();
+    ASSERT_EQ(prompter.prompts.size(), 3u);
+    EXPECT_EQ(prompter.prompts[1].caption, "Enter Unique Payment Number");
+    EXPECT_EQ(prompter.prompts[1].shown, "EFT99"); // not asked for again with an empty box
+    EXPECT_EQ(rows("SELECT REF, CTYPE, FILENUMBER FROM CHEQUE"), (QList<QVariantList>{{"EFT99", "EFT", kFile}}));
+    EXPECT_TRUE(w.ed_ChequeNo->text().isEmpty());
+
+    // The next account typed into the number field after it: the next payment is its own.
+    ASSERT_TRUE(w.ed_CheqFNumber->isEnabled());
+    enterPayment(w, "124", "EFT", "5");
+    w.ed_ChequeNo->setText("EFT100");
+    prompter.clear();
+    prompter.answer(BtnYes);
+    prompter.input("EFT100");
+    w.btn_ChequeSave->click();
+    EXPECT_EQ(value("SELECT FILENUMBER FROM CHEQUE WHERE REF = 'EFT100'").toString(), kOther);
 }
 
 TEST_F(BulkWindowsTest, PaymentsAreTestedFromTheirDateOnAndAChequeSaysWhenControlIsHeld)
@@ -514,8 +544,8 @@ TEST_F(BulkWindowsTest, CancellingAPaymentFromTheGrid)
     // An unposted cheque: deleted after its own question, no ledger row.
     sql("INSERT INTO CHEQUE (REF, FILENUMBER, CTYPE, AMOUNT, CANCEL, CLEAREDATBANK) VALUES ('000311', ?, 'PCheque', 25, 'T', 'F')",
         {kFile});
-    // The number field is off after a payment: the search button lists the account again.
-    EXPECT_FALSE(w.ed_CheqFNumber->isEnabled());
+    // The number field stays open after a payment; the search button lists the account again too.
+    EXPECT_TRUE(w.ed_CheqFNumber->isEnabled());
     prompter.dialog([](QDialog& d) {
         auto& search = dynamic_cast<TDlg_SearchFile&>(d);
         EXPECT_EQ(search.windowTitle(), TDlg_SearchFile::kOpenFilesCaption);

@@ -170,3 +170,49 @@ TEST_F(DateFields, AnEmptyRunWizardDateTakesTypingAndItsCalendarOpensAtToday)
     EXPECT_FALSE(trust::RunWizard::dateOf(edit).isValid());
     EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
 }
+
+TEST_F(DateFields, CtrlASelectsTheWholeDateAndTypingPastADateIsNeverDroppedSilently)
+{
+    struct Case {
+        const char* keys;   // after a click in the field (nothing selected), the caret at its end
+        bool selectAll;     // Ctrl+A first
+        QDate date;         // null: refused with a message when the field is left
+        const char* refused = "";
+        bool badYear = false;
+    };
+    const Case cases[] = {
+        {"05/01/2027", true, QDate(2027, 1, 5)},
+        {"7", false, QDate(), "15/06/20267", true},
+        {"x", false, QDate(), "15/06/2026x"},
+    };
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new ui::DateEdit(QDate(2026, 6, 15), &window);
+    auto* next = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(next);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        prompter.clear();
+        edit->setDate(QDate(2026, 6, 15));
+        focus(&window, next);
+        edit->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        pressKey(edit, Qt::Key_End);
+        if (c.selectAll)
+            pressKey(edit, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
+        type(QString::fromLatin1(c.keys));
+        if (c.date.isValid()) {
+            type(QStringLiteral("Tab"));
+            EXPECT_EQ(edit->date(), c.date);
+            EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
+        } else {
+            EXPECT_EQ(edit->text(), QString::fromLatin1(c.refused)); // what was typed stands in the box
+            type(QStringLiteral("Tab"));
+            EXPECT_EQ(edit->date(), QDate(2026, 6, 15));
+            const QString refused = QString::fromLatin1(c.refused);
+            EXPECT_EQ(prompter.texts(), QStringList{c.badYear ? ui::DateEdit::yearOutOfRangeText(refused)
+                                                              : ui::DateEdit::notADateText(refused)});
+        }
+    }
+}

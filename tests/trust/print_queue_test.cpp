@@ -33,13 +33,15 @@ int activeJobs(const QString& queue)
     return n;
 }
 
-// What the queue wrote once its jobs are done (bounded: a stuck queue fails the test).
+// What the queue wrote once its jobs are done. A busy machine's queue may
+// take minutes to convert a report: only a queue stuck for five minutes fails
+// the test.
 QByteArray printed(const test::PrintQueue& queue)
 {
-    const QDeadlineTimer deadline(30000);
+    const QDeadlineTimer deadline(300000);
     while (activeJobs(queue.name) > 0 && !deadline.hasExpired())
         QThread::msleep(50);
-    EXPECT_EQ(activeJobs(queue.name), 0) << "the queue did not finish its jobs in 30 seconds";
+    EXPECT_EQ(activeJobs(queue.name), 0) << "the queue did not finish its jobs in five minutes";
     QFile f(queue.output);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -16,6 +16,8 @@
 #include "support/widget_answers.h"
 #include "trust/fee_wizard.h"
 #include "trust/interest_wizard.h"
+#include "office/report_window.h"
+#include "platform/ui/report/report_renderer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -256,7 +258,7 @@ TEST_F(RunWizards, AnInterestTestRunWritesItsReportAndPostsNothing)
     addInterestDefinition();
     auto w = open<Tfrm_InterestWizard>(2);
     fillInterestRun(*w);
-    EXPECT_EQ(w->dbed_PaymentName->text(), "Run (1)  January 01/03/2023");
+    EXPECT_EQ(w->dbed_PaymentName->text(), "Run (1)  January 02/02/2023");
     prompter.answer(BtnYes);
     w->btn_TestProcess->click();
     const QStringList lines = report("TIPost.txt");
@@ -293,7 +295,9 @@ TEST_F(RunWizards, AnInterestRunIsPostedUnderItsNumberAndReversedFromTheWindow)
     globals::CurrentUser = QStringLiteral("Administrator");
     prompter.answer(BtnYes);
     w->btn_Process->click();
-    EXPECT_EQ(prompter.lastText(), "About to Process Interest Payments, Interest Will Be Posted!");
+    const QString saved = QDir(reportsFolder()).filePath("TIPost_20230301_1.txt");
+    EXPECT_EQ(prompter.lastText(),
+              "The Interest Payment Run has been posted.\nIts report is saved as " + QDir::toNativeSeparators(saved));
     EXPECT_EQ(ajRows(), 4);
     const QStringList lines = report("TIPost_20230301_1.txt");
     ASSERT_EQ(lines.size(), 18);
@@ -303,12 +307,16 @@ TEST_F(RunWizards, AnInterestRunIsPostedUnderItsNumberAndReversedFromTheWindow)
     EXPECT_EQ(shell.opened, QStringList{QDir(reportsFolder()).filePath("TIPost_20230301_1.txt")});
     EXPECT_EQ(one("SELECT PAYMENTNAME FROM INTERESTPAYMENTS WHERE INTERESTPOSTNO = 1 AND RECSAFFECTED = 2")
                   .toString(),
-              "Run (1)  January 01/03/2023");
+              "Run (1)  January 02/02/2023");
     EXPECT_TRUE(w->dbed_PaymentName->text().isEmpty()); // the next run starts afresh
+    // The wizard moves on to the run just posted; Process again posts nothing.
+    EXPECT_EQ(w->notebook1->currentIndex(), 3);
+    EXPECT_EQ(w->dbcbo_SelectPaymentRun->currentText(), "Run (1)  January 02/02/2023");
+    w->btn_Process->click();
+    EXPECT_EQ(prompter.lastText(), "Please select Interest");
+    EXPECT_EQ(ajRows(), 4);
 
     // Reversal: the right, then the run's rows go and the run is marked.
-    w->notebook1->setCurrentIndex(3);
-    w->btn_NextClick(nullptr);
     choose(w->dbcbo_SelectPaymentRun, "Run (1)");
     EXPECT_EQ(w->lbl_RunHoldingBalance->text(), "H2");
     EXPECT_TRUE(w->btn_InterestReversal->isEnabled());
@@ -326,6 +334,80 @@ TEST_F(RunWizards, AnInterestRunIsPostedUnderItsNumberAndReversedFromTheWindow)
     w->btn_InterestReversalClick();
     EXPECT_EQ(prompter.lastText(), "The Interest Payments Run has already been reversed!");
     EXPECT_TRUE(prompter.unexpected.isEmpty());
+}
+
+// The desktop has no program that opens the report: the report is shown in
+// the program's own report window, beside the message that says where it is.
+TEST_F(RunWizards, AReportTheDesktopCannotOpenIsShownInTheReportWindow)
+{
+    addInterestDefinition();
+    shell.result = false;
+    auto w = open<Tfrm_InterestWizard>(2);
+    const struct {
+        QPushButton* button;
+        QString file;
+    } runs[] = {{w->btn_TestProcess, "TIPost.txt"}, {w->btn_Process, "TIPost_20230301_1.txt"}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.file.toStdString());
+        w->notebook1->setCurrentIndex(2);
+        w->btn_NextClick(nullptr);
+        fillInterestRun(*w);
+        prompter.answer(BtnYes);
+        r.button->click();
+        const QString path = QDir(reportsFolder()).filePath(r.file);
+        EXPECT_EQ(shell.opened.back(), path);
+        const QList<Tfrm_Report*> shown = w->findChildren<Tfrm_Report*>();
+        ASSERT_FALSE(shown.isEmpty());
+        const Tfrm_Report* window = shown.back();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->reportPath(), path);
+        ASSERT_TRUE(window->reportData());
+        EXPECT_EQ(window->reportData()->textLines, report(r.file));
+        EXPECT_GT(window->renderer()->pageCount(), 0);
+    }
+    EXPECT_TRUE(prompter.unexpected.isEmpty());
+}
+
+// More interest credited than there is to distribute: the test says what
+// the live run would say, and Process refuses it the same way.
+TEST_F(RunWizards, AnInterestTestThatDistributesTooMuchSaysTheLiveRunWouldRefuseIt)
+{
+    addInterestDefinition();
+    auto w = open<Tfrm_InterestWizard>(2);
+    fillInterestRun(*w);
+    w->ced_TotalInterest->setValue(100); // 127.40 would be credited
+    w->ced_VerifyInterest->setValue(100);
+    const QString refusal = "The interest credited exceeds the Total Interest to Distribute by $27.40, please rectify!";
+    for (QPushButton* b : {w->btn_TestProcess, w->btn_Process}) {
+        prompter.answer(BtnYes);
+        b->click();
+        EXPECT_EQ(prompter.lastText(), refusal);
+    }
+    EXPECT_EQ(ajRows(), 0);
+    EXPECT_TRUE(prompter.unexpected.isEmpty());
+}
+
+// The default run names carry the run's date (the Ledger Date Stamp), and
+// follow it; a name the user typed is kept.
+TEST_F(RunWizards, DefaultRunNamesCarryTheRunsDate)
+{
+    addInterestDefinition();
+    addFeeDefinitions();
+    auto interest = open<Tfrm_InterestWizard>(2);
+    choose(interest->dbcbo_SelectInterest, "January");
+    EXPECT_EQ(interest->dbed_PaymentName->text(), "Run (1)  January");
+    interest->dbdte_DateStamp->setDate(QDate(2022, 10, 31));
+    EXPECT_EQ(interest->dbed_PaymentName->text(), "Run (1)  January 31/10/2022");
+    auto fee = open<Tfrm_FeeWizard>(2);
+    fee->dbdte_DateStamp->setDate(QDate(2022, 10, 31));
+    choose(fee->dbcbo_SelectFee, "Keeping");
+    EXPECT_EQ(fee->dbed_FeeRunName->text(), "Keeping 31/10/2022");
+    fee->dbdte_DateStamp->setDate(QDate(2022, 11, 1));
+    EXPECT_EQ(fee->dbed_FeeRunName->text(), "Keeping 01/11/2022");
+    fee->dbed_FeeRunName->setText("October keeping");
+    fee->dbdte_DateStamp->setDate(QDate(2022, 11, 2));
+    choose(fee->dbcbo_SelectFee, "Broken");
+    EXPECT_EQ(fee->dbed_FeeRunName->text(), "October keeping");
 }
 
 TEST_F(RunWizards, ALiveReportThatCannotBeWrittenPostsNothing)
@@ -411,7 +493,7 @@ TEST_F(RunWizards, FeeRunsCheckSelectPostAndReverse)
     w->dbed_FeeRunName->clear();
     w->dbcbo_SelectFee->setCurrentIndex(0);
     choose(w->dbcbo_SelectFee, "Keeping");
-    EXPECT_EQ(w->dbed_FeeRunName->text(), "Keeping 01/03/2023");
+    EXPECT_EQ(w->dbed_FeeRunName->text(), "Keeping 02/02/2023");
     choose(w->dbcbo_Apply, "Wills \"B\"");
     prompter.answer(BtnYes);
     w->btn_TestProcess->click();
@@ -437,9 +519,12 @@ TEST_F(RunWizards, FeeRunsCheckSelectPostAndReverse)
     EXPECT_EQ(one("SELECT SUM(CR_AMOUNT) - SUM(DB_AMOUNT) FROM LEDGER WHERE LTYPE = 'AJ'").toDouble(), 0.0);
     EXPECT_EQ(ajRows(), 8);
 
-    w->notebook1->setCurrentIndex(3);
-    w->btn_NextClick(nullptr);
+    EXPECT_EQ(prompter.lastText(), "The Fee Run has been posted.\nIts report is saved as " +
+                                       QDir::toNativeSeparators(QDir(reportsFolder()).filePath("TFPost_20230301_1.txt")));
+    EXPECT_EQ(w->notebook1->currentIndex(), 3);
     EXPECT_FALSE(w->btn_Next->isEnabled());
+    EXPECT_EQ(w->dbcbo_SelectFeeRun->currentText(), "Keeping 02/02/2023");
+    w->dbcbo_SelectFeeRun->setCurrentIndex(0);
     w->btn_FeeReversal->click();
     EXPECT_EQ(prompter.lastText(), "Please select Fee run to reverse");
     choose(w->dbcbo_SelectFeeRun, "Keeping");

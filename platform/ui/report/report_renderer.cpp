@@ -19,6 +19,7 @@ constexpr double kDpi = 300.0;
 constexpr double kMarginMm = 12.0;
 constexpr double kFooterMm = 8.0;
 const QString kFont = QStringLiteral("Liberation Sans");
+const QString kFixedFont = QStringLiteral("Liberation Mono");
 
 QString esc(const QString& s)
 {
@@ -119,6 +120,13 @@ QString ReportRenderer::buildBody(const ReportData& data, bool newPage)
     for (const auto& line : data.headerLines)
         h += QStringLiteral("<p style=\"margin:0\">%1</p>").arg(esc(line));
     h += QStringLiteral("<p style=\"margin:0\">&nbsp;</p>");
+    if (!data.textLines.isEmpty()) {
+        QStringList lines;
+        for (const QString& line : data.textLines)
+            lines << esc(line);
+        return h + QStringLiteral("<pre style=\"font-family:'%1'; font-size:8pt; margin:0\">").arg(kFixedFont) +
+               lines.join(QLatin1Char('\n')) + QStringLiteral("</pre>");
+    }
 
     int totalWidth = 0;
     for (const auto& c : data.columns)
