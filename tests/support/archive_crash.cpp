@@ -112,7 +112,7 @@ SideBySideArchiveCommand::SideBySideArchiveCommand(const QString& root, const QS
     env.insert(kChildPauses, pauses.join(','));
     env.insert(kChildSignals, m_signals.path());
     if (!crashStep.isEmpty())
-        env.insert(db::kTwoPhaseCrashVariable, crashStep);
+        armStopAtStep(env, db::kTwoPhaseCrashVariable, crashStep);
     m_child.setProcessEnvironment(env);
     m_child.setProcessChannelMode(QProcess::ForwardedChannels);
     m_child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ArchiveChild.RunsTheCommand"});
