@@ -753,3 +753,34 @@ TEST(EngineRoot, OnlyARootNoOtherUserCanChangeIsUsed)
         }
     }
 }
+
+// Where stat() names another device than /proc does (btrfs gives each
+// subvolume its own), the clean-up still knows the engine files a tool of
+// the same root uses: the tool's uncommitted update holds the row against a
+// program that starts alone among ours.
+TEST_F(ToolsBesideThePrograms, TheCleanUpKnowsAToolsFilesWhereStatNamesAnotherDevice)
+{
+    const QString isqlProgram = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isqlProgram.isEmpty())
+        GTEST_SKIP() << "isql-fb is not installed (package firebird3.0-utils)";
+    QProcess isql;
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(isqlProgram, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                             env.value(QString::fromLatin1(kChildDatabase))});
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write("UPDATE CONTROL SET LASTRECEIPTNO = COALESCE(LASTRECEIPTNO, 0) + 1;\n"
+               "SELECT 'updated' FROM RDB$DATABASE;\n");
+    QByteArray said;
+    ASSERT_EQ(says(isql, {"updated"}, &said), "updated") << said.toStdString();
+
+    QProcessEnvironment subvolume = env;
+    subvolume.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILLMAR_SUBVOLUME_DEVICE_LIBRARY));
+    QProcess& program = child("add", subvolume);
+    EXPECT_EQ(says(program, {"conflict", "added", "failed"}), "conflict")
+        << program.readAllStandardError().toStdString();
+
+    isql.write("COMMIT;\nEXIT;\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(60000)) << "isql did not end within 60 s";
+}
