@@ -30,6 +30,7 @@
 #include "trust/receipt_print.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -467,7 +468,9 @@ void Tfrm_SetupAssistant::buildTrustPages()
 
     QWidget* done = newPage(Congratulations, QStringLiteral("Congratulations"), QStringLiteral("Congratulations"));
     auto* doneText = new QLabel(QStringLiteral("Your existing trust account balances have been transferred into "
-                                               "Quillmar."),
+                                               "Quillmar.\n\nA new office has no file types and no document types "
+                                               "yet: make them under Maintenance > Database Maintenance > File Types "
+                                               "and Document Types before the first files and documents are entered."),
                                 done);
     doneText->setWordWrap(true);
     done->layout()->addWidget(doneText);
@@ -669,10 +672,18 @@ void Tfrm_SetupAssistant::kindTicked(QCheckBox* ticked)
     // the templates folder.
     const QString usual = defaults[cheque ? 0 : 1][text ? 0 : 1];
     if (own->text().trimmed().isEmpty()) {
+        const QString bare = usual.mid(usual.indexOf(QLatin1Char('\\')) + 1);
         QString proposal = globals::ServerHome + usual;
+        // A home folder of this machine ("/srv/quillmar/") takes no Windows
+        // part: the usual template where the office keeps its templates, in
+        // this machine's separators, else its bare name.
+        if (globals::ServerHome.contains(QLatin1Char('/')) && !globals::ServerHome.contains(QLatin1Char('\\')))
+            proposal = globals::TemplateDir.trimmed().isEmpty()
+                           ? bare
+                           : QDir::cleanPath(globals::TemplateDir + QLatin1Char('/') + bare);
         reading([&](db::Transaction& tx) {
             if (!controlValueFits(tx, column(own), proposal))
-                proposal = usual.mid(usual.indexOf(QLatin1Char('\\')) + 1);
+                proposal = bare;
         });
         setField(column(own), proposal);
     }

@@ -7,6 +7,7 @@
 #include "platform/ui/widget_prompter.h"
 
 #include <QApplication>
+#include <QPointer>
 
 int main(int argc, char** argv)
 {
@@ -24,8 +25,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Before the window's start-up can show a box (a database that cannot be
+    // reached): SIGTERM, SIGINT and SIGHUP end the program from the first
+    // moment, the box closed first, then the window once it stands.
+    QPointer<QWidget> window;
+    qm::maint::closeOnTerminationSignal(&app, [&window] { return window.data(); });
+
     qm::maint::Tdm dm;
     auto* main = qm::maint::startMaintenanceWindow(dm).release();
+    window = main;
     main->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(main, &QObject::destroyed, &app, &QCoreApplication::quit);
     main->show();

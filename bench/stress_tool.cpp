@@ -341,6 +341,7 @@ int runWorker(const Options& o)
             tally.ledgerRows += rows;
             tally.netCents += cents;
             break;
+        case PostingOutcome::Unknown:
         case PostingOutcome::Failed:
             if (!injected) {
                 std::fprintf(stderr, "worker %d: a posting failed: %s\n", o.worker, qPrintable(t->failure()));

@@ -1,6 +1,7 @@
 #include "core/archive_log.h"
 
 #include "core/globals.h"
+#include "platform/db/connection_string.h"
 #include "platform/ini/path_mapping.h"
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
@@ -26,6 +27,13 @@ QByteArray logText(const QString& title, const QStringList& lines)
 std::optional<QString> appendArchiveLog(const QString& title, const QStringList& lines)
 {
     if (lines.isEmpty() || globals::ServerHome.isEmpty())
+        return std::nullopt;
+    // A server's shared home on another computer is not reached from here: the
+    // log never goes to a folder of the same name on this computer's disk.
+    ServerProtocolKind protocol = ServerProtocolKind::Local;
+    if (!protocolFromName(globals::ServerProtocol, protocol))
+        protocol = ServerProtocolKind::Local;
+    if (!serverFoldersOutOfReach(protocol, globals::Server, globals::ServerHome).isEmpty())
         return std::nullopt;
     const QString folder = localPath(globals::ServerHome + QStringLiteral("upgrade\\"));
     if (folder.isEmpty())

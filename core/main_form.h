@@ -62,6 +62,12 @@ class TDlg_SplashScreen;
 // Set on the file windows the main window opens.
 inline constexpr const char* kFileWindowProperty = "quillmarFileWindow";
 
+// The offer to connect again after the connection to `server` was lost:
+// it names each posting whose commit lost its answer, says that a commit
+// may have gone in when one lost its answer (`answerLost`), and otherwise
+// that what the user was doing was not saved.
+QString connectionLostText(const QString& server, const QString& reason, bool answerLost);
+
 class Tfrm_MainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -119,6 +125,8 @@ public:
     // so once, and on Yes close everything bound to it, connect again (the
     // connection dialog retries until the server is back) and log on again.
     void ConnectionLost(const QString& reason);
+    // After logging on again: tells whether each commit whose answer was lost went in.
+    void tellLostCommits();
     void SupervisorOptions(const QString& page);
     void ViewSavedReport(const QString& filter);
     void HomePage();
@@ -220,6 +228,7 @@ private:
     bool m_closeFileEnabled = false;
     bool m_closing = false;
     bool m_connectionLossPending = false; // the offer to connect again is shown or queued
+    int m_lostAnswersOffered = 0;         // commits without an answer when the offer was last made
     bool m_connectionDead = false;        // a command met the lost connection; no new one made since
     bool m_displayFileSearchAtStartUp = false;
     bool m_displayDailyAgendaAtStartUp = false;

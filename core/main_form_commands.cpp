@@ -6,6 +6,7 @@
 #include "core/attached_users.h"
 #include "core/data_module.h"
 #include "core/db_connection_dialog.h"
+#include "platform/db/lost_commits.h"
 #include "engine/file_numbering.h"
 #include "engine/file_queries.h"
 #include "core/next_client_number.h"
@@ -72,7 +73,10 @@ void Tfrm_MainForm::addChildWindow(QWidget* w)
     // A window opened from a maximised one would otherwise appear behind it
     // and the command seem to do nothing: the new window comes to the front,
     // active, and maximised like the one it was opened from.
-    QMdiSubWindow* before = m_mdi->activeSubWindow();
+    // The opener is the window last active in the workspace even while the
+    // main window itself is not active (a message box just closed and nothing
+    // handed the focus back), when the workspace names no active window.
+    QMdiSubWindow* before = m_mdi->currentSubWindow();
     const bool maximised = before && before->isMaximized();
     const auto bringForward = [this, maximised](QMdiSubWindow* sub) {
         // A window of a fixed size, or whose frame has no maximise button
@@ -471,7 +475,40 @@ bool Tfrm_MainForm::connectAndLogOn(bool startupChoices)
     m_fileSearch = makeFileSearch(this);
     versionChecksAndLogon(startupChoices);
     updateCommands();
+    if (m_loggedOn)
+        tellLostCommits();
     return m_loggedOn;
+}
+
+void Tfrm_MainForm::tellLostCommits()
+{
+    // Whether each commit whose answer was lost went in, now that the
+    // server can be asked.
+    if (db::lostCommits().empty() || !dm || !dm->dbQuillMar)
+        return;
+    for (const QString& text : db::settleLostCommits(dm->dbQuillMar))
+        Prompter::instance().information(text);
+}
+
+QString connectionLostText(const QString& server, const QString& reason, bool answerLost)
+{
+    const QString lost = QStringLiteral("The connection to the database server %1 was lost (%2).").arg(server, reason);
+    const QString offer = QStringLiteral(" Connect again now? Every open window is closed and you log on again.");
+    // "Not saved" only when no commit lost its answer: one that did may
+    // have gone in.
+    QStringList whether;
+    for (const db::LostCommit& c : db::lostCommits())
+        if (!c.whether.isEmpty())
+            whether << c.whether;
+    if (!whether.isEmpty())
+        return lost + QStringLiteral(" It did not answer ") + whether.join(QStringLiteral(", nor ")) +
+               QStringLiteral(": do not enter it again.") + offer +
+               QStringLiteral(" Then you are told whether it was.");
+    if (answerLost)
+        return lost + QStringLiteral(" It did not answer whether what was being saved went in: look before "
+                                     "entering it again.") +
+               offer;
+    return lost + QStringLiteral(" What you were doing was not saved.") + offer;
 }
 
 void Tfrm_MainForm::ConnectionLost(const QString& reason)
@@ -501,11 +538,12 @@ void Tfrm_MainForm::offerToReconnect(const QString& reason)
         QTimer::singleShot(500, this, [this, reason] { offerToReconnect(reason); });
         return;
     }
-    const bool again = Prompter::instance().confirm(
-        QStringLiteral("The connection to the database server %1 was lost (%2). What you were doing was not "
-                       "saved. Connect again now? Every open window is closed and you log on again.")
-            .arg(Server, reason),
-        MsgType::Warning);
+    // A commit since the last offer that lost its answer, other than a posting's.
+    const int lostAnswers = db::lostCommitAnswers();
+    const bool answerLost = lostAnswers > m_lostAnswersOffered;
+    m_lostAnswersOffered = lostAnswers;
+    const bool again =
+        Prompter::instance().confirm(connectionLostText(Server, reason, answerLost), MsgType::Warning);
     if (!again) {
         m_connectionLossPending = false;
         return;

@@ -46,6 +46,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <optional>
+
 namespace qm {
 
 using namespace globals;
@@ -61,11 +63,12 @@ const QString kEasySetupQuestion = QStringLiteral("This is the first time you ha
 const QString kSetupAssistant = QStringLiteral("Tfrm_SetupAssistant");
 const QString kDailyAgenda = QStringLiteral("Tfrm_DailyAgenda");
 
-QString connectFailure()
+QString connectFailure(const db::ConnectFailure& f)
 {
-    return QStringLiteral("Failed to Connect to \\\\") + Server + QLatin1Char('\\') + ServerPath +
-           QStringLiteral(" The server may be down or may not exist! ") +
-           QStringLiteral("You may either wait and try again or connect to a different server");
+    return db::connectFailureText(QStringLiteral("Failed to Connect to \\\\") + Server + QLatin1Char('\\') + ServerPath,
+                                  QStringLiteral(" The server may be down or may not exist! ") +
+                                      QStringLiteral("You may either wait and try again or connect to a different server"),
+                                  f);
 }
 
 QString controlFailure()
@@ -230,11 +233,14 @@ bool Tfrm_MainForm::connectDatabase()
 {
     if (!dm)
         return false;
+    // A login typed in the connection dialog is tried first and kept only
+    // once the server has taken it: a refused password is never stored.
+    std::optional<DatabaseCredentials> typed;
     for (;;) {
         QString failure;
         bool loginRefused = false;
         try {
-            const DatabaseCredentials c = ProtectedSettings().databaseCredentials(ServerAlias);
+            const DatabaseCredentials c = typed ? *typed : ProtectedSettings().databaseCredentials(ServerAlias);
             dm->user = c.user;
             dm->password = c.password;
         } catch (const ProtectedSettingsError& e) {
@@ -258,7 +264,7 @@ bool Tfrm_MainForm::connectDatabase()
             } catch (const std::exception& e) {
                 const db::ConnectFailure f = db::connectFailure(e);
                 loginRefused = f.kind == db::ConnectFailureKind::LoginRefused;
-                failure = withReason(connectFailure(), f);
+                failure = connectFailure(f);
             }
         }
         if (failure.isEmpty()) {
@@ -271,6 +277,16 @@ bool Tfrm_MainForm::connectDatabase()
                 // it fails with the connection dialog rather than later.
                 db::readControlRow(*dm->defaultTx);
                 DatabaseConnected = true;
+                if (typed) {
+                    // Kept where every program of the system reads it: the
+                    // profile's own section of the protected file.
+                    try {
+                        ProtectedSettings().setDatabaseCredentials(*typed, ServerAlias.trimmed());
+                    } catch (const ProtectedSettingsError& e) {
+                        Prompter::instance().error(e.text());
+                    }
+                    typed->password.fill(QLatin1Char(' '));
+                }
                 return true;
             } catch (const std::exception& e) {
                 failure = withReason(controlFailure(), db::connectFailure(e));
@@ -308,14 +324,7 @@ bool Tfrm_MainForm::connectDatabase()
             return false;
         }
         if (dlg.asksForLogin() && !dlg.edt_Password->text().isEmpty()) {
-            // The login typed is kept where every program of the system
-            // reads it: the profile's own section of the protected file.
-            try {
-                ProtectedSettings().setDatabaseCredentials(
-                    {dlg.edt_User->text().trimmed(), dlg.edt_Password->text()}, ServerAlias.trimmed());
-            } catch (const ProtectedSettingsError& e) {
-                Prompter::instance().error(e.text());
-            }
+            typed = DatabaseCredentials{dlg.edt_User->text().trimmed(), dlg.edt_Password->text()};
             dlg.edt_Password->clear();
         }
     }

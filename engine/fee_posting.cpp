@@ -117,6 +117,8 @@ void FeeRunPosting::write(PostingContext& ctx, const RunJournalRows& rows)
     const int stored = db::queryValue(ctx.tx(), QStringLiteral("SELECT MAX(FEEPOSTNO) FROM FEERUN")).toInt();
     runNo = std::max(ctx.control().value(counterColumn(Counter::FeeRun)).toInt(), stored) + 1;
     ctx.setCounter(Counter::FeeRun, runNo);
+    ctx.nameAs(QStringLiteral("fee run ") + QString::number(runNo));
+    ctx.identifyBy(QStringLiteral("FEERUN"), QStringLiteral("FEEPOSTNO"), runNo);
 
     rows.write(ctx, {feeRefNo, taxRefNo[0], taxRefNo[1], taxRefNo[2]});
     const QDateTime at = postedAt();

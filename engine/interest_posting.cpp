@@ -85,6 +85,8 @@ void InterestRunPosting::write(PostingContext& ctx, const RunJournalRows& comput
     const RunJournalRows& rows = again ? *again : computedRows;
     journalNo = QString::number(ctx.takeCounter(Counter::Journal));
     runNo = ctx.takeCounter(Counter::InterestRun);
+    ctx.nameAs(QStringLiteral("interest run ") + QString::number(runNo));
+    ctx.identifyBy(QStringLiteral("INTERESTPAYMENTS"), QStringLiteral("INTERESTPOSTNO"), runNo);
     const QDateTime at = postedAt();
     rows.write(ctx, {journalNo});
 

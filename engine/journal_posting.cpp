@@ -17,6 +17,7 @@ void JournalPosting::write(PostingContext& ctx)
     const QString from = text::accountNumber(fromAccount);
     const QString to = text::accountNumber(toAccount);
     journalNo = QString::number(ctx.takeCounter(Counter::Journal));
+    ctx.nameAs(QStringLiteral("journal ") + journalNo);
     const QString jnl = kJournalType + journalNo;
     const QString insert =
         QStringLiteral("INSERT INTO GENJNL (FILENUMBER, BFILENUMBER, VORP, GDATETIME, GUSER, DESCRIPTION, "

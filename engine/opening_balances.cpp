@@ -341,6 +341,7 @@ CommitResult commitOpeningBalances(db::Transaction& tx, const QDate& date, const
     QStringList numbers;
     const QDateTime dayStart(date, QTime(0, 0));
     const auto outcome = posting.run([&](PostingContext& ctx) {
+        ctx.nameAs(QStringLiteral("the opening balances"));
         db::Transaction& t = ctx.tx();
         const auto refuse = [&](const QString& text) {
             refusal = text;

@@ -179,6 +179,7 @@ Decision postCancellation(db::Transaction& tx, const Session& session, const Pay
         if (newRef.size() > kMaxPaymentNumberLength)
             throw db::DbError(QStringLiteral("The cancelled reference %1 is too long").arg(newRef));
 
+        ctx.nameAs(QStringLiteral("the cancellation of payment ") + p.ref.trimmed());
         const SidedAmount side = sideOf(kCancellationType, p.amount);
         ctx.postLedger({p.fileNumber, session.user, row.value(1).toString(), p.ref,
                         QStringLiteral("Cheque ") + p.ref + QStringLiteral(" Cancelled"), reason, kCancellationType,

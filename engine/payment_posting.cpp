@@ -34,6 +34,7 @@ void PaymentPosting::write(PostingContext& ctx)
     } else {
         ref = number.trimmed();
     }
+    ctx.nameAs(QStringLiteral("payment ") + ref);
     const QString f = QStringLiteral("F");
     db::exec(ctx.tx(),
              QStringLiteral("INSERT INTO CHEQUE (DATETIME, FILENUMBER, REF, VORP, PAYEE, DESCRIPTION, CTYPE, CLEAR, "

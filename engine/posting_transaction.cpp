@@ -25,6 +25,33 @@ QString counterColumn(Counter c)
     return {};
 }
 
+QString unknownOutcomeText(const QString& name)
+{
+    return QStringLiteral("The connection to the database server was lost before it answered, so it is not known "
+                          "yet whether %1 was posted. Do not enter it again: once you have connected again you "
+                          "are told whether it was.")
+        .arg(name);
+}
+
+QString postedBeforeLossText(const QString& name)
+{
+    return QStringLiteral("%1 was posted before the connection was lost.").arg(name);
+}
+
+QString notPostedBeforeLossText(const QString& name)
+{
+    return QStringLiteral("%1 was not posted: the connection was lost before it was saved, and nothing of it was "
+                          "written. Enter it again if it is still wanted.")
+        .arg(name);
+}
+
+QString untoldOutcomeText(const QString& name)
+{
+    return QStringLiteral("It cannot be told yet whether %1 was posted: look at the ledger before entering it "
+                          "again.")
+        .arg(name);
+}
+
 // ---------------------------------------------------------------- context
 
 int PostingContext::takeCounter(Counter c)
@@ -291,6 +318,9 @@ std::optional<QVariantMap> PostingTransaction::lockControl()
     QStringList returned;
     for (const QString& c : postingColumns())
         returned << QStringLiteral("OLD.") + c;
+    // The server's numbers of this attempt: what identifies the posting
+    // should its commit lose its answer.
+    returned << QStringLiteral("CURRENT_CONNECTION") << QStringLiteral("CURRENT_TRANSACTION");
     sql += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
 
     std::optional<QVariantMap> row;
@@ -307,8 +337,10 @@ std::optional<QVariantMap> PostingTransaction::lockControl()
             if (!st.next())
                 throw db::DbError(QStringLiteral("The CONTROL row is missing"));
             QVariantMap m;
-            for (int i = 0; i < postingColumns().size(); ++i)
+            const int n = static_cast<int>(postingColumns().size());
+            for (int i = 0; i < n; ++i)
                 m.insert(postingColumns()[i], st.value(i));
+            m_identity = {st.value(n).toLongLong(), st.value(n + 1).toLongLong()};
             st.close();
             row = std::move(m);
         },
@@ -337,6 +369,50 @@ PostingOutcome PostingTransaction::fail(const QString& why)
     return stop(PostingOutcome::Failed, Decision::failed(m_texts.failed));
 }
 
+namespace {
+std::function<void()>& beforeCommitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// A message that begins with the posting's name begins with a capital.
+QString capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+} // namespace
+
+void PostingTransaction::setBeforeCommit(std::function<void()> hook) { beforeCommitHook() = std::move(hook); }
+
+PostingOutcome PostingTransaction::lost(const QString& why, const PostingContext& ctx)
+{
+    const QString name = ctx.name().isEmpty() ? QStringLiteral("this posting") : ctx.name();
+    const int firstSeqNo = ctx.seqNos().empty() ? 0 : ctx.seqNos().front();
+    m_failure = why;
+    m_tx.rollbackQuietly();
+    lockReleased();
+    m_seqNos.clear();
+    db::LostCommit c;
+    c.database = m_tx.connection().params().database;
+    c.identity = m_identity;
+    c.whether = QStringLiteral("whether %1 was posted").arg(name);
+    c.wentIn = capitalised(postedBeforeLossText(name));
+    c.didNot = capitalised(notPostedBeforeLossText(name));
+    c.untold = untoldOutcomeText(name);
+    // LEDGER.SEQNO is unique and its rows are never changed in place: the
+    // row at the posting's first number is the posting's exactly when its
+    // transaction created it. A posting without LEDGER rows cannot be told.
+    if (firstSeqNo > 0)
+        c.committed = db::rowWrittenBy(QStringLiteral("LEDGER"), QStringLiteral("SEQNO"), firstSeqNo);
+    else if (ctx.m_identityRow)
+        c.committed = db::rowWrittenBy(ctx.m_identityRow->table, ctx.m_identityRow->keyColumn, ctx.m_identityRow->key);
+    db::noteLostCommit(std::move(c));
+    return stop(PostingOutcome::Unknown, Decision::refused(unknownOutcomeText(name)));
+}
+
 PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)>& body)
 {
     m_failure.clear();
@@ -345,6 +421,7 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
     m_decision = {};
     m_lockHeldNs = 0;
     m_held.invalidate();
+    m_identity = {};
     for (Cover& c : m_covers)
         c.askedShortfall = Money();
     setBusy(true);
@@ -417,7 +494,13 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         ctx.m_nextSeqNo = lastSeqNo + 1;
         body(ctx);
         ctx.settleReservation();
-        m_tx.commit();
+        if (beforeCommitHook())
+            beforeCommitHook()();
+        try {
+            m_tx.commit();
+        } catch (const db::CommitOutcomeUnknown& e) {
+            return lost(e.text(), ctx);
+        }
         lockReleased();
         m_seqNos = ctx.seqNos();
         m_control = ctx.control();

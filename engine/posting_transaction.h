@@ -15,13 +15,18 @@
 //      LEDGER rows and their TXREF rows (through PostingContext);
 //   5. commit: the window's information message.
 // Any error in 1-5 rolls everything back: the window's "failed to post"
-// text; the database is as it was before.
+// text; the database is as it was before. Only a commit whose answer was
+// lost (the connection went while the server had it) may have gone in or
+// not: it is never reported as failed; the server's number of the
+// posting's transaction, which it writes into the posting's first LEDGER
+// row, tells once connected again which it was (platform/db/lost_commits.h).
 // It shows nothing itself: each run ends with a decision (decision()) that
 // the window shows, and an overdraft the office allows comes back as a
 // question the window asks before it runs the posting again.
 #include "engine/decision.h"
 #include "engine/ext_trust_account_functions.h"
 #include "engine/money.h"
+#include "platform/db/lost_commits.h"
 
 #include <QElapsedTimer>
 
@@ -50,13 +55,21 @@ struct PostingTexts {
     QString posted;                             // information after the commit; empty: none
 };
 
+// The texts for a posting whose commit lost its answer; `name` is the
+// posting as the user knows it ("Receipt 377").
+QString unknownOutcomeText(const QString& name);
+QString postedBeforeLossText(const QString& name);
+QString notPostedBeforeLossText(const QString& name);
+QString untoldOutcomeText(const QString& name);
+
 enum class PostingOutcome {
     Posted,          // committed
     LockUnavailable, // CONTROL stayed locked by another workstation; nothing written
     Refused,         // a rule refused the posting under the lock (or the user said No); nothing written
     Failed,          // an error rolled everything back; nothing written
-    Asked            // the overdraft under the lock needs a Yes (decision() holds the question);
+    Asked,           // the overdraft under the lock needs a Yes (decision() holds the question);
                      // nothing written, the lock is released
+    Unknown          // the commit's answer was lost: posted or not, told once connected again
 };
 
 // What the body of a posting works with; valid only while the body runs,
@@ -81,6 +94,17 @@ public:
     int takeSeqNos(int count);
     // SEQNOs of the LEDGER rows written so far, in order.
     const std::vector<int>& seqNos() const { return m_seqNos; }
+    // The posting as the user knows it, for the message after a lost
+    // connection ("Receipt 377"); without it: "This posting".
+    void nameAs(const QString& name) { m_name = name; }
+    const QString& name() const { return m_name; }
+    // The row that tells whether the posting went in when it writes no
+    // LEDGER row (which otherwise tells): a row of `table` created by the
+    // posting, whose `keyColumn` is `key` (names from code).
+    void identifyBy(const QString& table, const QString& keyColumn, const QVariant& key)
+    {
+        m_identityRow = {table, keyColumn, key};
+    }
     // The ledger as it stood when the lock was taken, before this posting
     // wrote anything: rows above its SEQNO were posted after any mark read
     // before the lock with a lower one.
@@ -100,6 +124,12 @@ private:
     LedgerMark m_mark;
     bool m_markRead = false;
     std::vector<int> m_seqNos;
+    QString m_name;
+    struct IdentityRow {
+        QString table, keyColumn;
+        QVariant key;
+    };
+    std::optional<IdentityRow> m_identityRow;
     // Taken by the lock's statement, not yet handed out.
     std::optional<Counter> m_reservedCounter;
     std::optional<int> m_reservedValue;
@@ -155,6 +185,10 @@ public:
     // passes when the posting runs again, unless it has grown since.
     void acceptOverdraw();
 
+    // Called just before each posting's commit, process-wide: lets a test
+    // cut the connection there. Empty: nothing.
+    static void setBeforeCommit(std::function<void()> hook);
+
     // Runs the posting with `body` under the lock.
     PostingOutcome run(const std::function<void(PostingContext&)>& body);
     // What the last run() leaves for the window to show: Done with the
@@ -187,6 +221,9 @@ private:
     // as they were before it. Nothing when every attempt met the lock.
     std::optional<QVariantMap> lockControl();
     PostingOutcome fail(const QString& why);
+    // The commit's answer was lost: notes the posting for the look-up once
+    // connected again.
+    PostingOutcome lost(const QString& why, const PostingContext& ctx);
     void lockReleased();
     PostingOutcome stop(PostingOutcome outcome, Decision decision);
     void setBusy(bool on);
@@ -208,6 +245,7 @@ private:
     int m_reserveRows = 0;
     qint64 m_lockHeldNs = 0;
     QElapsedTimer m_held;
+    db::TransactionIdentity m_identity; // the server's numbers of the attempt that took the lock
 };
 
 } // namespace qm::trust

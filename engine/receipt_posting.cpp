@@ -24,6 +24,7 @@ void ReceiptPosting::take(const ReceiptEntry& e)
 void ReceiptPosting::write(PostingContext& ctx)
 {
     receiptNo = QString::number(ctx.takeCounter(Counter::Receipt));
+    ctx.nameAs(QStringLiteral("receipt ") + receiptNo);
     const QString f = QStringLiteral("F");
     db::exec(ctx.tx(),
              QStringLiteral("INSERT INTO RECEIPT (RDATETIME, RECEIPTNO, FILENUMBER, VORP, BSB, PAIDBY, DRAWER, "

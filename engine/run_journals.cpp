@@ -1,4 +1,5 @@
 #include "engine/run_journals.h"
+#include "platform/db/lost_commits.h"
 
 #include "engine/ext_trust_account_functions.h"
 #include "engine/fee_run.h"
@@ -271,6 +272,42 @@ QString anotherWorkstationPostingText(const QString& what)
            QStringLiteral(". Please try again in a few seconds!");
 }
 
+namespace {
+
+// A reversal whose commit lost its answer: once connected again the run's
+// journals tell whether it went in (they are gone) or not (they are there).
+Decision lostReversal(db::Transaction& tx, const db::TransactionIdentity& identity, const QStringList& journalNos)
+{
+    const QString name = QStringLiteral("the reversal of run journal ") + journalNos.join(QStringLiteral(", "));
+    db::LostCommit c;
+    c.database = tx.connection().params().database;
+    c.identity = identity;
+    c.whether = QStringLiteral("whether ") + name + QStringLiteral(" was made");
+    c.wentIn = QStringLiteral("The reversal of run journal %1 was made before the connection was lost.")
+                   .arg(journalNos.join(QStringLiteral(", ")));
+    c.didNot = QStringLiteral("The reversal of run journal %1 was not made: the connection was lost before it was "
+                              "saved, and the run stands as it was.")
+                   .arg(journalNos.join(QStringLiteral(", ")));
+    c.untold = QStringLiteral("It cannot be told yet whether ") + name +
+               QStringLiteral(" was made: look at the run before reversing it again.");
+    c.committed = [journalNos](db::Transaction& read, const db::TransactionIdentity&) {
+        for (const QString& no : journalNos)
+            if (db::queryValue(read, QStringLiteral("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ' AND REF = ?"),
+                               {no})
+                    .toInt() > 0)
+                return false;
+        return true;
+    };
+    db::noteLostCommit(std::move(c));
+    return Decision::refused(QStringLiteral("The connection to the database server was lost before it answered, so "
+                                            "it is not known yet whether ") +
+                             name +
+                             QStringLiteral(" was made. Do not reverse it again: once you have connected again you "
+                                            "are told whether it was."));
+}
+
+} // namespace
+
 Decision reverseRunInOneTransaction(db::Transaction& tx, const ReversalTexts& texts, const RunReader& readRun,
                                     const std::function<void(db::Transaction&)>& markReversed, bool overdrawAccepted)
 {
@@ -306,7 +343,15 @@ Decision reverseRunInOneTransaction(db::Transaction& tx, const ReversalTexts& te
             return *stop;
         }
         markReversed(tx);
-        tx.commit();
+        // What tells, should the commit's answer be lost, whether the
+        // run's journals went: the server's number of this transaction.
+        const db::TransactionIdentity identity = db::identify(tx);
+        try {
+            tx.commit();
+        } catch (const db::CommitOutcomeUnknown&) {
+            tx.rollbackQuietly();
+            return lostReversal(tx, identity, run.journalNos);
+        }
     } catch (const db::LockConflict&) {
         // The run's row, held by another workstation's reversal of it.
         tx.rollbackQuietly();

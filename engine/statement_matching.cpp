@@ -6,6 +6,7 @@
 
 
 #include <algorithm>
+#include <optional>
 
 namespace qm::trust {
 
@@ -97,42 +98,84 @@ void updateByKeys(db::Transaction& tx, const QString& keyType, const QString& up
 
 int AutoMatchStatement(db::Transaction& tx, const QDate& upTo)
 {
+    // Both lists are read in the tables' own order (a natural scan walks the
+    // data pages one after the other) with each row's identity, and the
+    // matched rows are marked by their identity in that same order: each
+    // data page is then met once, whatever the order of the references. In
+    // the order of the statement's lines, a long statement's marks would
+    // jump between pages that no longer fit in the page cache, and each
+    // jump would write a page back to the disk: the cost would grow much
+    // faster than the lines.
     std::vector<MatchableCheque> cheques;
+    std::vector<QByteArray> chequeIds;
     {
         // The list the user ticks from, with or without the statement date's limit.
-        const QString list = QStringLiteral("SELECT REF, AMOUNT, CANCELLED, CLEAREDATBANK FROM CHEQUE "
+        const QString list = QStringLiteral("SELECT REF, AMOUNT, CANCELLED, CLEAREDATBANK, RDB$DB_KEY FROM CHEQUE "
                                             "WHERE (CLEAREDATBANK IS NULL OR CLEAREDATBANK <> 'T') "
                                             "AND (CANCELLED IS NULL OR CANCELLED <> 'T') "
                                             "AND (CEXTERNAL IS NULL OR CEXTERNAL <> 'T') "
                                             "AND (CTYPE IS NULL OR CTYPE <> ?)");
-        db::Statement st(tx, upTo.isValid() ? list + QStringLiteral(" AND DATETIME < ?") : list);
+        const QString natural = QStringLiteral(" PLAN (CHEQUE NATURAL)");
+        db::Statement st(tx, upTo.isValid() ? list + QStringLiteral(" AND DATETIME < ?") + natural : list + natural);
         if (upTo.isValid())
             st.execute({kPrintedChequeType, endOfDayBound(upTo)});
         else
             st.execute({kPrintedChequeType});
-        while (st.next())
+        while (st.next()) {
             cheques.push_back({st.value(0).toString(), Money::fromVariant(st.value(1)), flagSet(st.value(2)),
                                flagSet(st.value(3))});
+            chequeIds.push_back(st.value(4).toByteArray());
+        }
     }
-    std::vector<StatementLine> lines;
+    // The lines as stored, and their order by line number (a line without
+    // one first, lines of one number as stored).
+    std::vector<StatementLine> stored;
+    std::vector<std::optional<int>> recNos;
     {
-        db::Statement st(tx, QStringLiteral("SELECT RDB$DB_KEY, REF, AMOUNT FROM ESTATEMENT ORDER BY RECNO"));
+        db::Statement st(tx, QStringLiteral("SELECT RDB$DB_KEY, REF, AMOUNT, RECNO FROM ESTATEMENT "
+                                            "PLAN (ESTATEMENT NATURAL)"));
         st.execute();
-        while (st.next())
-            lines.push_back({st.value(0).toByteArray(), st.value(1).toString(), st.value(2)});
+        while (st.next()) {
+            stored.push_back({st.value(0).toByteArray(), st.value(1).toString(), st.value(2)});
+            const QVariant recNo = st.value(3);
+            recNos.push_back(recNo.isNull() ? std::nullopt : std::optional<int>(recNo.toInt()));
+        }
     }
+    std::vector<std::size_t> byNumber(stored.size());
+    for (std::size_t i = 0; i < byNumber.size(); ++i)
+        byNumber[i] = i;
+    std::stable_sort(byNumber.begin(), byNumber.end(),
+                     [&](std::size_t a, std::size_t b) { return recNos[a] < recNos[b]; });
+    std::vector<StatementLine> lines;
+    lines.reserve(stored.size());
+    for (const std::size_t i : byNumber)
+        lines.push_back(stored[i]);
+
     const std::vector<StatementMatch> matches = matchByReference(lines, cheques);
-    QVariantList chequeRefs, lineIds;
-    chequeRefs.reserve(static_cast<qsizetype>(matches.size()));
-    lineIds.reserve(static_cast<qsizetype>(matches.size()));
+    // Each matched cheque and line by its place in the table's order.
+    QHash<QString, std::size_t> chequeAt;
+    chequeAt.reserve(static_cast<qsizetype>(cheques.size()));
+    for (std::size_t i = 0; i < cheques.size(); ++i)
+        chequeAt.insert(cheques[i].ref, i);
+    std::vector<std::size_t> chequePlaces, linePlaces;
+    chequePlaces.reserve(matches.size());
+    linePlaces.reserve(matches.size());
     for (const StatementMatch& m : matches) {
-        chequeRefs << m.chequeRef;
-        lineIds << lines[m.line].rowId;
+        chequePlaces.push_back(chequeAt.value(m.chequeRef));
+        linePlaces.push_back(byNumber[m.line]);
     }
-    updateByKeys(tx, QStringLiteral("VARCHAR(10)"), QStringLiteral("UPDATE CHEQUE SET CLEAR = 'T' WHERE REF = :K"),
-                 chequeRefs);
-    updateByKeys(tx, QStringLiteral("CHAR(8) CHARACTER SET OCTETS"),
-                 QStringLiteral("UPDATE ESTATEMENT SET ACCEPT = 'T' WHERE RDB$DB_KEY = :K"), lineIds);
+    std::sort(chequePlaces.begin(), chequePlaces.end());
+    std::sort(linePlaces.begin(), linePlaces.end());
+    QVariantList chequeKeys, lineKeys;
+    chequeKeys.reserve(static_cast<qsizetype>(matches.size()));
+    lineKeys.reserve(static_cast<qsizetype>(matches.size()));
+    for (const std::size_t i : chequePlaces)
+        chequeKeys << chequeIds[i];
+    for (const std::size_t i : linePlaces)
+        lineKeys << stored[i].rowId;
+    const QString keyType = QStringLiteral("CHAR(8) CHARACTER SET OCTETS");
+    updateByKeys(tx, keyType, QStringLiteral("UPDATE CHEQUE SET CLEAR = 'T' WHERE RDB$DB_KEY = :K"), chequeKeys);
+    updateByKeys(tx, keyType, QStringLiteral("UPDATE ESTATEMENT SET ACCEPT = 'T' WHERE RDB$DB_KEY = :K"), lineKeys);
     return static_cast<int>(matches.size());
 }
 

@@ -50,9 +50,10 @@ std::vector<StatementMatch> matchByReference(const std::vector<StatementLine>& l
 
 // The same on the database: reads the cheque list (not cleared at the bank,
 // not cancelled, not external, not printed only; up to the end of `upTo`
-// when it is valid) and every statement line by line number, then ticks
-// CLEAR "T" on each matched cheque and ACCEPT "T" on each matched line by
-// its row identity, all in the caller's transaction. A row held by another
+// when it is valid) and every statement line, matches the lines in line
+// number order, then ticks CLEAR "T" on each matched cheque and ACCEPT "T"
+// on each matched line by its row identity, in the tables' own order (each
+// data page met once), all in the caller's transaction. A row held by another
 // workstation raises db::LockConflict; the caller rolls back. Returns the
 // number of matches.
 int AutoMatchStatement(db::Transaction& tx, const QDate& upTo = {});

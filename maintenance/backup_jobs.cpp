@@ -438,6 +438,16 @@ BackupSetCheck checkBackupSet(const QString& liveBackup)
 
 namespace {
 
+// Why a restore stops when the users cannot be counted: a connection to the
+// server that was lost says so.
+QString usersNotCounted(const std::exception& e)
+{
+    const auto* dbe = dynamic_cast<const db::DbError*>(&e);
+    if (dbe && db::isConnectionLoss(*dbe))
+        return dbe->text() + QStringLiteral(", nothing was restored");
+    return QStringLiteral("The number of users in Quillmar cannot be counted, nothing was restored");
+}
+
 int othersAttachedTo(const LiveDatabase& live)
 {
     if (!live.isTarget || !live.attachedUsers)
@@ -511,8 +521,8 @@ JobOutcome prepareRestore(const RestoreRequest& r, const LiveDatabase& live, con
     try {
         if (const int others = exists ? othersAttached() : 0; others > 0)
             return {false, kRestoreOthersAttached.arg(others)};
-    } catch (const std::exception&) {
-        return {false, QStringLiteral("The number of users in Quillmar cannot be counted, nothing was restored")};
+    } catch (const std::exception& e) {
+        return {false, usersNotCounted(e)};
     }
 
     const QString stamp = stampNow();
@@ -669,9 +679,9 @@ JobOutcome putRestoreInPlace(const PreparedRestore& p, const LiveDatabase& live)
             discard();
             return fail(kRestoreOthersAttached.arg(others));
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         discard();
-        return fail(QStringLiteral("The number of users in Quillmar cannot be counted, nothing was restored"));
+        return fail(usersNotCounted(e));
     }
     const JobPath where = parseJobPath(r.database, GetLocalComputerName());
     const bool present = standsAt(target);

@@ -267,8 +267,14 @@ void Tfrm_DatabaseFix::offerLimboResolution(const QString& dbName, unsigned char
                 LogLine(db::limboLine(t, QStringLiteral("left as it is")));
                 continue;
             }
-            db::resolveLimbo(t.onFirst ? first : second, t.id, commit);
-            LogLine(db::limboLine(t, commit ? QStringLiteral("committed") : QStringLiteral("rolled back")));
+            // Each on its own: one settled meanwhile (by another workstation's
+            // start) is said, and the others are still offered.
+            try {
+                db::resolveLimbo(t.onFirst ? first : second, t.id, commit);
+                LogLine(db::limboLine(t, commit ? QStringLiteral("committed") : QStringLiteral("rolled back")));
+            } catch (const std::exception& e) {
+                LogLine(db::limboLine(t, QStringLiteral("could not be resolved: ") + db::errorText(e)));
+            }
         }
     } catch (const std::exception& e) {
         LogLine(QStringLiteral("ERROR: %1").arg(db::errorText(e)));

@@ -12,6 +12,9 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qm::maint {
 
 namespace {
@@ -52,7 +55,8 @@ bool storedWithoutCompression(const QString& fileName)
 }
 
 JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const QString& destination, const QDate& day,
-                         const std::function<JobOutcome(const QString& backupFile)>& backup, const ZipEvents& events)
+                         const std::function<JobOutcome(const QString& backupFile)>& backup, const ZipEvents& events,
+                         bool serverWrites)
 {
     const QString homeRoot = canonical(home);
     if (!QFileInfo(homeRoot).isDir())
@@ -67,6 +71,14 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
     const office::WorkFolder folder(tempFolder);
     if (!folder.isValid())
         return {false, QStringLiteral("The temporary directory %1 cannot be written to").arg(tempFolder)};
+    if (serverWrites) {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(folder.path());
+        if (::stat(QFile::encodeName(tempFolder).constData(), &st) != 0 ||
+            ::chown(path.constData(), static_cast<uid_t>(-1), st.st_gid) != 0 || ::chmod(path.constData(), 0770) != 0)
+            return {false, QStringLiteral("The folder %1 cannot be shared with the database server's account")
+                               .arg(folder.path())};
+    }
     const QDir work(folder.path());
     const QString tempRoot = canonical(tempFolder);
     const QString destinationRoot = canonical(destination);

@@ -32,8 +32,12 @@ bool storedWithoutCompression(const QString& fileName);
 // Zips `home` into `destination`, working in `tempFolder`; `backup` writes
 // the fresh database backup to the file it is given, and may write more
 // backups beside it: every file it leaves in that folder goes into the zip.
+// With `serverWrites` the backups are written by a database server of this
+// computer under its own account: the work folder is then shared with the
+// group of `tempFolder` (the server's folder dbSQLBackup), which the server
+// can write, rather than private to this program's user.
 JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const QString& destination, const QDate& day,
                          const std::function<JobOutcome(const QString& backupFile)>& backup,
-                         const ZipEvents& events = {});
+                         const ZipEvents& events = {}, bool serverWrites = false);
 
 } // namespace qm::maint

@@ -300,20 +300,26 @@ void Tfrm_Main::setJobRunner(JobRunner runner) { m_runner = std::move(runner); }
 
 void Tfrm_Main::setUpdateSource(std::unique_ptr<UpdateSource> source) { m_updateSource = std::move(source); }
 
-void Tfrm_Main::closeOnTerminationSignal()
+void closeOnTerminationSignal(QObject* parent, std::function<QWidget*()> window)
 {
-    installTerminationSignals(this, [this] {
+    installTerminationSignals(parent, [window = std::move(window)] {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
-        else
-            close();
+        else if (QWidget* w = window())
+            w->close();
     });
 }
 
-QString Tfrm_Main::connectionFailure() const
+void Tfrm_Main::closeOnTerminationSignal()
 {
-    return QStringLiteral("Failed to Connect to \\\\") + Settings.server + QLatin1Char('\\') + Settings.serverPath +
-           kConnectTail + QStringLiteral("You may either wait and try again or connect to a different server");
+    maint::closeOnTerminationSignal(this, [this] { return this; });
+}
+
+QString Tfrm_Main::connectionFailure(const db::ConnectFailure& f) const
+{
+    return db::connectFailureText(
+        QStringLiteral("Failed to Connect to \\\\") + Settings.server + QLatin1Char('\\') + Settings.serverPath,
+        kConnectTail + QStringLiteral("You may either wait and try again or connect to a different server"), f);
 }
 
 void Tfrm_Main::FormCreate()
@@ -352,8 +358,7 @@ void Tfrm_Main::FormCreate()
             offerNoDatabaseCommands();
         // The program's own text, and what the engine said where it tells
         // the user what to do.
-        const QString reason = db::connectFailure(e).reason;
-        prompter.error(reason.isEmpty() ? connectionFailure() : connectionFailure() + QLatin1Char(' ') + reason);
+        prompter.error(connectionFailure(db::connectFailure(e)));
         return;
     }
     recoverArchiveMoves();
@@ -399,9 +404,11 @@ bool Tfrm_Main::guard()
             prompter.warning(kOtherUsers);
             return false;
         }
-    } catch (const std::exception&) {
-        // Without a count nobody can say the database is ours alone.
-        prompter.error(connectionFailure());
+    } catch (const std::exception& e) {
+        // Without a count nobody can say the database is ours alone. A
+        // connection the server dropped, and could not be made again, says so.
+        const auto* dbe = dynamic_cast<const db::DbError*>(&e);
+        prompter.error(dbe && db::isConnectionLoss(*dbe) ? dbe->text() : connectionFailure(db::connectFailure(e)));
         return false;
     }
     QString secret;
@@ -647,7 +654,11 @@ void Tfrm_Main::btn_ZipBackupClick()
         return;
     const BackupSettings settings = readBackupSettings(IniFile(sharedIniPath()));
     const QString home = localPath(Settings.serverHome);
-    const QString temp = localPath(settings.tempBackupPath);
+    // A server (of this computer) writes the backups under its own account:
+    // they wait for the zip in its backup folder, which it can write.
+    const bool serverWrites = m_dm.protocol == ServerProtocolKind::TcpIp;
+    const QString temp = serverWrites ? reachablePath(m_dm.protocol, m_dm.server, Settings.backupDir)
+                                      : localPath(settings.tempBackupPath);
     const QString writer = localPath(settings.cdrwDrive);
     if (home.isEmpty() || temp.isEmpty() || settings.cdrwDrive.isEmpty() || writer.isEmpty()) {
         prompter.warning(QStringLiteral("Please set the writable CD drive and the temporary directory with "
@@ -686,9 +697,11 @@ void Tfrm_Main::btn_ZipBackupClick()
         WaitCursor wait;
         outcome = zipHomeFolder(home, temp, writer, Clock::instance().now().date(),
                                 [&](const QString& backupFile) {
-                                    return backupDatabases(c, backupFile, QStringLiteral("ZIP BACKUP"), m_runner);
+                                    return backupDatabases(
+                                        c, connectionString(m_dm.protocol, m_dm.server, backupFile),
+                                        QStringLiteral("ZIP BACKUP"), m_runner);
                                 },
-                                events);
+                                events, serverWrites);
     }
     CompressionInProgress = false;
     delete progress;
@@ -765,8 +778,8 @@ void Tfrm_Main::runArchiveCommand(
     db::ConnectionPtr office, archive;
     try {
         office = attachOffice();
-    } catch (const std::exception&) {
-        prompter.error(connectionFailure());
+    } catch (const std::exception& e) {
+        prompter.error(connectionFailure(db::connectFailure(e)));
         return;
     }
     try {
@@ -793,6 +806,14 @@ void Tfrm_Main::runArchiveCommand(
             return;
         }
     }
+    // Moves left in limbo first, as at every start: their records would
+    // stop the look below, or have it compare what a move half did.
+    QStringList log;
+    try {
+        log << trust::recoverArchiveMoves(office, archive);
+    } catch (const std::exception& e) {
+        log << QStringLiteral("The transactions in limbo could not be checked: ") + db::errorText(e);
+    }
     // Files moved between databases from different moments would be lost
     // or doubled: the user is told first and may stop.
     try {
@@ -806,12 +827,11 @@ void Tfrm_Main::runArchiveCommand(
     } catch (const std::exception&) {
         // A database that cannot be read fails the command itself, with its reason.
     }
-    QStringList log;
     {
         TDlg_ArchiveProgress progress(this);
         progress.show();
         try {
-            log = command(office, archive, [&progress](int checked, int moved, int total) {
+            log << command(office, archive, [&progress](int checked, int moved, int total) {
                 return progress.step(checked, moved, total);
             });
         } catch (const std::exception& e) {

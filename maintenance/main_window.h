@@ -18,6 +18,7 @@
 // the database utility.
 #include "maintenance/backup_jobs.h"
 #include "maintenance/system_upgrade.h"
+#include "platform/db/connect_failure.h"
 #include "platform/db/firebird.h"
 
 #include <QPointer>
@@ -42,6 +43,13 @@ class TDlg_ProgressMeter;
 
 class Tdm;
 
+// Ends the program in order when it is told to from outside (kill, logout):
+// an open modal dialog (a box of the start-up too) is closed first, then the
+// window `window` gives once it stands (nothing before). Installed before the
+// first connection, so the database engine's own handlers never swallow the
+// signals.
+void closeOnTerminationSignal(QObject* parent, std::function<QWidget*()> window);
+
 class Tfrm_Main : public QWidget {
     Q_OBJECT
 public:
@@ -61,8 +69,8 @@ public:
 
     // Ends the program in order when it is told to from outside (kill,
     // logout): an open modal dialog is closed first, then the window. The
-    // database engine swallows those signals otherwise. Call once, after the
-    // start-up's connection.
+    // database engine swallows those signals otherwise. Does nothing where
+    // the program's entry has installed it already (before the start-up).
     void closeOnTerminationSignal();
 
     QLabel* RotateLabel1 = nullptr;
@@ -135,7 +143,8 @@ private:
     // reach the server's folders that the command works on.
     bool serverFoldersReached();
     void viewLog(const QString& fileName, const QString& missingText);
-    QString connectionFailure() const;
+    // "Failed to Connect ..." and what happened (a server that did not answer unless told otherwise).
+    QString connectionFailure(const db::ConnectFailure& f = {}) const;
     JobWindowContext jobContext();
     QString backupEntry(const QString& fileName) const;
     // Why the profile's archive path names no database of its server, or empty.

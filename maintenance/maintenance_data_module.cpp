@@ -48,6 +48,30 @@ void Tdm::disconnect()
     dbFenwold.reset();
 }
 
+void Tdm::connectAgain(const db::DbError& loss)
+{
+    const bool controlWasOpen = tbl_Control != nullptr;
+    try {
+        disconnect();
+    } catch (...) {
+        // A connection the server dropped cannot say goodbye.
+    }
+    try {
+        connect();
+        if (controlWasOpen)
+            openControl();
+    } catch (const std::exception& e) {
+        try {
+            disconnect();
+        } catch (...) {
+        }
+        throw db::DbError(QStringLiteral("The connection to the database server %1 was lost (%2) and cannot be made "
+                                         "again: %3")
+                              .arg(server.trimmed().isEmpty() ? path : server, loss.text(), db::errorText(e)),
+                          loss.codes());
+    }
+}
+
 void Tdm::openControl()
 {
     if (!connected())
@@ -113,10 +137,18 @@ db::ConnectionPtr Tdm::attachArchive() const
     return db::Connection::attach(p);
 }
 
-int Tdm::attachedUsers() const
+int Tdm::attachedUsers()
 {
-    if (connected())
+    if (connected()) {
+        try {
+            return attachedUserCount(dbFenwold);
+        } catch (const db::DbError& e) {
+            if (!db::isConnectionLoss(e))
+                throw;
+            connectAgain(e);
+        }
         return attachedUserCount(dbFenwold);
+    }
     const db::ConnectParams p = params();
     if (p.database.isEmpty())
         throw db::DbError(QStringLiteral("The network protocol of this server profile is not available"));

@@ -41,7 +41,10 @@ public:
     // open connection, or, while it is closed, on an attachment of its own
     // made for the count. Throws db::DbError when the database cannot be
     // reached, so a guard that cannot count refuses.
-    int attachedUsers() const;
+    // A connection the server dropped since (stopped, the network failed) is
+    // made again first, as the main program does; when that fails the
+    // DbError says the connection was lost (isConnectionLoss holds for it).
+    int attachedUsers();
 
     // Attaches the archive database (dialect 3) as a connection of its own.
     // Throws db::DbError when it cannot be reached.
@@ -62,6 +65,9 @@ public:
 
 private:
     db::ConnectParams archiveParams() const;
+    // Makes the connection the server dropped again (tbl_Control reopened
+    // when it was open); throws the loss's words when it cannot.
+    void connectAgain(const db::DbError& loss);
     std::shared_ptr<db::Transaction> m_tx;
 };
 

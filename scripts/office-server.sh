@@ -24,9 +24,10 @@
 #    belong to the account the server runs as (the owner of the server's
 #    listening socket on this machine, else --server-account USER, else
 #    firebird for the package and the caller for --server).
-# 3. Makes the office login QUILLMAR (its password kept in
-#    /etc/quillmar/office-login.ini, or office-login.ini beside FILE, root or
-#    the caller only), which may make databases; the office's databases are
+# 3. Makes the office login QUILLMAR (its password kept beside the package's
+#    SYSDBA.password in /etc/firebird/3.0/quillmar-office-login.ini, or in
+#    office-login.ini beside FILE; root or the caller only), which may make
+#    databases; the office's databases are
 #    made as that login, so that it owns them and nothing else. The
 #    workstations keep that login; SYSDBA stays on the server.
 # 4. Makes the office database SERVER_HOME/dbSQL/QUILLMARFB.FDB on the server:
@@ -164,7 +165,7 @@ if [ -z "$server" ]; then
     address="$host/$port"
   fi
   owner_default=firebird
-  login_file=/etc/quillmar/office-login.ini
+  login_file=/etc/firebird/3.0/quillmar-office-login.ini
   case "$address" in */*) ;; *) address="$address/$port" ;; esac
 else
   user=$(ini_get "$secrets" Database User)
@@ -184,6 +185,10 @@ fi
 export ISC_USER="$user" ISC_PASSWORD="$password"
 tries=0
 until answers "$server"; do
+  # The package's start script says nothing of a server that did not start.
+  if [ -n "${conf:-}" ] && ! pidof fbguard firebird >/dev/null; then
+    fail "the Firebird service did not start (service firebird3.0 $verb ran, but no server runs): see /var/log/firebird/firebird3.0.log"
+  fi
   tries=$((tries + 1))
   [ "$tries" -lt 30 ] || fail "the Firebird server does not answer at $server: $(tail -c 400 "$work/answer")"
   sleep 1
@@ -218,16 +223,20 @@ fi
 # server's users, change them, or open any other database. Its password is
 # kept on this machine for later runs, readable by root only.
 office_user=QUILLMAR
-office_password=""
-[ ! -f "$login_file" ] || office_password=$(ini_get "$login_file" Database Password)
+mkdir -p "$(dirname "$login_file")"
+(umask 077 && : >>"$login_file")
+chmod 600 "$login_file"
+# Two runs at once (the tests' servers) agree on one password.
+exec 9<"$login_file"
+flock 9
+office_password=$(ini_get "$login_file" Database Password)
 if [ -z "$office_password" ]; then
   office_password=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
-  mkdir -p "$(dirname "$login_file")"
-  (umask 077 && : >"$login_file")
-  ini_put "$login_file" Database User "$office_user"
-  ini_put "$login_file" Database Password "$office_password"
+  # Written whole and renamed over the name: a run that opens it later finds both lines.
+  fresh=$(umask 077 && mktemp "$login_file.XXXXXX")
+  printf '[Database]\r\nUser=%s\r\nPassword=%s\r\n' "$office_user" "$office_password" >"$fresh"
+  mv -f "$fresh" "$login_file"
 fi
-chmod 600 "$login_file"
 # The login is made in the server's security database through a scratch
 # database of the server's, the statements on standard input.
 scratch="$home/dbSQL/.office-login.$$.fdb"

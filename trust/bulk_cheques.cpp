@@ -251,7 +251,8 @@ void Tfrm_BulkCheques::btn_ChequeSaveClick()
                    {});
         m_lastPosting = sequence.outcome();
         // A cheque that could not have CONTROL keeps its entry; any other payment failed.
-        const bool keep = m_lastPosting == PostingOutcome::Refused ||
+        // A payment whose answer was lost is told of once connected again.
+        const bool keep = m_lastPosting == PostingOutcome::Refused || m_lastPosting == PostingOutcome::Unknown ||
                           (m_lastPosting == PostingOutcome::LockUnavailable && p.isCheque());
         if (m_lastPosting == PostingOutcome::Posted) {
             reloadRows();

@@ -48,6 +48,15 @@ Tfrm_BulkJournals::Tfrm_BulkJournals(QWidget* parent) : QWidget(parent)
     lbl_FromBalance = named(new QLabel(this), "lbl_FromBalance");
     lbl_ToBalance = named(new QLabel(this), "lbl_ToBalance");
     QGridLayout* fields = entry.grid;
+    // The names and balances shown after a pick take the room left at the
+    // right and never widen their columns: the search buttons stay where the
+    // mouse is.
+    for (QLabel* shown : {Label1, Label2, lbl_FromBalance, lbl_ToBalance})
+        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    const int balanceWidth = fontMetrics().horizontalAdvance(QStringLiteral("-$999,999,999.99  "));
+    lbl_FromBalance->setMinimumWidth(balanceWidth);
+    lbl_ToBalance->setMinimumWidth(balanceWidth);
+    fields->setColumnStretch(4, 1);
     fields->addWidget(Label1, 1, 4);
     fields->addWidget(lbl_FromBalance, 1, 5);
     fields->addWidget(Label2, 2, 4);
@@ -83,6 +92,10 @@ Tfrm_BulkJournals::Tfrm_BulkJournals(QWidget* parent) : QWidget(parent)
     connect(btn_JournalExit, &QPushButton::clicked, this, &Tfrm_BulkJournals::btn_JournalExitClick);
     connect(HelpBtn, &QPushButton::clicked, this, &Tfrm_BulkJournals::HelpBtnClick);
 
+    ed_FromAccount->setPlaceholderText(QStringLiteral("choose with File or Holding"));
+    ed_ToAccount->setPlaceholderText(QStringLiteral("choose with File or Holding"));
+    ed_FromAccount->setFocusPolicy(Qt::NoFocus); // nothing to type there
+    ed_ToAccount->setFocusPolicy(Qt::NoFocus);
     dm->qry_Journal->close();
     idle();
     dte_JournalDate->setEnabled(true);
@@ -99,10 +112,12 @@ void Tfrm_BulkJournals::idle()
     m_entering = false;
     dte_JournalDate->setEnabled(false);
     tme_JournalTime->setEnabled(false);
-    // The accounts are never typed: only the search buttons fill them.
+    // The accounts are never typed: only the search buttons fill them. Their
+    // boxes stay readable (not greyed), so that "You must enter a valid (From
+    // Account) !" points at a box that says how it is filled.
     for (QLineEdit* e : {ed_FromAccount, ed_ToAccount, ed_JnlDescription, static_cast<QLineEdit*>(ced_JnlAmount)}) {
         e->clear();
-        e->setEnabled(false);
+        e->setEnabled(e == ed_FromAccount || e == ed_ToAccount);
     }
     Label1->clear();
     Label2->clear();
@@ -146,10 +161,12 @@ void Tfrm_BulkJournals::btn_JournalNewClick()
 {
     if (ed_FromAccount->text().trimmed().isEmpty()) {
         Prompter::instance().warning(QStringLiteral("You must enter a valid (From Account) !"));
+        btn_JFAFileSearch->setFocus();
         return;
     }
     if (ed_ToAccount->text().trimmed().isEmpty()) {
         Prompter::instance().warning(QStringLiteral("You must enter a valid (To Account) !"));
+        btn_JTAFileSearch->setFocus();
         return;
     }
     m_entering = true;

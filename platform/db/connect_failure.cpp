@@ -32,9 +32,42 @@ ConnectFailure connectFailure(const std::exception& e)
                 QStringLiteral("The server's login may not read the office's tables (\"%1\"): use the login of the "
                                "office database's owner.")
                     .arg(text)};
-    if (!dbe || dbe->hasCode(kNetworkError) || dbe->hasCode(kIoError) || dbe->codes().empty())
+    if (dbe && dbe->hasCode(kIoError)) {
+        // The server answered (or the embedded engine looked): the file is
+        // the trouble, not the server.
+        if (text.contains(QStringLiteral("No such file"), Qt::CaseInsensitive))
+            return {ConnectFailureKind::MissingFile,
+                    QStringLiteral("The database file is not there: check the database path of this profile (the file "
+                                   "may have been moved or renamed).")};
+        return {ConnectFailureKind::MissingFile,
+                QStringLiteral("The database file cannot be opened there (\"%1\"): check the database path of this "
+                               "profile and who may read the file.")
+                    .arg(text)};
+    }
+    // A refusal of this system's own (the claim of another engine root on
+    // the file) carries no engine status: its text is all there is to say.
+    if (dbe && dbe->codes().empty() && !text.isEmpty())
+        return {ConnectFailureKind::Refused, text};
+    if (!dbe || dbe->hasCode(kNetworkError) || dbe->codes().empty())
         return {};
     return {ConnectFailureKind::Other, QStringLiteral("The engine said: \"%1\"").arg(text)};
+}
+
+QString connectFailureText(const QString& head, const QString& unreachable, const ConnectFailure& f)
+{
+    switch (f.kind) {
+    case ConnectFailureKind::Unreachable:
+        return head + unreachable;
+    case ConnectFailureKind::MissingFile:
+    case ConnectFailureKind::LoginRefused:
+    case ConnectFailureKind::Refused:
+        return head + QLatin1Char(' ') + f.reason;
+    case ConnectFailureKind::OtherEngine:
+    case ConnectFailureKind::NoPermission:
+    case ConnectFailureKind::Other:
+        break;
+    }
+    return head + unreachable + QLatin1Char(' ') + f.reason;
 }
 
 } // namespace qm::db

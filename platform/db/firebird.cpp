@@ -113,6 +113,17 @@ bool isConnectionLoss(const DbError& e)
     return false;
 }
 
+bool isLostCommitAnswer(const DbError& e)
+{
+    return isConnectionLoss(e) || e.hasCode(isc_network_error) || e.hasCode(isc_shutdown);
+}
+
+namespace {
+std::atomic<int> g_lostCommitAnswers{0};
+} // namespace
+
+int lostCommitAnswers() { return g_lostCommitAnswers.load(); }
+
 void setConnectionLossObserver(std::function<void(const DbError&)> observer)
 {
     connectionLossObserver() = std::move(observer);
@@ -319,7 +330,7 @@ void Transaction::commit()
         return;
     ISC_STATUS_ARRAY status;
     isc_commit_transaction(status, &m_handle);
-    check(status);
+    checkCommit(status);
     m_handle = 0;
 }
 
@@ -329,7 +340,25 @@ void Transaction::commitRetaining()
         return;
     ISC_STATUS_ARRAY status;
     isc_commit_retaining(status, &m_handle);
-    check(status);
+    checkCommit(status);
+}
+
+void Transaction::checkCommit(const long* status)
+{
+    try {
+        check(reinterpret_cast<const ISC_STATUS*>(status));
+    } catch (const LockConflict&) {
+        throw;
+    } catch (const DbError& e) {
+        if (!isLostCommitAnswer(e))
+            throw;
+        ++g_lostCommitAnswers;
+        // The attachment is no good after it either: the offer to connect
+        // again, as for any lost connection (told already when it was one).
+        if (!isConnectionLoss(e) && connectionLossObserver())
+            connectionLossObserver()(e);
+        throw CommitOutcomeUnknown(e);
+    }
 }
 
 void Transaction::rollback()

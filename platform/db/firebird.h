@@ -42,10 +42,26 @@ public:
     using DbError::DbError;
 };
 
+// A commit whose answer never came: the connection was lost or shut down
+// while the server had the request, so it may have committed or not. Never
+// reported as "not saved": what it wrote is looked up once connected again
+// (platform/db/lost_commits.h).
+class CommitOutcomeUnknown : public DbError {
+public:
+    explicit CommitOutcomeUnknown(const DbError& e) : DbError(e.text(), e.codes(), e.sqlCode()) {}
+};
+
 // True when the error says the connection to the database server is gone
 // (the server stopped, the network failed): every later call on that
 // attachment fails the same way until it is made again.
 bool isConnectionLoss(const DbError& e);
+// True when a commit that failed with `e` may have committed all the same:
+// a connection loss, and also the general network failure and the
+// database's shutdown, which at a commit mean the request may have reached
+// the server. Any other error rolled the transaction back.
+bool isLostCommitAnswer(const DbError& e);
+// How many commits of this process have ended without an answer.
+int lostCommitAnswers();
 // Told of every such error as it is raised, before any caller catches it,
 // so that a program can offer to connect again whichever command met it.
 // One observer per process; an empty function removes it.
@@ -150,6 +166,8 @@ public:
 
 private:
     friend class TwoPhaseTransaction; // lets go of a prepared side it must not roll back
+    // Throws the commit's error; CommitOutcomeUnknown when its answer was lost.
+    static void checkCommit(const long* status);
     ConnectionPtr m_conn;
     TxKind m_kind;
     unsigned int m_handle = 0;

@@ -25,7 +25,14 @@ QString PreviewLineDelegate::previewText(int record) const
     const int f = ds->fieldIndex(m_field);
     if (f < 0)
         return {};
-    const QVariant v = ds->valueAt(record, f);
+    QVariant v;
+    try {
+        v = ds->valueAt(record, f);
+    } catch (const db::DbError&) {
+        // Read as it is painted: a lost connection leaves the line empty
+        // rather than escaping the event loop (as the grid's cells do).
+        return {};
+    }
     if (!v.isValid() || v.isNull())
         return {};
     if (v.typeId() == QMetaType::QByteArray)

@@ -257,6 +257,20 @@ TEST_F(SetupAssistant, TheBareTemplateNameIsProposedWhenTheHomeFolderPathCannotF
     EXPECT_EQ(value("SELECT CHEQUETEMPLATETEXT FROM CONTROL").toString(), "ChqPrtTxtTemplate.txt");
 }
 
+TEST_F(SetupAssistant, AHomeFolderOfThisMachineIsProposedTheTemplateInItsOwnSeparators)
+{
+    globals::ServerHome = QStringLiteral("/home/office/quillmar/");
+    globals::TemplateDir = QStringLiteral("/home/office/quillmar/templates/");
+    open();
+    w->links[7]->click();
+    w->dbcbx_ChequeTxt->click();
+    EXPECT_EQ(w->dbed_CheqTxtTemplate->text(), "/home/office/quillmar/templates/ChqPrtTxtTemplate.txt");
+    w->links[8]->click();
+    w->dbcbx_ReceiptLaser->click();
+    EXPECT_EQ(w->dbed_ReceiptTemplateLaser->text(), "/home/office/quillmar/templates/recprtTemplate.docx");
+    globals::TemplateDir.clear();
+}
+
 TEST_F(SetupAssistant, Users)
 {
     open();
@@ -378,6 +392,13 @@ TEST_F(SetupAssistant, OpeningBalancesFromTheFirstChequeToCommit)
     EXPECT_EQ(report->reportData()->params.value(1).value.toDouble(), 1000.0);
     EXPECT_EQ(report->reportData()->params.value(2).value.toDouble(), 300.0);
     EXPECT_EQ(report->reportData()->rowsOf(report::RowKind::Detail).size(), 1);
+    // Each line dated as Commit posts it: on the date of the last reconciliation.
+    int dateColumn = -1;
+    for (int c = 0; c < report->reportData()->columns.size(); ++c)
+        if (report->reportData()->columns[c].title == "Date")
+            dateColumn = c;
+    ASSERT_GE(dateColumn, 0);
+    EXPECT_EQ(report->reportData()->rowsOf(report::RowKind::Detail).value(0).cells.value(dateColumn), "31/03/2026");
     report->close();
 
     w->btn_Commit->click();

@@ -12,21 +12,25 @@
 #include "core/window_registry.h"
 #include "files/file_window.h"
 #include "platform/ini/protected_settings.h"
+#include "platform/db/lost_commits.h"
 #include "support/account_pickers.h"
 #include "support/fake_browser_view.h"
 #include "support/main_form_fixture.h"
 #include "support/sample_postings.h"
+#include "support/tcp_relay.h"
+#include "support/test_servers.h"
+#include "platform/ui/money_edit.h"
+#include "trust/trust_page.h"
 
 #include <QDeadlineTimer>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QFile>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QRegularExpression>
 
 using namespace qm;
 using namespace qm::test;
@@ -34,34 +38,16 @@ namespace g = qm::globals;
 
 namespace {
 
-const QString kScript = QStringLiteral(QUILLMAR_SOURCE_DIR "/scripts/firebird-server.sh");
-
-// Runs the server script; its output when it failed.
-bool serverScript(const QString& command, const QString& dir, QString* output)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start("bash", {kScript, command, dir});
-    const bool ended = p.waitForFinished(120000);
-    *output = QString::fromLocal8Bit(p.readAll());
-    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 class ConnectionLost : public MainFormFixture {
 protected:
     void SetUp() override
     {
         MainFormFixture::SetUp();
         QString output;
-        if (!serverScript("start", serverDir.path(), &output))
+        if (!fb.start(&output))
             GTEST_SKIP() << "a private Firebird server of this test could not start: " << output.toStdString();
-        started = true;
-        QFile env(serverDir.filePath("env"));
-        ASSERT_TRUE(env.open(QIODevice::ReadOnly));
-        const QString text = QString::fromLocal8Bit(env.readAll());
-        server = QRegularExpression("QUILLMAR_TEST_FIREBIRD_SERVER=(\\S+)").match(text).captured(1);
-        credentials = ProtectedSettings(serverDir.filePath(ProtectedSettings::kFileName)).databaseCredentials();
-        ASSERT_FALSE(server.isEmpty()) << text.toStdString();
+        server = fb.server;
+        credentials = fb.credentials;
         registerProgramWindows();
         test::FakeBrowserView::install();
     }
@@ -74,21 +60,18 @@ protected:
         if (dm)
             dm->disconnect();
         office.reset();
-        QString output;
-        if (started)
-            serverScript("stop", serverDir.path(), &output);
         MainFormFixture::TearDown();
     }
 
-    QTemporaryDir serverDir;
-    bool started = false;
+    PrivateFirebirdServer fb;
     QString server;
     DatabaseCredentials credentials;
     std::unique_ptr<TempDatabase> office;
 
     // The office on the private server, set up, with file 42 holding 66.66;
     // the workstation started on it and the Administrator logged on.
-    void startOnTheServer()
+    // `via`: the server as the workstation names it (a relay); else the server.
+    void startOnTheServer(const QString& via = {})
     {
         office = std::make_unique<TempDatabase>(server, credentials.user, credentials.password);
         {
@@ -102,7 +85,7 @@ protected:
         office->detachFirst();
         writeRawIni(QStringLiteral("[SQLServer]\nCurrent=QuillMAR\n[QuillMAR]\nServer=%1\nServerPath=%2\n"
                                    "ServerProtocol=cpTCP_IP\n[Word]\nTempDocPath=%3/work/\n")
-                        .arg(server, office->path(), iniDir())
+                        .arg(via.isEmpty() ? server : via, office->path(), iniDir())
                         .toUtf8());
         ProtectedSettings(iniDir() + "/" + ProtectedSettings::kFileName).setDatabaseCredentials(credentials);
         start();
@@ -119,10 +102,10 @@ protected:
     {
         QString output;
         if (stop)
-            ASSERT_TRUE(serverScript("stop", serverDir.path(), &output)) << output.toStdString();
+            ASSERT_TRUE(fb.stop(&output)) << output.toStdString();
         prompter.answer(BtnYes);
         prompter.dialog([&](QDialog&) {
-            EXPECT_TRUE(serverScript("restart", serverDir.path(), &output)) << output.toStdString();
+            EXPECT_TRUE(fb.restart(&output)) << output.toStdString();
             return QDialog::Accepted;
         });
         prompter.dialog(logonAs("Administrator"));
@@ -156,14 +139,14 @@ TEST_F(ConnectionLost, TheWorkstationSaysSoAndConnectsAgainOnceTheServerIsBack)
     startOnTheServer();
 
     QString output;
-    ASSERT_TRUE(serverScript("stop", serverDir.path(), &output)) << output.toStdString();
+    ASSERT_TRUE(fb.stop(&output)) << output.toStdString();
     // Yes to the offer; the server is still away at the first try, back at the second.
     prompter.clear();
     prompter.answer(BtnYes);
     QStringList memos;
     prompter.dialog([&](QDialog& d) {
         memos << dynamic_cast<TDlg_ServerConnection&>(d).memo_ErrorMessage->toPlainText();
-        EXPECT_TRUE(serverScript("restart", serverDir.path(), &output)) << output.toStdString();
+        EXPECT_TRUE(fb.restart(&output)) << output.toStdString();
         return QDialog::Accepted;
     });
     prompter.dialog(logonAs("Administrator"));
@@ -263,7 +246,7 @@ TEST_F(ConnectionLost, TheFileSearchOpenAtTheLossClosesAndTheOfferFollows)
         EXPECT_NE(dynamic_cast<TDlg_SearchFile*>(&d), nullptr);
         QTimer::singleShot(0, &d, [this] {
             QString output;
-            EXPECT_TRUE(serverScript("stop", serverDir.path(), &output)) << output.toStdString();
+            EXPECT_TRUE(fb.stop(&output)) << output.toStdString();
             EXPECT_ANY_THROW(dm->refreshDefault());
         });
         // Only an offer that never comes leaves it open this long.
@@ -292,7 +275,7 @@ TEST_F(ConnectionLost, AfterNoTheProgramStillEndsWithAFileWindowOpen)
     command("SearchForOpenFiles1");
     ASSERT_NE(trust::Tfrm_Transaction::current(), nullptr);
     QString output;
-    ASSERT_TRUE(serverScript("stop", serverDir.path(), &output)) << output.toStdString();
+    ASSERT_TRUE(fb.stop(&output)) << output.toStdString();
     prompter.clear();
     prompter.answer(BtnNo);
     EXPECT_ANY_THROW(dm->refreshDefault());
@@ -305,4 +288,79 @@ TEST_F(ConnectionLost, AfterNoTheProgramStillEndsWithAFileWindowOpen)
     EXPECT_TRUE(w->mdiArea()->subWindowList().isEmpty());
     EXPECT_EQ(trust::Tfrm_Transaction::current(), nullptr);
     EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('|').toStdString();
+}
+
+// A receipt entered in a file window whose commit's answer is lost, after
+// the server had it and before: the window says it is not known yet, the
+// offer to connect again names it, and once logged on again the workstation
+// says which it was; the user who does as told has the receipt once.
+TEST_F(ConnectionLost, AReceiptWhoseAnswerWasLostIsToldOnceConnectedAgain)
+{
+    test::TcpRelay relay(server.section('/', 1).toUShort());
+    const QString viaRelay = QStringLiteral("127.0.0.1/%1").arg(relay.port());
+    startOnTheServer(viaRelay);
+    const auto openFile = [&] {
+        pickOpenFile(prompter, "42");
+        command("SearchForOpenFiles1");
+    };
+    const auto postReceipt = [&] {
+        trust::Tfrm_Transaction* file = trust::Tfrm_Transaction::current();
+        ASSERT_NE(file, nullptr);
+        file->PageControl1->setCurrentIndex(int(trust::FilePage::Trust));
+        trust::TrustPage* page = trust::TrustPage::of(*file);
+        ASSERT_NE(page, nullptr);
+        page->showPage(trust::TrustPage::Page::Receipts);
+        page->btn_ReceiptNew->click();
+        page->cbo_ReceiptType->setCurrentText("Cash");
+        page->ed_ReceiptPayee->setText("Ada Okafor");
+        page->ed_ReceiptParticulars->setText("Deposit");
+        page->ced_ReceiptAmount->setText("66.66");
+        page->btn_ReceiptSave->click();
+    };
+    const struct {
+        test::TcpRelay::Cut cut;
+        const char* told;
+    } cases[] = {
+        {test::TcpRelay::Cut::AnswerLost, "Receipt 1 was posted before the connection was lost."},
+        {test::TcpRelay::Cut::RequestLost, "Receipt 2 was not posted: the connection was lost before it was saved, "
+                                           "and nothing of it was written. Enter it again if it is still wanted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        const QString name = QString::fromUtf8(c.told).section(' ', 0, 1).toLower();
+        openFile();
+        prompter.clear();
+        // Yes to the receipt's question, the window's warning read, Yes to the offer, and the logon.
+        prompter.answer(BtnYes).answer(BtnOk).answer(BtnYes);
+        prompter.dialog(logonAs("Administrator"));
+        trust::PostingTransaction::setBeforeCommit([&] { relay.cutAtNextRequest(c.cut); });
+        postReceipt();
+        trust::PostingTransaction::setBeforeCommit({});
+        for (QDeadlineTimer limit(60000); !prompter.done() && !limit.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+
+        const QStringList texts = prompter.texts();
+        ASSERT_EQ(texts.size(), 5) << texts.join('|').toStdString();
+        EXPECT_EQ(texts[1], trust::unknownOutcomeText(name));
+        EXPECT_TRUE(texts[2].startsWith("The connection to the database server " + viaRelay + " was lost ("))
+            << texts[2].toStdString();
+        EXPECT_TRUE(texts[2].endsWith("). It did not answer whether " + name +
+                                      " was posted: do not enter it again. Connect again now? Every open window "
+                                      "is closed and you log on again. Then you are told whether it was."))
+            << texts[2].toStdString();
+        EXPECT_EQ(texts[3], "Dlg_Logon");
+        EXPECT_EQ(texts[4], c.told);
+        EXPECT_FALSE(texts.join('|').contains("no files have been updated")) << texts.join('|').toStdString();
+        EXPECT_TRUE(w->loggedOn());
+        EXPECT_TRUE(db::lostCommits().empty());
+    }
+    // Told it was not posted, the user enters it again: two receipts of 66.66, one per entry.
+    openFile();
+    prompter.clear();
+    prompter.answer(BtnYes);
+    postReceipt();
+    EXPECT_EQ(prompter.lastText(), "This receipt has been posted successfully!");
+    EXPECT_EQ(db::queryValue(*dm->defaultTx, "SELECT COUNT(*) FROM RECEIPT WHERE AMOUNT = 66.66").toInt(), 2);
+    EXPECT_EQ(db::queryValue(*dm->defaultTx, "SELECT LASTRECEIPTNO FROM CONTROL").toInt(), 2);
 }

@@ -79,8 +79,9 @@ TEST_F(ServerStartup, ConnectsOverTcpWithTheProtectedCredentials)
         } else {
             EXPECT_FALSE(g::DatabaseConnected);
             EXPECT_EQ(g::CurrentUser, g::kExitRequest);
+            // The server answered: its refusal, not a server that may be down.
             EXPECT_TRUE(memo.startsWith("Failed to Connect to \\\\" + server->server + "\\" + office->path() +
-                                        " The server may be down or may not exist!"))
+                                        " The server refused the user name or password"))
                 << memo.toStdString();
         }
         w.reset();

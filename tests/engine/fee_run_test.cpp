@@ -116,7 +116,9 @@ TEST(FeeRunComputation, TaxesRoundToCentsPerFile)
         qint64 tax;
     };
     const Case cases[] = {{3333, 10, 333}, {1005, 10, 101}, {5, 10, 1}, {4, 10, 0}, {10000, 0, 0}, {10000, -5, 0},
-                          {10000, 12.5, 1250}, {3333, 15, 500}};
+                          {10000, 12.5, 1250}, {3333, 15, 500},
+                          // Half a cent goes up, on the decimal value: 0.225 is 0.23.
+                          {1500, 1.5, 23}};
     for (const Case& c : cases)
         EXPECT_EQ(feeTax(cents(c.fee), c.percent), cents(c.tax)) << c.fee << " " << c.percent;
     EXPECT_EQ(feePerFile({cents(10000), true, {}, {}}, 3), cents(3333));

@@ -10,12 +10,14 @@
 #include "maintenance/system_info_window.h"
 #include "platform/db/classic_engine.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ini/protected_settings.h"
 #include "platform/ini/ini_location.h"
 #include "platform/ini/protected_settings.h"
 #include "platform/text/program_version.h"
 #include "platform/ui/help/help_viewer.h"
 #include "platform/ui/help/html_help_api.h"
 #include "support/maintenance_fixture.h"
+#include "support/test_servers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -117,8 +119,9 @@ TEST_F(MaintenanceWindow, StartupTable)
         QString ini;
         bool connects;
     };
-    const QString failed = QStringLiteral("Failed to Connect to \\\\\\ The server may be down or may not exist! "
-                                          "You may either wait and try again or connect to a different server");
+    // No profile, so no path: there is no database file to open.
+    const QString failed = QStringLiteral("Failed to Connect to \\\\\\ The database file is not there: check the "
+                                          "database path of this profile (the file may have been moved or renamed).");
     const Case cases[] = {
         {"Current present but empty", QStringLiteral("[SQLServer]\nCurrent=\n") + profile("Quillmar"), false},
         {"no Current: the profile Quillmar", profile("Quillmar"), true},
@@ -141,6 +144,85 @@ TEST_F(MaintenanceWindow, StartupTable)
     // With no home folder there are no logs to find.
     m_window->btn_ViewBackupLog->click();
     EXPECT_EQ(m_prompter.lastText(), "There are no backup logs to view!");
+}
+
+// A database another engine root holds: the window says so in the refusal's
+// own words, not as a server that may be down.
+TEST_F(MaintenanceWindow, ADatabaseAnotherEngineRootHoldsIsSaidSo)
+{
+    QTemporaryDir otherRoot;
+    db::DatabaseFileClaim held(m_db.path(), otherRoot.filePath("engine"), otherRoot.filePath("lock"));
+    ASSERT_TRUE(held.granted()) << held.refusal().toStdString();
+    start();
+    EXPECT_FALSE(m_dm.connected());
+    ASSERT_EQ(m_prompter.texts().size(), 1) << m_prompter.texts().join('|').toStdString();
+    EXPECT_TRUE(m_prompter.texts()[0].startsWith("Failed to Connect to \\\\\\" + m_db.path() + " The database " +
+                                                 m_db.path() + " is open in programs that use another engine root"))
+        << m_prompter.texts()[0].toStdString();
+}
+
+// The server stopped and started again under a running maintenance program:
+// the Database Utility's guard connects again and goes on; with the server
+// still away it says the connection was lost, not that the server may be
+// down (as if it had never been reached) nor that users cannot be counted,
+// and so does the restore.
+TEST_F(MaintenanceWindow, AfterALostConnectionTheCommandsConnectAgainOrSaySo)
+{
+    test::PrivateFirebirdServer fb;
+    QString output;
+    if (!fb.start(&output))
+        GTEST_SKIP() << "a private Firebird server of this test could not start: " << output.toStdString();
+    test::TempDatabase office(fb.server, fb.credentials.user, fb.credentials.password);
+    office.detachFirst();
+    writeIni(QStringLiteral("[SQLServer]\nCurrent=Office\n[Office]\nServer=%1\nServerPath=%2\nServerProtocol=cpTCP_IP\n"
+                            "ServerHome=%3\nArchivePath=%4\n")
+                 .arg(fb.server, office.path(), home(), office.path() + ".archive.fdb"));
+    ProtectedSettings().setDatabaseCredentials(fb.credentials, QStringLiteral("Office"));
+    const struct {
+        const char* name;
+        bool serverBack;
+        bool restore; // the restore, else the Database Utility
+    } cases[] = {{"the utility, the server back", true, false},
+                 {"the utility, the server still away", false, false},
+                 {"the restore, the server still away", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.reset();
+        m_dm.disconnect();
+        m_prompter.clear();
+        Tfrm_Main& w = start();
+        ASSERT_TRUE(m_dm.connected()) << m_prompter.texts().join('|').toStdString();
+        bool utilityOpened = false;
+        w.setDatabaseUtility([&](QWidget*) { utilityOpened = true; });
+        w.setPasswordPrompt([&](QWidget*, QString& typed) {
+            typed = todaysPassword();
+            return true;
+        });
+        if (c.restore) {
+            w.btn_QuickBackup->click();
+            ASSERT_EQ(m_prompter.lastText(), "The backup has completed successfully");
+            m_prompter.clear();
+        }
+        ASSERT_TRUE(fb.stop(&output)) << output.toStdString();
+        if (c.serverBack)
+            ASSERT_TRUE(fb.restart(&output)) << output.toStdString();
+        if (c.restore)
+            restoreThroughWindow();
+        else
+            w.BitBtn5->click();
+        EXPECT_EQ(utilityOpened, c.serverBack && !c.restore);
+        if (c.serverBack) {
+            EXPECT_TRUE(m_prompter.texts().isEmpty()) << m_prompter.texts().join('|').toStdString();
+            continue;
+        }
+        const QString said = m_prompter.lastText();
+        EXPECT_TRUE(said.startsWith("The connection to the database server " + fb.server + " was lost"))
+            << m_prompter.texts().join('|').toStdString();
+        if (c.restore) {
+            EXPECT_TRUE(said.endsWith("nothing was restored")) << said.toStdString();
+        }
+        ASSERT_TRUE(fb.restart(&output)) << output.toStdString();
+    }
 }
 
 // A file that is not a finished office database (a creation cut short by an

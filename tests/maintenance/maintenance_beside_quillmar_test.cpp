@@ -4,17 +4,29 @@
 // while Quillmar, another process, holds a file open; the guard of the
 // Database Utility counts that process among the users. Another workstation
 // that moves files between the live and archive databases while a backup set
-// is taken is refused until both backups are made.
+// is taken is refused until both backups are made; one whose start settles a
+// limbo transaction while the Database Utility offers it does not end the
+// offer of the others.
 #include "engine/file_archive.h"
 #include "maintenance/backup_jobs.h"
+#include "maintenance/database_fix_dialog.h"
 #include "maintenance/main_window.h"
 #include "platform/db/attached_users.h"
 #include "platform/db/classic_engine.h"
+#include "platform/db/limbo_recovery.h"
 #include "platform/db/schema.h"
+#include "platform/ini/ini_file.h"
+#include "platform/ini/ini_location.h"
+#include "support/archive_crash.h"
 #include "support/maintenance_fixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTabWidget>
@@ -219,4 +231,63 @@ TEST_F(MaintenanceBesideQuillmar, QuickBackupWhileQuillmarHoldsAFileOpen)
     ASSERT_TRUE(quillmar.waitForFinished(60000));
     EXPECT_EQ(quillmar.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(quillmar.exitCode(), 0) << quillmar.readAllStandardOutput().toStdString();
+}
+
+TEST_F(MaintenanceBesideQuillmar, TheLimboOfferGoesOnPastATransactionAnotherWorkstationSettled)
+{
+    db::ConnectParams p = m_db.params();
+    p.database = archivePath();
+    db::createArchiveDatabase(p)->detach();
+    sql(QStringLiteral("INSERT INTO TFILE (FILENUMBER, STATUS) VALUES (?, 'Closed')"), {kMovedAway});
+    sql(QStringLiteral("UPDATE CONTROL SET LASTSTATEMENTDATE = '2020-01-31'"));
+    const QString root = qEnvironmentVariable("FIREBIRD");
+    {
+        // A move killed with both sides prepared.
+        test::SideBySideArchiveCommand mover(root, m_db.path(), archivePath(), QStringLiteral("archive"), {},
+                                             QStringLiteral("prepared-second"));
+        ASSERT_EQ(mover.finish(), 75);
+    }
+    IniFile(iniPath(QStringLiteral("QUILLMAR.INI")))
+        .writeString(QStringLiteral("Quillmar"), QStringLiteral("ArchivePath"), archivePath());
+    maint::Tfrm_DatabaseFix dialog(nullptr);
+    dialog.setUpgradeDir(home() + QStringLiteral("/upgrade/"));
+    dialog.setRunner([](maint::TSchedule& job) { return !job.BeforeService || job.BeforeService(); });
+    dialog.fDBName->setText(m_db.path());
+    dialog.fProtocol->setCurrentIndex(maint::ProtocolLocal);
+    dialog.repCopy->setChecked(false);
+    dialog.chkRP[0]->setChecked(true); // limbo transactions
+
+    // While the office side is offered, another workstation's start settles
+    // it and is cut off before the archive side.
+    struct OtherStartMeanwhile : ScriptedPrompter {
+        QString root, office, archive;
+        bool settled = false;
+        Btn message(const QString& text, MsgType type, Buttons buttons, const QString& caption) override
+        {
+            if (!settled && text.contains(QLatin1String("in limbo in the office database"))) {
+                settled = true;
+                test::SideBySideArchiveCommand start(root, office, archive, QStringLiteral("recover"),
+                                                     {QStringLiteral("settling#2")});
+                EXPECT_TRUE(start.waitsAt(QStringLiteral("settling#2")));
+            }
+            return ScriptedPrompter::message(text, type, buttons, caption);
+        }
+    } prompter;
+    prompter.root = root;
+    prompter.office = m_db.path();
+    prompter.archive = archivePath();
+    Prompter::install(&prompter);
+    prompter.answer(BtnYes).answer(BtnYes);
+    dialog.btnRepair->click();
+    Prompter::install(&m_prompter);
+    const QString log = dialog.Log->toPlainText();
+    EXPECT_TRUE(log.contains(QLatin1String("in the office database: could not be resolved"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("in the archive database: rolled back (its other side rolled back)")))
+        << log.toStdString();
+    p.dialect = 3;
+    const db::ConnectionPtr archive = db::Connection::attach(p);
+    EXPECT_TRUE(db::limboTransactionIds(archive).isEmpty());
+    archive->detach();
+    EXPECT_EQ(value(QStringLiteral("SELECT STATUS FROM TFILE WHERE FILENUMBER = ?"), {kMovedAway}).toString().trimmed(),
+              "Closed");
 }

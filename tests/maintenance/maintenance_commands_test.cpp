@@ -242,6 +242,37 @@ TEST_F(MaintenanceCommands, AStartAfterAKilledArchiveSettlesItsMoveAndTheCommand
     }
 }
 
+TEST_F(MaintenanceCommands, TheArchiveCommandSettlesLimboBeforeItComparesTheDatabases)
+{
+    db::ConnectParams p = m_db.params();
+    p.database = archivePath();
+    db::createArchiveDatabase(p)->detach();
+    sql("UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(kStatement, QTime(0, 0))});
+    closedFile("      1001", 1);
+    Tfrm_Main& w = start();
+    // Since the start: a move killed with both sides prepared, and a file
+    // the archive holds that the live database does not mark "Archived".
+    m_dm.disconnect();
+    m_db.detachFirst();
+    ASSERT_EQ(test::runKilledArchiveCommand(m_db.path(), archivePath(), "archive", "prepared-second"), 75);
+    p.dialect = 3;
+    {
+        const db::ConnectionPtr archive = db::Connection::attach(p);
+        db::Transaction tx(archive, db::TxKind::Snapshot);
+        db::exec(tx, "INSERT INTO TFILE (FILENUMBER, STATUS) VALUES ('      0999', 'Archived')");
+        tx.commit();
+        archive->detach();
+    }
+    m_prompter.clear();
+    m_prompter.answer(BtnYes).answer(BtnNo);
+    w.btn_ArchiveClosedFiles->click();
+    ASSERT_EQ(m_prompter.prompts.size(), 2u) << m_prompter.texts().join('|').toStdString();
+    EXPECT_TRUE(m_prompter.prompts[1].text.contains("in the archive database are not marked \"Archived\" in the live "
+                                                    "database (0999)"))
+        << m_prompter.prompts[1].text.toStdString();
+    EXPECT_EQ(status("      1001"), "Closed");
+}
+
 TEST_F(MaintenanceCommands, QuickBackupThenRestoreFromTheWindow)
 {
     sql("UPDATE CONTROL SET COMPANYNAME = 'Backed up'");

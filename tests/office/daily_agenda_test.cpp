@@ -256,3 +256,31 @@ TEST_F(DailyAgendaTest, PrintAgendaListsTheItemsTheSettingsSelect)
     ASSERT_NE(report->reportData(), nullptr);
     EXPECT_EQ(report->reportData()->detailCount, 1); // Ann's item not yet completed
 }
+
+TEST_F(DailyAgendaTest, ThePrintedAgendaSeparatesItsHeadersAndSaysWhetherEachItemIsCompleted)
+{
+    globals::ReportsDir = QStringLiteral(QUILLMAR_SOURCE_DIR "/reports/");
+    diary(false, true, false, "");
+    open();
+    agenda->btn_PrintAgenda->click();
+    auto* report = agenda->findChild<Tfrm_Report*>();
+    ASSERT_NE(report, nullptr);
+    const report::ReportData* data = report->reportData();
+    ASSERT_NE(data, nullptr);
+    // A heading set to the right would touch the next one set to the left.
+    for (int c = 0; c + 1 < data->columns.size(); ++c)
+        EXPECT_FALSE(data->columns[c].align == "right" && data->columns[c + 1].align != "right")
+            << data->columns[c].title.toStdString() << " | " << data->columns[c + 1].title.toStdString();
+    int completed = -1;
+    for (int c = 0; c < data->columns.size(); ++c)
+        if (data->columns[c].title == "Completed")
+            completed = c;
+    ASSERT_GE(completed, 0);
+    QStringList marks;
+    for (const auto& row : data->rows)
+        if (row.kind == report::RowKind::Detail)
+            marks << row.cells.value(completed);
+    marks.removeDuplicates();
+    marks.sort();
+    EXPECT_EQ(marks, (QStringList{"No", "Yes"}));
+}

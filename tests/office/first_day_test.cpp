@@ -231,7 +231,8 @@ void FirstDay::theSetupAssistantsProposals()
     // (found in the templates folder) when that path is wider than the
     // setting's 60 characters.
     const auto proposed = [this](const QString& name) {
-        const QString path = ini("QuillMAR", "ServerHome") + "Templates\\" + name;
+        // The home folder is one of this machine: the template in its templates folder.
+        const QString path = ini("QuillMAR", "ServerHome") + "templates/" + name;
         return path.size() <= 60 ? path : name;
     };
     auto typeInto = [](QLineEdit* edit, const QString& text) {

@@ -549,14 +549,11 @@ void OfficeWeeks::bulkEntryAndACancelledPayment()
     command("BulkPayments1");
     auto* payments = window<trust::Tfrm_BulkCheques>();
     ASSERT_NE(payments, nullptr);
-    // The first account is typed; after a payment the next one comes from the search.
-    enterNumber(payments->ed_CheqFNumber, "1");
+    // Each account is typed into the number field, which stays open after a payment.
     for (const auto& [number, type, amount, ref] :
          {std::tuple{"1", "EFT", "700", "EFT1"}, std::tuple{"2", "Cheque", "100", "000102"}}) {
-        if (!payments->ed_CheqFNumber->isEnabled()) {
-            test::pickOpenFile(prompter, number);
-            payments->btn_MPFileSEarch->click();
-        }
+        ASSERT_TRUE(payments->ed_CheqFNumber->isEnabled());
+        enterNumber(payments->ed_CheqFNumber, number);
         ASSERT_EQ(payments->ed_CheqFNumber->text(), number);
         payments->cbo_ChequeType->setCurrentText(type);
         prompter.answer(BtnYes);

@@ -16,6 +16,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "support/key_input.h"
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace qm;
@@ -186,6 +190,28 @@ protected:
 };
 
 } // namespace
+
+// What a new office must do by hand, and what the trust right does not
+// guard, is said where a new office looks: Help, the README.
+TEST(HelpPages, ANewOfficeIsToldWhereTypesAreMadeAndWhatTheTrustRightGuards)
+{
+    const struct {
+        const char* file; // under the checkout
+        const char* says; // spaces and line ends in the page count as one blank
+    } cases[] = {
+        {"README.md", "A new office starts with no file types and no document types"},
+        {"help/default.htm", "Maintenance &gt; Database Maintenance &gt; File Types"},
+        {"help/SetupAssist_Intro.htm", "Maintenance &gt; Database Maintenance &gt; File Types"},
+        {"help/Chap03_2_6.htm", "Trust Account Processing does not guard the file window: any user who can open a file "
+                                "may post receipts, payments (cheques included) and journals"},
+    };
+    for (const auto& c : cases) {
+        QFile f(QStringLiteral(QUILLMAR_SOURCE_DIR "/") + QLatin1String(c.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
+        const QString text = QString::fromUtf8(f.readAll()).simplified();
+        EXPECT_TRUE(text.contains(QLatin1String(c.says))) << c.file << ": " << c.says;
+    }
+}
 
 // Every topic path of the windows names a page of the shipped help.
 TEST(HelpPages, EveryTopicOfTheWindowsHasAPage)
@@ -404,6 +430,30 @@ TEST_F(HelpFolderTest, OneViewerIsReusedByEveryHelpCommand)
     EXPECT_EQ(first->currentFile(), file("Contents.htm"));
 
     EXPECT_TRUE(prompter.prompts.empty());
+}
+
+TEST_F(HelpFolderTest, TheViewerClosesByItsButtonEscapeAndCtrlW)
+{
+    ScopedEnv env("QUILLMAR_HELP_DIR", folder());
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    const std::function<void(HelpViewer*)> ways[] = {
+        [](HelpViewer* v) {
+            auto* close = v->findChild<QPushButton*>("btn_Close");
+            ASSERT_NE(close, nullptr);
+            EXPECT_EQ(close->text(), "Close");
+            close->click();
+        },
+        [](HelpViewer* v) { test::pressKey(v->browser(), Qt::Key_Escape, QString(QChar(0x1b))); },
+        [](HelpViewer* v) { test::pressKey(v->browser(), Qt::Key_W, QStringLiteral("\x17"), Qt::ControlModifier); },
+    };
+    for (const auto& closeIt : ways) {
+        HelpViewer* viewer = ShowHelpTopic("Quillmar.chm::/MainUpgSys.htm");
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(viewer->isVisible());
+        closeIt(viewer);
+        EXPECT_FALSE(viewer->isVisible());
+    }
 }
 
 // Links inside a page open the page they name, whatever its case on disk.

@@ -7,6 +7,7 @@
 // lands in the server's dbSQLBackup folder, and a restore makes a database
 // the server does not have yet. The creation tool reads the current
 // profile's login as the programs do.
+#include "core/archive_log.h"
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "maintenance/backup_jobs.h"
@@ -30,6 +31,8 @@
 #include <QPushButton>
 #include <QThread>
 #include <QToolButton>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +93,21 @@ db::ConnectParams login(const QString& database, const DatabaseCredentials& c)
     return p;
 }
 
+// The maintenance program's window started from this process's settings
+// (QUILLMAR_INI_DIR), connected, for `use`.
+void inMaintenanceProgram(const std::function<void(maint::Tfrm_Main&, ScriptedPrompter&)>& use)
+{
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    maint::Tdm mdm;
+    {
+        maint::Tfrm_Main window(mdm);
+        ASSERT_TRUE(mdm.connected()) << prompter.texts().join('|').toStdString();
+        use(window, prompter);
+    }
+    mdm.disconnect();
+}
+
 } // namespace
 
 // One workstation's program, started by the test below in a process of its
@@ -146,15 +164,10 @@ TEST(RemoteWorkstation, DISABLED_IsToldWhereToRunTheServersCommands)
 {
     const QString home = qEnvironmentVariable("QUILLMAR_TEST_SERVER_HOME");
     ASSERT_FALSE(home.isEmpty()) << "started by SeveralWorkstations only";
-    ScriptedPrompter prompter;
-    ScopedPrompter scope(&prompter);
-    maint::Tdm mdm;
-    {
-        maint::Tfrm_Main window(mdm);
-        ASSERT_TRUE(mdm.connected()) << prompter.texts().join('|').toStdString();
-        const QString refusal = "This command works on the server's own folders (" + home + "/ on officeserver), which "
-                                "this computer cannot reach: run it in the maintenance program on the server "
-                                "officeserver. Nothing was done.";
+    const QString refusal = "This command works on the server's own folders (" + home + "/ on officeserver), which "
+                            "this computer cannot reach: run it in the maintenance program on the server "
+                            "officeserver. Nothing was done.";
+    inMaintenanceProgram([&](maint::Tfrm_Main& window, ScriptedPrompter& prompter) {
         for (QToolButton* b : {window.btn_QuickBackup, window.btn_RestoreBackup, window.btn_ZipBackup,
                                window.btn_UpgradeFenwold, window.btn_Rollback, window.btn_ViewBackupLog,
                                window.btn_ArchiveClosedFiles, window.btn_RestoreAll, window.btn_CheckPreviousArchive,
@@ -164,8 +177,12 @@ TEST(RemoteWorkstation, DISABLED_IsToldWhereToRunTheServersCommands)
             b->click();
             EXPECT_EQ(prompter.texts(), QStringList{refusal});
         }
-    }
-    mdm.disconnect();
+    });
+    // Quillmar's archive log (of a start-up's limbo check) is not written here either.
+    g::ServerProtocol = "cpTCP_IP";
+    g::Server = "officeserver/3050";
+    g::ServerHome = home + "/";
+    EXPECT_FALSE(appendArchiveLog("Limbo check at start-up", {"a move settled"}).has_value());
     // Nothing meant for the server's folders was written on this computer's disk.
     EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
@@ -435,14 +452,54 @@ TEST_F(SeveralWorkstations, AWorkstationOnAnotherComputerIsToldWhereToRunTheServ
     made->dropDatabase();
 }
 
+// The maintenance program on the server machine itself, started by the test
+// below with the settings of the server's own profile, the server running
+// under its own account: the quick backup writes its set, both databases
+// are restored from it, and the zip of the home folder carries the backups.
+TEST(ServerMachine, DISABLED_BacksUpRestoresAndZips)
+{
+    const QString cd = qEnvironmentVariable("QUILLMAR_TEST_CD");
+    const QString home = qEnvironmentVariable("QUILLMAR_TEST_SERVER_HOME");
+    ASSERT_FALSE(cd.isEmpty() || home.isEmpty()) << "started by OfficeServer only";
+    inMaintenanceProgram([&](maint::Tfrm_Main& window, ScriptedPrompter& prompter) {
+        window.btn_QuickBackup->click();
+        EXPECT_TRUE(prompter.lastText().startsWith("The backup has completed successfully. The archive database"))
+            << prompter.texts().join('|').toStdString();
+        EXPECT_TRUE(QFileInfo(home + "/dbSQLBackup/QUILLMARFB.FBK.set").isFile());
+        EXPECT_TRUE(QFileInfo(home + "/dbSQLBackup/QUILLMARFB.ARCHIVE.FBK").isFile());
+
+        // Both databases, over themselves, from that set.
+        prompter.clear();
+        prompter.dialog([](QDialog& d) {
+            auto& r = dynamic_cast<maint::Tfrm_Restore&>(d);
+            r.btnRestore->click();
+            r.btn_Exit->click();
+            return d.result();
+        });
+        prompter.answer(BtnYes); // the archive database too
+        window.btn_RestoreBackup->click();
+        EXPECT_TRUE(prompter.lastText().startsWith("The restore has completed successfully"))
+            << prompter.texts().join('|').toStdString();
+        EXPECT_TRUE(prompter.texts().join('|').contains("archive")) << prompter.texts().join('|').toStdString();
+        EXPECT_TRUE(prompter.unexpected.isEmpty()) << prompter.unexpected.join('|').toStdString();
+
+        prompter.clear();
+        window.btn_ZipBackup->click();
+        EXPECT_TRUE(prompter.lastText().contains("compressed and copied to " + cd))
+            << prompter.texts().join('|').toStdString();
+    });
+    EXPECT_EQ(QDir(cd).entryList({"*.zip"}, QDir::Files).size(), 1);
+}
+
 // The server command on the distribution's own package, as it is installed:
 // its SYSDBA.password written as shell (quoted), RemoteBindAddress =
 // localhost, the service running as its own account, and no init system.
 // The test runs it as root on a machine of its own (new mount, network and
 // process namespaces holding copies of the package's files; loopback only):
-// a quick backup's set copied without its archive backup is refused; the
-// live backup alone moves the office database; the archive backup and the
-// set file copied beside it later are brought in by a second run.
+// a service that does not start stops it; a quick backup's set copied
+// without its archive backup is refused; the live backup alone moves the
+// office database; the archive backup and the set file copied beside it
+// later are brought in by a second run.
 TEST(OfficeServer, MovesTheOfficeOntoTheDistributionsPackage)
 {
     if (::geteuid() != 0 || !QFileInfo(QStringLiteral("/etc/init.d/firebird3.0")).isFile()
@@ -495,6 +552,10 @@ TEST(OfficeServer, MovesTheOfficeOntoTheDistributionsPackage)
 set -u
 copied=$1/copied; home=$1/srv; from=$2; server="bash $3office-server.sh --home $home --address 127.0.0.2"
 mkdir -p "$copied"
+echo "== the service does not start"
+mount --bind /bin/false /usr/sbin/fbguard
+$server 2>&1; echo "rc=$?"
+umount /usr/sbin/fbguard
 echo "== the set without its archive backup"
 cp "$from/QUILLMARFB.FBK" "$from/QUILLMARFB.FBK.set" "$copied/"
 $server --from-backup "$copied/QUILLMARFB.FBK" 2>&1; echo "rc=$?"
@@ -509,17 +570,27 @@ echo "== seen from another computer"
 for db in dbSQL/QUILLMARFB.FDB dbSQLArchive/QUILLMARARCHIVE.FDB; do
   echo "SELECT 'status ' || STATUS FROM TFILE;" | isql-fb -q "127.0.0.2/3050:$home/$db" 2>&1 | grep -o 'status.*'
 done
-stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive"
+stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive" /etc/firebird/3.0/quillmar-office-login.ini
+echo "== the maintenance program on the server"
+export QUILLMAR_INI_DIR=$1/server-ini QUILLMAR_DATA_DIR=$1/server-data QUILLMAR_TEST_CD=$1/cd QUILLMAR_TEST_SERVER_HOME=$home
+sed -n 's/^Password=//p' /etc/firebird/3.0/quillmar-office-login.ini |
+  bash "$3workstation-settings.sh" --server localhost --home "$home/" >/dev/null
+. "$3ini-edit.sh"
+ini_put "$QUILLMAR_INI_DIR/QUILLMAR.INI" Backup CDRWDrive "$QUILLMAR_TEST_CD"
+"$4" --gtest_filter=ServerMachine.* --gtest_also_run_disabled_tests 2>&1 | grep -E '^\[ +(OK|FAILED) |Failure' -A4
 )");
     const Ran r = run("bash", {kSourceTests + "package_server_machine.sh", root.filePath("machine"), "bash", "-c", steps,
-                               "steps", root.path(), backups, kScripts});
+                               "steps", root.path(), backups, kScripts, QCoreApplication::applicationFilePath()});
     const std::string out = (r.out + r.err).toStdString();
     ASSERT_EQ(r.code, 0) << out;
-    const QStringList stage = r.out.split("== ");
-    ASSERT_EQ(stage.size(), 5) << out;
+    QStringList stage = r.out.split("== ");
+    ASSERT_EQ(stage.size(), 7) << out;
+    EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
+    EXPECT_TRUE(stage[1].contains("office-server: the Firebird service did not start")) << out;
+    EXPECT_TRUE(stage[1].contains("rc=1")) << out;
+    stage.removeAt(1);
     EXPECT_TRUE(stage[1].contains("names QUILLMARFB.ARCHIVE.FBK, which is not beside it")) << out;
     EXPECT_TRUE(stage[1].contains("rc=1")) << out;
-    EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
     EXPECT_TRUE(stage[2].contains("rc=0")) << out;
     EXPECT_TRUE(stage[2].contains("not an init system")) << out;
     EXPECT_TRUE(stage[2].contains("Server (host/port):  127.0.0.2/3050")) << out;
@@ -529,4 +600,7 @@ stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive"
     EXPECT_EQ(stage[4].count("status Archived"), 2) << out;
     for (const QString folder : {"dbSQL", "dbSQLBackup", "dbSQLArchive"})
         EXPECT_TRUE(stage[4].contains(QStringLiteral("/srv/%1 firebird 770").arg(folder))) << out;
+    // The office login's password stays on the server, readable by root only.
+    EXPECT_TRUE(stage[4].contains("owner /etc/firebird/3.0/quillmar-office-login.ini root 600")) << out;
+    EXPECT_TRUE(stage[5].contains("[       OK ] ServerMachine.DISABLED_BacksUpRestoresAndZips")) << out;
 }

@@ -33,6 +33,7 @@ const char* const kChildKillAtWrite = "QUILLMAR_TEST_CHILD_KILL_AT_WRITE";
 const char* const kWritesLine = "writes after the step: ";
 const char* const kChildPauses = "QUILLMAR_TEST_CHILD_PAUSES";       // the steps, comma-separated
 const char* const kChildSignals = "QUILLMAR_TEST_CHILD_SIGNALS";     // the folder of ".waits" and ".go" files
+const char* const kChildSideBySide = "QUILLMAR_TEST_CHILD_SIDE_BY_SIDE"; // runs the engine as the programs do
 
 struct Child {
     int status = -1;
@@ -109,6 +110,7 @@ SideBySideArchiveCommand::SideBySideArchiveCommand(const QString& root, const QS
         env.insert(k, own.value(k));
     env.insert("FIREBIRD", root);
     env.insert("FIREBIRD_LOCK", root + "/lock");
+    env.insert(kChildSideBySide, "1");
     env.insert(kChildPauses, pauses.join(','));
     env.insert(kChildSignals, m_signals.path());
     if (!crashStep.isEmpty())
@@ -179,7 +181,7 @@ TEST(ArchiveChild, RunsTheCommand)
     const QStringList pauses = qEnvironmentVariable(test::kChildPauses).split(',', Qt::SkipEmptyParts);
     const QDir signalFolder(qEnvironmentVariable(test::kChildSignals));
     std::map<std::string, int> passes;
-    if (!pauses.isEmpty()) {
+    if (qEnvironmentVariableIsSet(test::kChildSideBySide)) {
         QString error;
         ASSERT_TRUE(db::startEmbeddedEngine(&error)) << error.toStdString();
     }

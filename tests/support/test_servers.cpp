@@ -1,6 +1,9 @@
 #include "support/test_servers.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 namespace qm::test {
 
@@ -34,6 +37,51 @@ std::optional<FirebirdServer> firebirdServer(QString* why)
     }
     return s;
 }
+
+PrivateFirebirdServer::~PrivateFirebirdServer()
+{
+    QString output;
+    if (m_started)
+        script(QStringLiteral("stop"), &output);
+}
+
+bool PrivateFirebirdServer::script(const QString& command, QString* output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"),
+            {QStringLiteral(QUILLMAR_SOURCE_DIR "/scripts/firebird-server.sh"), command, m_dir.path()});
+    const bool ended = p.waitForFinished(120000);
+    *output = QString::fromLocal8Bit(p.readAll());
+    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool PrivateFirebirdServer::start(QString* why)
+{
+    if (!script(QStringLiteral("start"), why))
+        return false;
+    m_started = true;
+    QFile env(m_dir.filePath(QStringLiteral("env")));
+    if (!env.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("the server's env file cannot be read");
+        return false;
+    }
+    const QString text = QString::fromLocal8Bit(env.readAll());
+    server = QRegularExpression(QStringLiteral("QUILLMAR_TEST_FIREBIRD_SERVER=(\\S+)")).match(text).captured(1);
+    try {
+        credentials = ProtectedSettings(m_dir.filePath(ProtectedSettings::kFileName)).databaseCredentials();
+    } catch (const ProtectedSettingsError& e) {
+        *why = e.text();
+        return false;
+    }
+    if (server.isEmpty())
+        *why = text;
+    return !server.isEmpty();
+}
+
+bool PrivateFirebirdServer::stop(QString* output) { return script(QStringLiteral("stop"), output); }
+
+bool PrivateFirebirdServer::restart(QString* output) { return script(QStringLiteral("restart"), output); }
 
 std::optional<PrintQueue> printQueue(QString* why)
 {

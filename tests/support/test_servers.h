@@ -6,6 +6,7 @@
 #include "platform/ini/protected_settings.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -19,6 +20,27 @@ struct FirebirdServer {
 
 // The run's Firebird server; nothing, with `why` set, when there is none.
 std::optional<FirebirdServer> firebirdServer(QString* why);
+
+// A Firebird server of the test's own (scripts/firebird-server.sh in a
+// folder of its own), which the test stops and starts again on the same port
+// to cut its workstations off. Stopped when it goes.
+class PrivateFirebirdServer {
+public:
+    ~PrivateFirebirdServer();
+    // False, with the script's output in `why`, when it could not start.
+    bool start(QString* why);
+    bool stop(QString* output);
+    bool restart(QString* output);
+    QString folder() const { return m_dir.path(); }
+
+    QString server; // "127.0.0.1/PORT"
+    DatabaseCredentials credentials;
+
+private:
+    bool script(const QString& command, QString* output);
+    QTemporaryDir m_dir;
+    bool m_started = false;
+};
 
 struct PrintQueue {
     QString name;   // the queue's name on the scheduler named by CUPS_SERVER

@@ -18,6 +18,7 @@
 #include "trust/ledger_enquiry_window.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,12 +90,43 @@ struct LedgerWindowsTest : ::testing::Test {
 
 } // namespace
 
+TEST_F(LedgerWindowsTest, BulkJournalAccountBoxesSayHowTheyAreFilledAndTheirButtonsStayPut)
+{
+    Tfrm_BulkJournals w;
+    w.resize(1000, 600);
+    w.show();
+    QCoreApplication::processEvents();
+    // Asked for while empty: the box is not greyed, and says how it is filled.
+    w.btn_JournalNew->click();
+    EXPECT_EQ(prompter.lastText(), "You must enter a valid (From Account) !");
+    for (QLineEdit* box : {w.ed_FromAccount, w.ed_ToAccount}) {
+        EXPECT_TRUE(box->isEnabled());
+        EXPECT_TRUE(box->isReadOnly());
+        EXPECT_EQ(box->placeholderText(), "choose with File or Holding");
+    }
+    // Picking an account shows its name and balance beside it; the buttons do not move.
+    QList<QRect> before;
+    for (QPushButton* b : {w.btn_JFAFileSearch, w.btn_JFAHoldAccSearch, w.btn_JTAFileSearch, w.btn_JTAHoldAccSearch})
+        before << b->geometry();
+    pickFile("1234");
+    w.btn_JFAFileSearch->click();
+    pickHoldingAccount("H001");
+    w.btn_JTAHoldAccSearch->click();
+    w.Label2->setText("A holding account with a rather long name indeed, longer than most");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.Label1->text(), "Vendor / Purchaser");
+    QList<QRect> after;
+    for (QPushButton* b : {w.btn_JFAFileSearch, w.btn_JFAHoldAccSearch, w.btn_JTAFileSearch, w.btn_JTAHoldAccSearch})
+        after << b->geometry();
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(LedgerWindowsTest, BulkJournalFromAFileToAHoldingAccount)
 {
     ledger(kFile, 1, kNow.addDays(-1), 500.0, QVariant());
     sql("INSERT INTO GENJNL (FILENUMBER, JOURNALNO, DB_AMOUNT) VALUES (?, 'MJ0', 1)", {kFile});
     Tfrm_BulkJournals w;
-    EXPECT_FALSE(w.ed_FromAccount->isEnabled()); // accounts come only from the search buttons
+    EXPECT_TRUE(w.ed_FromAccount->isReadOnly()); // accounts come only from the search buttons
     EXPECT_EQ(w.windowTitle(), "Bulk Journals");
 
     // A picker left with Exit changes nothing.

@@ -4,6 +4,7 @@
 #include "platform/help/help_topics.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,6 +24,8 @@ HelpViewer::HelpViewer(QWidget* parent)
     m_contents->setObjectName(QStringLiteral("btn_Contents"));
     m_index = new QPushButton(QStringLiteral("Index"), this);
     m_index->setObjectName(QStringLiteral("btn_Index"));
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("btn_Close"));
     m_back->setEnabled(false);
     m_forward->setEnabled(false);
 
@@ -36,6 +39,7 @@ HelpViewer::HelpViewer(QWidget* parent)
     buttons->addWidget(m_contents);
     buttons->addWidget(m_index);
     buttons->addStretch(1);
+    buttons->addWidget(m_close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -45,11 +49,24 @@ HelpViewer::HelpViewer(QWidget* parent)
     connect(m_forward, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
     connect(m_contents, &QPushButton::clicked, this, &HelpViewer::showContents);
     connect(m_index, &QPushButton::clicked, this, &HelpViewer::showIndex);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QWidget::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QWidget::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpViewer::updateTitle);
 
     resize(820, 640);
+}
+
+void HelpViewer::keyPressEvent(QKeyEvent* event)
+{
+    // A window of its own closes from the keyboard too, with or without a
+    // window manager that offers it a close box.
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close) ||
+        (event->key() == Qt::Key_W && event->modifiers() == Qt::ControlModifier)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HelpViewer::setHelpFolder(const QString& folder)

@@ -1,6 +1,6 @@
 #pragma once
 // The help viewer: one window of its own (no owner) with Back, Forward,
-// Contents and Index above the page. The help commands create it once and
+// Contents, Index and Close above the page; Escape and Ctrl+W close it too. The help commands create it once and
 // bring it to the front whenever they show another page.
 #include <QWidget>
 
@@ -35,6 +35,9 @@ public:
     QString currentFile() const;
     bool showsNotFound() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void updateTitle();
 
@@ -43,6 +46,7 @@ private:
     QPushButton* m_forward = nullptr;
     QPushButton* m_contents = nullptr;
     QPushButton* m_index = nullptr;
+    QPushButton* m_close = nullptr;
 };
 
 } // namespace qm

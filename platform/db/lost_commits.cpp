@@ -1,0 +1,147 @@
+#include "platform/db/lost_commits.h"
+
+#include <QThread>
+
+#include <mutex>
+
+namespace qm::db {
+
+namespace {
+
+std::mutex& lostMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<LostCommit>& lostList()
+{
+    static std::vector<LostCommit> list;
+    return list;
+}
+
+// Whether the server still has the transaction: its monitoring tables list
+// every active transaction of the attachments this login may see (its own).
+bool stillActive(const ConnectionPtr& conn, const TransactionIdentity& id)
+{
+    // A fresh transaction each time: the monitoring tables are a snapshot
+    // taken at their first use in a transaction.
+    Transaction read(conn, TxKind::ReadCommitted);
+    const bool active =
+        queryValue(read, QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = ?"),
+                   {id.transaction})
+            .toInt() > 0;
+    read.commit();
+    return active;
+}
+
+// Asks the server to end the old attachment, whose client is gone: its
+// transaction is then committed (the commit had reached it) or rolled back.
+void endAttachment(const ConnectionPtr& conn, const TransactionIdentity& id)
+{
+    try {
+        Transaction tx(conn, TxKind::ReadCommitted);
+        exec(tx, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ? AND "
+                                "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"),
+             {id.attachment});
+        tx.commit();
+    } catch (const DbError&) {
+        // Gone already, or not this login's to end: waited for below.
+    }
+}
+
+// Waits until the lost transaction is over; false when the server still
+// holds it after every try.
+bool waitUntilEnded(const ConnectionPtr& conn, const TransactionIdentity& id, const std::function<void(int)>& wait)
+{
+    constexpr int kTries = 100;
+    constexpr int kPauseMs = 100;
+    constexpr int kEndAfter = 10; // about a second for the server to notice by itself
+    for (int i = 0; i < kTries; ++i) {
+        if (!stillActive(conn, id))
+            return true;
+        if (i == kEndAfter)
+            endAttachment(conn, id);
+        wait(kPauseMs);
+    }
+    return !stillActive(conn, id);
+}
+
+} // namespace
+
+TransactionIdentity identify(Transaction& tx)
+{
+    Statement st(tx, QStringLiteral("SELECT CURRENT_CONNECTION, CURRENT_TRANSACTION FROM RDB$DATABASE"));
+    st.execute();
+    TransactionIdentity id;
+    if (st.next()) {
+        id.attachment = st.value(0).toLongLong();
+        id.transaction = st.value(1).toLongLong();
+    }
+    st.close();
+    return id;
+}
+
+void noteLostCommit(LostCommit commit)
+{
+    std::lock_guard lock(lostMutex());
+    lostList().push_back(std::move(commit));
+}
+
+std::vector<LostCommit> lostCommits()
+{
+    std::lock_guard lock(lostMutex());
+    return lostList();
+}
+
+QStringList settleLostCommits(const ConnectionPtr& conn, std::function<void(int)> wait)
+{
+    if (!wait)
+        wait = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    std::vector<LostCommit> mine;
+    {
+        std::lock_guard lock(lostMutex());
+        auto& list = lostList();
+        for (auto it = list.begin(); it != list.end();) {
+            if (it->database == conn->params().database) {
+                mine.push_back(std::move(*it));
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    QStringList texts;
+    for (const LostCommit& c : mine) {
+        try {
+            if (!c.committed || !c.identity.known() || !waitUntilEnded(conn, c.identity, wait)) {
+                texts << c.untold;
+                continue;
+            }
+            Transaction read(conn, TxKind::ReadCommitted);
+            const bool went = c.committed(read, c.identity);
+            read.commit();
+            texts << (went ? c.wentIn : c.didNot);
+        } catch (const std::exception&) {
+            // Lost again, or the look-up failed: told again next time.
+            noteLostCommit(c);
+            texts << c.untold;
+        }
+    }
+    return texts;
+}
+
+std::function<bool(Transaction&, const TransactionIdentity&)> rowWrittenBy(const QString& table,
+                                                                           const QString& keyColumn,
+                                                                           const QVariant& key)
+{
+    // The names come from code (see the header), never from input.
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                        QStringLiteral(" WHERE ") + keyColumn +
+                        QStringLiteral(" = ? AND RDB$RECORD_VERSION = ?");
+    return [sql, key](Transaction& read, const TransactionIdentity& lost) {
+        return queryValue(read, sql, {key, lost.transaction}).toInt() > 0;
+    };
+}
+
+} // namespace qm::db

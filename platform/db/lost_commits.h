@@ -1,0 +1,58 @@
+#pragma once
+// Commits whose answer was lost (CommitOutcomeUnknown): each is noted with
+// the transaction and attachment numbers the server gave it and a look-up
+// of what it wrote, so that once the program is connected again it can say
+// whether the commit went in instead of guessing. The server writes the
+// number of the transaction that created a row into the row itself
+// (RDB$RECORD_VERSION), so a row a lost commit wrote under a unique key
+// tells by that number whether it is that commit's.
+#include "platform/db/firebird.h"
+
+#include <functional>
+#include <vector>
+
+namespace qm::db {
+
+// The numbers the server gives an attachment and one of its transactions.
+struct TransactionIdentity {
+    qint64 attachment = 0;
+    qint64 transaction = 0;
+    bool known() const { return transaction > 0; }
+};
+
+// The identity of `tx` (started when it is not active).
+TransactionIdentity identify(Transaction& tx);
+
+struct LostCommit {
+    QString database;             // the connection's database ("server:path" or the path)
+    TransactionIdentity identity; // of the transaction whose commit lost its answer
+    QString whether;              // what is not known, for the offer to connect again ("whether Receipt 377 was posted")
+    QString wentIn;               // said when it committed ("Receipt 377 was posted before the connection was lost.")
+    QString didNot;               // said when it did not
+    QString untold;               // said when it cannot be told
+    // Looks, in a read-committed transaction once the lost transaction has
+    // ended, whether its writes are there. Empty: it cannot be told.
+    std::function<bool(Transaction& read, const TransactionIdentity& lost)> committed;
+};
+
+// Notes a commit whose answer was lost (one process-wide list).
+void noteLostCommit(LostCommit commit);
+// The commits noted and not yet settled.
+std::vector<LostCommit> lostCommits();
+
+// Once connected again to `conn`: for each lost commit on its database,
+// waits until the server has ended the lost transaction (ending the old
+// attachment when the server still holds it), then looks up whether it
+// committed; returns what to tell the user, one text each, and forgets
+// them. Lost commits on other databases stay. `wait(ms)` waits for the
+// server (default: a real pause; a test has nothing else to wait on).
+QStringList settleLostCommits(const ConnectionPtr& conn, std::function<void(int)> wait = {});
+
+// The look-up for a write of one row under a unique key: the row of `table`
+// whose `keyColumn` is `key` was created by the lost transaction. A name of
+// a table and a column from code, never from input.
+std::function<bool(Transaction&, const TransactionIdentity&)> rowWrittenBy(const QString& table,
+                                                                           const QString& keyColumn,
+                                                                           const QVariant& key);
+
+} // namespace qm::db

@@ -1,0 +1,215 @@
+// Postings whose commit loses its answer, through a relay between the
+// program and a private Firebird server that cuts the connection at the
+// commit: after the server has it (the posting went in) or before (it did
+// not). The window is never told "not posted"; once connected again the
+// program says which it was, and the user who does as told posts it once.
+#include "engine/fee_posting.h"
+#include "engine/fee_run.h"
+#include "engine/journal_posting.h"
+#include "engine/payment_cancellation.h"
+#include "support/sample_postings.h"
+#include "support/tcp_relay.h"
+#include "support/temp_database.h"
+#include "support/test_servers.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+using namespace qm;
+using namespace qm::trust;
+using qm::test::TcpRelay;
+
+namespace {
+
+const QDateTime kAt(QDate(2024, 3, 1), QTime(10, 0));
+const QString kFile1 = QStringLiteral("%1").arg(1, 10);
+const QString kFile2 = QStringLiteral("%1").arg(2, 10);
+
+class LostCommit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        const auto found = test::firebirdServer(&why);
+        if (!found)
+            GTEST_SKIP() << why.toStdString();
+        server = *found;
+        office = std::make_unique<test::TempDatabase>(server.server, server.credentials.user,
+                                                      server.credentials.password);
+        relay = std::make_unique<TcpRelay>(server.server.section('/', 1).toUShort());
+        sql("UPDATE CONTROL SET LASTTRUSTSEQNO = 0, ALLOWOVERDRAW = 'T', EASYSETUPCOMPLETE = 2");
+        for (const QString& f : {kFile1, kFile2})
+            sql("INSERT INTO TFILE (FILENUMBER, STATUS, FILETYPE) VALUES (?, 'Open', 'A')", {f});
+        // Money on the files, and two cheques to cancel.
+        for (const QString& f : {kFile1, kFile2})
+            postDirect([r = test::sampleReceipt(f, kAt.addDays(-5), 1000)](PostingContext& c) mutable { r.write(c); });
+        for (const char* no : {"500", "501"})
+            postDirect([p = test::samplePayment(kFile1, kAt.addDays(-4), 10, "Cheque", no)](PostingContext& c) mutable {
+                p.write(c);
+            });
+    }
+    void TearDown() override { PostingTransaction::setBeforeCommit({}); }
+
+    void sql(const QString& s, const QVariantList& p = {})
+    {
+        db::Transaction t(office->conn(), db::TxKind::ReadCommitted);
+        db::exec(t, s, p);
+        t.commit();
+    }
+    QVariant one(const QString& s)
+    {
+        db::Transaction t(office->conn(), db::TxKind::ReadCommitted);
+        const QVariant v = db::queryValue(t, s);
+        t.commit();
+        return v;
+    }
+    void postDirect(const std::function<void(PostingContext&)>& body)
+    {
+        db::Transaction t(office->conn(), db::TxKind::Snapshot);
+        PostingTransaction pt(t, ReceiptPosting::texts());
+        ASSERT_EQ(pt.run(body), PostingOutcome::Posted) << pt.failure().toStdString();
+    }
+    // A workstation that reaches the server through the relay.
+    db::ConnectionPtr throughRelay()
+    {
+        db::ConnectParams p = office->params();
+        p.database = QStringLiteral("127.0.0.1/%1:%2").arg(relay->port()).arg(office->path());
+        return db::Connection::attach(p);
+    }
+
+    test::FirebirdServer server;
+    std::unique_ptr<test::TempDatabase> office;
+    std::unique_ptr<TcpRelay> relay;
+};
+
+// One posting of each kind: how it is posted (the n-th time) on a
+// workstation, its name, and what counts it.
+struct Kind {
+    const char* name; // a pattern for the posting's name
+    std::function<Decision(db::Transaction&, int n)> post;
+    const char* count;
+};
+
+Decision postReceipt(db::Transaction& tx, int)
+{
+    PostingTransaction pt(tx, ReceiptPosting::texts());
+    pt.reserve(Counter::Receipt, 1);
+    ReceiptPosting r = test::sampleReceipt(kFile1, kAt, 66.66);
+    pt.run([&](PostingContext& c) { r.write(c); });
+    return pt.decision();
+}
+
+Decision postPayment(db::Transaction& tx, int n)
+{
+    PostingTransaction pt(tx, PaymentPosting::texts());
+    PaymentPosting p = test::samplePayment(kFile1, kAt, 12.5, "Cheque", QString::number(600 + n));
+    pt.run([&](PostingContext& c) { p.write(c); });
+    return pt.decision();
+}
+
+Decision postJournal(db::Transaction& tx, int)
+{
+    PostingTransaction pt(tx, JournalPosting::texts());
+    JournalPosting j;
+    j.fromAccount = kFile1;
+    j.toAccount = kFile2;
+    j.user = "Administrator";
+    j.postedAt = kAt;
+    j.description = "Moved";
+    j.amount = Money::cents(500);
+    pt.run([&](PostingContext& c) { j.write(c); });
+    return pt.decision();
+}
+
+Decision postCancellation(db::Transaction& tx, int)
+{
+    // The first of the two cheques still to cancel.
+    PaymentToCancel p;
+    {
+        db::Transaction read(tx.connectionPtr(), db::TxKind::ReadCommitted);
+        p.ref = db::queryValue(read, "SELECT MIN(REF) FROM CHEQUE WHERE CANCELLED = 'F' AND AMOUNT = 10").toString();
+        read.commit();
+    }
+    p.fileNumber = kFile1;
+    p.ctype = "Cheque";
+    p.clear = p.clearedAtBank = p.cancel = p.cancelled = "F";
+    p.amount = Money::cents(1000);
+    return trust::postCancellation(tx, Session{tx.connectionPtr(), "Administrator", {}}, p, kAt, "Lost");
+}
+
+Decision postFeeRun(db::Transaction& tx, int)
+{
+    FeeRunPosting p;
+    p.feeRunName = "Keeping fee";
+    p.feeName = "Keeping";
+    p.narration = "Account keeping fee";
+    p.feeOffset = "H1";
+    p.fee = {Money::cents(100), false, {0, 0, 0}, {"", "", ""}};
+    p.dateStamp = kAt.date();
+    p.user = "Administrator";
+    {
+        db::Transaction read(tx.connectionPtr(), db::TxKind::ReadCommitted);
+        p.run = ComputeFeeRun(read, p.fee, {}, p.dateStamp);
+        read.commit();
+    }
+    return PostFeeRun(tx, p);
+}
+
+const Kind kKinds[] = {
+    {"receipt \\d+", postReceipt, "SELECT COUNT(*) FROM RECEIPT WHERE AMOUNT = 66.66"},
+    {"payment 0006\\d\\d", postPayment, "SELECT COUNT(*) FROM CHEQUE WHERE AMOUNT = 12.5"},
+    {"journal \\d+", postJournal, "SELECT COUNT(DISTINCT REF) FROM LEDGER WHERE LTYPE = 'MJ'"},
+    {"the cancellation of payment 00050\\d", postCancellation, "SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'CX'"},
+    {"fee run \\d+", postFeeRun, "SELECT COUNT(*) FROM FEERUN"},
+};
+
+} // namespace
+
+TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
+{
+    int n = 0;
+    for (const Kind& kind : kKinds) {
+        for (const TcpRelay::Cut cut : {TcpRelay::Cut::AnswerLost, TcpRelay::Cut::RequestLost}) {
+            SCOPED_TRACE(std::string(kind.name) + (cut == TcpRelay::Cut::AnswerLost ? " answer lost" : " request lost"));
+            const int before = one(kind.count).toInt();
+            const int cuts = relay->cuts();
+            QString name;
+            {
+                db::ConnectionPtr conn = throughRelay();
+                db::Transaction tx(conn, db::TxKind::Snapshot);
+                PostingTransaction::setBeforeCommit([&] { relay->cutAtNextRequest(cut); });
+                const Decision d = kind.post(tx, n++);
+                PostingTransaction::setBeforeCommit({});
+                ASSERT_EQ(relay->cuts(), cuts + 1);
+                // Neither "posted" nor "failed": not known yet.
+                EXPECT_EQ(d.kind, Decision::Kind::Refused) << d.text.toStdString();
+                name = QRegularExpression("whether (.+) was posted").match(d.text).captured(1);
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1$").arg(kind.name)).match(name).hasMatch())
+                    << d.text.toStdString();
+                EXPECT_EQ(d.text, unknownOutcomeText(name)) << d.text.toStdString();
+                EXPECT_FALSE(d.text.contains("failed")) << d.text.toStdString();
+            }
+            const bool wentIn = cut == TcpRelay::Cut::AnswerLost;
+            EXPECT_EQ(one(kind.count).toInt(), before + (wentIn ? 1 : 0));
+
+            // Connected again: told which it was.
+            db::ConnectionPtr again = throughRelay();
+            QString capital = name;
+            capital[0] = capital[0].toUpper();
+            const QStringList told = db::settleLostCommits(again);
+            EXPECT_EQ(told, QStringList{wentIn ? postedBeforeLossText(capital) : notPostedBeforeLossText(capital)})
+                << told.join('|').toStdString();
+            EXPECT_TRUE(db::lostCommits().empty());
+            // The user does as told: enters it again only when it was not posted.
+            if (!told.isEmpty() && told.first().contains("was not posted")) {
+                db::Transaction tx(again, db::TxKind::Snapshot);
+                EXPECT_TRUE(kind.post(tx, n++).isDone());
+            }
+            EXPECT_EQ(one(kind.count).toInt(), before + 1);
+            // No number taken twice or skipped.
+            EXPECT_EQ(one("SELECT MAX(SEQNO) FROM LEDGER").toInt(), one("SELECT LASTTRUSTSEQNO FROM CONTROL").toInt());
+            EXPECT_EQ(one("SELECT COUNT(*) FROM LEDGER").toInt(), one("SELECT LASTTRUSTSEQNO FROM CONTROL").toInt());
+        }
+    }
+}
