@@ -229,6 +229,14 @@ FileMove moveInOneTransaction(const db::ConnectionPtr& office, const db::Connect
     } catch (const db::LockConflict&) {
         rollbackQuietly(tx);
         return {FileMove::Outcome::Locked, label(fileNumber) + QStringLiteral(" is in use by another user, skipped")};
+    } catch (const db::CommitOutcomeUnknown& e) {
+        // Both sides were prepared: the move is finished or undone, both
+        // databases alike, by the recovery each archive command runs first.
+        return {FileMove::Outcome::Failed,
+                label(fileNumber) + QStringLiteral(" may or may not have been moved: its commit got no answer (") +
+                    e.text() +
+                    QStringLiteral("). The next archive command finishes or undoes the move in both databases "
+                                   "alike.")};
     } catch (const std::exception& e) {
         rollbackQuietly(tx);
         // A move cut off in its commit is left in limbo, which the next

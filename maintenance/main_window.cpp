@@ -469,6 +469,12 @@ void Tfrm_Main::btn_ResetDatabaseClick()
             return;
         }
         resetAllData(m_dm.dbFenwold);
+    } catch (const db::CommitOutcomeUnknown&) {
+        // Not "failed": it may have gone in.
+        wait.release();
+        for (const QString& text : resetOutcomeTexts(m_dm.dbFenwold))
+            prompter.warning(text);
+        return;
     } catch (const std::exception&) {
         wait.release();
         prompter.error(kResetFailed);
@@ -956,7 +962,11 @@ void Tfrm_Main::btn_UpgradeFenwoldClick()
             outcome = upgradeDatabase(office, programVersion(), shippedDatabaseChanges(), [&] {
                 return backupDatabases(c, backupEntry(kUpgradeBackupName), QStringLiteral("UPGRADE BACKUP"), m_runner);
             });
-            office->detach();
+            try {
+                office->detach();
+            } catch (const std::exception&) {
+                // A lost connection: the outcome above says what is known.
+            }
         } catch (const std::exception& e) {
             outcome = {false, QStringLiteral("The upgrade failed, nothing was changed: ") + db::errorText(e)};
         }
