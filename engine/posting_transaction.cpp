@@ -370,12 +370,6 @@ PostingOutcome PostingTransaction::fail(const QString& why)
 }
 
 namespace {
-std::function<void()>& beforeCommitHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 // A message that begins with the posting's name begins with a capital.
 QString capitalised(QString text)
 {
@@ -384,8 +378,6 @@ QString capitalised(QString text)
     return text;
 }
 } // namespace
-
-void PostingTransaction::setBeforeCommit(std::function<void()> hook) { beforeCommitHook() = std::move(hook); }
 
 PostingOutcome PostingTransaction::lost(const QString& why, const PostingContext& ctx)
 {
@@ -494,8 +486,7 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         ctx.m_nextSeqNo = lastSeqNo + 1;
         body(ctx);
         ctx.settleReservation();
-        if (beforeCommitHook())
-            beforeCommitHook()();
+        db::beforeTrackedCommit();
         try {
             m_tx.commit();
         } catch (const db::CommitOutcomeUnknown& e) {

@@ -185,10 +185,6 @@ public:
     // passes when the posting runs again, unless it has grown since.
     void acceptOverdraw();
 
-    // Called just before each posting's commit, process-wide: lets a test
-    // cut the connection there. Empty: nothing.
-    static void setBeforeCommit(std::function<void()> hook);
-
     // Runs the posting with `body` under the lock.
     PostingOutcome run(const std::function<void(PostingContext&)>& body);
     // What the last run() leaves for the window to show: Done with the

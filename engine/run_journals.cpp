@@ -346,6 +346,7 @@ Decision reverseRunInOneTransaction(db::Transaction& tx, const ReversalTexts& te
         // What tells, should the commit's answer be lost, whether the
         // run's journals went: the server's number of this transaction.
         const db::TransactionIdentity identity = db::identify(tx);
+        db::beforeTrackedCommit();
         try {
             tx.commit();
         } catch (const db::CommitOutcomeUnknown&) {

@@ -26,7 +26,7 @@ QByteArray contentOf(const QStringList& lines)
 // and renamed over it, so a link standing there is replaced, not followed.
 std::optional<QString> writeOnce(const QString& path, const QByteArray& content)
 {
-    return security::replaceFile(path, content);
+    return security::writeFileInPlace(path, content);
 }
 
 } // namespace

@@ -94,10 +94,24 @@ int openPrivateFile(const QString& file, unsigned mode)
                   static_cast<mode_t>(mode));
 }
 
+std::function<void(const char*)>& stepHook()
+{
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
 void crashPoint(const char* step)
 {
+    if (stepHook())
+        stepHook()(step);
     stopAtStep(kBackupCrashVariable, step);
 }
+
+} // namespace
+
+void setBackupStepHook(std::function<void(const char*)> hook) { stepHook() = std::move(hook); }
+
+namespace {
 
 // Anything at the name, a link (dangling or not) included.
 bool standsAt(const QString& path)
@@ -153,12 +167,7 @@ QString withReason(const QString& text, const QString& reason)
 
 bool removeIfThere(const QString& file) { return !QFileInfo::exists(file) || QFile::remove(file); }
 
-// Renames `from` over `to` in one step: `to` names the old file or the new
-// one, never nothing.
-bool replaceFile(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
+using security::putFileInPlace;
 
 QString stampNow() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")); }
 
@@ -299,7 +308,7 @@ WrittenBackup writeBackup(const BackupRequest& r, const JobRunner& runner)
 
 JobOutcome putInPlace(const WrittenBackup& w)
 {
-    if (!w.newFile.isEmpty() && !replaceFile(w.newFile, w.finalFile))
+    if (!w.newFile.isEmpty() && !putFileInPlace(w.newFile, w.finalFile))
         return {false, QStringLiteral("The backup was written to %1 but could not replace %2").arg(w.newFile, w.finalFile)};
     return w.outcome;
 }
@@ -330,12 +339,12 @@ QByteArray digestOf(const QString& file)
 
 std::optional<SetFile> readSetFile(const QString& path)
 {
-    if (!isPlainFile(path))
+    // Only the office's own: a set file another user could write would vouch
+    // for backups that do not belong together.
+    const std::optional<QByteArray> bytes = security::readTrustedFile(path, 1 << 16);
+    if (!bytes)
         return std::nullopt;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QStringList lines = QString::fromUtf8(f.read(1 << 16)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(*bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.isEmpty() || lines.first() != kSetHeader)
         return std::nullopt;
     SetFile set;
@@ -698,9 +707,11 @@ JobOutcome putRestoreInPlace(const PreparedRestore& p, const LiveDatabase& live)
     // A note beside the database says it is shut down for this restore, so
     // that a restore killed from here on leaves it for the next start to
     // bring online.
+    std::unique_ptr<db::ShutdownNote> note;
     if (present) {
         QString error;
-        if (!db::noteRestoreShutdown(target, {target, copy}, &error)) {
+        note = db::noteRestoreShutdown(target, {target, copy}, &error);
+        if (!note) {
             discard();
             return fail(QStringLiteral("The note %1 could not be written (%2), the database was not shut down: ")
                             .arg(db::restoreShutdownNote(target), error) +
@@ -708,17 +719,43 @@ JobOutcome putRestoreInPlace(const PreparedRestore& p, const LiveDatabase& live)
         }
     }
     if (present && !StopDatabase(where.server, where.path, r.user, r.protocol, r.password)) {
-        db::clearRestoreShutdownNote(target);
+        note->clear();
         discard();
         return fail(QStringLiteral("The database could not be shut down, it is unchanged"));
     }
-    crashPoint("restore-after-shutdown");
+    // The note stays unless the database is known online again.
     auto restart = [&] {
-        if (present) {
-            StartDatabase(where.server, where.path, r.user, r.protocol, r.password);
-            db::clearRestoreShutdownNote(target);
-        }
+        if (present && StartDatabase(where.server, where.path, r.user, r.protocol, r.password))
+            note->clear();
     };
+    // Single-user shutdown still lets one attachment in: this restore takes
+    // that place itself until the swap, so nobody attaches to the old file
+    // and works there for nothing. Should somebody have come in first, the
+    // place is theirs, and nothing is restored.
+    db::ConnectionPtr singlePlace;
+    auto letGo = [&] {
+        if (singlePlace)
+            try {
+                singlePlace->detach();
+            } catch (const std::exception&) {
+            }
+        singlePlace.reset();
+    };
+    if (present) {
+        try {
+            db::ConnectParams own = entryParams(r.database, r.protocol, r.user, r.password);
+            own.dialect = r.kind == db::DatabaseKind::Office ? 1 : 3;
+            singlePlace = db::Connection::attach(own);
+        } catch (const std::exception& e) {
+            restart();
+            discard();
+            return fail(QStringLiteral("Someone started Quillmar while the database was being shut down for the "
+                                       "restore (%1): nothing was restored, the database is unchanged. Ask everyone "
+                                       "to leave Quillmar and begin the restore again.")
+                            .arg(db::errorText(e)));
+        }
+    }
+    crashPoint("restore-after-shutdown");
     // The old file gets its dated name beside the one it has (a second link
     // to it, or a private copy where links cannot be made): the target's path
     // keeps naming it until the new file is renamed over it in one step.
@@ -728,34 +765,42 @@ JobOutcome putRestoreInPlace(const PreparedRestore& p, const LiveDatabase& live)
             (errno == EEXIST || !copyToPrivateFile(target, copy, &error))) {
             if (error.isEmpty())
                 error = linkRefusal(copy);
+            letGo();
             restart();
             discard();
             return fail(QStringLiteral("The copy of the database could not be made (%1), it is unchanged").arg(error));
         }
     }
-    if (!isPlainFile(newFile) || !replaceFile(newFile, target)) {
+    crashPoint("restore-before-swap");
+    if (!isPlainFile(newFile) || !putFileInPlace(newFile, target)) {
         if (present)
             QFile::remove(copy);
+        letGo();
         restart();
         discard();
         return fail(QStringLiteral("The database could not be replaced, it is unchanged"));
     }
+    // The old file (the copy now) is let go: its place is free once more.
+    letGo();
     if (!isPlainFile(target)) {
         // Only another program can have put something there since the rename.
-        if (present)
-            db::clearRestoreShutdownNote(target);
+        if (note)
+            note->clear();
         return fail(QStringLiteral("After the restore something other than the restored database (a link) stands at "
                                    "%1: the restored database is not in use. Call your support before going on.")
                         .arg(target));
     }
     if (present) {
+        bool online = true;
         if (r.keepCopy) {
             const JobPath old = parseJobPath(copyEntry, GetLocalComputerName());
-            StartDatabase(old.server, old.path, r.user, r.protocol, r.password);
+            online = StartDatabase(old.server, old.path, r.user, r.protocol, r.password);
         } else {
-            QFile::remove(copy);
+            security::removeFileDurably(copy);
         }
-        db::clearRestoreShutdownNote(target);
+        // A kept copy still shut down is left for the next start to bring online.
+        if (online)
+            note->clear();
     }
     QString text = QStringLiteral("The restore has completed successfully");
     if (present && r.keepCopy)
@@ -958,7 +1003,7 @@ JobOutcome backupDatabases(const JobWindowContext& c, const QString& backupFile,
                                                    .arg(c.archiveDatabase, archiveDone.text),
                     live.outcome.files};
     }
-    if (!setFile.isEmpty() && !replaceFile(newSetFile, setFile))
+    if (!setFile.isEmpty() && !putFileInPlace(newSetFile, setFile))
         LogLine(QStringLiteral("The set file %1 could not replace %2").arg(newSetFile, setFile));
     if (!withArchive)
         return live.outcome;

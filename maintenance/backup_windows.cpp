@@ -43,7 +43,7 @@ QString shutdownQuestion(int others)
 void saveBackupLog(const QString& upgradeDir, const QStringList& lines)
 {
     const QString file = QDir(upgradeFolder(upgradeDir)).filePath(QStringLiteral("backuplog.txt"));
-    if (const auto error = security::replaceFile(file, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()))
+    if (const auto error = security::writeFileInPlace(file, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()))
         throw std::runtime_error(error->toStdString());
 }
 

@@ -37,6 +37,10 @@ namespace qm {
 class TDlg_ZipProgress;
 }
 
+namespace qm::trust {
+struct ArchiveRun;
+}
+
 namespace qm::maint {
 
 class TDlg_ProgressMeter;
@@ -156,7 +160,7 @@ private:
     void recoverArchiveMoves();
     // What to tell when the live and archive databases are from different moments.
     QString databasesOutOfStep() const;
-    void runArchiveCommand(const QString& title, const std::function<QStringList(
+    void runArchiveCommand(const QString& title, const std::function<trust::ArchiveRun(
                                                      const db::ConnectionPtr&, const db::ConnectionPtr&,
                                                      const std::function<bool(int, int, int)>&)>& command,
                            bool offerToCreate = false);

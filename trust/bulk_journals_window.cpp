@@ -92,10 +92,11 @@ Tfrm_BulkJournals::Tfrm_BulkJournals(QWidget* parent) : QWidget(parent)
     connect(btn_JournalExit, &QPushButton::clicked, this, &Tfrm_BulkJournals::btn_JournalExitClick);
     connect(HelpBtn, &QPushButton::clicked, this, &Tfrm_BulkJournals::HelpBtnClick);
 
-    ed_FromAccount->setPlaceholderText(QStringLiteral("choose with File or Holding"));
-    ed_ToAccount->setPlaceholderText(QStringLiteral("choose with File or Holding"));
-    ed_FromAccount->setFocusPolicy(Qt::NoFocus); // nothing to type there
-    ed_ToAccount->setFocusPolicy(Qt::NoFocus);
+    for (QLineEdit* account : {ed_FromAccount, ed_ToAccount}) {
+        account->setPlaceholderText(QStringLiteral("choose with File or Holding"));
+        account->setMinimumWidth(account->fontMetrics().horizontalAdvance(account->placeholderText()) + 16);
+        account->setFocusPolicy(Qt::NoFocus); // nothing to type there
+    }
     dm->qry_Journal->close();
     idle();
     dte_JournalDate->setEnabled(true);

@@ -82,6 +82,22 @@ TransactionIdentity identify(Transaction& tx)
     return id;
 }
 
+namespace {
+std::function<void()>& beforeTrackedCommitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void setBeforeTrackedCommit(std::function<void()> hook) { beforeTrackedCommitHook() = std::move(hook); }
+
+void beforeTrackedCommit()
+{
+    if (beforeTrackedCommitHook())
+        beforeTrackedCommitHook()();
+}
+
 void noteLostCommit(LostCommit commit)
 {
     std::lock_guard lock(lostMutex());
@@ -114,7 +130,13 @@ QStringList settleLostCommits(const ConnectionPtr& conn, std::function<void(int)
     QStringList texts;
     for (const LostCommit& c : mine) {
         try {
-            if (!c.committed || !c.identity.known() || !waitUntilEnded(conn, c.identity, wait)) {
+            if (!c.committed || !c.identity.known()) {
+                texts << c.untold;
+                continue;
+            }
+            if (!waitUntilEnded(conn, c.identity, wait)) {
+                // The server still holds it: asked again next time.
+                noteLostCommit(c);
                 texts << c.untold;
                 continue;
             }
@@ -127,6 +149,26 @@ QStringList settleLostCommits(const ConnectionPtr& conn, std::function<void(int)
             noteLostCommit(c);
             texts << c.untold;
         }
+    }
+    return texts;
+}
+
+QStringList settleLostCommitsAgain(const ConnectionPtr& lost, std::function<void(int)> wait)
+{
+    ConnectionPtr again;
+    try {
+        again = Connection::attach(lost->params());
+    } catch (const std::exception&) {
+        QStringList untold;
+        for (const LostCommit& c : lostCommits())
+            if (c.database == lost->params().database)
+                untold << c.untold;
+        return untold;
+    }
+    QStringList texts = settleLostCommits(again, std::move(wait));
+    try {
+        again->detach();
+    } catch (const std::exception&) {
     }
     return texts;
 }

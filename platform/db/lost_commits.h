@@ -35,6 +35,12 @@ struct LostCommit {
     std::function<bool(Transaction& read, const TransactionIdentity& lost)> committed;
 };
 
+// Called by each command whose commit is looked up after a lost answer,
+// just before that commit, process-wide: lets a test cut the connection
+// there. Empty: nothing.
+void setBeforeTrackedCommit(std::function<void()> hook);
+void beforeTrackedCommit();
+
 // Notes a commit whose answer was lost (one process-wide list).
 void noteLostCommit(LostCommit commit);
 // The commits noted and not yet settled.
@@ -47,6 +53,12 @@ std::vector<LostCommit> lostCommits();
 // them. Lost commits on other databases stay. `wait(ms)` waits for the
 // server (default: a real pause; a test has nothing else to wait on).
 QStringList settleLostCommits(const ConnectionPtr& conn, std::function<void(int)> wait = {});
+
+// The same at once on a new attachment like `lost`'s, for a command that
+// cannot wait for the program to connect again. When the server cannot be
+// reached, the commits stay noted and their "cannot be told" texts are
+// returned.
+QStringList settleLostCommitsAgain(const ConnectionPtr& lost, std::function<void(int)> wait = {});
 
 // The look-up for a write of one row under a unique key: the row of `table`
 // whose `keyColumn` is `key` was created by the lost transaction. A name of

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,9 +59,21 @@ QStringList leftOverRestores(const QString& databaseFile)
     // "<name>.restoring.<ext>", "<name>.restoring.<n>.<ext>" or, without an
     // extension, "<name>.restoring" itself.
     const QString prefix = stem(db.fileName()) + QLatin1Char('.') + kRestoringTag;
+    // Only a restore's own file is one: a plain file of this user, root or
+    // the database's owner (a server's restore), not one another user of a
+    // shared folder put there.
+    struct stat st {};
+    const bool dbThere = ::stat(QFile::encodeName(databaseFile).constData(), &st) == 0;
+    const uid_t dbOwner = dbThere ? st.st_uid : ::geteuid();
+    auto ours = [&](const QString& path) {
+        struct stat f {};
+        return ::lstat(QFile::encodeName(path).constData(), &f) == 0 && S_ISREG(f.st_mode) &&
+               (f.st_uid == ::geteuid() || f.st_uid == 0 || f.st_uid == dbOwner);
+    };
     for (const QFileInfo& f : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed))
-        if (f.fileName().compare(prefix, Qt::CaseInsensitive) == 0 ||
-            f.fileName().startsWith(prefix + QLatin1Char('.'), Qt::CaseInsensitive))
+        if ((f.fileName().compare(prefix, Qt::CaseInsensitive) == 0 ||
+             f.fileName().startsWith(prefix + QLatin1Char('.'), Qt::CaseInsensitive)) &&
+            ours(f.absoluteFilePath()))
             found << f.absoluteFilePath();
     return found;
 }
@@ -78,7 +90,41 @@ QString leftOverRestoresText(const QStringList& files)
 
 QString restoreShutdownNote(const QString& databaseFile) { return databaseFile + QStringLiteral(".restore-shutdown"); }
 
-bool noteRestoreShutdown(const QString& databaseFile, const QStringList& files, QString* error)
+namespace {
+
+// A note is a few lines: anything larger is not one this system wrote.
+constexpr qint64 kNoteLimit = 64 * 1024;
+
+// Whether `file` is the database itself or one of the dated copies a
+// restore keeps beside it.
+bool namesOnlyItsDatabase(const QString& databaseFile, const QString& file)
+{
+    if (file == databaseFile)
+        return true;
+    const QFileInfo db(databaseFile), named(file);
+    const QString copies = stem(db.fileName()) + QStringLiteral(".before-restore-");
+    return named.absolutePath() == db.absolutePath() && named.fileName().startsWith(copies) &&
+           !named.fileName().contains(QLatin1Char('/'));
+}
+
+} // namespace
+
+ShutdownNote::~ShutdownNote()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void ShutdownNote::clear()
+{
+    clearRestoreShutdownNote(m_database);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+std::unique_ptr<ShutdownNote> noteRestoreShutdown(const QString& databaseFile, const QStringList& files,
+                                                  QString* error)
 {
     const QByteArray name = QFile::encodeName(restoreShutdownNote(databaseFile));
     // A note of an earlier restore, settled at a start since, may remain; a
@@ -89,37 +135,55 @@ bool noteRestoreShutdown(const QString& databaseFile, const QStringList& files, 
     const QByteArray text = (QStringLiteral("%1 %2\n").arg(QSysInfo::machineHostName()).arg(::getpid()) +
                              files.join(QLatin1Char('\n')) + QLatin1Char('\n'))
                                 .toUtf8();
-    const auto failed = security::createNewFile(restoreShutdownNote(databaseFile), text);
-    if (failed && error)
-        *error = *failed;
-    return !failed;
+    if (const auto failed = security::createNewFile(restoreShutdownNote(databaseFile), text)) {
+        if (error)
+            *error = *failed;
+        return nullptr;
+    }
+    // Held while the writer lives: a start that can take the lock knows the
+    // writer is gone, whatever became of its process id.
+    const int fd = security::openTrustedFile(restoreShutdownNote(databaseFile), kNoteLimit);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        clearRestoreShutdownNote(databaseFile);
+        if (error)
+            *error = QStringLiteral("the note could not be held");
+        return nullptr;
+    }
+    return std::make_unique<ShutdownNote>(databaseFile, fd);
 }
 
 void clearRestoreShutdownNote(const QString& databaseFile)
 {
-    ::unlink(QFile::encodeName(restoreShutdownNote(databaseFile)).constData());
+    security::removeFileDurably(restoreShutdownNote(databaseFile));
 }
 
 QStringList filesShutDownByCutOffRestore(const QString& databaseFile)
 {
-    const QString note = restoreShutdownNote(databaseFile);
-    struct stat st {};
-    if (databaseFile.isEmpty() || ::lstat(QFile::encodeName(note).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (databaseFile.isEmpty())
         return {};
-    QFile f(note);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = security::openTrustedFile(restoreShutdownNote(databaseFile), kNoteLimit);
+    if (fd < 0)
         return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (lines.isEmpty())
-        return {databaseFile};
-    // The restore that wrote it still runs here: it is not cut off.
-    const QStringList who = lines.takeFirst().split(QLatin1Char(' '));
-    if (who.size() == 2 && who[0] == QSysInfo::machineHostName() && who[1].toInt() > 0 &&
-        who[1].toInt() != ::getpid() && ::kill(static_cast<pid_t>(who[1].toInt()), 0) == 0)
+    // The writer still holds it: it is not cut off.
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
         return {};
-    if (!lines.contains(databaseFile))
-        lines.prepend(databaseFile);
-    return lines;
+    }
+    QByteArray bytes;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0 && bytes.size() + n <= kNoteLimit;)
+        bytes.append(chunk, n);
+    ::close(fd);
+    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        lines.removeFirst(); // who wrote it
+    QStringList files{databaseFile};
+    for (const QString& file : lines)
+        if (namesOnlyItsDatabase(databaseFile, file) && !files.contains(file))
+            files << file;
+    return files;
 }
 
 QString bringOnlineAfterCutOffRestore(const QString& databaseFile, const QString& server, const QString& user,

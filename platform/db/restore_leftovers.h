@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace qm::db {
 
@@ -32,17 +33,38 @@ QStringList leftOverRestores(const QString& databaseFile);
 QString leftOverRestoresText(const QStringList& files);
 
 // A restore shuts the database down just before its swap and brings it
-// online after. Meanwhile a note beside the database, "<file>.restore-shutdown",
-// names the files it shut down (the database and its kept copy) and the
-// process doing it: a restore killed there leaves the database shut down, and
-// the next start of either program finds the note and brings them online.
+// online after (so does the Database Utility's Check/Fix when told to shut
+// the database down). Meanwhile a note beside the database,
+// "<file>.restore-shutdown", names the files it shut down (the database and
+// its kept copy beside it), and the process doing it holds a lock on the
+// note: a process killed there leaves the database shut down and lets go of
+// the lock, and the next start of either program finds the note and brings
+// them online. A note is trusted only as the office's own (a plain file of
+// this user or root, small, written by nobody else) and only for the
+// database it sits beside and that database's copies.
 QString restoreShutdownNote(const QString& databaseFile);
-// Writes the note (created afresh, never through a link); false with `error`
-// set when it cannot.
-bool noteRestoreShutdown(const QString& databaseFile, const QStringList& files, QString* error = nullptr);
+// The note while its writer holds it; the lock goes with the object (the
+// note stays unless cleared).
+class ShutdownNote {
+public:
+    ShutdownNote(QString databaseFile, int fd) : m_database(std::move(databaseFile)), m_fd(fd) {}
+    ~ShutdownNote();
+    ShutdownNote(const ShutdownNote&) = delete;
+    ShutdownNote& operator=(const ShutdownNote&) = delete;
+    // Removes the note: what it names is online again.
+    void clear();
+
+private:
+    QString m_database;
+    int m_fd;
+};
+// Writes the note (created afresh, never through a link) and holds it; null
+// with `error` set when it cannot.
+std::unique_ptr<ShutdownNote> noteRestoreShutdown(const QString& databaseFile, const QStringList& files,
+                                                  QString* error = nullptr);
 void clearRestoreShutdownNote(const QString& databaseFile);
 // The files a note left by a restore that never finished names (none while
-// the restore that wrote it still runs on this computer).
+// the process that wrote it still holds it, or when it is not a note to trust).
 QStringList filesShutDownByCutOffRestore(const QString& databaseFile);
 // Brings online the files a cut-off restore left shut down beside
 // `databaseFile` (through `server`'s service manager, the embedded engine

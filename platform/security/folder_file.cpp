@@ -32,7 +32,91 @@ QString besideName(const QString& path)
     return fi.dir().filePath(QLatin1Char('.') + fi.fileName() + QLatin1Char('.') + tag);
 }
 
+// Flushes a folder's entries (a rename or removal in it) to the disk.
+bool syncFolderOf(const QString& path)
+{
+    const int fd = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 } // namespace
+
+int openTrustedFile(const QString& path, qint64 maxSize)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_size > maxSize) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<QByteArray> readTrustedFile(const QString& path, qint64 maxSize)
+{
+    const int fd = openTrustedFile(path, maxSize);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || bytes.size() + n > maxSize) {
+            ::close(fd);
+            if (n == 0)
+                return bytes;
+            return std::nullopt;
+        }
+        bytes.append(chunk, n);
+    }
+}
+
+bool putFileInPlace(const QString& from, const QString& to, QString* error)
+{
+    auto fail = [&](int err) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(err));
+        return false;
+    };
+    const int fd = ::open(encoded(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(EINVAL);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    ::close(fd);
+    if (!synced)
+        return fail(syncError);
+    // rename() replaces whatever stands at the name, a link too, and never
+    // writes through it.
+    if (std::rename(encoded(from).constData(), encoded(to).constData()) != 0)
+        return fail(errno);
+    // The rename itself lasts once the folder is flushed; it has taken
+    // place either way, so a failure here is not the swap's.
+    syncFolderOf(to);
+    return true;
+}
+
+bool removeFileDurably(const QString& path)
+{
+    if (::unlink(encoded(path).constData()) != 0)
+        return false;
+    syncFolderOf(path);
+    return true;
+}
 
 bool isLink(const QString& path)
 {
@@ -127,10 +211,15 @@ bool FolderFile::commit()
         return fail(m_path, syncError);
     if (!closed)
         return fail(m_path, closeError);
-    // rename() replaces whatever stands at the name, a link too, and never
-    // writes through it.
-    if (m_mode == Mode::Replace && std::rename(encoded(m_written).constData(), encoded(m_path).constData()) != 0)
-        return fail(m_path, errno);
+    if (m_mode == Mode::Replace) {
+        QString error;
+        if (!putFileInPlace(m_written, m_path, &error)) {
+            m_error = QStringLiteral("Could not write %1: %2").arg(m_path, error);
+            return false;
+        }
+    } else if (m_mode == Mode::CreateNew) {
+        syncFolderOf(m_path); // the new name lasts once its folder is flushed
+    }
     m_committed = true;
     return true;
 }
@@ -158,7 +247,7 @@ std::optional<QString> appendToFile(const QString& path, const QByteArray& bytes
     return writeWhole(path, FolderFile::Mode::Append, bytes, access);
 }
 
-std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes, FileAccess access)
+std::optional<QString> writeFileInPlace(const QString& path, const QByteArray& bytes, FileAccess access)
 {
     return writeWhole(path, FolderFile::Mode::Replace, bytes, access);
 }

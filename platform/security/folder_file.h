@@ -53,8 +53,10 @@ std::optional<QString> createNewFile(const QString& path, const QByteArray& byte
                                      FileAccess access = FileAccess::OwnerOnly);
 std::optional<QString> appendToFile(const QString& path, const QByteArray& bytes,
                                     FileAccess access = FileAccess::Usual);
-std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes,
-                                   FileAccess access = FileAccess::Usual);
+// The bytes written beside the name, then put in its place as
+// putFileInPlace does.
+std::optional<QString> writeFileInPlace(const QString& path, const QByteArray& bytes,
+                                        FileAccess access = FileAccess::Usual);
 
 // Copies `source` into a file made at `destination` in the given mode; a
 // copy cut short leaves nothing at the name. The error text, else nothing.
@@ -63,5 +65,24 @@ std::optional<QString> copyIntoFile(const QString& source, const QString& destin
 
 // True when a symbolic link (dangling or not) stands at the name.
 bool isLink(const QString& path);
+
+// A file this system left for itself in a folder others may write (a note,
+// a set file), opened for reading only when it can be trusted: a plain file
+// (opened without following a link or waiting on a pipe, then checked on
+// what was opened), owned by this user or root, writable by nobody else, of
+// at most `maxSize` bytes. The descriptor (the caller closes it), else -1.
+int openTrustedFile(const QString& path, qint64 maxSize);
+// Its bytes, else nothing.
+std::optional<QByteArray> readTrustedFile(const QString& path, qint64 maxSize);
+
+// Puts the whole file `from` in the place of `to` in one step, so that `to`
+// names the old file or the new one and never nothing, and so that a power
+// cut soon after finds the new file whole under its name: the file's bytes
+// are flushed before the rename, and the folder after it. Links at either
+// name are neither followed nor written through. False with `error` set
+// (and `to` as it was) when it cannot.
+bool putFileInPlace(const QString& from, const QString& to, QString* error = nullptr);
+// Removes the name and flushes its folder, so the removal lasts.
+bool removeFileDurably(const QString& path);
 
 } // namespace qm::security

@@ -49,7 +49,7 @@ protected:
                 p.write(c);
             });
     }
-    void TearDown() override { PostingTransaction::setBeforeCommit({}); }
+    void TearDown() override { db::setBeforeTrackedCommit({}); }
 
     void sql(const QString& s, const QVariantList& p = {})
     {
@@ -71,12 +71,7 @@ protected:
         ASSERT_EQ(pt.run(body), PostingOutcome::Posted) << pt.failure().toStdString();
     }
     // A workstation that reaches the server through the relay.
-    db::ConnectionPtr throughRelay()
-    {
-        db::ConnectParams p = office->params();
-        p.database = QStringLiteral("127.0.0.1/%1:%2").arg(relay->port()).arg(office->path());
-        return db::Connection::attach(p);
-    }
+    db::ConnectionPtr throughRelay() { return test::attachThrough(*relay, *office); }
 
     test::FirebirdServer server;
     std::unique_ptr<test::TempDatabase> office;
@@ -178,9 +173,9 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
             {
                 db::ConnectionPtr conn = throughRelay();
                 db::Transaction tx(conn, db::TxKind::Snapshot);
-                PostingTransaction::setBeforeCommit([&] { relay->cutAtNextRequest(cut); });
+                db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(cut); });
                 const Decision d = kind.post(tx, n++);
-                PostingTransaction::setBeforeCommit({});
+                db::setBeforeTrackedCommit({});
                 ASSERT_EQ(relay->cuts(), cuts + 1);
                 // Neither "posted" nor "failed": not known yet.
                 EXPECT_EQ(d.kind, Decision::Kind::Refused) << d.text.toStdString();
@@ -212,4 +207,48 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
             EXPECT_EQ(one("SELECT COUNT(*) FROM LEDGER").toInt(), one("SELECT LASTTRUSTSEQNO FROM CONTROL").toInt());
         }
     }
+}
+
+// A fee run's reversal cut at its commit: before the server has it the run
+// stands and can be reversed again; after, it is reversed, once.
+TEST_F(LostCommit, AReversalIsToldOnceConnectedAgain)
+{
+    {
+        db::Transaction tx(office->conn(), db::TxKind::Snapshot);
+        ASSERT_TRUE(postFeeRun(tx, 0).isDone());
+    }
+    const int runNo = one("SELECT MAX(FEEPOSTNO) FROM FEERUN").toInt();
+    const QString journal = one("SELECT FEEREFNO FROM FEERUN").toString().trimmed();
+    const QString name = "the reversal of run journal " + journal;
+    const QString runRows = "SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'";
+    const int rows = one(runRows).toInt();
+    ASSERT_GT(rows, 0);
+    const struct {
+        TcpRelay::Cut cut;
+        QString told;
+        int rowsAfter;
+    } cases[] = {
+        {TcpRelay::Cut::RequestLost,
+         "The reversal of run journal " + journal +
+             " was not made: the connection was lost before it was saved, and the run stands as it was.",
+         rows},
+        {TcpRelay::Cut::AnswerLost, "The reversal of run journal " + journal + " was made before the connection was lost.",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        {
+            db::ConnectionPtr conn = throughRelay();
+            db::Transaction tx(conn, db::TxKind::Snapshot);
+            db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(c.cut); });
+            const Decision d = ReverseFeeRun(tx, runNo);
+            db::setBeforeTrackedCommit({});
+            EXPECT_EQ(d.kind, Decision::Kind::Refused) << d.text.toStdString();
+            EXPECT_TRUE(d.text.contains("it is not known yet whether " + name + " was made")) << d.text.toStdString();
+        }
+        EXPECT_EQ(db::settleLostCommits(throughRelay()), QStringList{c.told});
+        EXPECT_EQ(one(runRows).toInt(), c.rowsAfter);
+    }
+    db::Transaction tx(throughRelay(), db::TxKind::Snapshot);
+    EXPECT_EQ(ReverseFeeRun(tx, runNo), Decision::refused("This Fee has alreday been reversed!"));
 }

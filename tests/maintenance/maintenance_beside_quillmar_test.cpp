@@ -6,7 +6,8 @@
 // that moves files between the live and archive databases while a backup set
 // is taken is refused until both backups are made; one whose start settles a
 // limbo transaction while the Database Utility offers it does not end the
-// offer of the others.
+// offer of the others; a program that starts while a restore has the
+// database shut down for its swap is kept out.
 #include "engine/file_archive.h"
 #include "maintenance/backup_jobs.h"
 #include "maintenance/database_fix_dialog.h"
@@ -45,6 +46,8 @@ namespace {
 const char kHoldDatabase[] = "QUILLMAR_TEST_HOLD_DATABASE";
 const QString kHeldFile = QStringLiteral("      1001");
 const char kMoveDatabases[] = "QUILLMAR_TEST_MOVE_DATABASES"; // "<office>|<archive>"
+const char kStartDatabase[] = "QUILLMAR_TEST_START_DATABASE";
+const QString kLateFile = QStringLiteral("      0777"); // what a program started during a restore writes
 // The files the moving workstation de-archives and archives.
 const QString kMovedBack = QStringLiteral("      0701");
 const QString kMovedAway = QStringLiteral("      0703");
@@ -67,18 +70,24 @@ protected:
     {
         return home() + "/dbSQLBackup/" + QFileInfo(m_db.path()).completeBaseName() + ".FBK";
     }
+    // Another program of the office: this test program run again as `test`,
+    // `variable` telling it what to work on; its exit status.
+    static int otherProgram(const char* variable, const QString& value, const QString& test)
+    {
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(variable), value);
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::ForwardedChannels);
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+        EXPECT_TRUE(other.waitForFinished(120000));
+        return other.exitStatus() == QProcess::NormalExit ? other.exitCode() : -1;
+    }
     // Another workstation's de-archive and archive; its exit status is how
     // many files moved, or 9 when a refusal does not name the backup.
     int movingWorkstation()
     {
-        QProcess other;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kMoveDatabases), m_db.path() + '|' + archivePath());
-        other.setProcessEnvironment(env);
-        other.setProcessChannelMode(QProcess::ForwardedChannels);
-        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MovingWorkstation.Moves")});
-        EXPECT_TRUE(other.waitForFinished(120000));
-        return other.exitStatus() == QProcess::NormalExit ? other.exitCode() : -1;
+        return otherProgram(kMoveDatabases, m_db.path() + '|' + archivePath(), QStringLiteral("MovingWorkstation.Moves"));
     }
 };
 
@@ -106,6 +115,31 @@ TEST(QuillmarSessionProcess, HoldsAFileOpen)
     }
     tx.rollback();
     conn->detach();
+}
+
+// A program that starts and writes a file: exit status 0 when it wrote,
+// 3 when it could not attach.
+TEST(StartingProgram, Writes)
+{
+    const QString database = qEnvironmentVariable(kStartDatabase);
+    if (database.isEmpty())
+        GTEST_SKIP() << "the program started by MaintenanceBesideQuillmar";
+    QString error;
+    ASSERT_TRUE(db::startEmbeddedEngine(&error)) << error.toStdString();
+    db::ConnectParams p;
+    p.database = database;
+    db::ConnectionPtr conn;
+    try {
+        conn = db::Connection::attach(p);
+    } catch (const std::exception& e) {
+        std::cout << "refused: " << e.what() << std::endl;
+        ::_exit(3);
+    }
+    db::Transaction tx(conn, db::TxKind::Snapshot);
+    db::exec(tx, QStringLiteral("INSERT INTO TFILE (FILENUMBER, STATUS) VALUES (?, 'Open')"), {kLateFile});
+    tx.commit();
+    conn->detach();
+    ::_exit(0);
 }
 
 TEST(MovingWorkstation, Moves)
@@ -290,4 +324,36 @@ TEST_F(MaintenanceBesideQuillmar, TheLimboOfferGoesOnPastATransactionAnotherWork
     archive->detach();
     EXPECT_EQ(value(QStringLiteral("SELECT STATUS FROM TFILE WHERE FILENUMBER = ?"), {kMovedAway}).toString().trimmed(),
               "Closed");
+}
+
+TEST_F(MaintenanceBesideQuillmar, NobodyGetsInBetweenTheRestoresShutdownAndItsSwap)
+{
+    QDir().mkpath(home() + "/dbSQLBackup");
+    maint::BackupRequest b;
+    b.database = m_db.path();
+    b.backupFile = backupFile();
+    ASSERT_TRUE(maint::runBackup(b, maint::defaultJobRunner()).ok);
+    m_db.detachFirst();
+
+    // Another program starts at the swap.
+    int started = -1;
+    maint::setBackupStepHook([&](const char* step) {
+        if (std::string(step) != "restore-after-shutdown")
+            return;
+        started = otherProgram(kStartDatabase, m_db.path(), QStringLiteral("StartingProgram.Writes"));
+    });
+    maint::RestoreRequest r;
+    r.backupFile = backupFile();
+    r.database = m_db.path();
+    r.options[4] = true; // Replace
+    maint::LiveDatabase live;
+    live.isTarget = true;
+    live.attachedUsers = [] { return 1; };
+    const maint::JobOutcome restored = maint::runRestore(r, live, maint::defaultJobRunner());
+    maint::setBackupStepHook(nullptr);
+    EXPECT_TRUE(restored.ok) << restored.text.toStdString();
+    // Kept out, or its work is there: never lost behind "completed successfully".
+    EXPECT_EQ(started, 3) << "a program attached to the database the restore was about to replace";
+    if (started == 0)
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TFILE WHERE FILENUMBER = ?"), {kLateFile}).toInt(), 1);
 }

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -402,6 +403,86 @@ TEST_F(RestoreSets, ALinkPlantedBesideTheDatabaseIsNeverWrittenThrough)
     ASSERT_TRUE(done.ok) << done.text.toStdString();
     EXPECT_FALSE(isLink(m_db.path()));
     EXPECT_EQ(companyName(), "Backed up");
+}
+
+TEST(RestoreShutdownNote, IsHonouredOnlyAsTheOfficesOwnForTheDatabaseBesideIt)
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath("office.fdb");
+    const QString copy = dir.filePath("office.before-restore-20261213.fdb");
+    const QString note = db::restoreShutdownNote(database);
+    const QString elsewhere = QDir::tempPath() + "/someone-elses.fdb";
+    auto plain = [&](const QByteArray& text, mode_t mode) {
+        writeAll(note, text);
+        ::chmod(QFile::encodeName(note).constData(), mode);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        QStringList named; // what the next start brings online
+        bool planted = false; // by another user: needs root to set up
+    } cases[] = {
+        {"the office's own, its writer gone", [&] { plain("host 1\n" + QFile::encodeName(copy) + "\n", 0600); },
+         {database, copy}},
+        {"naming another database", [&] { plain("host 1\n" + QFile::encodeName(elsewhere) + "\n", 0600); },
+         {database}},
+        {"writable by others", [&] { plain("host 1\n", 0666); }, {}},
+        {"of another user",
+         [&] {
+             plain("host 1\n", 0600);
+             ASSERT_EQ(::chown(QFile::encodeName(note).constData(), 65534, 65534), 0);
+         },
+         {},
+         true},
+        {"too large to be a note",
+         [&] {
+             plain("host 1\n", 0600);
+             ASSERT_EQ(::truncate(QFile::encodeName(note).constData(), 256 << 20), 0);
+         },
+         {}},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(note).constData(), 0600), 0); }, {}},
+        {"a link to the office's own",
+         [&] {
+             writeAll(dir.filePath("real-note"), "host 1\n");
+             ASSERT_TRUE(QFile::link(dir.filePath("real-note"), note));
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.planted && ::geteuid() != 0)
+            continue;
+        ::unlink(QFile::encodeName(note).constData());
+        c.plant();
+        EXPECT_EQ(db::filesShutDownByCutOffRestore(database), c.named);
+    }
+    // A writer that still runs holds its note, whatever its process id says.
+    ::unlink(QFile::encodeName(note).constData());
+    {
+        const auto held = db::noteRestoreShutdown(database, {database});
+        ASSERT_TRUE(held);
+        QProcess other;
+        other.start("flock", {"-n", "-s", note, "true"});
+        ASSERT_TRUE(other.waitForFinished(10000));
+        EXPECT_NE(other.exitCode(), 0) << "the note is not held";
+        EXPECT_TRUE(db::filesShutDownByCutOffRestore(database).isEmpty());
+    }
+    EXPECT_EQ(db::filesShutDownByCutOffRestore(database), QStringList{database});
+}
+
+TEST(LeftOverRestores, AreOnlyTheOfficesOwnFiles)
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath("office.fdb");
+    writeAll(database, "db");
+    writeAll(dir.filePath("office.restoring.fdb"), "ours");
+    writeAll(dir.filePath("office.restoring.2.fdb"), "planted");
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(QFile::encodeName(dir.filePath("office.restoring.2.fdb")).constData(), 65534, 65534), 0);
+    else
+        ::unlink(QFile::encodeName(dir.filePath("office.restoring.2.fdb")).constData());
+    ASSERT_TRUE(QFile::link(database, dir.filePath("office.restoring.3.fdb")));
+    EXPECT_EQ(db::leftOverRestores(database), QStringList{dir.filePath("office.restoring.fdb")});
 }
 
 TEST(RestoreFallbackCopy, IsAsPrivateAsABackupAndNeverFollowsALink)
