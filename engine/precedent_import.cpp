@@ -83,21 +83,12 @@ Decision savePrecedentImport(db::Transaction& tx, const PrecedentImport& import,
                                     "TABLENAME, TBLVARNAME, REFNO, SUBREFNO) VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
                      {number, ++lvar, e.fieldValue, e.tableDesc, e.tableName, e.fieldText.left(kFieldTextWidth),
                       e.refNo.isEmpty() || e.status != kAuditOk ? 0 : e.refNo.toInt()});
-        const db::TransactionIdentity identity = db::identify(tx);
-        db::beforeTrackedCommit();
-        try {
-            tx.commit();
-        } catch (const db::CommitOutcomeUnknown&) {
-            tx.rollbackQuietly();
-            // The letter's row, inserted or changed by this transaction, tells.
-            const QString name = QStringLiteral("the letter ") + QString::number(number);
-            db::LostCommit c = db::lostCommitTold(name, QStringLiteral("saved"));
-            c.database = tx.connection().params().database;
-            c.identity = identity;
-            c.committed = db::rowWrittenBy(QStringLiteral("LETTER"), QStringLiteral("LETTERNUMBER"), number);
-            db::noteLostCommit(std::move(c));
+        // The letter's row, inserted or changed by this transaction, tells.
+        const QString name = QStringLiteral("the letter ") + QString::number(number);
+        db::LostCommit lost = db::lostCommitTold(name, QStringLiteral("saved"));
+        lost.committed = db::rowWrittenBy(QStringLiteral("LETTER"), QStringLiteral("LETTERNUMBER"), number);
+        if (!db::commitTracked(tx, std::move(lost)))
             return Decision::refused(db::notKnownYetText(name, QStringLiteral("saved")));
-        }
         if (letterNumber)
             *letterNumber = number;
         return Decision::done();

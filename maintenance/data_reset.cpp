@@ -25,11 +25,9 @@ namespace {
 // The reset went in when the ledger and the files are empty; the counters
 // of the generators start again only on a reset that completes, so the
 // user runs it again, which finds nothing more to delete.
-void noteLostReset(const db::ConnectionPtr& conn, const db::TransactionIdentity& identity)
+db::LostCommit lostReset()
 {
     db::LostCommit c;
-    c.database = conn->params().database;
-    c.identity = identity;
     c.whether = QStringLiteral("whether the Reset of your database was made");
     c.wentIn = QStringLiteral("The Reset of your database was made before the connection to the database server "
                               "was lost; run it again to complete it");
@@ -42,7 +40,7 @@ void noteLostReset(const db::ConnectionPtr& conn, const db::TransactionIdentity&
                                                    "TFILE) FROM RDB$DATABASE"))
                    .toInt() == 0;
     };
-    db::noteLostCommit(std::move(c));
+    return c;
 }
 
 } // namespace
@@ -55,14 +53,8 @@ void resetAllData(const db::ConnectionPtr& conn, const QStringList& statements)
     try {
         for (const QString& sql : statements)
             db::exec(tx, sql);
-        const db::TransactionIdentity identity = db::identify(tx);
-        db::beforeTrackedCommit();
-        try {
-            tx.commit();
-        } catch (const db::CommitOutcomeUnknown&) {
-            noteLostReset(conn, identity);
-            throw;
-        }
+        if (!db::commitTracked(tx, lostReset()))
+            throw db::CommitOutcomeUnknown(db::DbError(QStringLiteral("The reset's commit got no answer")));
     } catch (...) {
         tx.rollbackQuietly();
         throw;

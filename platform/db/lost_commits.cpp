@@ -129,6 +129,24 @@ void beforeTrackedCommit()
         beforeTrackedCommitHook()();
 }
 
+bool commitTracked(Transaction& tx, LostCommit lost)
+{
+    // The server's numbers before the commit: after a lost answer they
+    // cannot be asked for.
+    const TransactionIdentity identity = identify(tx);
+    beforeTrackedCommit();
+    try {
+        tx.commit();
+        return true;
+    } catch (const CommitOutcomeUnknown&) {
+        tx.rollbackQuietly();
+        lost.database = tx.connection().params().database;
+        lost.identity = identity;
+        noteLostCommit(std::move(lost));
+        return false;
+    }
+}
+
 void noteLostCommit(LostCommit commit)
 {
     std::lock_guard lock(lostMutex());

@@ -52,6 +52,11 @@ LostCommit lostCommitTold(const QString& what, const QString& done, const QStrin
 // What the command shows at once: the outcome is not known yet.
 QString notKnownYetText(const QString& what, const QString& done);
 
+// Commits `tx` and returns true; when the answer is lost, rolls back what
+// is left of it, notes `lost` with the database and the transaction's
+// identity filled in, and returns false. Any other error is thrown.
+bool commitTracked(Transaction& tx, LostCommit lost);
+
 // Notes a commit whose answer was lost (one process-wide list).
 void noteLostCommit(LostCommit commit);
 // The commits noted and not yet settled.
