@@ -722,6 +722,8 @@ TEST(EngineRoot, OnlyARootNoOtherUserCanChangeIsUsed)
              ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), kOtherUser, kOtherUser), 0);
          },
          true, ""},
+        {"the office's own root left open to its group",
+         [](const QString&, const QString& root) { ::chmod(QFile::encodeName(root).constData(), 0775); }, true, ""},
         {"a data folder every user can change",
          [](const QString& data, const QString&) { ::chmod(QFile::encodeName(data).constData(), 0777); }, false,
          "can be changed by every user of this computer"},
