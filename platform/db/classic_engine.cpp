@@ -477,6 +477,11 @@ bool prepareOfficeEngineRoot(const QString& root, QString* error)
     }
     struct stat folder{};
     if (::lstat(QFile::encodeName(root).constData(), &folder) == 0) {
+        // Ours but left open to the group by a loose umask: closed, and what
+        // others may have put in it meanwhile is judged item by item below.
+        if (S_ISDIR(folder.st_mode) && folder.st_uid == ::getuid() && othersMayWrite(folder) &&
+            ::chmod(QFile::encodeName(root).constData(), folder.st_mode & 07777 & ~(S_IWGRP | S_IWOTH)) == 0)
+            folder.st_mode &= ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
         if (!S_ISDIR(folder.st_mode) || !trustedOwner(folder) || othersMayWrite(folder)) {
             if (error)
                 *error = engineRootProblem(root);

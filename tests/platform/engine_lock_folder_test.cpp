@@ -610,6 +610,8 @@ TEST(DatabaseFileClaim, RefusedWhereItCannotBeTakenSoundly)
         {"another user's record",
          [](const QString&, const QString& record) {
              touch(record);
+             if (::getuid() != 0)
+                 return -3; // only root can give a file to another user
              return ::chown(QFile::encodeName(record).constData(), kOtherUser, kOtherUser) == 0 ? -1 : -2;
          },
          "belongs to another user (uid 65534)"},
@@ -633,6 +635,8 @@ TEST(DatabaseFileClaim, RefusedWhereItCannotBeTakenSoundly)
         const QString record = db::databaseClaimFile(database);
         const int held = c.plant(database, record);
         ASSERT_NE(held, -2);
+        if (held == -3)
+            continue;
         db::DatabaseFileClaim claim(database, dir.filePath("engine"), dir.filePath("engine/lock"));
         EXPECT_FALSE(claim.granted());
         EXPECT_TRUE(claim.refusal().contains(c.refusal)) << claim.refusal().toStdString();
@@ -722,12 +726,16 @@ TEST(EngineRoot, OnlyARootNoOtherUserCanChangeIsUsed)
              ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), kOtherUser, kOtherUser), 0);
          },
          true, ""},
+        {"the office's own root left open to its group",
+         [](const QString&, const QString& root) { ::chmod(QFile::encodeName(root).constData(), 0775); }, true, ""},
         {"a data folder every user can change",
          [](const QString& data, const QString&) { ::chmod(QFile::encodeName(data).constData(), 0777); }, false,
          "can be changed by every user of this computer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (::getuid() != 0 && QString::fromLatin1(c.name).contains(QLatin1String("another user")))
+            continue; // only root can give a file to another user
         QTemporaryDir data;
         const QString root = data.filePath("engine");
         QString error;
