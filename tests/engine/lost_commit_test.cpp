@@ -49,7 +49,7 @@ protected:
                 p.write(c);
             });
     }
-    void TearDown() override { PostingTransaction::setBeforeCommit({}); }
+    void TearDown() override { db::setBeforeTrackedCommit({}); }
 
     void sql(const QString& s, const QVariantList& p = {})
     {
@@ -71,12 +71,7 @@ protected:
         ASSERT_EQ(pt.run(body), PostingOutcome::Posted) << pt.failure().toStdString();
     }
     // A workstation that reaches the server through the relay.
-    db::ConnectionPtr throughRelay()
-    {
-        db::ConnectParams p = office->params();
-        p.database = QStringLiteral("127.0.0.1/%1:%2").arg(relay->port()).arg(office->path());
-        return db::Connection::attach(p);
-    }
+    db::ConnectionPtr throughRelay() { return test::attachThrough(*relay, *office); }
 
     test::FirebirdServer server;
     std::unique_ptr<test::TempDatabase> office;
@@ -178,9 +173,9 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
             {
                 db::ConnectionPtr conn = throughRelay();
                 db::Transaction tx(conn, db::TxKind::Snapshot);
-                PostingTransaction::setBeforeCommit([&] { relay->cutAtNextRequest(cut); });
+                db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(cut); });
                 const Decision d = kind.post(tx, n++);
-                PostingTransaction::setBeforeCommit({});
+                db::setBeforeTrackedCommit({});
                 ASSERT_EQ(relay->cuts(), cuts + 1);
                 // Neither "posted" nor "failed": not known yet.
                 EXPECT_EQ(d.kind, Decision::Kind::Refused) << d.text.toStdString();
@@ -195,10 +190,9 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
 
             // Connected again: told which it was.
             db::ConnectionPtr again = throughRelay();
-            QString capital = name;
-            capital[0] = capital[0].toUpper();
+            const db::LostCommit expected = lostPostingTold(name);
             const QStringList told = db::settleLostCommits(again);
-            EXPECT_EQ(told, QStringList{wentIn ? postedBeforeLossText(capital) : notPostedBeforeLossText(capital)})
+            EXPECT_EQ(told, QStringList{wentIn ? expected.wentIn : expected.didNot})
                 << told.join('|').toStdString();
             EXPECT_TRUE(db::lostCommits().empty());
             // The user does as told: enters it again only when it was not posted.
@@ -211,5 +205,79 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
             EXPECT_EQ(one("SELECT MAX(SEQNO) FROM LEDGER").toInt(), one("SELECT LASTTRUSTSEQNO FROM CONTROL").toInt());
             EXPECT_EQ(one("SELECT COUNT(*) FROM LEDGER").toInt(), one("SELECT LASTTRUSTSEQNO FROM CONTROL").toInt());
         }
+    }
+}
+
+// A fee run's reversal cut at its commit: before the server has it the run
+// stands and can be reversed again; after, it is reversed, once.
+TEST_F(LostCommit, AReversalIsToldOnceConnectedAgain)
+{
+    {
+        db::Transaction tx(office->conn(), db::TxKind::Snapshot);
+        ASSERT_TRUE(postFeeRun(tx, 0).isDone());
+    }
+    const int runNo = one("SELECT MAX(FEEPOSTNO) FROM FEERUN").toInt();
+    const QString journal = one("SELECT FEEREFNO FROM FEERUN").toString().trimmed();
+    const QString name = "the reversal of run journal " + journal;
+    const QString runRows = "SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ'";
+    const int rows = one(runRows).toInt();
+    ASSERT_GT(rows, 0);
+    const struct {
+        TcpRelay::Cut cut;
+        QString told;
+        int rowsAfter;
+    } cases[] = {
+        {TcpRelay::Cut::RequestLost,
+         "The reversal of run journal " + journal +
+             " was not made: the connection was lost before it was saved, and nothing of it was written.",
+         rows},
+        {TcpRelay::Cut::AnswerLost, "The reversal of run journal " + journal + " was made before the connection was lost.",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        {
+            db::ConnectionPtr conn = throughRelay();
+            db::Transaction tx(conn, db::TxKind::Snapshot);
+            db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(c.cut); });
+            const Decision d = ReverseFeeRun(tx, runNo);
+            db::setBeforeTrackedCommit({});
+            EXPECT_EQ(d.kind, Decision::Kind::Refused) << d.text.toStdString();
+            EXPECT_TRUE(d.text.contains("it is not known yet whether " + name + " was made")) << d.text.toStdString();
+        }
+        EXPECT_EQ(db::settleLostCommits(throughRelay()), QStringList{c.told});
+        EXPECT_EQ(one(runRows).toInt(), c.rowsAfter);
+    }
+    db::Transaction tx(throughRelay(), db::TxKind::Snapshot);
+    EXPECT_EQ(ReverseFeeRun(tx, runNo), Decision::refused("This Fee has alreday been reversed!"));
+}
+
+// The deletion of a payment never posted (a "PCheque"), cut at its commit.
+TEST_F(LostCommit, AnUnpostedChequesDeletionIsToldOnceConnectedAgain)
+{
+    for (const char* ref : {"P1", "P2"})
+        sql("INSERT INTO CHEQUE (REF, FILENUMBER, CTYPE, AMOUNT) VALUES (?, ?, 'PCheque', 5)", {ref, kFile1});
+    const struct {
+        TcpRelay::Cut cut;
+        const char* ref;
+        bool gone;
+    } cases[] = {{TcpRelay::Cut::RequestLost, "P1", false}, {TcpRelay::Cut::AnswerLost, "P2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ref);
+        const QString name = QStringLiteral("the cancellation of cheque ") + c.ref;
+        {
+            db::ConnectionPtr conn = throughRelay();
+            db::Transaction tx(conn, db::TxKind::ReadCommitted);
+            PaymentToCancel p;
+            p.ref = c.ref;
+            p.fileNumber = kFile1;
+            p.ctype = "PCheque";
+            db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(c.cut); });
+            EXPECT_EQ(deleteUnpostedCheque(tx, p), Decision::refused(db::notKnownYetText(name, "made")));
+            db::setBeforeTrackedCommit({});
+        }
+        const db::LostCommit told = db::lostCommitTold(name, "made");
+        EXPECT_EQ(db::settleLostCommits(throughRelay()), QStringList{c.gone ? told.wentIn : told.didNot});
+        EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF = '%1'").arg(c.ref)).toInt(), c.gone ? 0 : 1);
     }
 }

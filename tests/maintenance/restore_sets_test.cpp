@@ -7,6 +7,7 @@
 // the database is written through; a restore never waits on the terminal;
 // and a failure says its plain reason.
 #include "maintenance/backup_jobs.h"
+#include "platform/seams/stop_at_step.h"
 #include "maintenance/backup_windows.h"
 #include "maintenance/main_window.h"
 #include "maintenance/system_upgrade.h"
@@ -83,7 +84,7 @@ int runChild(const QString& command, const QString& office, const QString& archi
     env.insert(kChildArchive, archive);
     env.insert(kChildBackup, backup);
     env.insert(kChildLogs, logs);
-    env.insert(kBackupCrashVariable, step);
+    armStopAtStep(env, kBackupCrashVariable, step);
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
