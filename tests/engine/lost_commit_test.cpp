@@ -7,6 +7,9 @@
 #include "engine/fee_run.h"
 #include "engine/journal_posting.h"
 #include "engine/payment_cancellation.h"
+#include "platform/db/limbo_recovery.h"
+#include "platform/db/schema.h"
+#include "platform/db/two_phase_transaction.h"
 #include "support/sample_postings.h"
 #include "support/tcp_relay.h"
 #include "support/temp_database.h"
@@ -279,5 +282,48 @@ TEST_F(LostCommit, AnUnpostedChequesDeletionIsToldOnceConnectedAgain)
         const db::LostCommit told = db::lostCommitTold(name, "made");
         EXPECT_EQ(db::settleLostCommits(throughRelay()), QStringList{c.gone ? told.wentIn : told.didNot});
         EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF = '%1'").arg(c.ref)).toInt(), c.gone ? 0 : 1);
+    }
+}
+
+// A move between the office (through the relay) and an archive database,
+// cut at the office side's commit once both sides are prepared: the commit
+// says its outcome is unknown (never "not moved"), and the recovery the
+// next archive command runs settles both sides alike.
+TEST_F(LostCommit, AMoveBetweenTwoDatabasesIsSettledByTheRecovery)
+{
+    db::ConnectParams archiveParams;
+    archiveParams.database = office->dir() + "/archive.fdb";
+    db::createArchiveDatabase(archiveParams)->detach();
+    sql("INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES ('H001', 'Rent')");
+    const struct {
+        TcpRelay::Cut cut;
+        int officeRows, archiveRows;
+    } cases[] = {{TcpRelay::Cut::RequestLost, 1, 0}, {TcpRelay::Cut::AnswerLost, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.officeRows);
+        {
+            db::ConnectionPtr live = throughRelay();
+            db::ConnectionPtr archive = db::Connection::attach(archiveParams);
+            db::setTwoPhaseStepHook([&](const char* step) {
+                if (std::string(step) == "prepared-second")
+                    relay->cutAtNextRequest(c.cut);
+            });
+            db::TwoPhaseTransaction tx(live, archive);
+            db::exec(tx.second(), "INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME) VALUES ('H001', 'Rent')");
+            db::exec(tx.first(), "DELETE FROM HLDACC WHERE ACCOUNTNUMBER = 'H001'");
+            EXPECT_THROW(tx.commit(), db::CommitOutcomeUnknown);
+            db::setTwoPhaseStepHook(nullptr);
+            archive->detach();
+        }
+        const db::ConnectionPtr live = office->attachAnother();
+        const db::ConnectionPtr archive = db::Connection::attach(archiveParams);
+        db::recoverPairLimbo(live, archive);
+        EXPECT_TRUE(db::limboTransactionIds(live).isEmpty());
+        EXPECT_EQ(one("SELECT COUNT(*) FROM HLDACC").toInt(), c.officeRows);
+        db::Transaction t(archive, db::TxKind::Snapshot);
+        EXPECT_EQ(db::queryValue(t, "SELECT COUNT(*) FROM TFILE").toInt(), c.archiveRows);
+        t.commit();
+        archive->detach();
+        live->detach();
     }
 }
