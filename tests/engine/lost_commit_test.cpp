@@ -5,6 +5,7 @@
 // program says which it was, and the user who does as told posts it once.
 #include "engine/fee_posting.h"
 #include "engine/fee_run.h"
+#include "engine/interest_posting.h"
 #include "engine/journal_posting.h"
 #include "engine/payment_cancellation.h"
 #include "platform/db/limbo_recovery.h"
@@ -44,8 +45,10 @@ protected:
         sql("UPDATE CONTROL SET LASTTRUSTSEQNO = 0, ALLOWOVERDRAW = 'T', EASYSETUPCOMPLETE = 2");
         for (const QString& f : {kFile1, kFile2})
             sql("INSERT INTO TFILE (FILENUMBER, STATUS, FILETYPE) VALUES (?, 'Open', 'A')", {f});
+        for (const char* h : {"H1", "H2"})
+            sql("INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES (?, 'Interest')", {h});
         // Money on the files, and two cheques to cancel.
-        for (const QString& f : {kFile1, kFile2})
+        for (const QString& f : {kFile1, kFile2, QStringLiteral("H1")})
             postDirect([r = test::sampleReceipt(f, kAt.addDays(-5), 1000)](PostingContext& c) mutable { r.write(c); });
         for (const char* no : {"500", "501"})
             postDirect([p = test::samplePayment(kFile1, kAt.addDays(-4), 10, "Cheque", no)](PostingContext& c) mutable {
@@ -154,12 +157,34 @@ Decision postFeeRun(db::Transaction& tx, int)
     return PostFeeRun(tx, p);
 }
 
+Decision postInterestRun(db::Transaction& tx, int n)
+{
+    // A month of its own each time: March onward.
+    const QDate start(2024, 3 + n % 9, 1);
+    InterestRunPosting p;
+    p.paymentName = "Run";
+    p.interestName = "Monthly";
+    p.narration = "Interest";
+    p.holdingOffset = "H1";
+    p.holdingBalance = "H2";
+    p.terms = {start, start.addMonths(1).addDays(-1), 5, Money::cents(10000), Money::cents(5000)};
+    p.dateStamp = start.addMonths(1).addDays(1);
+    p.user = "Administrator";
+    {
+        db::Transaction read(tx.connectionPtr(), db::TxKind::ReadCommitted);
+        p.run = ComputeInterestRun(read, p.terms, {});
+        read.commit();
+    }
+    return PostInterestRun(tx, p);
+}
+
 const Kind kKinds[] = {
     {"receipt \\d+", postReceipt, "SELECT COUNT(*) FROM RECEIPT WHERE AMOUNT = 66.66"},
     {"payment 0006\\d\\d", postPayment, "SELECT COUNT(*) FROM CHEQUE WHERE AMOUNT = 12.5"},
     {"journal \\d+", postJournal, "SELECT COUNT(DISTINCT REF) FROM LEDGER WHERE LTYPE = 'MJ'"},
     {"the cancellation of payment 00050\\d", postCancellation, "SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'CX'"},
     {"fee run \\d+", postFeeRun, "SELECT COUNT(*) FROM FEERUN"},
+    {"interest run \\d+", postInterestRun, "SELECT COUNT(*) FROM INTERESTPAYMENTS"},
 };
 
 } // namespace
@@ -179,7 +204,7 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
                 db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(cut); });
                 const Decision d = kind.post(tx, n++);
                 db::setBeforeTrackedCommit({});
-                ASSERT_EQ(relay->cuts(), cuts + 1);
+                ASSERT_EQ(relay->cuts(), cuts + 1) << d.text.toStdString();
                 // Neither "posted" nor "failed": not known yet.
                 EXPECT_EQ(d.kind, Decision::Kind::Refused) << d.text.toStdString();
                 name = QRegularExpression("whether (.+) was posted").match(d.text).captured(1);
@@ -319,7 +344,7 @@ TEST_F(LostCommit, AMoveBetweenTwoDatabasesIsSettledByTheRecovery)
         const db::ConnectionPtr archive = db::Connection::attach(archiveParams);
         db::recoverPairLimbo(live, archive);
         EXPECT_TRUE(db::limboTransactionIds(live).isEmpty());
-        EXPECT_EQ(one("SELECT COUNT(*) FROM HLDACC").toInt(), c.officeRows);
+        EXPECT_EQ(one("SELECT COUNT(*) FROM HLDACC WHERE ACCOUNTNUMBER = 'H001'").toInt(), c.officeRows);
         db::Transaction t(archive, db::TxKind::Snapshot);
         EXPECT_EQ(db::queryValue(t, "SELECT COUNT(*) FROM TFILE").toInt(), c.archiveRows);
         t.commit();
