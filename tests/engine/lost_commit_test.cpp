@@ -5,6 +5,7 @@
 // program says which it was, and the user who does as told posts it once.
 #include "engine/fee_posting.h"
 #include "engine/fee_run.h"
+#include "engine/file_deletion.h"
 #include "engine/interest_posting.h"
 #include "engine/journal_posting.h"
 #include "engine/payment_cancellation.h"
@@ -350,5 +351,33 @@ TEST_F(LostCommit, AMoveBetweenTwoDatabasesIsSettledByTheRecovery)
         t.commit();
         archive->detach();
         live->detach();
+    }
+}
+
+// The deletion of a file, cut at its commit.
+TEST_F(LostCommit, AFilesDeletionIsToldOnceConnectedAgain)
+{
+    const QString file90 = QStringLiteral("%1").arg(90, 10), file91 = QStringLiteral("%1").arg(91, 10);
+    for (const QString& f : {file90, file91})
+        sql("INSERT INTO TFILE (FILENUMBER, STATUS) VALUES (?, 'Open')", {f});
+    const struct {
+        TcpRelay::Cut cut;
+        QString file;
+        bool gone;
+    } cases[] = {{TcpRelay::Cut::RequestLost, file90, false}, {TcpRelay::Cut::AnswerLost, file91, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString name = "the deletion of File No: " + c.file.trimmed();
+        {
+            db::ConnectionPtr conn = throughRelay();
+            db::Transaction tx(conn, db::TxKind::ReadCommitted);
+            db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(c.cut); });
+            EXPECT_EQ(deleteFile(tx, c.file, true), Decision::refused(db::notKnownYetText(name, "made")));
+            db::setBeforeTrackedCommit({});
+        }
+        const db::LostCommit told = db::lostCommitTold(name, "made");
+        EXPECT_EQ(db::settleLostCommits(throughRelay()), QStringList{c.gone ? told.wentIn : told.didNot});
+        EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM TFILE WHERE FILENUMBER = '%1'").arg(c.file)).toInt(),
+                  c.gone ? 0 : 1);
     }
 }
