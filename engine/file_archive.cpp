@@ -229,8 +229,25 @@ FileMove moveInOneTransaction(const db::ConnectionPtr& office, const db::Connect
     } catch (const db::LockConflict&) {
         rollbackQuietly(tx);
         return {FileMove::Outcome::Locked, label(fileNumber) + QStringLiteral(" is in use by another user, skipped")};
+    } catch (const db::CommitOutcomeUnknown& e) {
+        // Both sides were prepared: the move is finished or undone, both
+        // databases alike, by the recovery each archive command runs first.
+        return {FileMove::Outcome::Failed,
+                label(fileNumber) + QStringLiteral(" may or may not have been moved: its commit got no answer (") +
+                    e.text() +
+                    QStringLiteral("). The next archive command finishes or undoes the move in both databases "
+                                   "alike.")};
     } catch (const std::exception& e) {
         rollbackQuietly(tx);
+        // A move cut off in its commit is left in limbo, which the next
+        // opening of the two databases finishes or undoes.
+        const auto* lost = dynamic_cast<const db::DbError*>(&e);
+        if (lost && db::isConnectionLoss(*lost))
+            return {FileMove::Outcome::ConnectionLost,
+                    label(fileNumber) + QStringLiteral(" may not have been moved: the connection was lost during its "
+                                                       "move (%1); a move cut off is finished or undone when the "
+                                                       "databases are next opened")
+                                            .arg(db::errorText(e).simplified())};
         return {FileMove::Outcome::Failed,
                 label(fileNumber) + QStringLiteral(" was not moved: ") + db::errorText(e)};
     }
@@ -346,6 +363,19 @@ ArchiveRun runOver(const db::ConnectionPtr& office, const db::ConnectionPtr& arc
             ++run.moved;
         else
             run.log << m.text;
+        // Every later file would fail the same way: the run stops at the first.
+        if (m.outcome == FileMove::Outcome::ConnectionLost) {
+            run.connectionLost = true;
+            run.stopped = true;
+            run.log << QStringLiteral("The connection to the database server was lost, the run stopped: %1 of %2 files "
+                                      "checked, %3 %4 before it; %5 files were not looked at")
+                           .arg(run.checked)
+                           .arg(files.size())
+                           .arg(run.moved)
+                           .arg(doneText)
+                           .arg(files.size() - run.checked);
+            return run;
+        }
         if (progress && !progress(run.checked, run.moved, static_cast<int>(files.size()))) {
             run.stopped = run.checked < files.size();
             break;

@@ -34,7 +34,7 @@ inline const QString kArchiveNotSetUpText =
 QString archiveRefusal(db::Transaction& office, const QString& fileNumber);
 
 struct FileMove {
-    enum class Outcome { Moved, Refused, Locked, Failed };
+    enum class Outcome { Moved, Refused, Locked, Failed, ConnectionLost };
     Outcome outcome = Outcome::Failed;
     QString text; // the reason, for the log or the message box; empty when moved
     int rows = 0; // rows moved besides the TFILE row
@@ -54,6 +54,9 @@ struct ArchiveRun {
     int checked = 0;
     int moved = 0;
     bool stopped = false;
+    // The connection to a database was lost: the run stopped there, and its
+    // summary says what was done and what was not.
+    bool connectionLost = false;
     QStringList log; // one line a file that did not move, and a summary
 };
 

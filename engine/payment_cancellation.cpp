@@ -1,4 +1,5 @@
 #include "engine/payment_cancellation.h"
+#include "platform/db/lost_commits.h"
 
 #include "engine/ext_trust_account_functions.h"
 #include "engine/payment_number.h"
@@ -133,7 +134,16 @@ Decision deleteUnpostedCheque(db::Transaction& tx, const PaymentToCancel& p)
                                   {p.ref, QStringLiteral("PCheque")});
         if (rows != 1)
             throw db::DbError(QStringLiteral("The cheque %1 is no longer there").arg(p.ref));
-        tx.commit();
+        // Gone once connected again: the deletion went in.
+        const QString name = QStringLiteral("the cancellation of cheque ") + p.ref.trimmed();
+        db::LostCommit lost = db::lostCommitTold(name, QStringLiteral("made"));
+        lost.committed = [ref = p.ref](db::Transaction& read, const db::TransactionIdentity&) {
+            return db::queryValue(read, QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF = ? AND CTYPE = ?"),
+                                  {ref, QStringLiteral("PCheque")})
+                       .toInt() == 0;
+        };
+        if (!db::commitTracked(tx, std::move(lost)))
+            return Decision::refused(db::notKnownYetText(name, QStringLiteral("made")));
     } catch (const std::exception&) {
         tx.rollbackQuietly();
         return Decision::failed(QStringLiteral("WARNING! This cheque failed to CANCEL, no files have been updated!"));

@@ -34,31 +34,11 @@ QString archivedFileText(const QString& fileNumber)
            QStringLiteral(" has been archived, nothing can be posted to it until it is De-Archived!");
 }
 
-QString unknownOutcomeText(const QString& name)
-{
-    return QStringLiteral("The connection to the database server was lost before it answered, so it is not known "
-                          "yet whether %1 was posted. Do not enter it again: once you have connected again you "
-                          "are told whether it was.")
-        .arg(name);
-}
+QString unknownOutcomeText(const QString& name) { return db::notKnownYetText(name, QStringLiteral("posted")); }
 
-QString postedBeforeLossText(const QString& name)
+db::LostCommit lostPostingTold(const QString& name)
 {
-    return QStringLiteral("%1 was posted before the connection was lost.").arg(name);
-}
-
-QString notPostedBeforeLossText(const QString& name)
-{
-    return QStringLiteral("%1 was not posted: the connection was lost before it was saved, and nothing of it was "
-                          "written. Enter it again if it is still wanted.")
-        .arg(name);
-}
-
-QString untoldOutcomeText(const QString& name)
-{
-    return QStringLiteral("It cannot be told yet whether %1 was posted: look at the ledger before entering it "
-                          "again.")
-        .arg(name);
+    return db::lostCommitTold(name, QStringLiteral("posted"), QStringLiteral("Enter it again if it is still wanted."));
 }
 
 // ---------------------------------------------------------------- context
@@ -411,24 +391,6 @@ PostingOutcome PostingTransaction::fail(const QString& why)
     return stop(PostingOutcome::Failed, Decision::failed(m_texts.failed));
 }
 
-namespace {
-std::function<void()>& beforeCommitHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-// A message that begins with the posting's name begins with a capital.
-QString capitalised(QString text)
-{
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
-} // namespace
-
-void PostingTransaction::setBeforeCommit(std::function<void()> hook) { beforeCommitHook() = std::move(hook); }
-
 PostingOutcome PostingTransaction::lost(const QString& why, const PostingContext& ctx)
 {
     const QString name = ctx.name().isEmpty() ? QStringLiteral("this posting") : ctx.name();
@@ -437,13 +399,9 @@ PostingOutcome PostingTransaction::lost(const QString& why, const PostingContext
     m_tx.rollbackQuietly();
     lockReleased();
     m_seqNos.clear();
-    db::LostCommit c;
+    db::LostCommit c = lostPostingTold(name);
     c.database = m_tx.connection().params().database;
     c.identity = m_identity;
-    c.whether = QStringLiteral("whether %1 was posted").arg(name);
-    c.wentIn = capitalised(postedBeforeLossText(name));
-    c.didNot = capitalised(notPostedBeforeLossText(name));
-    c.untold = untoldOutcomeText(name);
     // LEDGER.SEQNO is unique and its rows are never changed in place: the
     // row at the posting's first number is the posting's exactly when its
     // transaction created it. A posting without LEDGER rows cannot be told.
@@ -536,8 +494,7 @@ PostingOutcome PostingTransaction::run(const std::function<void(PostingContext&)
         ctx.m_nextSeqNo = lastSeqNo + 1;
         body(ctx);
         ctx.settleReservation();
-        if (beforeCommitHook())
-            beforeCommitHook()();
+        db::beforeTrackedCommit();
         try {
             m_tx.commit();
         } catch (const db::CommitOutcomeUnknown& e) {

@@ -56,11 +56,10 @@ struct PostingTexts {
 };
 
 // The texts for a posting whose commit lost its answer; `name` is the
-// posting as the user knows it ("Receipt 377").
+// posting as the user knows it ("receipt 377"): what the window shows at
+// once, and what is told once connected again.
 QString unknownOutcomeText(const QString& name);
-QString postedBeforeLossText(const QString& name);
-QString notPostedBeforeLossText(const QString& name);
-QString untoldOutcomeText(const QString& name);
+db::LostCommit lostPostingTold(const QString& name);
 
 enum class PostingOutcome {
     Posted,          // committed
@@ -193,10 +192,6 @@ public:
     // The Yes to the question of an Asked run: the overdraft asked about
     // passes when the posting runs again, unless it has grown since.
     void acceptOverdraw();
-
-    // Called just before each posting's commit, process-wide: lets a test
-    // cut the connection there. Empty: nothing.
-    static void setBeforeCommit(std::function<void()> hook);
 
     // Runs the posting with `body` under the lock.
     PostingOutcome run(const std::function<void(PostingContext&)>& body);

@@ -283,20 +283,11 @@ namespace {
 
 // A reversal whose commit lost its answer: once connected again the run's
 // journals tell whether it went in (they are gone) or not (they are there).
-Decision lostReversal(db::Transaction& tx, const db::TransactionIdentity& identity, const QStringList& journalNos)
+// A reversal whose commit lost its answer is told of once connected again:
+// the run's journals tell whether it went in (they are gone) or not.
+db::LostCommit lostReversal(const QString& name, const QStringList& journalNos)
 {
-    const QString name = QStringLiteral("the reversal of run journal ") + journalNos.join(QStringLiteral(", "));
-    db::LostCommit c;
-    c.database = tx.connection().params().database;
-    c.identity = identity;
-    c.whether = QStringLiteral("whether ") + name + QStringLiteral(" was made");
-    c.wentIn = QStringLiteral("The reversal of run journal %1 was made before the connection was lost.")
-                   .arg(journalNos.join(QStringLiteral(", ")));
-    c.didNot = QStringLiteral("The reversal of run journal %1 was not made: the connection was lost before it was "
-                              "saved, and the run stands as it was.")
-                   .arg(journalNos.join(QStringLiteral(", ")));
-    c.untold = QStringLiteral("It cannot be told yet whether ") + name +
-               QStringLiteral(" was made: look at the run before reversing it again.");
+    db::LostCommit c = db::lostCommitTold(name, QStringLiteral("made"));
     c.committed = [journalNos](db::Transaction& read, const db::TransactionIdentity&) {
         for (const QString& no : journalNos)
             if (db::queryValue(read, QStringLiteral("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ' AND REF = ?"),
@@ -305,12 +296,7 @@ Decision lostReversal(db::Transaction& tx, const db::TransactionIdentity& identi
                 return false;
         return true;
     };
-    db::noteLostCommit(std::move(c));
-    return Decision::refused(QStringLiteral("The connection to the database server was lost before it answered, so "
-                                            "it is not known yet whether ") +
-                             name +
-                             QStringLiteral(" was made. Do not reverse it again: once you have connected again you "
-                                            "are told whether it was."));
+    return c;
 }
 
 } // namespace
@@ -350,15 +336,9 @@ Decision reverseRunInOneTransaction(db::Transaction& tx, const ReversalTexts& te
             return *stop;
         }
         markReversed(tx);
-        // What tells, should the commit's answer be lost, whether the
-        // run's journals went: the server's number of this transaction.
-        const db::TransactionIdentity identity = db::identify(tx);
-        try {
-            tx.commit();
-        } catch (const db::CommitOutcomeUnknown&) {
-            tx.rollbackQuietly();
-            return lostReversal(tx, identity, run.journalNos);
-        }
+        const QString name = QStringLiteral("the reversal of run journal ") + run.journalNos.join(QStringLiteral(", "));
+        if (!db::commitTracked(tx, lostReversal(name, run.journalNos)))
+            return Decision::refused(db::notKnownYetText(name, QStringLiteral("made")));
     } catch (const db::LockConflict&) {
         // The run's row, held by another workstation's reversal of it.
         tx.rollbackQuietly();

@@ -1,4 +1,5 @@
 #include "maintenance/data_reset.h"
+#include "platform/db/lost_commits.h"
 
 #include "platform/db/schema.h"
 
@@ -21,6 +22,33 @@ QStringList dataResetStatements()
     return s;
 }
 
+namespace {
+
+// The reset went in when the ledger and the files are empty; the counters
+// of the generators start again only on a reset that completes, so the
+// user runs it again, which finds nothing more to delete.
+db::LostCommit lostReset()
+{
+    db::LostCommit c;
+    c.whether = QStringLiteral("whether the Reset of your database was made");
+    c.wentIn = QStringLiteral("The Reset of your database was made before the connection to the database server "
+                              "was lost; run it again to complete it");
+    c.didNot = QStringLiteral("The Reset of your database was not made, nothing was deleted: the connection to the "
+                              "database server was lost before it was saved");
+    c.untold = QStringLiteral("The connection to the database server was lost before it answered whether the Reset "
+                              "of your database was made; look at the files before going on");
+    c.committed = [](db::Transaction& read, const db::TransactionIdentity&) {
+        return db::queryValue(read, QStringLiteral("SELECT (SELECT COUNT(*) FROM LEDGER) + (SELECT COUNT(*) FROM "
+                                                   "TFILE) FROM RDB$DATABASE"))
+                   .toInt() == 0;
+    };
+    return c;
+}
+
+} // namespace
+
+QStringList resetOutcomeTexts(const db::ConnectionPtr& conn) { return db::settleLostCommitsAgain(conn); }
+
 void resetAllData(const db::ConnectionPtr& conn, const QStringList& statements)
 {
     // A database older than the cancellations' links gets their table first,
@@ -30,7 +58,8 @@ void resetAllData(const db::ConnectionPtr& conn, const QStringList& statements)
     try {
         for (const QString& sql : statements)
             db::exec(tx, sql);
-        tx.commit();
+        if (!db::commitTracked(tx, lostReset()))
+            throw db::CommitOutcomeUnknown(db::DbError(QStringLiteral("The reset's commit got no answer")));
     } catch (...) {
         tx.rollbackQuietly();
         throw;

@@ -15,6 +15,12 @@ QStringList dataResetStatements();
 // the error thrown, so either everything is emptied or nothing is. Then the
 // two generators of the schema start again at zero (generators take no part
 // in transactions, so they are reset only once the data is gone).
+// A commit whose answer is lost throws db::CommitOutcomeUnknown with the
+// reset noted for the look-up (resetOutcomeTexts).
 void resetAllData(const db::ConnectionPtr& conn, const QStringList& statements = dataResetStatements());
+
+// After a reset's lost answer: whether it went in, asked at once on a new
+// attachment (platform/db/lost_commits.h); the texts to show.
+QStringList resetOutcomeTexts(const db::ConnectionPtr& conn);
 
 } // namespace qm::maint

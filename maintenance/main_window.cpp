@@ -11,6 +11,7 @@
 #include "maintenance/maintenance_settings.h"
 #include "maintenance/support_password.h"
 #include "maintenance/system_info_window.h"
+#include "platform/db/classic_engine.h"
 #include "platform/db/connect_failure.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/database_check.h"
@@ -284,7 +285,7 @@ QToolButton* Tfrm_Main::addCommand(QWidget* tab, const QString& name, const QStr
 void Tfrm_Main::setDatabaseUtility(WindowHook hook)
 {
     m_databaseUtility = std::move(hook);
-    BitBtn5->setEnabled(bool(m_databaseUtility));
+    BitBtn5->setEnabled(bool(m_databaseUtility) && !m_databaseRefused);
 }
 
 void Tfrm_Main::setServerLogViewer(WindowHook hook)
@@ -353,6 +354,8 @@ void Tfrm_Main::FormCreate()
     try {
         m_dm.connect();
     } catch (const std::exception& e) {
+        if (dynamic_cast<const db::ClaimRefused*>(&e))
+            offerNoDatabaseCommands();
         // The program's own text, and what the engine said where it tells
         // the user what to do.
         prompter.error(connectionFailure(db::connectFailure(e)));
@@ -373,6 +376,15 @@ void Tfrm_Main::FormCreate()
             text += QLatin1Char('\n') + why;
         prompter.error(text);
     }
+}
+
+void Tfrm_Main::offerNoDatabaseCommands()
+{
+    // A job run now would work beside the other root's live engine.
+    m_databaseRefused = true;
+    for (QToolButton* b : {btn_ZipBackup, btn_UpgradeFenwold, btn_Rollback, btn_QuickBackup, btn_RestoreBackup, BitBtn5,
+                           btn_ResetDatabase, btn_ArchiveClosedFiles, btn_RestoreAll, btn_CheckPreviousArchive})
+        b->setEnabled(false);
 }
 
 bool Tfrm_Main::serverFoldersReached()
@@ -469,6 +481,12 @@ void Tfrm_Main::btn_ResetDatabaseClick()
             return;
         }
         resetAllData(m_dm.dbFenwold);
+    } catch (const db::CommitOutcomeUnknown&) {
+        // Not "failed": it may have gone in.
+        wait.release();
+        for (const QString& text : resetOutcomeTexts(m_dm.dbFenwold))
+            prompter.warning(text);
+        return;
     } catch (const std::exception&) {
         wait.release();
         prompter.error(kResetFailed);
@@ -752,7 +770,7 @@ QString Tfrm_Main::databasesOutOfStep() const
 
 void Tfrm_Main::runArchiveCommand(
     const QString& title,
-    const std::function<QStringList(const db::ConnectionPtr&, const db::ConnectionPtr&,
+    const std::function<trust::ArchiveRun(const db::ConnectionPtr&, const db::ConnectionPtr&,
                                     const std::function<bool(int, int, int)>&)>& command,
     bool offerToCreate)
 {
@@ -815,15 +833,21 @@ void Tfrm_Main::runArchiveCommand(
     } catch (const std::exception&) {
         // A database that cannot be read fails the command itself, with its reason.
     }
+    // A run the server was lost under, or one that failed, is an error, not
+    // a count to take as done.
+    bool failed = false;
     {
         TDlg_ArchiveProgress progress(this);
         progress.show();
         try {
-            log << command(office, archive, [&progress](int checked, int moved, int total) {
+            const trust::ArchiveRun run = command(office, archive, [&progress](int checked, int moved, int total) {
                 return progress.step(checked, moved, total);
             });
+            log << run.log;
+            failed = run.connectionLost;
         } catch (const std::exception& e) {
             log << db::errorText(e);
+            failed = true;
         }
     }
     archive->detach();
@@ -836,7 +860,10 @@ void Tfrm_Main::runArchiveCommand(
     } catch (const std::exception& e) {
         prompter.error(QString::fromUtf8(e.what()));
     }
-    prompter.information(log.isEmpty() ? title : log.last());
+    if (failed)
+        prompter.error(log.last());
+    else
+        prompter.information(log.isEmpty() ? title : log.last());
 }
 
 void Tfrm_Main::btn_ArchiveClosedFilesClick()
@@ -847,7 +874,7 @@ void Tfrm_Main::btn_ArchiveClosedFilesClick()
     runArchiveCommand(QStringLiteral("Archive Closed Files"),
                       [now](const db::ConnectionPtr& o, const db::ConnectionPtr& a,
                             const std::function<bool(int, int, int)>& p) {
-                          return trust::archiveClosedFiles(o, a, now, p).log;
+                          return trust::archiveClosedFiles(o, a, now, p);
                       },
                       true);
 }
@@ -861,7 +888,7 @@ void Tfrm_Main::btn_RestoreAllClick()
     runArchiveCommand(QStringLiteral("Restore All Archived Files"),
                       [now](const db::ConnectionPtr& o, const db::ConnectionPtr& a,
                             const std::function<bool(int, int, int)>& p) {
-                          return trust::restoreAllArchivedFiles(o, a, now, p).log;
+                          return trust::restoreAllArchivedFiles(o, a, now, p);
                       });
 }
 
@@ -878,7 +905,7 @@ void Tfrm_Main::btn_CheckPreviousArchiveClick()
     runArchiveCommand(QStringLiteral("Check Previous Archive of ") + day.toString(QStringLiteral("dd/MM/yyyy")),
                       [day, now](const db::ConnectionPtr& o, const db::ConnectionPtr& a,
                                  const std::function<bool(int, int, int)>& p) {
-                          return trust::checkPreviousArchive(o, a, day, now, p).log;
+                          return trust::checkPreviousArchive(o, a, day, now, p);
                       },
                       true);
 }
@@ -947,7 +974,11 @@ void Tfrm_Main::btn_UpgradeFenwoldClick()
             outcome = upgradeDatabase(office, programVersion(), shippedDatabaseChanges(), [&] {
                 return backupDatabases(c, backupEntry(kUpgradeBackupName), QStringLiteral("UPGRADE BACKUP"), m_runner);
             });
-            office->detach();
+            try {
+                office->detach();
+            } catch (const std::exception&) {
+                // A lost connection: the outcome above says what is known.
+            }
         } catch (const std::exception& e) {
             outcome = {false, QStringLiteral("The upgrade failed, nothing was changed: ") + db::errorText(e)};
         }

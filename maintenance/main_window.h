@@ -37,6 +37,10 @@ namespace qm {
 class TDlg_ZipProgress;
 }
 
+namespace qm::trust {
+struct ArchiveRun;
+}
+
 namespace qm::maint {
 
 class TDlg_ProgressMeter;
@@ -156,12 +160,15 @@ private:
     void recoverArchiveMoves();
     // What to tell when the live and archive databases are from different moments.
     QString databasesOutOfStep() const;
-    void runArchiveCommand(const QString& title, const std::function<QStringList(
+    void runArchiveCommand(const QString& title, const std::function<trust::ArchiveRun(
                                                      const db::ConnectionPtr&, const db::ConnectionPtr&,
                                                      const std::function<bool(int, int, int)>&)>& command,
                            bool offerToCreate = false);
     QString lastVersionDownloaded() const;
     void recordDownloadedVersion(const QString& version);
+    // The start was refused for the database itself (another engine root
+    // holds it): every command that would touch the database is disabled.
+    void offerNoDatabaseCommands();
 
     Tdm& m_dm;
     WindowHook m_databaseUtility;
@@ -169,6 +176,7 @@ private:
     PasswordHook m_password;
     JobRunner m_runner;
     std::unique_ptr<UpdateSource> m_updateSource;
+    bool m_databaseRefused = false;
 };
 
 } // namespace qm::maint

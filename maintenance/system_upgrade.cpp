@@ -1,4 +1,5 @@
 #include "maintenance/system_upgrade.h"
+#include "platform/db/lost_commits.h"
 
 #include "platform/db/control_lock.h"
 #include "platform/seams/prompter.h"
@@ -36,6 +37,32 @@ public:
 
 std::unique_ptr<UpdateSource> noUpdateSource() { return std::make_unique<NoUpdateSource>(); }
 
+namespace {
+
+// An upgrade whose commit lost its answer: CONTROL's database version tells
+// whether it went in.
+db::LostCommit lostUpgrade(const QString& programVersion)
+{
+    db::LostCommit c;
+    c.whether = QStringLiteral("whether the upgrade to Version: ") + programVersion + QStringLiteral(" was made");
+    c.wentIn = QStringLiteral("Quillmar and its database have been upgraded to Version: ") + programVersion +
+               QStringLiteral(" (the connection to the database server was lost after the upgrade was saved)");
+    c.didNot = QStringLiteral("The upgrade failed, nothing was changed: the connection to the database server was "
+                              "lost before it was saved");
+    c.untold = QStringLiteral("The connection to the database server was lost before it answered whether the "
+                              "upgrade to Version: ") +
+               programVersion +
+               QStringLiteral(" was made. Run Upgrade again once the server is back: it says so when the database "
+                              "is at that version already");
+    c.committed = [programVersion](db::Transaction& read, const db::TransactionIdentity&) {
+        return sameVersion(db::readControlRow(read).value(QStringLiteral("CURRENTDBVERSION")).toString().trimmed(),
+                           programVersion);
+    };
+    return c;
+}
+
+} // namespace
+
 JobOutcome upgradeDatabase(const db::ConnectionPtr& office, const QString& programVersion,
                            const std::vector<DatabaseChange>& changes, const UpgradeBackup& backup)
 {
@@ -70,7 +97,13 @@ JobOutcome upgradeDatabase(const db::ConnectionPtr& office, const QString& progr
                  QStringLiteral("UPDATE CONTROL SET PREVIOUSVERSION = ?, CURRENTEXEVERSION = ?, "
                                 "CURRENTDBVERSION = ?"),
                  {exeVersion, programVersion, programVersion});
-        tx.commit();
+        const db::LostCommit lost = lostUpgrade(programVersion);
+        if (!db::commitTracked(tx, lost)) {
+            // Asked at once on a new attachment.
+            const QStringList told = db::settleLostCommitsAgain(office);
+            const QString text = told.isEmpty() ? lost.untold : told.first();
+            return {text == lost.wentIn, text};
+        }
     } catch (const std::exception& e) {
         tx.rollbackQuietly();
         return {false, QStringLiteral("The upgrade failed, nothing was changed: ") + db::errorText(e)};

@@ -26,7 +26,9 @@
 #    firebird for the package and the caller for --server).
 # 3. Makes the office login QUILLMAR (its password kept beside the package's
 #    SYSDBA.password in /etc/firebird/3.0/quillmar-office-login.ini, or in
-#    office-login.ini beside FILE; root or the caller only), which may make
+#    quillmar-office-login.ini beside FILE; root or the caller only; a login
+#    already there with a password kept elsewhere gets a new one, and the
+#    script says so), which may make
 #    databases; the office's databases are
 #    made as that login, so that it owns them and nothing else. The
 #    workstations keep that login; SYSDBA stays on the server.
@@ -178,7 +180,7 @@ else
   port="${server##*/}"
   [ "$port" != "$server" ] || port=3050
   owner_default=$(id -un)
-  login_file="$(dirname "$secrets")/office-login.ini"
+  login_file="$(dirname "$secrets")/quillmar-office-login.ini"
 fi
 if [ -z "$password" ]; then
   echo "office-server: the server's SYSDBA password was not found" >&2
@@ -233,7 +235,9 @@ chmod 600 "$login_file"
 exec 9<"$login_file"
 flock 9
 office_password=$(ini_get "$login_file" Database Password)
+new_password=0
 if [ -z "$office_password" ]; then
+  new_password=1
   office_password=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
   # Written whole and renamed over the name: a run that opens it later finds both lines.
   fresh=$(umask 077 && mktemp "$login_file.XXXXXX")
@@ -243,9 +247,12 @@ fi
 # The login is made in the server's security database through a scratch
 # database of the server's, the statements on standard input.
 scratch="$home/dbSQL/.office-login.$$.fdb"
-if ! printf "CREATE DATABASE '%s';\nCREATE OR ALTER USER %s PASSWORD '%s';\nGRANT CREATE DATABASE TO USER %s;\nCOMMIT;\nDROP DATABASE;\n" \
-    "$server:$scratch" "$office_user" "$office_password" "$office_user" | timeout 60 isql-fb -q -b >"$work/login" 2>&1; then
+if ! printf "CREATE DATABASE '%s';\nSELECT 'existed=' || COUNT(*) FROM SEC\$USERS WHERE SEC\$USER_NAME = '%s';\nCREATE OR ALTER USER %s PASSWORD '%s';\nGRANT CREATE DATABASE TO USER %s;\nCOMMIT;\nDROP DATABASE;\n" \
+    "$server:$scratch" "$office_user" "$office_user" "$office_password" "$office_user" | timeout 60 isql-fb -q -b >"$work/login" 2>&1; then
   fail "the office login $office_user could not be made on $server: $(head -c 400 "$work/login")"
+fi
+if [ "$new_password" = 1 ] && grep -q 'existed=1' "$work/login"; then
+  notes+=("The office login $office_user was there already with a password not kept in $login_file: it has the new password below; give it to every workstation again (workstation-settings.sh).")
 fi
 # The owner of a database on the server, as SYSDBA sees it.
 owner_of() {

@@ -82,6 +82,71 @@ TransactionIdentity identify(Transaction& tx)
     return id;
 }
 
+namespace {
+QString capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+} // namespace
+
+LostCommit lostCommitTold(const QString& what, const QString& done, const QString& again)
+{
+    LostCommit c;
+    c.whether = QStringLiteral("whether %1 was %2").arg(what, done);
+    c.wentIn = capitalised(QStringLiteral("%1 was %2 before the connection was lost.").arg(what, done));
+    c.didNot = capitalised(QStringLiteral("%1 was not %2: the connection was lost before it was saved, and nothing "
+                                          "of it was written.")
+                               .arg(what, done));
+    if (!again.isEmpty())
+        c.didNot += QLatin1Char(' ') + again;
+    c.untold = QStringLiteral("It cannot be told yet whether %1 was %2: look before doing it again.").arg(what, done);
+    return c;
+}
+
+QString notKnownYetText(const QString& what, const QString& done)
+{
+    return QStringLiteral("The connection to the database server was lost before it answered, so it is not known "
+                          "yet whether %1 was %2. Do not do it again: once you have connected again you are told "
+                          "whether it was.")
+        .arg(what, done);
+}
+
+namespace {
+std::function<void()>& beforeTrackedCommitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void setBeforeTrackedCommit(std::function<void()> hook) { beforeTrackedCommitHook() = std::move(hook); }
+
+void beforeTrackedCommit()
+{
+    if (beforeTrackedCommitHook())
+        beforeTrackedCommitHook()();
+}
+
+bool commitTracked(Transaction& tx, LostCommit lost)
+{
+    // The server's numbers before the commit: after a lost answer they
+    // cannot be asked for.
+    const TransactionIdentity identity = identify(tx);
+    beforeTrackedCommit();
+    try {
+        tx.commit();
+        return true;
+    } catch (const CommitOutcomeUnknown&) {
+        tx.rollbackQuietly();
+        lost.database = tx.connection().params().database;
+        lost.identity = identity;
+        noteLostCommit(std::move(lost));
+        return false;
+    }
+}
+
 void noteLostCommit(LostCommit commit)
 {
     std::lock_guard lock(lostMutex());
@@ -114,7 +179,13 @@ QStringList settleLostCommits(const ConnectionPtr& conn, std::function<void(int)
     QStringList texts;
     for (const LostCommit& c : mine) {
         try {
-            if (!c.committed || !c.identity.known() || !waitUntilEnded(conn, c.identity, wait)) {
+            if (!c.committed || !c.identity.known()) {
+                texts << c.untold;
+                continue;
+            }
+            if (!waitUntilEnded(conn, c.identity, wait)) {
+                // The server still holds it: asked again next time.
+                noteLostCommit(c);
                 texts << c.untold;
                 continue;
             }
@@ -127,6 +198,26 @@ QStringList settleLostCommits(const ConnectionPtr& conn, std::function<void(int)
             noteLostCommit(c);
             texts << c.untold;
         }
+    }
+    return texts;
+}
+
+QStringList settleLostCommitsAgain(const ConnectionPtr& lost, std::function<void(int)> wait)
+{
+    ConnectionPtr again;
+    try {
+        again = Connection::attach(lost->params());
+    } catch (const std::exception&) {
+        QStringList untold;
+        for (const LostCommit& c : lostCommits())
+            if (c.database == lost->params().database)
+                untold << c.untold;
+        return untold;
+    }
+    QStringList texts = settleLostCommits(again, std::move(wait));
+    try {
+        again->detach();
+    } catch (const std::exception&) {
     }
     return texts;
 }

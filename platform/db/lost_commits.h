@@ -35,6 +35,28 @@ struct LostCommit {
     std::function<bool(Transaction& read, const TransactionIdentity& lost)> committed;
 };
 
+// Called by each command whose commit is looked up after a lost answer,
+// just before that commit, process-wide: lets a test cut the connection
+// there. Empty: nothing.
+void setBeforeTrackedCommit(std::function<void()> hook);
+void beforeTrackedCommit();
+
+// A lost commit told in the usual words: `what` as the user knows it
+// ("receipt 377"), `done` what it was ("posted"), `again` what to do when it
+// did not go in (may be empty): "whether receipt 377 was posted", "Receipt
+// 377 was posted before the connection was lost.", "Receipt 377 was not
+// posted: the connection was lost before it was saved, and nothing of it
+// was written. <again>", "It cannot be told yet whether ...: look before
+// doing it again.".
+LostCommit lostCommitTold(const QString& what, const QString& done, const QString& again = {});
+// What the command shows at once: the outcome is not known yet.
+QString notKnownYetText(const QString& what, const QString& done);
+
+// Commits `tx` and returns true; when the answer is lost, rolls back what
+// is left of it, notes `lost` with the database and the transaction's
+// identity filled in, and returns false. Any other error is thrown.
+bool commitTracked(Transaction& tx, LostCommit lost);
+
 // Notes a commit whose answer was lost (one process-wide list).
 void noteLostCommit(LostCommit commit);
 // The commits noted and not yet settled.
@@ -47,6 +69,12 @@ std::vector<LostCommit> lostCommits();
 // them. Lost commits on other databases stay. `wait(ms)` waits for the
 // server (default: a real pause; a test has nothing else to wait on).
 QStringList settleLostCommits(const ConnectionPtr& conn, std::function<void(int)> wait = {});
+
+// The same at once on a new attachment like `lost`'s, for a command that
+// cannot wait for the program to connect again. When the server cannot be
+// reached, the commits stay noted and their "cannot be told" texts are
+// returned.
+QStringList settleLostCommitsAgain(const ConnectionPtr& lost, std::function<void(int)> wait = {});
 
 // The look-up for a write of one row under a unique key: the row of `table`
 // whose `keyColumn` is `key` was created by the lost transaction. A name of

@@ -275,6 +275,11 @@ void TwoPhaseTransaction::commit()
         twoPhaseStep("prepared-second");
         commitSide(m_first);
         twoPhaseStep("committed-first");
+    } catch (const DbError& e) {
+        // As below: whether the move went in is the recovery's to settle.
+        m_first.m_handle = 0;
+        m_second.m_handle = 0;
+        throw CommitOutcomeUnknown(e);
     } catch (...) {
         // Both sides are prepared and the first one's commit may have taken
         // effect with only its answer lost: rolling the second back could
@@ -290,6 +295,10 @@ void TwoPhaseTransaction::commit()
     // other half): the handle is let go, and the limbo recovery commits it.
     try {
         commitSide(m_second);
+    } catch (const DbError& e) {
+        // Half committed: the recovery completes it; it is not "not moved".
+        m_second.m_handle = 0;
+        throw CommitOutcomeUnknown(e);
     } catch (...) {
         m_second.m_handle = 0;
         throw;

@@ -333,9 +333,9 @@ TEST_F(ConnectionLost, AReceiptWhoseAnswerWasLostIsToldOnceConnectedAgain)
         // Yes to the receipt's question, the window's warning read, Yes to the offer, and the logon.
         prompter.answer(BtnYes).answer(BtnOk).answer(BtnYes);
         prompter.dialog(logonAs("Administrator"));
-        trust::PostingTransaction::setBeforeCommit([&] { relay.cutAtNextRequest(c.cut); });
+        db::setBeforeTrackedCommit([&] { relay.cutAtNextRequest(c.cut); });
         postReceipt();
-        trust::PostingTransaction::setBeforeCommit({});
+        db::setBeforeTrackedCommit({});
         for (QDeadlineTimer limit(60000); !prompter.done() && !limit.hasExpired();)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::processEvents();

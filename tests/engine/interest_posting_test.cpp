@@ -150,6 +150,13 @@ TEST_F(InterestPosting, PostsTheInterestOfTheLedgerAtItsCommit)
              ASSERT_TRUE(ReverseFeeRun(t, 9).isDone());
          },
          true},
+        {"a receipt numbered beyond the counter, which no mark can tell", false,
+         [&] {
+             db::exec(theirs, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) "
+                              "VALUES (100, '         1', '2023-01-16 10:00:00', 10000, 'MR')");
+             theirs.commit();
+         },
+         true},
         {"a receipt after the period", false, [&] { theyPost("         1", at(2023, 2, 1), 10000); }, false},
         {"a receipt without a date-time", false, [&] { theyPost("         1", {}, 10000); }, false},
         {"a receipt into a holding account", false, [&] { theyPost("H1", at(2023, 1, 5), 10); }, false},

@@ -9,6 +9,7 @@
 #include "maintenance/support_password.h"
 #include "maintenance/system_info_window.h"
 #include "platform/db/classic_engine.h"
+#include "platform/db/schema.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/protected_settings.h"
 #include "platform/ini/ini_location.h"
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -90,6 +92,28 @@ TEST_F(MaintenanceWindow, StartsOnTheSharedSettings)
     EXPECT_TRUE(w.btn_EventViewer->isEnabled());
 }
 
+// Refused at its start because programs of another engine root hold the
+// database, the window offers no command that would touch it: a job run now
+// would work beside the other root's live engine.
+TEST_F(MaintenanceWindow, AStartRefusedForAnotherRootOffersNoDatabaseCommand)
+{
+    m_db.detachFirst();
+    const QString other = m_iniDir.filePath(QStringLiteral("other"));
+    QDir().mkpath(other + QStringLiteral("/lock"));
+    db::DatabaseFileClaim otherRoot(m_db.path(), other, other + QStringLiteral("/lock"));
+    ASSERT_TRUE(otherRoot.granted()) << otherRoot.refusal().toStdString();
+
+    Tfrm_Main& w = start();
+    EXPECT_FALSE(m_dm.connected());
+    w.setDatabaseUtility([](QWidget*) {});
+    for (QToolButton* b : {w.btn_ZipBackup, w.btn_UpgradeFenwold, w.btn_Rollback, w.btn_QuickBackup,
+                           w.btn_RestoreBackup, w.BitBtn5, w.btn_ResetDatabase, w.btn_ArchiveClosedFiles,
+                           w.btn_RestoreAll, w.btn_CheckPreviousArchive})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QToolButton* b : {w.btn_BackupSettings, w.btn_CheckWebSite, w.btn_ViewBackupLog, w.btn_SysInfo})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
 TEST_F(MaintenanceWindow, StartupTable)
 {
     struct Case {
@@ -139,23 +163,44 @@ TEST_F(MaintenanceWindow, ADatabaseAnotherEngineRootHoldsIsSaidSo)
         << m_prompter.texts()[0].toStdString();
 }
 
+// The maintenance program on a server profile: the office database on a
+// private server of the test's own, which the test stops and starts again.
+class MaintenanceOnAServer : public MaintenanceWindow {
+protected:
+    void SetUp() override
+    {
+        MaintenanceWindow::SetUp();
+        QString output;
+        if (!fb.start(&output))
+            GTEST_SKIP() << "a private Firebird server of this test could not start: " << output.toStdString();
+        office = std::make_unique<test::TempDatabase>(fb.server, fb.credentials.user, fb.credentials.password);
+        office->detachFirst();
+        writeIni(QStringLiteral("[SQLServer]\nCurrent=Office\n[Office]\nServer=%1\nServerPath=%2\n"
+                                "ServerProtocol=cpTCP_IP\nServerHome=%3\nArchivePath=%4\n")
+                     .arg(fb.server, office->path(), home(), archiveOnTheServer()));
+        ProtectedSettings().setDatabaseCredentials(fb.credentials, QStringLiteral("Office"));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        m_dm.disconnect();
+        office.reset();
+        MaintenanceWindow::TearDown();
+    }
+    QString archiveOnTheServer() const { return office->path() + ".archive.fdb"; }
+
+    test::PrivateFirebirdServer fb;
+    std::unique_ptr<test::TempDatabase> office;
+};
+
 // The server stopped and started again under a running maintenance program:
 // the Database Utility's guard connects again and goes on; with the server
 // still away it says the connection was lost, not that the server may be
 // down (as if it had never been reached) nor that users cannot be counted,
 // and so does the restore.
-TEST_F(MaintenanceWindow, AfterALostConnectionTheCommandsConnectAgainOrSaySo)
+TEST_F(MaintenanceOnAServer, AfterALostConnectionTheCommandsConnectAgainOrSaySo)
 {
-    test::PrivateFirebirdServer fb;
     QString output;
-    if (!fb.start(&output))
-        GTEST_SKIP() << "a private Firebird server of this test could not start: " << output.toStdString();
-    test::TempDatabase office(fb.server, fb.credentials.user, fb.credentials.password);
-    office.detachFirst();
-    writeIni(QStringLiteral("[SQLServer]\nCurrent=Office\n[Office]\nServer=%1\nServerPath=%2\nServerProtocol=cpTCP_IP\n"
-                            "ServerHome=%3\nArchivePath=%4\n")
-                 .arg(fb.server, office.path(), home(), office.path() + ".archive.fdb"));
-    ProtectedSettings().setDatabaseCredentials(fb.credentials, QStringLiteral("Office"));
     const struct {
         const char* name;
         bool serverBack;
@@ -201,6 +246,45 @@ TEST_F(MaintenanceWindow, AfterALostConnectionTheCommandsConnectAgainOrSaySo)
         }
         ASSERT_TRUE(fb.restart(&output)) << output.toStdString();
     }
+}
+
+// Archive Closed Files whose server goes away after the first file: the run
+// stops at the first file the lost connection meets, and says so as an error
+// with what was done and what was not, instead of trying every other file.
+TEST_F(MaintenanceOnAServer, AnArchiveRunStopsAtTheFirstLostConnectionAndSaysSo)
+{
+    {
+        db::ConnectParams p = office->params();
+        p.database = fb.server + ":" + archiveOnTheServer();
+        p.dialect = 3;
+        db::createArchiveDatabase(p)->detach();
+        db::Transaction tx(office->attachAnother(), db::TxKind::Snapshot);
+        db::exec(tx, "UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(QDate(2026, 11, 30), QTime(0, 0))});
+        for (const char* number : {"      1001", "      1002", "      1003"})
+            db::exec(tx, "INSERT INTO TFILE (FILENUMBER, STATUS, DATE_CLOSED) VALUES (?, 'Closed', ?)",
+                     {QString::fromLatin1(number), QDateTime(QDate(2026, 11, 1), QTime(0, 0))});
+        tx.commit();
+    }
+    Tfrm_Main& w = start();
+    ASSERT_TRUE(m_dm.connected()) << m_prompter.texts().join('|').toStdString();
+    m_prompter.answer(BtnYes);
+    // The progress window lets events through after each file.
+    QString output;
+    QTimer::singleShot(0, [&] { EXPECT_TRUE(fb.stop(&output)) << output.toStdString(); });
+    w.btn_ArchiveClosedFiles->click();
+    ASSERT_FALSE(m_prompter.prompts.empty());
+    EXPECT_EQ(m_prompter.prompts.back().type, MsgType::Error);
+    EXPECT_EQ(m_prompter.lastText(), "The connection to the database server was lost, the run stopped: 2 of 3 files "
+                                     "checked, 1 files archived before it; 1 files were not looked at");
+    QFile log(home() + "/upgrade/archive.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count("may not have been moved: the connection was lost"), 1) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("was not moved")) << logged.toStdString();
+    ASSERT_TRUE(fb.restart(&output)) << output.toStdString();
+    db::Transaction read(office->attachAnother(), db::TxKind::ReadCommitted);
+    EXPECT_EQ(db::queryValue(read, "SELECT COUNT(*) FROM TFILE WHERE STATUS = 'Archived'").toInt(), 1);
+    EXPECT_EQ(db::queryValue(read, "SELECT COUNT(*) FROM TFILE WHERE STATUS = 'Closed'").toInt(), 2);
 }
 
 // A file that is not a finished office database (a creation cut short by an

@@ -7,6 +7,7 @@
 // the database is written through; a restore never waits on the terminal;
 // and a failure says its plain reason.
 #include "maintenance/backup_jobs.h"
+#include "platform/seams/stop_at_step.h"
 #include "maintenance/backup_windows.h"
 #include "maintenance/main_window.h"
 #include "maintenance/system_upgrade.h"
@@ -83,7 +84,7 @@ int runChild(const QString& command, const QString& office, const QString& archi
     env.insert(kChildArchive, archive);
     env.insert(kChildBackup, backup);
     env.insert(kChildLogs, logs);
-    env.insert(kBackupCrashVariable, step);
+    armStopAtStep(env, kBackupCrashVariable, step);
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -231,6 +232,16 @@ TEST(RestoreChild, RunsTheCommand)
     JobOutcome outcome;
     if (command == QLatin1String("backup")) {
         outcome = backupDatabases(c, c.backupFile, QStringLiteral("QUICK BACKUP"), defaultJobRunner());
+    } else if (command == QLatin1String("fix")) {
+        // Check/Fix with "Shutdown the Database" ticked.
+        TSchedule job;
+        job.JobType = TSchedule::Repair;
+        job.setJobName(QStringLiteral("FIXING OPERATION"));
+        job.setFileName(1, c.database);
+        job.setJobProtocol(ProtocolLocal);
+        job.setJobOption(7, true); // validate
+        job.ShutdownAroundJob = true;
+        outcome.ok = defaultJobRunner()(job);
     } else {
         RestoreRequest live = replacing(c.backupFile, c.database, db::DatabaseKind::Office);
         RestoreRequest archive =
@@ -701,6 +712,33 @@ TEST_F(RestoreSets, RollbackAfterRestoreAllPutsBackBothDatabases)
 }
 
 // ------------------------------------------------------------ a database left shut down
+
+TEST_F(RestoreSets, ACheckFixKilledWhileItHasTheDatabaseShutDownIsBroughtOnlineAtTheNextStart)
+{
+    sql("UPDATE CONTROL SET COMPANYNAME = 'Live'");
+    EXPECT_EQ(child("fix", "job-after-shutdown"), 75);
+    {
+        db::ServiceManager sm(db::ServiceTarget{});
+        EXPECT_NE(sm.shutdownState(m_db.path()), db::ShutdownState::Online);
+    }
+    start();
+    ASSERT_FALSE(m_prompter.prompts.empty());
+    const QString said = m_prompter.prompts.front().text;
+    EXPECT_TRUE(said.contains("had shut the database " + m_db.path() + " down")) << said.toStdString();
+    EXPECT_TRUE(said.contains("brought back online")) << said.toStdString();
+    {
+        db::ServiceManager sm(db::ServiceTarget{});
+        EXPECT_EQ(sm.shutdownState(m_db.path()), db::ShutdownState::Online);
+    }
+    EXPECT_TRUE(m_dm.connected());
+    EXPECT_EQ(companyName(), "Live");
+    EXPECT_FALSE(QFileInfo::exists(db::restoreShutdownNote(m_db.path())));
+    // A whole Check/Fix leaves no note behind.
+    m_window.reset();
+    m_dm.disconnect();
+    EXPECT_EQ(child("fix", {}), 0);
+    EXPECT_FALSE(QFileInfo::exists(db::restoreShutdownNote(m_db.path())));
+}
 
 TEST_F(RestoreSets, ARestoreKilledJustAfterItsShutdownIsBroughtOnlineAtTheNextStart)
 {

@@ -259,7 +259,7 @@ TEST_F(SeveralWorkstations, AOneWorkstationOfficeMovesToTheServerAndThreeWorksta
     ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Server (host/port):  " + server->server)) << r.out.toStdString();
     // The workstations get the office's own login; SYSDBA's password stays on the server.
-    const QString loginFile = QFileInfo(server->secretsFile).dir().filePath("office-login.ini");
+    const QString loginFile = QFileInfo(server->secretsFile).dir().filePath("quillmar-office-login.ini");
     EXPECT_EQ(modeOf(loginFile), 0600u);
     DatabaseCredentials officeLogin;
     officeLogin.user = IniFile(loginFile).readString("Database", "User");
@@ -420,7 +420,7 @@ TEST_F(SeveralWorkstations, AWorkstationOnAnotherComputerIsToldWhereToRunTheServ
                 }());
     ASSERT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     const QString password =
-        IniFile(QFileInfo(server->secretsFile).dir().filePath("office-login.ini")).readString("Database", "Password");
+        IniFile(QFileInfo(server->secretsFile).dir().filePath("quillmar-office-login.ini")).readString("Database", "Password");
     // The workstation knows the server by a name of its own, as another computer does.
     const QString port = server->server.section('/', 1);
     r = run("bash",
@@ -571,6 +571,12 @@ for db in dbSQL/QUILLMARFB.FDB dbSQLArchive/QUILLMARARCHIVE.FDB; do
   echo "SELECT 'status ' || STATUS FROM TFILE;" | isql-fb -q "127.0.0.2/3050:$home/$db" 2>&1 | grep -o 'status.*'
 done
 stat -c 'owner %n %U %a' "$home/dbSQL" "$home/dbSQLBackup" "$home/dbSQLArchive" /etc/firebird/3.0/quillmar-office-login.ini
+echo "== an already running server named by --server"
+(umask 077 && printf '[Database]\nUser=SYSDBA\nPassword=%s\n' "$ISC_PASSWORD" >/etc/firebird/3.0/sysdba.ini)
+QUILLMAR_ADMIN_PASSWORD=$5 bash "$3office-server.sh" --server localhost/3050 --secrets /etc/firebird/3.0/sysdba.ini \
+  --home "$1/srv2" >/dev/null 2>&1
+echo "rc=$?"
+stat -c 'owner %n %U %a' "$1/srv2/dbSQL"
 echo "== the maintenance program on the server"
 export QUILLMAR_INI_DIR=$1/server-ini QUILLMAR_DATA_DIR=$1/server-data QUILLMAR_TEST_CD=$1/cd QUILLMAR_TEST_SERVER_HOME=$home
 sed -n 's/^Password=//p' /etc/firebird/3.0/quillmar-office-login.ini |
@@ -580,11 +586,12 @@ ini_put "$QUILLMAR_INI_DIR/QUILLMAR.INI" Backup CDRWDrive "$QUILLMAR_TEST_CD"
 "$4" --gtest_filter=ServerMachine.* --gtest_also_run_disabled_tests 2>&1 | grep -E '^\[ +(OK|FAILED) |Failure' -A4
 )");
     const Ran r = run("bash", {kSourceTests + "package_server_machine.sh", root.filePath("machine"), "bash", "-c", steps,
-                               "steps", root.path(), backups, kScripts, QCoreApplication::applicationFilePath()});
+                               "steps", root.path(), backups, kScripts, QCoreApplication::applicationFilePath(),
+                               kAdminPassword});
     const std::string out = (r.out + r.err).toStdString();
     ASSERT_EQ(r.code, 0) << out;
     QStringList stage = r.out.split("== ");
-    ASSERT_EQ(stage.size(), 7) << out;
+    ASSERT_EQ(stage.size(), 8) << out;
     EXPECT_TRUE(stage[1].contains("\"RemoteBindAddress = localhost\" is commented out")) << out;
     EXPECT_TRUE(stage[1].contains("office-server: the Firebird service did not start")) << out;
     EXPECT_TRUE(stage[1].contains("rc=1")) << out;
@@ -602,5 +609,8 @@ ini_put "$QUILLMAR_INI_DIR/QUILLMAR.INI" Backup CDRWDrive "$QUILLMAR_TEST_CD"
         EXPECT_TRUE(stage[4].contains(QStringLiteral("/srv/%1 firebird 770").arg(folder))) << out;
     // The office login's password stays on the server, readable by root only.
     EXPECT_TRUE(stage[4].contains("owner /etc/firebird/3.0/quillmar-office-login.ini root 600")) << out;
-    EXPECT_TRUE(stage[5].contains("[       OK ] ServerMachine.DISABLED_BacksUpRestoresAndZips")) << out;
+    // The database folders go to the account the server runs as, however it is named.
+    EXPECT_TRUE(stage[5].contains("rc=0")) << out;
+    EXPECT_TRUE(stage[5].contains("/srv2/dbSQL firebird 770")) << out;
+    EXPECT_TRUE(stage[6].contains("[       OK ] ServerMachine.DISABLED_BacksUpRestoresAndZips")) << out;
 }

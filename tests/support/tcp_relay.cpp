@@ -136,4 +136,11 @@ void TcpRelay::pump(int client, int server)
     ::close(server);
 }
 
+db::ConnectionPtr attachThrough(const TcpRelay& relay, const TempDatabase& office)
+{
+    db::ConnectParams p = office.params();
+    p.database = QStringLiteral("127.0.0.1/%1:%2").arg(relay.port()).arg(office.path());
+    return db::Connection::attach(p);
+}
+
 } // namespace qm::test

@@ -3,6 +3,8 @@
 // can cut a connection at the request a client sends next: after handing it
 // to the server (the server acts on it, its answer never comes back) or
 // before. Each client connection gets its own connection to the server.
+#include "support/temp_database.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -45,5 +47,9 @@ private:
     std::mutex m_mutex;
     std::vector<std::thread> m_pumps;
 };
+
+// A workstation's attachment to `office` (a database on the private
+// server) through `relay`.
+db::ConnectionPtr attachThrough(const TcpRelay& relay, const TempDatabase& office);
 
 } // namespace qm::test

@@ -4,6 +4,7 @@
 // pickers, the rules and the posting transaction as the page runs them,
 // the client ledger's running balance, the Banked tick and the prints.
 #include "core/data_module.h"
+#include "platform/seams/stop_at_step.h"
 #include "core/globals.h"
 #include "support/templates_folder.h"
 #include "core/search_file_dialog.h"
@@ -1277,7 +1278,7 @@ TEST(PrintPaymentKill, AChequeKilledAfterItsStampAsksBeforeItIsPrintedAgain)
     db.detachFirst();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kPrintChildDatabase, db.path());
-    env.insert(kStopAfterChequeStampVariable, "1");
+    armStopAtStep(env, kStopAfterChequeStampVariable, QStringLiteral("1"));
     QProcess child;
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PrintPaymentChild.PrintsCheque000042"});
