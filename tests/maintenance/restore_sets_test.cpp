@@ -76,9 +76,11 @@ struct UsualUmask {
 // end). Its standard input is a pipe this side keeps open. Returns its exit
 // status, or -1 when it did not end in time (it is killed then).
 int runChild(const QString& command, const QString& office, const QString& archive, const QString& backup,
-             const QString& logs, const QString& step)
+             const QString& logs, const QString& step, const QProcessEnvironment& extra = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& k : extra.keys())
+        env.insert(k, extra.value(k));
     env.insert(kChildCommand, command);
     env.insert(kChildOffice, office);
     env.insert(kChildArchive, archive);
@@ -192,9 +194,9 @@ protected:
         QDir().mkpath(home() + "/dbSQLBackup");
         return backupDatabases(context(), backupFile(), QStringLiteral("QUICK BACKUP"), defaultJobRunner());
     }
-    int child(const QString& command, const QString& step)
+    int child(const QString& command, const QString& step, const QProcessEnvironment& extra = {})
     {
-        return runChild(command, m_db.path(), archivePath(), backupFile(), m_iniDir.filePath("logs"), step);
+        return runChild(command, m_db.path(), archivePath(), backupFile(), m_iniDir.filePath("logs"), step, extra);
     }
     // The live database's backup alone, as the backup window makes it.
     void backUpLive()
@@ -712,6 +714,24 @@ TEST_F(RestoreSets, RollbackAfterRestoreAllPutsBackBothDatabases)
 }
 
 // ------------------------------------------------------------ a database left shut down
+
+TEST_F(RestoreSets, TheSwapFlushesTheNewFileBeforeItsRenameAndTheFolderAfter)
+{
+    backUpLive();
+    // Every flush, rename and removal of the restore, in order.
+    const QString trace = m_iniDir.filePath("file-calls");
+    QProcessEnvironment traced;
+    traced.insert("LD_PRELOAD", QStringLiteral(QUILLMAR_WRITE_KILL_LIBRARY));
+    traced.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    traced.insert("QUILLMAR_TEST_FILE_CALLS", trace);
+    ASSERT_EQ(child("restore", {}, traced), 0);
+    const QStringList calls = QString::fromUtf8(readAll(trace)).split('\n', Qt::SkipEmptyParts);
+    const QString newFile = db::restoringEntry(m_db.path());
+    const qsizetype swap = calls.indexOf("rename " + newFile + " " + m_db.path());
+    ASSERT_GE(swap, 0) << calls.join('\n').toStdString();
+    EXPECT_TRUE(calls.mid(0, swap).contains("fsync " + newFile)) << calls.join('\n').toStdString();
+    EXPECT_TRUE(calls.mid(swap).contains("fsync " + folder())) << calls.join('\n').toStdString();
+}
 
 TEST_F(RestoreSets, ACheckFixKilledWhileItHasTheDatabaseShutDownIsBroughtOnlineAtTheNextStart)
 {
