@@ -631,6 +631,24 @@ TEST_F(RestoreSets, ABackupKilledBetweenItsHalvesIsNotRestoredAsASet)
     EXPECT_TRUE(QDir(home() + "/dbSQLBackup").entryList({"*.new.*"}).isEmpty());
 }
 
+TEST_F(RestoreSets, NothingPlantedAtTheNamesOfLastRunsNewFilesStopsABackup)
+{
+    archivedFile("      0701");
+    QDir().mkpath(home() + "/dbSQLBackup");
+    const QString elsewhere = m_iniDir.filePath("elsewhere");
+    QStringList planted;
+    for (const QString& file : {backupFile(), archiveBackupFile(), backupSetEntry(backupFile())}) {
+        planted << siblingEntry(file, "new");
+        ASSERT_TRUE(QFile::link(elsewhere, planted.last()));
+    }
+    const JobOutcome taken = backUpBoth();
+    ASSERT_TRUE(taken.ok) << taken.text.toStdString();
+    EXPECT_EQ(checkBackupSet(backupFile()).state, BackupSetCheck::State::Together);
+    for (const QString& p : planted)
+        EXPECT_TRUE(isLink(p)) << p.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere)); // nothing written through them
+}
+
 TEST_F(RestoreSets, ARestoreKilledBetweenTheTwoDatabasesIsFoundAtTheNextStart)
 {
     archivedFile("      0701");
