@@ -704,6 +704,34 @@ TEST_F(RestoreSets, ASetIsPutBackWholeOrNotAtAll)
     ::unlink(QFile::encodeName(side).constData());
 }
 
+TEST_F(RestoreSets, BackupsThatDisagreeAreSaidWhenRestoredTogetherAndTheirSetIsNotTrustedWhenOthersCanWriteIt)
+{
+    // A set taken while a file moved (as an earlier version could): the
+    // archive's backup no longer holds a file the live one marks "Archived".
+    archivedFile("      0701");
+    ASSERT_TRUE(backUpBoth().ok);
+    EXPECT_EQ(checkBackupSet(backupFile()).state, BackupSetCheck::State::Together);
+    // Its set file writable by others vouches for nothing.
+    ASSERT_EQ(::chmod(QFile::encodeName(backupSetEntry(backupFile())).constData(), 0666), 0);
+    EXPECT_EQ(checkBackupSet(backupFile()).state, BackupSetCheck::State::Apart);
+    archiveSql("DELETE FROM LEDGER");
+    archiveSql("DELETE FROM TFILE");
+    BackupRequest a;
+    a.database = archivePath();
+    a.backupFile = archiveBackupFile();
+    ASSERT_TRUE(runBackup(a, defaultJobRunner()).ok);
+    m_db.detachFirst();
+    RestoreRequest live = replacing(backupFile(), m_db.path(), db::DatabaseKind::Office);
+    RestoreRequest archive = replacing(archiveBackupFile(), archivePath(), db::DatabaseKind::Archive);
+    LiveDatabase users;
+    users.isTarget = true;
+    users.attachedUsers = [] { return 1; };
+    const JobOutcome restored = restoreDatabases(live, users, &archive, users, defaultJobRunner());
+    EXPECT_TRUE(restored.ok) << restored.text.toStdString();
+    EXPECT_TRUE(restored.text.contains("do not agree")) << restored.text.toStdString();
+    EXPECT_TRUE(restored.text.contains("are not in the archive database (0701)")) << restored.text.toStdString();
+}
+
 TEST_F(RestoreSets, RollbackAfterRestoreAllPutsBackBothDatabases)
 {
     archivedFile("      0701");
