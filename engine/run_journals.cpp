@@ -102,6 +102,25 @@ void RunJournalRows::write(PostingContext& ctx, const std::vector<QString>& jour
     }
 }
 
+bool runPostedSince(db::Transaction& tx, const QString& table, const QString& journal, int lastSeqNo)
+{
+    // A run's rows are its journals' "AJ" rows (LEDGER_TYPE_REF serves them).
+    return !db::queryRows(tx,
+                          QStringLiteral("SELECT FIRST 1 1 FROM ") + table +
+                              QStringLiteral(" R WHERE (R.REVERSED IS NULL OR R.REVERSED <> 'T') AND EXISTS "
+                                             "(SELECT 1 FROM LEDGER L WHERE L.LTYPE = 'AJ' AND L.REF = R.") +
+                              journal + QStringLiteral(" AND L.SEQNO > ?)"),
+                          {lastSeqNo})
+                .isEmpty();
+}
+
+QString runPostedMeanwhileText(const QString& other)
+{
+    return QStringLiteral("Another workstation has posted ") + other +
+           QStringLiteral(" since this one was computed, so this one has not been posted. Please compute it again "
+                          "before posting it.");
+}
+
 AccountFromDay withoutRunRows(AccountFromDay a, const std::vector<Movement>& runRows, const QDate& day)
 {
     const QDateTime bound = endOfDayBound(day);

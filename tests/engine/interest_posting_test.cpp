@@ -188,6 +188,26 @@ TEST_F(InterestPosting, RefusedWhenTheLedgerKeepsChanging)
     EXPECT_EQ(one("SELECT LASTJOURNALNO FROM CONTROL").toInt(), 6);
 }
 
+// Two wizards compute the same run; another workstation posts its own
+// first. Its credits are dated after the period, so they move no balance
+// this run rests on; this one is refused under the lock rather than
+// crediting every file again.
+TEST_F(InterestPosting, TheSameRunFromTwoWizardsIsCreditedOnce)
+{
+    theyPost("H1", QDateTime(QDate(2023, 2, 1), QTime(9, 30)), 1000); // enough for both runs
+    InterestRunPosting mine = run();
+    InterestRunPosting theirs = run();
+    {
+        db::Transaction otherPosting(other, db::TxKind::Snapshot);
+        ASSERT_EQ(PostInterestRun(otherPosting, theirs), Decision::done());
+    }
+    const int journals = count("GENJNL");
+    EXPECT_EQ(PostInterestRun(posting, mine),
+              Decision::failed(InterestRunPosting::texts().failed + "\n" + InterestRunPosting::postedMeanwhileText()));
+    EXPECT_EQ(count("INTERESTPAYMENTS"), 1);
+    EXPECT_EQ(count("GENJNL"), journals);
+}
+
 // While the overdraw question is on the screen another workstation posts a
 // receipt into a file within the period: the Yes posts the interest of the
 // ledger at the commit.
