@@ -24,6 +24,12 @@ QString FeeRunPosting::noLongerCoveredText(const FeeLine& line, const QDate& dat
            QStringLiteral(" onward is now ") + lowest.format() + QStringLiteral(".");
 }
 
+QString FeeRunPosting::postedMeanwhileText()
+{
+    return QStringLiteral("Another workstation has posted a Fee Run since this one was computed, so this one has not "
+                          "been posted. Please compute it again before posting it.");
+}
+
 RunJournalRows FeeRunPosting::journalRows() const
 {
     RunJournalRows rows(feeRunName, user, postedAt());
@@ -89,6 +95,16 @@ QHash<QString, Money> movedBalances(PostingContext& ctx, const FeeComputation& r
 
 void FeeRunPosting::write(PostingContext& ctx, const RunJournalRows& rows)
 {
+    // A fee run's rows are its journal's "AJ" rows: one of them numbered
+    // after this run's mark belongs to a run posted since it was computed.
+    if (run.mark &&
+        !db::queryRows(ctx.tx(),
+                       QStringLiteral("SELECT FIRST 1 F.FEEREFNO FROM FEERUN F "
+                                      "WHERE (F.REVERSED IS NULL OR F.REVERSED <> 'T') AND EXISTS (SELECT 1 FROM "
+                                      "LEDGER L WHERE L.LTYPE = 'AJ' AND L.REF = F.FEEREFNO AND L.SEQNO > ?)"),
+                       {run.mark->lastSeqNo})
+             .isEmpty())
+        throw PostingRefusal(postedMeanwhileText());
     // The balances may have moved since the run was computed: each charge
     // must still be covered from the Ledger Date Stamp onward.
     QHash<QString, Money> moved;

@@ -3,6 +3,7 @@
 
 #include "engine/ext_trust_account_functions.h"
 #include "engine/payment_number.h"
+#include "platform/db/schema.h"
 #include "platform/text/dates.h"
 
 #include <QRegularExpression>
@@ -157,6 +158,7 @@ Decision postCancellation(db::Transaction& tx, const Session& session, const Pay
 {
     try {
         tx.commit();
+        db::addCancellationLinkTable(tx.connectionPtr());
         const std::optional<QString> early = cancellationDateRefusal(tx, p.ref, at);
         tx.commit();
         if (early)
@@ -191,10 +193,12 @@ Decision postCancellation(db::Transaction& tx, const Session& session, const Pay
 
         ctx.nameAs(QStringLiteral("the cancellation of payment ") + p.ref.trimmed());
         const SidedAmount side = sideOf(kCancellationType, p.amount);
-        ctx.postLedger({p.fileNumber, session.user, row.value(1).toString(), p.ref,
-                        QStringLiteral("Cheque ") + p.ref + QStringLiteral(" Cancelled"), reason, kCancellationType,
-                        side.amount, side.drCr, at},
-                       kCancellationType + p.ref);
+        const int credit = ctx.postLedger({p.fileNumber, session.user, row.value(1).toString(), p.ref,
+                                           QStringLiteral("Cheque ") + p.ref + QStringLiteral(" Cancelled"), reason,
+                                           kCancellationType, side.amount, side.drCr, at},
+                                          kCancellationType + p.ref);
+        // The credit is this payment's, whatever later payment reuses its reference.
+        db::exec(ctx.tx(), QStringLiteral("INSERT INTO CANCELLATIONLINK (SEQNO, REF) VALUES (?, ?)"), {credit, newRef});
         // The typed date is the credit's; DATETIMECANCELLED records when the
         // cancellation was entered, so a back-dated one can be told apart.
         db::exec(ctx.tx(),

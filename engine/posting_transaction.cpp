@@ -1,8 +1,11 @@
 #include "engine/posting_transaction.h"
 
+#include "engine/file_archive.h"
 #include "platform/db/lock_retry.h"
+#include "platform/text/format.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -25,6 +28,12 @@ QString counterColumn(Counter c)
     return {};
 }
 
+QString archivedFileText(const QString& fileNumber)
+{
+    return QStringLiteral("File: ") + fileNumber.trimmed() +
+           QStringLiteral(" has been archived, nothing can be posted to it until it is De-Archived!");
+}
+
 QString unknownOutcomeText(const QString& name) { return db::notKnownYetText(name, QStringLiteral("posted")); }
 
 db::LostCommit lostPostingTold(const QString& name)
@@ -33,6 +42,38 @@ db::LostCommit lostPostingTold(const QString& name)
 }
 
 // ---------------------------------------------------------------- context
+
+void PostingContext::refuseArchived(const QStringList& accounts)
+{
+    // Read under the CONTROL lock: the archive move commits its status under
+    // the file's row lock, so a file archived since the window looked it up
+    // is seen here. A batch of accounts to a statement; the text is made of
+    // fixed marks only.
+    constexpr qsizetype kBatch = 64;
+    QStringList files;
+    QSet<QString> seen;
+    for (const QString& a : accounts)
+        if (!text::isHoldingAccount(a) && !seen.contains(a)) {
+            seen.insert(a);
+            files << a;
+        }
+    for (qsizetype from = 0; from < files.size(); from += kBatch) {
+        const QStringList batch = files.mid(from, kBatch);
+        QStringList marks;
+        QVariantList params = {kArchivedStatus};
+        for (const QString& f : batch) {
+            marks << QStringLiteral("?");
+            params << f;
+        }
+        const QList<QVariantList> archived = db::queryRows(
+            m_tx,
+            QStringLiteral("SELECT FIRST 1 FILENUMBER FROM TFILE WHERE STATUS = ? AND FILENUMBER IN (") +
+                marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            params);
+        if (!archived.isEmpty())
+            throw PostingRefusal(archivedFileText(archived.first().value(0).toString()));
+    }
+}
 
 int PostingContext::takeCounter(Counter c)
 {
@@ -88,6 +129,7 @@ void PostingContext::setCounter(Counter c, int value)
 
 int PostingContext::postLedger(const LedgerEntry& entry, const QString& lref)
 {
+    refuseArchived({entry.fileNumber});
     int seq = 0;
     if (m_reservedSeqNos > 0) {
         // A sequence number the lock's statement took.

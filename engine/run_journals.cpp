@@ -77,6 +77,13 @@ void RunJournalRows::write(PostingContext& ctx, const std::vector<QString>& jour
     for (const Leg& l : m_legs)
         if (l.journal < 0 || l.journal >= journals || journalNos[l.journal].isEmpty())
             throw std::logic_error("A run leg's journal has no number");
+    // A file archived since the run was computed (a reversal reaches files
+    // closed and archived after their run) takes nothing.
+    QStringList accounts;
+    for (const Leg& l : m_legs)
+        if (accounts.isEmpty() || accounts.back() != l.account)
+            accounts << l.account;
+    ctx.refuseArchived(accounts);
     // In the order added: a file's legs side by side, so that the pages of
     // the indexes by account are each met once.
     int seq = ctx.takeSeqNos(rows());

@@ -1,6 +1,8 @@
 #include "maintenance/data_reset.h"
 #include "platform/db/lost_commits.h"
 
+#include "platform/db/schema.h"
+
 namespace qm::maint {
 
 QStringList dataResetStatements()
@@ -10,7 +12,7 @@ QStringList dataResetStatements()
     // point at file and client numbers that will be given out again.
     for (const char* table : {"TFILE", "FILENOTES", "LASSIGN", "CLIENT", "VFXREF", "PFXREF", "CHEQUE", "RECEIPT",
                               "GENJNL", "LEDGER", "TEMPRECEIPT", "TXREF", "FEE", "FEERUN", "INTEREST",
-                              "INTERESTPAYMENTS", "DOCUMENT"})
+                              "INTERESTPAYMENTS", "DOCUMENT", "CANCELLATIONLINK"})
         s << QStringLiteral("DELETE FROM %1").arg(QLatin1String(table));
     s << QStringLiteral("UPDATE CONTROL SET EASYSETUPCOMPLETE=0, LASTRECEIPTNO=0, LASTJOURNALNO=0, LASTTRUSTSEQNO=0, "
                         "LASTCLIENTNO=0, LASTFILENO=0, LASTCHEQUENUMBER=0, INTERESTPOST=0, FEEPOST=0");
@@ -49,6 +51,9 @@ QStringList resetOutcomeTexts(const db::ConnectionPtr& conn) { return db::settle
 
 void resetAllData(const db::ConnectionPtr& conn, const QStringList& statements)
 {
+    // A database older than the cancellations' links gets their table first,
+    // so that the list above serves every database.
+    db::addCancellationLinkTable(conn);
     db::Transaction tx(conn, db::TxKind::Snapshot);
     try {
         for (const QString& sql : statements)
