@@ -806,6 +806,38 @@ TEST_F(RestoreSets, ACheckFixKilledWhileItHasTheDatabaseShutDownIsBroughtOnlineA
     EXPECT_FALSE(QFileInfo::exists(db::restoreShutdownNote(m_db.path())));
 }
 
+TEST_F(RestoreSets, AFailedSwapKeepsItsShutdownNoteUntilTheDatabaseIsOnlineAgain)
+{
+    backUpLive();
+    m_db.detachFirst();
+    // The swap fails, and so does bringing the database online (something
+    // not a database stands at its name for a moment).
+    const QString away = m_db.path() + ".away";
+    setBackupStepHook([&](const char* step) {
+        if (std::string(step) != "restore-before-swap")
+            return;
+        QFile::remove(db::restoringEntry(m_db.path()));
+        ASSERT_TRUE(QFile::rename(m_db.path(), away));
+        writeAll(m_db.path(), "not a database");
+    });
+    LiveDatabase users;
+    users.isTarget = true;
+    users.attachedUsers = [] { return 1; };
+    const JobOutcome restored =
+        runRestore(replacing(backupFile(), m_db.path(), db::DatabaseKind::Office), users, defaultJobRunner());
+    setBackupStepHook(nullptr);
+    EXPECT_FALSE(restored.ok);
+    ASSERT_TRUE(QFile::remove(m_db.path()));
+    ASSERT_TRUE(QFile::rename(away, m_db.path()));
+    EXPECT_TRUE(QFileInfo::exists(db::restoreShutdownNote(m_db.path())));
+    // The next start finds it and brings the database online.
+    const QString said = db::bringOnlineAfterCutOffRestore(m_db.path());
+    EXPECT_TRUE(said.contains("brought back online")) << said.toStdString();
+    db::ServiceManager sm(db::ServiceTarget{});
+    EXPECT_EQ(sm.shutdownState(m_db.path()), db::ShutdownState::Online);
+    EXPECT_FALSE(QFileInfo::exists(db::restoreShutdownNote(m_db.path())));
+}
+
 TEST_F(RestoreSets, ARestoreKilledJustAfterItsShutdownIsBroughtOnlineAtTheNextStart)
 {
     sql("UPDATE CONTROL SET COMPANYNAME = 'Backed up'");
