@@ -382,7 +382,7 @@ void Tfrm_MainForm::ViewSavedReport(const QString& filter)
                                                              savedReportsFolder(), savedReportFilter(filter));
     if (chosen.isEmpty())
         return;
-    openSavedReport(chosen);
+    openSavedReport(chosen, this);
 }
 
 void Tfrm_MainForm::HomePage()

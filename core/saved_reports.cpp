@@ -1,13 +1,16 @@
 #include "core/saved_reports.h"
 
 #include "core/globals.h"
+#include "core/window_registry.h"
 #include "platform/ini/path_mapping.h"
 #include "platform/seams/prompter.h"
 #include "platform/ui/shell_opener.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QWidget>
 
 namespace qm {
 
@@ -40,15 +43,20 @@ QString savedReportsFolder()
     return QFileInfo(folder).absoluteFilePath() + QLatin1Char('/');
 }
 
-bool openSavedReport(const QString& path)
+void openSavedReport(const QString& path, QWidget* from)
 {
     const QString file = QFileInfo(path).absoluteFilePath();
-    if (ShellOpener::instance().open(file))
-        return true;
-    Prompter::instance().error(QStringLiteral("The report ") + QDir::toNativeSeparators(file) +
-                               QStringLiteral(" was saved but could not be opened: no program on this "
-                                              "workstation opens it. Open it from its folder."));
-    return false;
+    // The failure may come from the event loop, after `from` closed.
+    QPointer<QWidget> owner(from);
+    ShellOpener::instance().openFile(file, [owner, file] {
+        if (const auto& show = WindowRegistry::instance().showTextReport) {
+            show(owner.data(), file);
+            return;
+        }
+        Prompter::instance().error(QStringLiteral("The report ") + QDir::toNativeSeparators(file) +
+                                   QStringLiteral(" was saved but could not be opened: no program on this "
+                                                  "workstation opens it. Open it from its folder."));
+    });
 }
 
 bool matchesSavedReportMask(const QString& fileName, const QString& mask)

@@ -21,6 +21,10 @@ struct WindowRegistry {
     // Other windows by name ("Tfrm_DailyAgenda", "Tfrm_BulkReceipts", ...).
     // The string argument is a page name where the command names one.
     std::map<QString, std::function<QWidget*(QWidget* mdiParent, const QString& page)>> windows;
+    // Shows a report saved as a text file in the program's own report window,
+    // beside `from` (the window that asked; null when it has closed), for a
+    // report the desktop could not open.
+    std::function<void(QWidget* from, const QString& path)> showTextReport;
 
     static WindowRegistry& instance();
 };

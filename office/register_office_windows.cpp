@@ -55,6 +55,17 @@ void registerOfficeWindows()
     windows[QStringLiteral("Tfrm_Report")] = [](QWidget* parent, const QString& handler) {
         return static_cast<QWidget*>(trust::launchMainWindowReport(handler, parent));
     };
+    // A saved report the desktop could not open: beside the window that
+    // asked, or beside the others when that was the main window or closed.
+    WindowRegistry::instance().showTextReport = [](QWidget* from, const QString& path) {
+        trust::Tfrm_Report* r = trust::textReportWindow(path);
+        if (!r)
+            return;
+        if (from && from != frm_MainForm)
+            trust::presentAsMdiChild(from, r);
+        else
+            reportsBesideTheWindow().present(r);
+    };
     // The daily agenda (one at a time).
     windows[QStringLiteral("Tfrm_DailyAgenda")] = [](QWidget* mdiParent, const QString&) -> QWidget* {
         if (QMdiArea* area = mdiAreaOf(mdiParent))

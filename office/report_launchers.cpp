@@ -11,6 +11,8 @@
 #include "platform/seams/seams.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -233,6 +235,26 @@ void presentAsMdiChild(QWidget* window, Tfrm_Report* report)
     sub->showMaximized();
     // In front of the window it came from, and the active one.
     area->setActiveSubWindow(sub);
+}
+
+Tfrm_Report* textReportWindow(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Prompter::instance().error(QStringLiteral("The report ") + QDir::toNativeSeparators(path) +
+                                   QStringLiteral(" could not be opened: ") + file.errorString());
+        return nullptr;
+    }
+    report::ReportData data;
+    data.reportFile = path;
+    data.title = QFileInfo(path).fileName();
+    data.textLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!data.textLines.isEmpty() && data.textLines.back().isEmpty())
+        data.textLines.removeLast();
+    auto* window = new Tfrm_Report(dm ? dm->dbQuillMar : nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->showReports(path, QString(), {data});
+    return window;
 }
 
 Tfrm_Report* launchSavedReport(const ReportContext& ctx, const QString& serverHome)

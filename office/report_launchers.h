@@ -101,6 +101,10 @@ Tfrm_Report* launchDailyAgendaList(const ReportContext& ctx, bool withCompleted,
 // Shows a report as a maximised MDI child beside `window` (a window of its
 // own when `window` is not in an MDI area).
 void presentAsMdiChild(QWidget* window, Tfrm_Report* report);
+// A report saved as a text file (a fee or interest run's), in a report
+// window of its own, freed when it closes; nullptr, the reason said, when
+// the file cannot be read.
+Tfrm_Report* textReportWindow(const QString& path);
 // Asks for a saved report ("Select a saved report") in ServerHome's
 // "SavedReports" folder and runs it with no parameter set (all prompted).
 Tfrm_Report* launchSavedReport(const ReportContext& ctx, const QString& serverHome);

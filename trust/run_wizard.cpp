@@ -12,7 +12,6 @@
 #include "platform/seams/seams.h"
 #include "platform/text/dates.h"
 #include "platform/ui/help/html_help_api.h"
-#include "platform/ui/shell_opener.h"
 #include "platform/ui/date_edit.h"
 
 #include <QCheckBox>
@@ -447,7 +446,7 @@ void RunWizard::finishTestRun(Progress& progress, const QString& name, const QSt
         return;
     }
     progress.close();
-    openRunReport(QDir(folder).filePath(name));
+    openSavedReport(QDir(folder).filePath(name), this);
 }
 
 void RunWizard::finishLiveRun(PendingRunReport& report, db::DataSet& runs, const QString& run)
@@ -461,31 +460,7 @@ void RunWizard::finishLiveRun(PendingRunReport& report, db::DataSet& runs, const
     }
     Prompter::instance().information(posted + QStringLiteral("Its report is saved as ") +
                                      QDir::toNativeSeparators(report.path()));
-    openRunReport(report.path());
-}
-
-void RunWizard::openRunReport(const QString& path)
-{
-    // The failure may come from the event loop, after this window closed.
-    QPointer<QWidget> from(this);
-    ShellOpener::instance().openFile(path, [from, path] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            Prompter::instance().error(QStringLiteral("The report ") + QDir::toNativeSeparators(path) +
-                                       QStringLiteral(" could not be opened: ") + file.errorString());
-            return;
-        }
-        report::ReportData data;
-        data.reportFile = path;
-        data.title = QFileInfo(path).fileName();
-        data.textLines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        if (!data.textLines.isEmpty() && data.textLines.back().isEmpty())
-            data.textLines.removeLast();
-        auto* window = new Tfrm_Report(dm ? dm->dbQuillMar : nullptr);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->showReports(path, QString(), {data});
-        presentAsMdiChild(from.data(), window);
-    });
+    openSavedReport(report.path(), this);
 }
 
 void RunWizard::moveOnFromPostedRun(QComboBox* list, const db::DataSet& runs, const QString& column, int runNo)

@@ -184,7 +184,7 @@ protected:
         return p;
     }
     // Ends a test run: writes its report in the saved-reports folder, closes
-    // the progress window and opens the report (openRunReport). When the
+    // the progress window and opens the report (openSavedReport). When the
     // report cannot be written the file error is shown and the progress
     // window stays until the wizard closes.
     void finishTestRun(Progress& progress, const QString& name, const QStringList& lines);
@@ -192,9 +192,6 @@ protected:
     // again, says that `run` ("The Fee Run") was posted and where its report
     // is, and opens the report.
     void finishLiveRun(PendingRunReport& report, db::DataSet& runs, const QString& run);
-    // Opens a run's report with the desktop's program for it; where that
-    // fails, in the program's own report window.
-    void openRunReport(const QString& path);
     // After a live run: page 2 starts the next run and the wizard moves on
     // to the reversal page, where `list` shows the run just posted (the row
     // of `runs` whose `column` holds `runNo`), so that nothing invites a

@@ -1,5 +1,5 @@
-// The program as started: the calculators, the web browser and a training
-// movie opened from the main window's menus, and the browser window that
+// The program as started: the calculators, the web browser, a training
+// movie and a saved report opened from the main window's menus, and the browser window that
 // stays minimised through New File and closes with the program.
 #include "core/globals.h"
 #include "core/window_registry.h"
@@ -7,6 +7,7 @@
 #include "office/browser_window.h"
 #include "office/day_calculator.h"
 #include "office/length_calculator.h"
+#include "office/report_window.h"
 #include "engine/calculators.h"
 #include "support/fake_browser_view.h"
 #include "support/main_form_fixture.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +25,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using namespace qm;
 
@@ -171,4 +175,45 @@ TEST_F(OfficeToolsWiring, TheBrowserStaysMinimisedThroughNewFileAndClosesWithThe
     EXPECT_FALSE(w->loggedOn());
     EXPECT_TRUE(b.isNull());
     EXPECT_TRUE(frame.isNull());
+}
+
+// A saved run report opened from the main window's menu on a desktop whose
+// opening command fails (a stand-in first on the PATH, as a plain machine's
+// fails for text files): the report is shown in the program's own report
+// window instead.
+TEST_F(OfficeToolsWiring, ASavedReportTheDesktopCannotOpenIsShownInTheReportWindow)
+{
+    QTemporaryDir bin;
+    QFile script(bin.filePath("xdg-open"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 4\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    ShellOpener::install(nullptr);
+
+    QDir(home.path()).mkpath("SavedReports");
+    const QString report = home.path() + "/SavedReports/TF0001.txt";
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Fees and Charges Run\nFile 1   10.00\n");
+    f.close();
+    prompter.file(report);
+    run("ViewSavedFees1");
+    const auto shown = [this]() -> trust::Tfrm_Report* {
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList())
+            if (auto* r = qobject_cast<trust::Tfrm_Report*>(sub->widget()))
+                return r;
+        return nullptr;
+    };
+    QDeadlineTimer deadline(60000);
+    while (!shown() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const trust::Tfrm_Report* window = shown();
+    ASSERT_NE(window, nullptr) << prompter.lastText().toStdString();
+    EXPECT_EQ(window->reportPath(), report);
+    ASSERT_NE(window->reportData(), nullptr);
+    EXPECT_EQ(window->reportData()->textLines, (QStringList{"Fees and Charges Run", "File 1   10.00"}));
 }

@@ -7,6 +7,7 @@
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "core/progress_dialog.h"
+#include "core/window_registry.h"
 #include "engine/run_reports.h"
 #include "platform/ui/money_edit.h"
 #include "support/recording_shell_opener.h"
@@ -16,6 +17,7 @@
 #include "support/widget_answers.h"
 #include "trust/fee_wizard.h"
 #include "trust/interest_wizard.h"
+#include "office/register_office_windows.h"
 #include "office/report_window.h"
 #include "platform/ui/report/report_renderer.h"
 
@@ -59,6 +61,8 @@ protected:
         module.connectTo(db.conn());
         dm = &module;
         ShellOpener::install(&shell);
+        // The report window a report the desktop cannot open is shown in, as the program registers it.
+        registerOfficeWindows();
         Clock::install(&clock);
         globals::ServerHome = home.path() + QLatin1Char('/');
         globals::CurrentUser = QStringLiteral("Administrator");
@@ -93,6 +97,7 @@ protected:
     ~RunWizards() override
     {
         ShellOpener::install(nullptr);
+        WindowRegistry::instance() = {};
         Clock::install(nullptr);
         globals::ServerHome.clear();
         dm = nullptr;
