@@ -167,6 +167,8 @@ QString withReason(const QString& text, const QString& reason)
     return reason.isEmpty() ? text : text + QStringLiteral(". ") + reason;
 }
 
+} // namespace
+
 // The tag of a run's new file beside the one it replaces: "new." and
 // eight letters or digits, fresh for each run, so that nothing another user
 // put at a fixed name stops the backups.
@@ -180,6 +182,8 @@ QString freshNewEntry(const QString& entry)
         tag += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(36)]);
     return siblingEntry(entry, tag);
 }
+
+namespace {
 
 // The new files earlier runs left beside the local `file` (cut off before
 // their swap): plain files of this user, named as freshNewEntry names them.
@@ -202,8 +206,8 @@ QStringList leftNewFiles(const QString& file)
     return found;
 }
 
-// Once a run has put its files in place, what cut-off runs before it left
-// beside them goes (a run still writing beside them has touched its file since).
+} // namespace
+
 void removeLeftNewFiles(const QString& file, const QDateTime& runStarted)
 {
     if (file.isEmpty())
@@ -212,6 +216,8 @@ void removeLeftNewFiles(const QString& file, const QDateTime& runStarted)
         if (QFileInfo(left).lastModified() < runStarted)
             QFile::remove(left);
 }
+
+namespace {
 
 using security::putFileInPlace;
 

@@ -27,6 +27,8 @@
 #include "platform/db/restore_leftovers.h"
 #include "platform/db/set_mark.h"
 
+#include <QDateTime>
+
 #include <array>
 #include <functional>
 
@@ -66,6 +68,16 @@ bool restrictBackupFile(const QString& file, const QString& databaseFile, QStrin
 // false when it cannot be made or already stands (a link at the name is
 // never followed).
 bool createPrivateFile(const QString& file);
+// The name a run writes its new file under beside the one it replaces:
+// "office.FBK" -> "office.new.<8 letters or digits>.FBK", fresh for each
+// run, so that nothing another user put at a fixed name in a shared folder
+// stops the run or is written through.
+QString freshNewEntry(const QString& entry);
+// Once a run has put its files in place, what cut-off runs before it left
+// beside the local `file` under such names (plain files of this user,
+// untouched since `runStarted`) goes; a run still writing there has touched
+// its file since.
+void removeLeftNewFiles(const QString& file, const QDateTime& runStarted);
 // Copies `source` to a new file at `destination`, as private as a backup of
 // it and never through a link; false with `error` set (and nothing left at
 // `destination`) when it cannot.

@@ -3,6 +3,7 @@
 #include "maintenance/backup_jobs.h"
 #include "platform/office/work_folder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -108,10 +109,12 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
         events.totalSize(total);
 
     const QString finalPath = QDir(destination).filePath(homeZipName(day));
-    const QString newPath = finalPath + QStringLiteral(".new");
-    QFile::remove(newPath);
-    // Made first, readable by its owner only: the zip library keeps the mode
-    // of the file it replaces.
+    // The destination may be shared: the zip is written under a name fresh
+    // for this run, so nothing another user put at a fixed name stops it or
+    // is removed or written through. Made first, readable by its owner only:
+    // the zip library keeps the mode of the file it replaces.
+    const QDateTime started = QDateTime::currentDateTime();
+    const QString newPath = freshNewEntry(finalPath);
     if (!createPrivateFile(newPath))
         return {false, QStringLiteral("The zip %1 cannot be written").arg(newPath)};
     int error = 0;
@@ -148,6 +151,7 @@ JobOutcome zipHomeFolder(const QString& home, const QString& tempFolder, const Q
     QFile::setPermissions(newPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (std::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(finalPath).constData()) != 0)
         return {false, QStringLiteral("The zip was written to %1 but could not replace %2").arg(newPath, finalPath)};
+    removeLeftNewFiles(finalPath, started);
     return {true, QStringLiteral("%1 files of the Quillmar directory have been compressed and copied to %2")
                       .arg(entries.size())
                       .arg(finalPath)};

@@ -632,6 +632,50 @@ TEST(HomeZip, ALinkInTheTemporaryFolderIsNeverFollowed)
               QStringList{"QuillmarZip"});
 }
 
+// The destination may be shared too: a file or a link another user put at
+// the name the zip once wrote before its rename neither stops it nor is
+// removed, and nothing is written through the link.
+TEST(HomeZip, WhatStandsAtTheOldNewNameIsLeftAlone)
+{
+    const QDate day(2026, 1, 2);
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "file");
+        QTemporaryDir dir;
+        for (const char* sub : {"home", "cd", "elsewhere"})
+            QDir(dir.path()).mkpath(sub);
+        const QString zipPath = dir.path() + "/cd/" + homeZipName(day);
+        const QString planted = zipPath + ".new";
+        const QString target = dir.path() + "/elsewhere/written";
+        if (link) {
+            ASSERT_TRUE(QFile::link(target, planted));
+        } else {
+            QFile f(planted);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("someone's file");
+        }
+        const JobOutcome r =
+            zipHomeFolder(dir.path() + "/home", dir.path() + "/temp", dir.path() + "/cd", day, [](const QString& backup) {
+                QFile f(backup);
+                f.open(QIODevice::WriteOnly);
+                f.write("backup");
+                return JobOutcome{true, {}};
+            });
+        ASSERT_TRUE(r.ok) << r.text.toStdString();
+        EXPECT_GT(QFileInfo(zipPath).size(), 0);
+        EXPECT_FALSE(QFileInfo(zipPath).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(target));
+        if (link) {
+            EXPECT_EQ(QFileInfo(planted).symLinkTarget(), target);
+        } else {
+            QFile f(planted);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "someone's file");
+        }
+        EXPECT_EQ(QDir(dir.path() + "/cd").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+                  (QStringList{homeZipName(day), homeZipName(day) + ".new"}));
+    }
+}
+
 TEST(ArchiveProgressWindow, CountsAndStopFlag)
 {
     TDlg_ArchiveProgress d;
