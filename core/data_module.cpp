@@ -38,7 +38,15 @@ void Tdm::connect()
     p.user = user;
     p.password = password;
     p.dialect = 1;
-    connectTo(db::Connection::attach(p));
+    db::ConnectionPtr conn = db::Connection::attach(p);
+    // A database made or restored from before the cancellations' links gets
+    // their table before anything reads it; one that cannot take it now is
+    // said where a cancellation or reconciliation meets its absence.
+    try {
+        db::addCancellationLinkTable(conn);
+    } catch (const db::DbError&) {
+    }
+    connectTo(std::move(conn));
 }
 
 void Tdm::connectTo(db::ConnectionPtr conn)

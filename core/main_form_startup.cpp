@@ -14,6 +14,7 @@
 #include "core/map_drive_dialog.h"
 #include "core/program_version.h"
 #include "core/server_connection_dialog.h"
+#include "core/server_profile.h"
 #include "core/site_options.h"
 #include "core/splash_screen.h"
 #include "core/status_panels.h"
@@ -307,7 +308,13 @@ bool Tfrm_MainForm::connectDatabase()
         if (loginRefused)
             dlg.askForLogin(dm->user);
         const int r = execStartupDialog(dlg);
-        ServerAlias = dlg.edt_ServerAlias->text();
+        // The alias names a section of the settings file: one that the file
+        // cannot hold is refused, and the profile keeps its name.
+        const QString aliasProblem = profileAliasProblem(dlg.edt_ServerAlias->text(), {});
+        if (aliasProblem.isEmpty())
+            ServerAlias = dlg.edt_ServerAlias->text().trimmed();
+        else if (r == QDialog::Accepted)
+            Prompter::instance().warning(aliasProblem);
         Server = dlg.edt_Server->text();
         ServerPath = dlg.edt_ServerPath->text();
         ServerProtocol = dlg.cbo_ServerProtocol->currentText();

@@ -17,11 +17,19 @@ bool cancelledBy(const ReconChequeRow& c, const QDateTime& periodEnd)
 QString chequeCancelledAtSql(const QString& cheque)
 {
     const QString c = cheque + QLatin1Char('.');
-    // Looked up only for a cancelled cheque (LEDGER_TYPE_REF serves it).
-    return QStringLiteral("CASE WHEN %1CANCELLED = 'T' THEN COALESCE((SELECT MIN(CXL.LDATETIME) FROM LEDGER CXL "
+    // Looked up only for a cancelled cheque: first the credit its
+    // cancellation was tied to; for a cheque cancelled before the ties were
+    // written, the earliest credit of its reference at or after it that is
+    // tied to no other (LEDGER_TYPE_REF serves it).
+    return QStringLiteral("CASE WHEN %1CANCELLED = 'T' THEN COALESCE("
+                          "(SELECT MIN(CXT.LDATETIME) FROM CANCELLATIONLINK CXK JOIN LEDGER CXT "
+                          "ON CXT.SEQNO = CXK.SEQNO WHERE CXK.REF = %1REF AND CXT.FILENUMBER = %1FILENUMBER), "
+                          "(SELECT MIN(CXL.LDATETIME) FROM LEDGER CXL "
                           "WHERE CXL.LTYPE = 'CX' AND CXL.FILENUMBER = %1FILENUMBER "
                           "AND CXL.REF = SUBSTRING(%1REF FROM POSITION('C' IN %1REF) + 1) "
-                          "AND CXL.LDATETIME >= %1DATETIME), %1DATETIMECANCELLED) END")
+                          "AND CXL.LDATETIME >= %1DATETIME "
+                          "AND NOT EXISTS (SELECT 1 FROM CANCELLATIONLINK CXO WHERE CXO.SEQNO = CXL.SEQNO)), "
+                          "%1DATETIMECANCELLED) END")
         .arg(c);
 }
 

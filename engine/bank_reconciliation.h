@@ -62,9 +62,10 @@ bool cancelledBy(const ReconChequeRow& c, const QDateTime& periodEnd);
 
 // When a cancelled cheque left the bank's reach, in SQL over the CHEQUE row
 // named `cheque` (a table name or alias): the date of its "CX" credit, the
-// ledger row on its file whose REF is the cheque's reference before the
-// cancellation (what follows the first "C"), dated at or after the cheque
-// (so a reference reused after a cancellation finds its own credit).
+// ledger row its cancellation tied to it (CANCELLATIONLINK). A cheque
+// cancelled before the ties were written takes the ledger row on its file
+// whose REF is the cheque's reference before the cancellation (what follows
+// the first "C"), dated at or after the cheque and tied to no other payment.
 // DATETIMECANCELLED holds the moment the cancellation was entered; it stands
 // in only where no such credit is found (rows whose credit left the ledger,
 // and rows cancelled while it held the credit's date). NULL for a cheque not

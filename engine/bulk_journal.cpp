@@ -62,6 +62,10 @@ Decision BulkJournal::check(db::Transaction& read)
                 return stop(Decision::refused(missingAccountText(m_to)));
             }
             toName = to->journalName();
+            // Neither side of a journal may be a file whose rows are in the archive.
+            for (const auto& [account, found] : {std::pair{m_from, *from}, std::pair{m_to, *to}})
+                if (found.archived)
+                    return stop(Decision::refused(archivedFileText(account)));
             m_step = Step::Amount;
             break;
         }

@@ -1,5 +1,6 @@
 #include "engine/bulk_postings.h"
 
+#include "engine/file_archive.h"
 #include "platform/text/format.h"
 
 namespace qm::trust {
@@ -23,7 +24,7 @@ BulkAccount lookUpBulkAccount(db::Transaction& tx, const QString& typed)
     const QList<QVariantList> rows =
         a.holding ? db::queryRows(tx, QStringLiteral("SELECT SHORTNAME FROM HLDACC WHERE ACCOUNTNUMBER = ?"), {a.number})
                   : db::queryRows(tx,
-                                  QStringLiteral("SELECT MAINVLASTNAME, MAINPLASTNAME, FILEPREFIX FROM TFILE "
+                                  QStringLiteral("SELECT MAINVLASTNAME, MAINPLASTNAME, FILEPREFIX, STATUS FROM TFILE "
                                                  "WHERE FILENUMBER = ?"),
                                   {a.number});
     if (rows.isEmpty())
@@ -35,8 +36,16 @@ BulkAccount lookUpBulkAccount(db::Transaction& tx, const QString& typed)
         a.vendorName = rows.first().value(0).toString();
         a.purchaserName = rows.first().value(1).toString();
         a.filePrefix = rows.first().value(2).toString();
+        a.archived = rows.first().value(3).toString().trimmed() == kArchivedStatus;
     }
     return a;
+}
+
+QString bulkAccountRefusal(const BulkAccount& a, const MissingAccountTexts& missing, const QString& typed)
+{
+    if (!a.found)
+        return missing.textFor(typed);
+    return a.archived ? archivedFileText(a.number) : QString();
 }
 
 QString MissingAccountTexts::textFor(const QString& typed) const

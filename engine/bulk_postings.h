@@ -22,6 +22,7 @@ struct BulkAccount {
     QString vendorName;    // a file's MAINVLASTNAME
     QString purchaserName; // a file's MAINPLASTNAME
     QString filePrefix;    // a file's FILEPREFIX
+    bool archived = false; // a file whose STATUS is "Archived": found, but takes nothing
 
     // "vendor / purchaser" for a file, the short name for a holding account.
     QString bothNames() const;
@@ -43,6 +44,10 @@ struct MissingAccountTexts {
     static MissingAccountTexts receiptsSave();   // Add and Save of a receipt
     static MissingAccountTexts paymentsSave();   // Add and Save of a payment
 };
+
+// Why a bulk window cannot post to the account it looked up, or empty: the
+// window's text for a missing account, or the archived file's refusal.
+QString bulkAccountRefusal(const BulkAccount& a, const MissingAccountTexts& missing, const QString& typed);
 
 QString bulkNumberMissingText();  // receipts: no number typed
 QString bulkPaymentNumberMissingText(); // payments' Add: no number typed

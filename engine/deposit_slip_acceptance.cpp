@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace qm::trust {
 
 bool isDepositSlipReport(const QString& reportPath)
@@ -15,15 +17,21 @@ bool isDepositSlipReport(const QString& reportPath)
 
 namespace {
 
-// Raises the slip number under the CONTROL lock; returns the new number or 0.
-int raiseSlipNumber(const db::ConnectionPtr& conn, int attempts, int waitMs)
+// Raises the slip number under the CONTROL lock; returns the new number, 0
+// when it could not, or -1 when the number is no longer the one shown.
+int raiseSlipNumber(const db::ConnectionPtr& conn, int attempts, int waitMs, std::optional<int> shownNumber)
 {
     db::Transaction tx(conn, db::TxKind::Snapshot);
     try {
         const auto row = db::editControlRow(tx, attempts, waitMs);
         if (!row)
             return 0;
-        const int next = row->value(QStringLiteral("DEPOSITSLIPNUMBER")).toInt() + 1;
+        const int current = row->value(QStringLiteral("DEPOSITSLIPNUMBER")).toInt();
+        if (shownNumber && current != *shownNumber) {
+            tx.rollback();
+            return -1;
+        }
+        const int next = current + 1;
         db::exec(tx, QStringLiteral("UPDATE CONTROL SET DEPOSITSLIPNUMBER = ?"), {next});
         tx.commit();
         return next;
@@ -65,7 +73,7 @@ bool markBanked(const db::ConnectionPtr& conn, const QString& receiptNo, int att
 } // namespace
 
 DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const std::optional<QStringList>& slipReceipts,
-                                        int attempts, int waitMs)
+                                        int attempts, int waitMs, std::optional<int> shownNumber)
 {
     DepositSlipAcceptance r;
     r.accepted = true;
@@ -75,7 +83,9 @@ DepositSlipAcceptance AcceptDepositSlip(const db::ConnectionPtr& conn, const std
         return r;
     r.slipShown = true;
 
-    r.newSlipNumber = raiseSlipNumber(conn, attempts, waitMs);
+    const int raised = raiseSlipNumber(conn, attempts, waitMs, shownNumber);
+    r.acceptedElsewhere = raised < 0;
+    r.newSlipNumber = std::max(raised, 0);
     r.numberRaised = r.newSlipNumber > 0;
     if (r.numberRaised) {
         for (const auto& no : *slipReceipts) {
@@ -92,6 +102,8 @@ QString DepositSlipAcceptance::message() const
 {
     if (!slipShown)
         return kNoSlipNothingAccepted;
+    if (acceptedElsewhere)
+        return kSlipAcceptedElsewhere;
     return succeeded() ? kDepositsAccepted : kDepositsFailed;
 }
 

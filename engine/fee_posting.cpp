@@ -24,6 +24,8 @@ QString FeeRunPosting::noLongerCoveredText(const FeeLine& line, const QDate& dat
            QStringLiteral(" onward is now ") + lowest.format() + QStringLiteral(".");
 }
 
+QString FeeRunPosting::postedMeanwhileText() { return runPostedMeanwhileText(QStringLiteral("a Fee Run")); }
+
 RunJournalRows FeeRunPosting::journalRows() const
 {
     RunJournalRows rows(feeRunName, user, postedAt());
@@ -89,6 +91,10 @@ QHash<QString, Money> movedBalances(PostingContext& ctx, const FeeComputation& r
 
 void FeeRunPosting::write(PostingContext& ctx, const RunJournalRows& rows)
 {
+    // Another fee run posted since this one was computed would be charged
+    // again on top of it.
+    if (run.mark && runPostedSince(ctx.tx(), QStringLiteral("FEERUN"), QStringLiteral("FEEREFNO"), run.mark->lastSeqNo))
+        throw PostingRefusal(postedMeanwhileText());
     // The balances may have moved since the run was computed: each charge
     // must still be covered from the Ledger Date Stamp onward.
     QHash<QString, Money> moved;

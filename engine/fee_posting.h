@@ -50,7 +50,8 @@ struct FeeRunPosting {
     // 3 the taxes).
     RunJournalRows journalRows() const;
 
-    // Checks every charged balance again (from the rows posted since the
+    // Refuses the run when a fee run not reversed was posted since it was
+    // computed (postedMeanwhileText); checks every charged balance again (from the rows posted since the
     // run was computed; throws PostingRefusal naming the first file that no
     // longer covers its charge), takes LASTJOURNALNO (once, and once more
     // per tax used) and FEEPOST, writes `rows` (GENJNL, LEDGER and TXREF)
@@ -59,6 +60,10 @@ struct FeeRunPosting {
 
     // Why a charged file's balance no longer covers its charge.
     static QString noLongerCoveredText(const FeeLine& line, const QDate& dateStamp, Money lowest);
+    // Why a run is not posted when another fee run (the same one from a
+    // wizard on another workstation, as likely as not) was posted since it
+    // was computed: every file would be charged again on top of it.
+    static QString postedMeanwhileText();
 };
 
 // Posts the run with the locked period checked again under the CONTROL lock.

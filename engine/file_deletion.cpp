@@ -1,4 +1,5 @@
 #include "engine/file_deletion.h"
+#include "platform/db/lost_commits.h"
 
 #include "platform/text/format.h"
 
@@ -78,7 +79,15 @@ Decision deleteFile(db::Transaction& tx, const QString& fileNumber, bool confirm
         }
         for (const char* sql : kOwnRows)
             db::exec(tx, QLatin1String(sql), {fileNumber});
-        tx.commit();
+        // Should the answer be lost: gone once connected again, it went.
+        const QString name = QStringLiteral("the deletion of ") + fileText(fileNumber);
+        db::LostCommit lost = db::lostCommitTold(name, QStringLiteral("made"));
+        lost.committed = [fileNumber](db::Transaction& read, const db::TransactionIdentity&) {
+            return db::queryValue(read, QStringLiteral("SELECT COUNT(*) FROM TFILE WHERE FILENUMBER = ?"), {fileNumber})
+                       .toInt() == 0;
+        };
+        if (!db::commitTracked(tx, std::move(lost)))
+            return Decision::refused(db::notKnownYetText(name, QStringLiteral("made")));
         return Decision::done(fileText(fileNumber) + QStringLiteral(" has been deleted"));
     } catch (const db::LockConflict&) {
         tx.rollbackQuietly();

@@ -63,8 +63,19 @@ SinceTheRun sinceTheRun(PostingContext& ctx, const InterestComputation& run, con
 
 } // namespace
 
+QString InterestRunPosting::postedMeanwhileText()
+{
+    return runPostedMeanwhileText(QStringLiteral("an Interest Run"));
+}
+
 void InterestRunPosting::write(PostingContext& ctx, const RunJournalRows& computedRows)
 {
+    // Another interest run posted since this one was computed would be
+    // credited again on top of it (its rows, dated after the period, move
+    // no balance the run rests on).
+    if (run.mark &&
+        runPostedSince(ctx.tx(), QStringLiteral("INTERESTPAYMENTS"), QStringLiteral("JOURNALNO"), run.mark->lastSeqNo))
+        throw PostingRefusal(postedMeanwhileText());
     // The run's figures must be those of the ledger at the commit: moved
     // since, it is computed again outside the lock; where the marks cannot
     // tell, here, under it.

@@ -51,6 +51,10 @@ struct InterestRunPosting {
     // marks cannot tell; then takes LASTJOURNALNO and INTERESTPOST, writes
     // `rows` (GENJNL, LEDGER and TXREF) and the INTERESTPAYMENTS row.
     void write(PostingContext& ctx, const RunJournalRows& rows);
+    // Why the run is not posted when another interest run (the same one from
+    // a wizard on another workstation, as likely as not) was posted since it
+    // was computed: every file would be credited again on top of it.
+    static QString postedMeanwhileText();
 };
 
 // A remainder below zero (more distributed than there is) refuses the run.

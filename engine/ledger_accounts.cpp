@@ -1,5 +1,6 @@
 #include "engine/ledger_accounts.h"
 
+#include "engine/file_archive.h"
 #include "platform/db/control_lock.h"
 #include "platform/text/format.h"
 
@@ -20,10 +21,11 @@ std::optional<LedgerAccountName> findLedgerAccount(db::Transaction& tx, const QS
         return LedgerAccountName{true, rows.first().value(0).toString(), {}};
     }
     const auto rows = db::queryRows(
-        tx, QStringLiteral("SELECT MAINVLASTNAME, MAINPLASTNAME FROM TFILE WHERE FILENUMBER = ?"), {account});
+        tx, QStringLiteral("SELECT MAINVLASTNAME, MAINPLASTNAME, STATUS FROM TFILE WHERE FILENUMBER = ?"), {account});
     if (rows.isEmpty())
         return std::nullopt;
-    return LedgerAccountName{false, rows.first().value(0).toString(), rows.first().value(1).toString()};
+    return LedgerAccountName{false, rows.first().value(0).toString(), rows.first().value(1).toString(),
+                             rows.first().value(2).toString().trimmed() == kArchivedStatus};
 }
 
 QString missingAccountText(const QString& account)

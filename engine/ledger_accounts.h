@@ -16,6 +16,7 @@ struct LedgerAccountName {
     bool holding = false;
     QString title;     // SHORTNAME of a holding account, MAINVLASTNAME of a file
     QString purchaser; // MAINPLASTNAME of a file
+    bool archived = false; // a file whose STATUS is "Archived" (it takes no postings)
 
     // The name the journal windows show: SHORTNAME, or vendor " / " purchaser.
     QString journalName() const;

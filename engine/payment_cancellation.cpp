@@ -1,7 +1,9 @@
 #include "engine/payment_cancellation.h"
+#include "platform/db/lost_commits.h"
 
 #include "engine/ext_trust_account_functions.h"
 #include "engine/payment_number.h"
+#include "platform/db/schema.h"
 #include "platform/text/dates.h"
 
 #include <QRegularExpression>
@@ -132,7 +134,16 @@ Decision deleteUnpostedCheque(db::Transaction& tx, const PaymentToCancel& p)
                                   {p.ref, QStringLiteral("PCheque")});
         if (rows != 1)
             throw db::DbError(QStringLiteral("The cheque %1 is no longer there").arg(p.ref));
-        tx.commit();
+        // Gone once connected again: the deletion went in.
+        const QString name = QStringLiteral("the cancellation of cheque ") + p.ref.trimmed();
+        db::LostCommit lost = db::lostCommitTold(name, QStringLiteral("made"));
+        lost.committed = [ref = p.ref](db::Transaction& read, const db::TransactionIdentity&) {
+            return db::queryValue(read, QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF = ? AND CTYPE = ?"),
+                                  {ref, QStringLiteral("PCheque")})
+                       .toInt() == 0;
+        };
+        if (!db::commitTracked(tx, std::move(lost)))
+            return Decision::refused(db::notKnownYetText(name, QStringLiteral("made")));
     } catch (const std::exception&) {
         tx.rollbackQuietly();
         return Decision::failed(QStringLiteral("WARNING! This cheque failed to CANCEL, no files have been updated!"));
@@ -147,6 +158,7 @@ Decision postCancellation(db::Transaction& tx, const Session& session, const Pay
 {
     try {
         tx.commit();
+        db::addCancellationLinkTable(tx.connectionPtr());
         const std::optional<QString> early = cancellationDateRefusal(tx, p.ref, at);
         tx.commit();
         if (early)
@@ -181,10 +193,12 @@ Decision postCancellation(db::Transaction& tx, const Session& session, const Pay
 
         ctx.nameAs(QStringLiteral("the cancellation of payment ") + p.ref.trimmed());
         const SidedAmount side = sideOf(kCancellationType, p.amount);
-        ctx.postLedger({p.fileNumber, session.user, row.value(1).toString(), p.ref,
-                        QStringLiteral("Cheque ") + p.ref + QStringLiteral(" Cancelled"), reason, kCancellationType,
-                        side.amount, side.drCr, at},
-                       kCancellationType + p.ref);
+        const int credit = ctx.postLedger({p.fileNumber, session.user, row.value(1).toString(), p.ref,
+                                           QStringLiteral("Cheque ") + p.ref + QStringLiteral(" Cancelled"), reason,
+                                           kCancellationType, side.amount, side.drCr, at},
+                                          kCancellationType + p.ref);
+        // The credit is this payment's, whatever later payment reuses its reference.
+        db::exec(ctx.tx(), QStringLiteral("INSERT INTO CANCELLATIONLINK (SEQNO, REF) VALUES (?, ?)"), {credit, newRef});
         // The typed date is the credit's; DATETIMECANCELLED records when the
         // cancellation was entered, so a back-dated one can be told apart.
         db::exec(ctx.tx(),

@@ -1,8 +1,11 @@
 #include "engine/posting_transaction.h"
 
+#include "engine/file_archive.h"
 #include "platform/db/lock_retry.h"
+#include "platform/text/format.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -25,34 +28,52 @@ QString counterColumn(Counter c)
     return {};
 }
 
-QString unknownOutcomeText(const QString& name)
+QString archivedFileText(const QString& fileNumber)
 {
-    return QStringLiteral("The connection to the database server was lost before it answered, so it is not known "
-                          "yet whether %1 was posted. Do not enter it again: once you have connected again you "
-                          "are told whether it was.")
-        .arg(name);
+    return QStringLiteral("File: ") + fileNumber.trimmed() +
+           QStringLiteral(" has been archived, nothing can be posted to it until it is De-Archived!");
 }
 
-QString postedBeforeLossText(const QString& name)
-{
-    return QStringLiteral("%1 was posted before the connection was lost.").arg(name);
-}
+QString unknownOutcomeText(const QString& name) { return db::notKnownYetText(name, QStringLiteral("posted")); }
 
-QString notPostedBeforeLossText(const QString& name)
+db::LostCommit lostPostingTold(const QString& name)
 {
-    return QStringLiteral("%1 was not posted: the connection was lost before it was saved, and nothing of it was "
-                          "written. Enter it again if it is still wanted.")
-        .arg(name);
-}
-
-QString untoldOutcomeText(const QString& name)
-{
-    return QStringLiteral("It cannot be told yet whether %1 was posted: look at the ledger before entering it "
-                          "again.")
-        .arg(name);
+    return db::lostCommitTold(name, QStringLiteral("posted"), QStringLiteral("Enter it again if it is still wanted."));
 }
 
 // ---------------------------------------------------------------- context
+
+void PostingContext::refuseArchived(const QStringList& accounts)
+{
+    // Read under the CONTROL lock: the archive move commits its status under
+    // the file's row lock, so a file archived since the window looked it up
+    // is seen here. A batch of accounts to a statement; the text is made of
+    // fixed marks only.
+    constexpr qsizetype kBatch = 64;
+    QStringList files;
+    QSet<QString> seen;
+    for (const QString& a : accounts)
+        if (!text::isHoldingAccount(a) && !seen.contains(a)) {
+            seen.insert(a);
+            files << a;
+        }
+    for (qsizetype from = 0; from < files.size(); from += kBatch) {
+        const QStringList batch = files.mid(from, kBatch);
+        QStringList marks;
+        QVariantList params = {kArchivedStatus};
+        for (const QString& f : batch) {
+            marks << QStringLiteral("?");
+            params << f;
+        }
+        const QList<QVariantList> archived = db::queryRows(
+            m_tx,
+            QStringLiteral("SELECT FIRST 1 FILENUMBER FROM TFILE WHERE STATUS = ? AND FILENUMBER IN (") +
+                marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            params);
+        if (!archived.isEmpty())
+            throw PostingRefusal(archivedFileText(archived.first().value(0).toString()));
+    }
+}
 
 int PostingContext::takeCounter(Counter c)
 {
@@ -108,6 +129,7 @@ void PostingContext::setCounter(Counter c, int value)
 
 int PostingContext::postLedger(const LedgerEntry& entry, const QString& lref)
 {
+    refuseArchived({entry.fileNumber});
     int seq = 0;
     if (m_reservedSeqNos > 0) {
         // A sequence number the lock's statement took.
@@ -369,16 +391,6 @@ PostingOutcome PostingTransaction::fail(const QString& why)
     return stop(PostingOutcome::Failed, Decision::failed(m_texts.failed));
 }
 
-namespace {
-// A message that begins with the posting's name begins with a capital.
-QString capitalised(QString text)
-{
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
-} // namespace
-
 PostingOutcome PostingTransaction::lost(const QString& why, const PostingContext& ctx)
 {
     const QString name = ctx.name().isEmpty() ? QStringLiteral("this posting") : ctx.name();
@@ -387,13 +399,9 @@ PostingOutcome PostingTransaction::lost(const QString& why, const PostingContext
     m_tx.rollbackQuietly();
     lockReleased();
     m_seqNos.clear();
-    db::LostCommit c;
+    db::LostCommit c = lostPostingTold(name);
     c.database = m_tx.connection().params().database;
     c.identity = m_identity;
-    c.whether = QStringLiteral("whether %1 was posted").arg(name);
-    c.wentIn = capitalised(postedBeforeLossText(name));
-    c.didNot = capitalised(notPostedBeforeLossText(name));
-    c.untold = untoldOutcomeText(name);
     // LEDGER.SEQNO is unique and its rows are never changed in place: the
     // row at the posting's first number is the posting's exactly when its
     // transaction created it. A posting without LEDGER rows cannot be told.

@@ -56,11 +56,10 @@ struct PostingTexts {
 };
 
 // The texts for a posting whose commit lost its answer; `name` is the
-// posting as the user knows it ("Receipt 377").
+// posting as the user knows it ("receipt 377"): what the window shows at
+// once, and what is told once connected again.
 QString unknownOutcomeText(const QString& name);
-QString postedBeforeLossText(const QString& name);
-QString notPostedBeforeLossText(const QString& name);
-QString untoldOutcomeText(const QString& name);
+db::LostCommit lostPostingTold(const QString& name);
 
 enum class PostingOutcome {
     Posted,          // committed
@@ -87,7 +86,11 @@ public:
     // Counter := value (the cheque number the user confirmed) and EASYSETUPCOMPLETE := 2.
     void setCounter(Counter c, int value);
     // PostLedgerEntry, then AddTrustXref(lref, SEQNO) when the SEQNO is above zero.
+    // A file that is archived now takes nothing: PostingRefusal.
     int postLedger(const LedgerEntry& entry, const QString& lref);
+    // PostingRefusal when any of `accounts` (as stored) is a file that is
+    // archived now, for bodies that write their LEDGER rows themselves.
+    void refuseArchived(const QStringList& accounts);
     // `count` consecutive sequence numbers for rows the body writes itself:
     // the first of them. Taken from those the lock's statement reserved,
     // else by one statement; each is counted as written (seqNos()).
@@ -137,6 +140,11 @@ private:
     int m_nextSeqNo = 0;
     int m_reservedSeqNos = 0;
 };
+
+// The refusal of money into a file whose status is "Archived": its rows live
+// in the archive database, and a row written here would keep it from ever
+// coming back. `fileNumber` as stored or typed.
+QString archivedFileText(const QString& fileNumber);
 
 // Thrown by a body when a rule checked under the lock refuses the posting:
 // everything is rolled back and the window's "failed to post" text is

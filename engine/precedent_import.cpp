@@ -1,4 +1,5 @@
 #include "engine/precedent_import.h"
+#include "platform/db/lost_commits.h"
 
 #include "platform/db/control_lock.h"
 #include "platform/db/firebird.h"
@@ -82,7 +83,12 @@ Decision savePrecedentImport(db::Transaction& tx, const PrecedentImport& import,
                                     "TABLENAME, TBLVARNAME, REFNO, SUBREFNO) VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
                      {number, ++lvar, e.fieldValue, e.tableDesc, e.tableName, e.fieldText.left(kFieldTextWidth),
                       e.refNo.isEmpty() || e.status != kAuditOk ? 0 : e.refNo.toInt()});
-        tx.commit();
+        // The letter's row, inserted or changed by this transaction, tells.
+        const QString name = QStringLiteral("the letter ") + QString::number(number);
+        db::LostCommit lost = db::lostCommitTold(name, QStringLiteral("saved"));
+        lost.committed = db::rowWrittenBy(QStringLiteral("LETTER"), QStringLiteral("LETTERNUMBER"), number);
+        if (!db::commitTracked(tx, std::move(lost)))
+            return Decision::refused(db::notKnownYetText(name, QStringLiteral("saved")));
         if (letterNumber)
             *letterNumber = number;
         return Decision::done();

@@ -1,6 +1,8 @@
 #include "engine/reconciliation_acceptance.h"
+#include "platform/db/lost_commits.h"
 
 #include "platform/db/control_lock.h"
+#include "platform/text/dates.h"
 
 namespace qm::trust {
 
@@ -108,7 +110,15 @@ Decision AcceptReconciliation(db::Transaction& tx, const AcceptRequest& request,
                  QStringLiteral("UPDATE CONTROL SET LASTSTATEMENTDATE = ?, LASTSTATEMENTBALANCE = ?, "
                                 "CLOSINGCASHBOOKBAL = ?"),
                  {stamp, request.input.actualClosing.toVariant(), r.figures.ledgerBalance.toVariant()});
-        tx.commit();
+        // Should the answer be lost: the statement date CONTROL holds once
+        // connected again tells whether it went in.
+        const QString name = QStringLiteral("the reconciliation to ") + text::formatShortDate(statementDate);
+        db::LostCommit lost = db::lostCommitTold(name, QStringLiteral("accepted"));
+        lost.committed = [stamp](db::Transaction& read, const db::TransactionIdentity&) {
+            return db::readControlRow(read).value(QStringLiteral("LASTSTATEMENTDATE")).toDateTime() == stamp;
+        };
+        if (!db::commitTracked(tx, std::move(lost)))
+            return Decision::refused(db::notKnownYetText(name, QStringLiteral("accepted")));
         return Decision::done(kAccepted);
     } catch (const db::DbError&) {
         tx.rollbackQuietly();

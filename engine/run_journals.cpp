@@ -77,6 +77,13 @@ void RunJournalRows::write(PostingContext& ctx, const std::vector<QString>& jour
     for (const Leg& l : m_legs)
         if (l.journal < 0 || l.journal >= journals || journalNos[l.journal].isEmpty())
             throw std::logic_error("A run leg's journal has no number");
+    // A file archived since the run was computed (a reversal reaches files
+    // closed and archived after their run) takes nothing.
+    QStringList accounts;
+    for (const Leg& l : m_legs)
+        if (accounts.isEmpty() || accounts.back() != l.account)
+            accounts << l.account;
+    ctx.refuseArchived(accounts);
     // In the order added: a file's legs side by side, so that the pages of
     // the indexes by account are each met once.
     int seq = ctx.takeSeqNos(rows());
@@ -93,6 +100,25 @@ void RunJournalRows::write(PostingContext& ctx, const std::vector<QString>& jour
         db::exec(ctx.tx(), runRowsBlock(n), params);
         seq += n;
     }
+}
+
+bool runPostedSince(db::Transaction& tx, const QString& table, const QString& journal, int lastSeqNo)
+{
+    // A run's rows are its journals' "AJ" rows (LEDGER_TYPE_REF serves them).
+    return !db::queryRows(tx,
+                          QStringLiteral("SELECT FIRST 1 1 FROM ") + table +
+                              QStringLiteral(" R WHERE (R.REVERSED IS NULL OR R.REVERSED <> 'T') AND EXISTS "
+                                             "(SELECT 1 FROM LEDGER L WHERE L.LTYPE = 'AJ' AND L.REF = R.") +
+                              journal + QStringLiteral(" AND L.SEQNO > ?)"),
+                          {lastSeqNo})
+                .isEmpty();
+}
+
+QString runPostedMeanwhileText(const QString& other)
+{
+    return QStringLiteral("Another workstation has posted ") + other +
+           QStringLiteral(" since this one was computed, so this one has not been posted. Please compute it again "
+                          "before posting it.");
 }
 
 AccountFromDay withoutRunRows(AccountFromDay a, const std::vector<Movement>& runRows, const QDate& day)
@@ -276,20 +302,11 @@ namespace {
 
 // A reversal whose commit lost its answer: once connected again the run's
 // journals tell whether it went in (they are gone) or not (they are there).
-Decision lostReversal(db::Transaction& tx, const db::TransactionIdentity& identity, const QStringList& journalNos)
+// A reversal whose commit lost its answer is told of once connected again:
+// the run's journals tell whether it went in (they are gone) or not.
+db::LostCommit lostReversal(const QString& name, const QStringList& journalNos)
 {
-    const QString name = QStringLiteral("the reversal of run journal ") + journalNos.join(QStringLiteral(", "));
-    db::LostCommit c;
-    c.database = tx.connection().params().database;
-    c.identity = identity;
-    c.whether = QStringLiteral("whether ") + name + QStringLiteral(" was made");
-    c.wentIn = QStringLiteral("The reversal of run journal %1 was made before the connection was lost.")
-                   .arg(journalNos.join(QStringLiteral(", ")));
-    c.didNot = QStringLiteral("The reversal of run journal %1 was not made: the connection was lost before it was "
-                              "saved, and the run stands as it was.")
-                   .arg(journalNos.join(QStringLiteral(", ")));
-    c.untold = QStringLiteral("It cannot be told yet whether ") + name +
-               QStringLiteral(" was made: look at the run before reversing it again.");
+    db::LostCommit c = db::lostCommitTold(name, QStringLiteral("made"));
     c.committed = [journalNos](db::Transaction& read, const db::TransactionIdentity&) {
         for (const QString& no : journalNos)
             if (db::queryValue(read, QStringLiteral("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'AJ' AND REF = ?"),
@@ -298,12 +315,7 @@ Decision lostReversal(db::Transaction& tx, const db::TransactionIdentity& identi
                 return false;
         return true;
     };
-    db::noteLostCommit(std::move(c));
-    return Decision::refused(QStringLiteral("The connection to the database server was lost before it answered, so "
-                                            "it is not known yet whether ") +
-                             name +
-                             QStringLiteral(" was made. Do not reverse it again: once you have connected again you "
-                                            "are told whether it was."));
+    return c;
 }
 
 } // namespace
@@ -343,16 +355,9 @@ Decision reverseRunInOneTransaction(db::Transaction& tx, const ReversalTexts& te
             return *stop;
         }
         markReversed(tx);
-        // What tells, should the commit's answer be lost, whether the
-        // run's journals went: the server's number of this transaction.
-        const db::TransactionIdentity identity = db::identify(tx);
-        db::beforeTrackedCommit();
-        try {
-            tx.commit();
-        } catch (const db::CommitOutcomeUnknown&) {
-            tx.rollbackQuietly();
-            return lostReversal(tx, identity, run.journalNos);
-        }
+        const QString name = QStringLiteral("the reversal of run journal ") + run.journalNos.join(QStringLiteral(", "));
+        if (!db::commitTracked(tx, lostReversal(name, run.journalNos)))
+            return Decision::refused(db::notKnownYetText(name, QStringLiteral("made")));
     } catch (const db::LockConflict&) {
         // The run's row, held by another workstation's reversal of it.
         tx.rollbackQuietly();

@@ -158,6 +158,16 @@ QStringList settleLeftoverRunReportsUnderLock(db::Transaction& tx, const QString
 struct RunLedgerMoved : PostingRefusal {
     explicit RunLedgerMoved(const QString& why) : PostingRefusal(why) {}
 };
+// Whether a run stored in `table` (FEERUN or INTERESTPAYMENTS; `journal`
+// its journal number's column) and not reversed has "AJ" rows numbered
+// after `lastSeqNo`: posted after a run computed at that mark (the same run
+// from a wizard on another workstation, as likely as not), which would then
+// be posted on top of it. Both names are fixed by the caller, never input.
+bool runPostedSince(db::Transaction& tx, const QString& table, const QString& journal, int lastSeqNo);
+// Why a run was not posted then: `other` names the run posted meanwhile
+// ("a Fee Run").
+QString runPostedMeanwhileText(const QString& other);
+
 // Why a run was not posted after being computed again this often: the
 // ledger kept changing under it. `run` names it ("The Fee Run").
 QString runLedgerChangedText(const QString& run);

@@ -1,10 +1,14 @@
 #include "engine/statement_import.h"
 
+#include "platform/db/control_lock.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace qm::trust {
 
@@ -197,24 +201,58 @@ StatementParse readStatementFile(const QString& path, const StatementLayout& lay
     return parseStatement(QString::fromUtf8(file.readAll()), layout);
 }
 
-void ImportStatementLines(db::Transaction& tx, const std::vector<ImportedStatementLine>& lines)
+void ImportStatementLines(db::Transaction& tx, const std::vector<ImportedStatementLine>& lines, int attempts,
+                          int waitMs)
 {
+    // What the transaction holds stands on its own (a Clear Statement just
+    // before); each attempt at the lock starts it afresh.
+    tx.commit();
+    if (!db::editControlRow(tx, attempts, waitMs))
+        throw db::DbError(kStatementImportLocked);
     const QVariant last = db::queryValue(tx, QStringLiteral("SELECT MAX(RECNO) FROM ESTATEMENT"));
+    const qint64 lastNo = last.isNull() ? 0 : last.toLongLong();
+    // The file's own numbers stand when they are all new and all different.
     bool renumber = false;
-    if (!last.isNull() && !lines.empty()) {
-        const auto lowest = std::min_element(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-            return a.recNo < b.recNo;
-        });
-        renumber = lowest->recNo <= last.toInt();
+    QSet<int> seen;
+    for (const ImportedStatementLine& l : lines) {
+        if ((!last.isNull() && l.recNo <= lastNo) || seen.contains(l.recNo)) {
+            renumber = true;
+            break;
+        }
+        seen.insert(l.recNo);
     }
+    if (renumber && lastNo + static_cast<qint64>(lines.size()) > std::numeric_limits<int>::max())
+        throw db::DbError(kStatementNumbersFull);
     db::Statement st(tx, QStringLiteral("INSERT INTO ESTATEMENT (RECNO, SDATETIME, DESCRIPTION, REF, AMOUNT, ACCEPT) "
                                         "VALUES (?, ?, ?, ?, ?, 'F')"));
-    int next = last.toInt();
+    int next = static_cast<int>(lastNo);
     for (const ImportedStatementLine& l : lines)
         st.execute({renumber ? ++next : l.recNo, l.at, l.description, l.ref.isEmpty() ? QVariant() : QVariant(l.ref),
                     l.amount.toVariant()});
 }
 
 void ClearStatement(db::Transaction& tx) { db::exec(tx, QStringLiteral("DELETE FROM ESTATEMENT")); }
+
+Decision ClearShownStatement(db::Transaction& tx, const StatementExtent& shown, int attempts, int waitMs)
+{
+    try {
+        tx.commit();
+        if (!db::editControlRow(tx, attempts, waitMs))
+            return Decision::refused(kClearStatementLocked);
+        const QList<QVariantList> now =
+            db::queryRows(tx, QStringLiteral("SELECT COUNT(*), MAX(RECNO) FROM ESTATEMENT"));
+        const StatementExtent there{now.value(0).value(0).toLongLong(), now.value(0).value(1).toLongLong()};
+        if (there != shown) {
+            tx.rollback();
+            return Decision::refused(kClearStatementChanged);
+        }
+        ClearStatement(tx);
+        tx.commit();
+        return Decision::done();
+    } catch (...) {
+        tx.rollbackQuietly();
+        throw;
+    }
+}
 
 } // namespace qm::trust

@@ -16,8 +16,9 @@
 
 namespace qm::trust {
 
+// Only debits are matched, with the un-presented cheques; the question says so.
 inline const QString kAutoMatchQuestion =
-    QStringLiteral("This will match off all statement transactions with cheques and receipts, continue?");
+    QStringLiteral("This will match off all statement debits with your un-presented cheques, continue?");
 
 // "Auto Match Completed,  " + count + " cheques were auto matched with your
 // un-presented cheques" (two blanks after the comma).

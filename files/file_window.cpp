@@ -616,6 +616,16 @@ bool Tfrm_Transaction::RelockFile()
         lostLock(e.isLockConflict() ? QString() : e.text());
         return false;
     }
+    // Another workstation may have archived the file while the lock was let
+    // go (a file the window had just closed): its rows are in the archive
+    // database now, so the window takes nothing more.
+    if (m_readOnly == FileReadOnly::None &&
+        m_file->asString(QStringLiteral("STATUS")).trimmed() == kArchived) {
+        SetFileReadOnly();
+        Prompter::instance().warning(QStringLiteral("File: ") + fileShown() +
+                                     QStringLiteral(" has been archived by another workstation and is now "
+                                                    "read-only."));
+    }
     return true;
 }
 

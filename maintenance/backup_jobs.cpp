@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -165,7 +167,51 @@ QString withReason(const QString& text, const QString& reason)
     return reason.isEmpty() ? text : text + QStringLiteral(". ") + reason;
 }
 
-bool removeIfThere(const QString& file) { return !QFileInfo::exists(file) || QFile::remove(file); }
+// The tag of a run's new file beside the one it replaces: "new." and
+// eight letters or digits, fresh for each run, so that nothing another user
+// put at a fixed name stops the backups.
+constexpr int kFreshLetters = 8;
+
+QString freshNewEntry(const QString& entry)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag = QStringLiteral("new.");
+    for (int i = 0; i < kFreshLetters; ++i)
+        tag += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(36)]);
+    return siblingEntry(entry, tag);
+}
+
+// The new files earlier runs left beside the local `file` (cut off before
+// their swap): plain files of this user, named as freshNewEntry names them.
+QStringList leftNewFiles(const QString& file)
+{
+    const QString marker = QStringLiteral("@@fresh@@");
+    const QString name = siblingEntry(QFileInfo(file).fileName(), QStringLiteral("new.") + marker);
+    const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(name).replace(
+            QRegularExpression::escape(marker), QStringLiteral("[a-z0-9]{%1}").arg(kFreshLetters))));
+    QStringList found;
+    const QDir folder = QFileInfo(file).absoluteDir();
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        struct stat st {};
+        const QString path = folder.filePath(entry);
+        if (pattern.match(entry).hasMatch() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            found << path;
+    }
+    return found;
+}
+
+// Once a run has put its files in place, what cut-off runs before it left
+// beside them goes (a run still writing beside them has touched its file since).
+void removeLeftNewFiles(const QString& file, const QDateTime& runStarted)
+{
+    if (file.isEmpty())
+        return;
+    for (const QString& left : leftNewFiles(file))
+        if (QFileInfo(left).lastModified() < runStarted)
+            QFile::remove(left);
+}
 
 using security::putFileInPlace;
 
@@ -251,12 +297,8 @@ WrittenBackup writeBackup(const BackupRequest& r, const JobRunner& runner)
     }
     const QString failed = backupFailed(w.hadPrevious);
     const QString folder = folderOf(w.finalFile);
-    const QString entry = w.finalFile.isEmpty() ? r.backupFile : siblingEntry(r.backupFile, QStringLiteral("new"));
+    const QString entry = w.finalFile.isEmpty() ? r.backupFile : freshNewEntry(r.backupFile);
     w.newFile = w.finalFile.isEmpty() ? QString() : reachableFile(entry);
-    if (!w.newFile.isEmpty() && !removeIfThere(w.newFile)) {
-        w.outcome = {false, QStringLiteral("Could not remove the unfinished backup %1").arg(w.newFile)};
-        return w;
-    }
     // The embedded engine writes the backup in this process: the file is made
     // readable by its owner only before a byte of the books goes into it.
     if (!w.newFile.isEmpty() && r.protocol == ProtocolLocal && !createPrivateFile(w.newFile)) {
@@ -399,8 +441,14 @@ bool matches(const SetFile& set, const QString& file, QHash<QString, QByteArray>
 
 JobOutcome runBackup(const BackupRequest& r, const JobRunner& runner)
 {
+    const QDateTime started = QDateTime::currentDateTime();
     const WrittenBackup w = writeBackup(r, runner);
-    return w.outcome.ok ? putInPlace(w) : w.outcome;
+    if (!w.outcome.ok)
+        return w.outcome;
+    const JobOutcome done = putInPlace(w);
+    if (done.ok)
+        removeLeftNewFiles(w.finalFile, started);
+    return done;
 }
 
 QString backupSetEntry(const QString& backupEntry) { return backupEntry + QStringLiteral(".set"); }
@@ -413,7 +461,7 @@ BackupSetCheck checkBackupSet(const QString& liveBackup)
     std::optional<SetFile> liveSet;
     bool anySet = false;
     // A backup cut off between its swaps leaves the new set's file beside the old one.
-    for (const QString& candidate : {backupSetEntry(liveBackup), siblingEntry(backupSetEntry(liveBackup), QStringLiteral("new"))}) {
+    for (const QString& candidate : QStringList{backupSetEntry(liveBackup)} + leftNewFiles(backupSetEntry(liveBackup))) {
         const std::optional<SetFile> set = readSetFile(candidate);
         anySet = anySet || set.has_value();
         if (set && matches(*set, liveBackup, digests)) {
@@ -979,7 +1027,7 @@ JobOutcome backupDatabases(const JobWindowContext& c, const QString& backupFile,
     // The set file records both new backups; it is written beside the old
     // one, and takes its place after both backups took theirs.
     const QString setFile = live.finalFile.isEmpty() ? QString() : backupSetEntry(live.finalFile);
-    const QString newSetFile = setFile.isEmpty() ? QString() : siblingEntry(setFile, QStringLiteral("new"));
+    const QString newSetFile = setFile.isEmpty() ? QString() : freshNewEntry(setFile);
     if (!setFile.isEmpty()) {
         QList<QPair<QString, QString>> files{{live.finalFile, live.newFile.isEmpty() ? live.finalFile : live.newFile}};
         if (withArchive && !archive.finalFile.isEmpty())
@@ -1005,6 +1053,8 @@ JobOutcome backupDatabases(const JobWindowContext& c, const QString& backupFile,
     }
     if (!setFile.isEmpty() && !putFileInPlace(newSetFile, setFile))
         LogLine(QStringLiteral("The set file %1 could not replace %2").arg(newSetFile, setFile));
+    for (const QString& file : {live.finalFile, archive.finalFile, setFile})
+        removeLeftNewFiles(file, moment);
     if (!withArchive)
         return live.outcome;
     const QString text = live.outcome.text + QStringLiteral(". The archive database %1 was backed up to %2")

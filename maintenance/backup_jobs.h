@@ -71,13 +71,9 @@ bool createPrivateFile(const QString& file);
 // `destination`) when it cannot.
 bool copyToPrivateFile(const QString& source, const QString& destination, QString* error = nullptr);
 
-// A child process of the crash tests stops itself at the named step of a
-// backup or restore ("backup-between-swaps", "restore-after-shutdown",
-// "restore-before-swap" (the old file's copy made), "restore-between-restores")
-// when this variable names it.
-inline constexpr const char* kBackupCrashVariable = "QUILLMAR_BACKUP_CRASH_AT";
-// A test's hook, told of each of those steps first (for example to start
-// another program there). Null by default.
+// A test's hook, told of each step of a backup or restore
+// (kBackupCrashVariable) first (for example to start another program
+// there). Null by default.
 void setBackupStepHook(std::function<void(const char* step)> hook);
 
 // Why a backup or restore failed, when the reason is plain: the folder it

@@ -1,6 +1,8 @@
 #include "maintenance/data_reset.h"
 #include "platform/db/lost_commits.h"
 
+#include "platform/db/schema.h"
+
 namespace qm::maint {
 
 QStringList dataResetStatements()
@@ -10,7 +12,7 @@ QStringList dataResetStatements()
     // point at file and client numbers that will be given out again.
     for (const char* table : {"TFILE", "FILENOTES", "LASSIGN", "CLIENT", "VFXREF", "PFXREF", "CHEQUE", "RECEIPT",
                               "GENJNL", "LEDGER", "TEMPRECEIPT", "TXREF", "FEE", "FEERUN", "INTEREST",
-                              "INTERESTPAYMENTS", "DOCUMENT"})
+                              "INTERESTPAYMENTS", "DOCUMENT", "CANCELLATIONLINK"})
         s << QStringLiteral("DELETE FROM %1").arg(QLatin1String(table));
     s << QStringLiteral("UPDATE CONTROL SET EASYSETUPCOMPLETE=0, LASTRECEIPTNO=0, LASTJOURNALNO=0, LASTTRUSTSEQNO=0, "
                         "LASTCLIENTNO=0, LASTFILENO=0, LASTCHEQUENUMBER=0, INTERESTPOST=0, FEEPOST=0");
@@ -25,11 +27,9 @@ namespace {
 // The reset went in when the ledger and the files are empty; the counters
 // of the generators start again only on a reset that completes, so the
 // user runs it again, which finds nothing more to delete.
-void noteLostReset(const db::ConnectionPtr& conn, const db::TransactionIdentity& identity)
+db::LostCommit lostReset()
 {
     db::LostCommit c;
-    c.database = conn->params().database;
-    c.identity = identity;
     c.whether = QStringLiteral("whether the Reset of your database was made");
     c.wentIn = QStringLiteral("The Reset of your database was made before the connection to the database server "
                               "was lost; run it again to complete it");
@@ -42,7 +42,7 @@ void noteLostReset(const db::ConnectionPtr& conn, const db::TransactionIdentity&
                                                    "TFILE) FROM RDB$DATABASE"))
                    .toInt() == 0;
     };
-    db::noteLostCommit(std::move(c));
+    return c;
 }
 
 } // namespace
@@ -51,18 +51,15 @@ QStringList resetOutcomeTexts(const db::ConnectionPtr& conn) { return db::settle
 
 void resetAllData(const db::ConnectionPtr& conn, const QStringList& statements)
 {
+    // A database older than the cancellations' links gets their table first,
+    // so that the list above serves every database.
+    db::addCancellationLinkTable(conn);
     db::Transaction tx(conn, db::TxKind::Snapshot);
     try {
         for (const QString& sql : statements)
             db::exec(tx, sql);
-        const db::TransactionIdentity identity = db::identify(tx);
-        db::beforeTrackedCommit();
-        try {
-            tx.commit();
-        } catch (const db::CommitOutcomeUnknown&) {
-            noteLostReset(conn, identity);
-            throw;
-        }
+        if (!db::commitTracked(tx, lostReset()))
+            throw db::CommitOutcomeUnknown(db::DbError(QStringLiteral("The reset's commit got no answer")));
     } catch (...) {
         tx.rollbackQuietly();
         throw;

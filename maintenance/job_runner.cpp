@@ -1,8 +1,11 @@
 #include "maintenance/job_runner.h"
 
+#include "platform/db/connection_string.h"
+#include "platform/db/restore_leftovers.h"
 #include "platform/ini/path_mapping.h"
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
+#include "platform/seams/stop_at_step.h"
 #include "platform/security/folder_file.h"
 #include "platform/text/dates.h"
 
@@ -615,6 +618,30 @@ bool TSchedule::RunJob()
         }
     }
 
+    // The database shut down around the job carries the note a restore's
+    // shutdown does, so that a job killed before it brings the database
+    // online again leaves it for the next start (of either program) to do.
+    std::unique_ptr<db::ShutdownNote> shutdownNote;
+    if (ShutdownAroundJob) {
+        const QString local = target.server == computer || serverIsThisComputer(target.server)
+                                  ? localPath(target.path)
+                                  : QString();
+        if (!local.isEmpty() && QFileInfo(local).isFile()) {
+            QString error;
+            shutdownNote = db::noteRestoreShutdown(local, {local}, &error);
+            if (!shutdownNote) {
+                const QString text = QStringLiteral("The note %1 could not be written (%2), the database was not "
+                                                    "shut down")
+                                         .arg(db::restoreShutdownNote(local), error);
+                LogLine(QStringLiteral("ERROR: %1").arg(text));
+                if (WriteLogFile) {
+                    summary << text;
+                    writeSummary();
+                }
+                return false;
+            }
+        }
+    }
     if (ShutdownAroundJob) {
         if (WriteLogFile)
             summary << QStringLiteral("Stopping database: %1").arg(target.displayName);
@@ -623,9 +650,12 @@ bool TSchedule::RunJob()
                 summary << QStringLiteral("Error stopping database");
                 writeSummary();
             }
+            if (shutdownNote)
+                shutdownNote->clear();
             return false;
         }
     }
+    stopAtStep(kBackupCrashVariable, "job-after-shutdown");
 
     bool result = false;
     if (!BeforeService || BeforeService()) {
@@ -650,8 +680,10 @@ bool TSchedule::RunJob()
                 summary << QStringLiteral("Error starting database");
                 writeSummary();
             }
-            return result;
+            return result; // the note stays: the next start brings it online
         }
+        if (shutdownNote)
+            shutdownNote->clear();
     }
     if (WriteLogFile) {
         summary << QString() << QStringLiteral("End of job: %1").arg(m_jobName);

@@ -57,6 +57,13 @@ bool protocolAvailable(unsigned char protocol);
 // The job protocol of a server profile's "cpLocal", "cpTCP_IP", "cpNetBEUI" or "cpNovell".
 unsigned char protocolOfProfile(const QString& serverProtocol);
 
+// A child process of the crash tests stops itself at the named step of a
+// job, backup or restore ("job-after-shutdown" (a job shut down around),
+// "backup-between-swaps", "restore-after-shutdown", "restore-before-swap"
+// (the old file's copy made), "restore-between-restores") when this
+// variable names it.
+inline constexpr const char* kBackupCrashVariable = "QUILLMAR_BACKUP_CRASH_AT";
+
 // A file of the job, split into the server that holds it and its path there.
 struct JobPath {
     QString server;

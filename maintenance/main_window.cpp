@@ -11,6 +11,7 @@
 #include "maintenance/maintenance_settings.h"
 #include "maintenance/support_password.h"
 #include "maintenance/system_info_window.h"
+#include "platform/db/classic_engine.h"
 #include "platform/db/connect_failure.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/database_check.h"
@@ -284,7 +285,7 @@ QToolButton* Tfrm_Main::addCommand(QWidget* tab, const QString& name, const QStr
 void Tfrm_Main::setDatabaseUtility(WindowHook hook)
 {
     m_databaseUtility = std::move(hook);
-    BitBtn5->setEnabled(bool(m_databaseUtility));
+    BitBtn5->setEnabled(bool(m_databaseUtility) && !m_databaseRefused);
 }
 
 void Tfrm_Main::setServerLogViewer(WindowHook hook)
@@ -353,6 +354,8 @@ void Tfrm_Main::FormCreate()
     try {
         m_dm.connect();
     } catch (const std::exception& e) {
+        if (dynamic_cast<const db::ClaimRefused*>(&e))
+            offerNoDatabaseCommands();
         // The program's own text, and what the engine said where it tells
         // the user what to do.
         prompter.error(connectionFailure(db::connectFailure(e)));
@@ -373,6 +376,15 @@ void Tfrm_Main::FormCreate()
             text += QLatin1Char('\n') + why;
         prompter.error(text);
     }
+}
+
+void Tfrm_Main::offerNoDatabaseCommands()
+{
+    // A job run now would work beside the other root's live engine.
+    m_databaseRefused = true;
+    for (QToolButton* b : {btn_ZipBackup, btn_UpgradeFenwold, btn_Rollback, btn_QuickBackup, btn_RestoreBackup, BitBtn5,
+                           btn_ResetDatabase, btn_ArchiveClosedFiles, btn_RestoreAll, btn_CheckPreviousArchive})
+        b->setEnabled(false);
 }
 
 bool Tfrm_Main::serverFoldersReached()

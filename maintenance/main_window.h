@@ -166,6 +166,9 @@ private:
                            bool offerToCreate = false);
     QString lastVersionDownloaded() const;
     void recordDownloadedVersion(const QString& version);
+    // The start was refused for the database itself (another engine root
+    // holds it): every command that would touch the database is disabled.
+    void offerNoDatabaseCommands();
 
     Tdm& m_dm;
     WindowHook m_databaseUtility;
@@ -173,6 +176,7 @@ private:
     PasswordHook m_password;
     JobRunner m_runner;
     std::unique_ptr<UpdateSource> m_updateSource;
+    bool m_databaseRefused = false;
 };
 
 } // namespace qm::maint

@@ -40,13 +40,10 @@ std::unique_ptr<UpdateSource> noUpdateSource() { return std::make_unique<NoUpdat
 namespace {
 
 // An upgrade whose commit lost its answer: CONTROL's database version tells
-// whether it went in, asked at once on a new attachment.
-JobOutcome lostUpgrade(const db::ConnectionPtr& office, const db::TransactionIdentity& identity,
-                       const QString& programVersion)
+// whether it went in.
+db::LostCommit lostUpgrade(const QString& programVersion)
 {
     db::LostCommit c;
-    c.database = office->params().database;
-    c.identity = identity;
     c.whether = QStringLiteral("whether the upgrade to Version: ") + programVersion + QStringLiteral(" was made");
     c.wentIn = QStringLiteral("Quillmar and its database have been upgraded to Version: ") + programVersion +
                QStringLiteral(" (the connection to the database server was lost after the upgrade was saved)");
@@ -61,11 +58,7 @@ JobOutcome lostUpgrade(const db::ConnectionPtr& office, const db::TransactionIde
         return sameVersion(db::readControlRow(read).value(QStringLiteral("CURRENTDBVERSION")).toString().trimmed(),
                            programVersion);
     };
-    const QString wentIn = c.wentIn;
-    db::noteLostCommit(std::move(c));
-    const QStringList told = db::settleLostCommitsAgain(office);
-    const QString text = told.isEmpty() ? QString() : told.first();
-    return {text == wentIn, text};
+    return c;
 }
 
 } // namespace
@@ -104,13 +97,12 @@ JobOutcome upgradeDatabase(const db::ConnectionPtr& office, const QString& progr
                  QStringLiteral("UPDATE CONTROL SET PREVIOUSVERSION = ?, CURRENTEXEVERSION = ?, "
                                 "CURRENTDBVERSION = ?"),
                  {exeVersion, programVersion, programVersion});
-        const db::TransactionIdentity identity = db::identify(tx);
-        db::beforeTrackedCommit();
-        try {
-            tx.commit();
-        } catch (const db::CommitOutcomeUnknown&) {
-            tx.rollbackQuietly();
-            return lostUpgrade(office, identity, programVersion);
+        const db::LostCommit lost = lostUpgrade(programVersion);
+        if (!db::commitTracked(tx, lost)) {
+            // Asked at once on a new attachment.
+            const QStringList told = db::settleLostCommitsAgain(office);
+            const QString text = told.isEmpty() ? lost.untold : told.first();
+            return {text == lost.wentIn, text};
         }
     } catch (const std::exception& e) {
         tx.rollbackQuietly();

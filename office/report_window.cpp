@@ -247,8 +247,16 @@ void Tfrm_Report::closeEvent(QCloseEvent* e)
             try {
                 Prompter& prompter = Prompter::instance();
                 if (prompter.message(kAcceptDepositSlipQuestion, MsgType::Confirmation, BtnYes | BtnNo) == BtnYes) {
+                    // The number the slip showed: another workstation that
+                    // accepted a slip since has moved it on.
+                    std::optional<int> shownNumber;
+                    if (m_data)
+                        for (const report::ResolvedParam& p : m_data->params)
+                            if (p.name == QLatin1String("slipNumber") && !p.value.isNull())
+                                shownNumber = p.value.toInt();
                     const DepositSlipAcceptance r =
-                        AcceptDepositSlip(m_conn, m_data ? std::optional<QStringList>(m_data->keys) : std::nullopt);
+                        AcceptDepositSlip(m_conn, m_data ? std::optional<QStringList>(m_data->keys) : std::nullopt, 3,
+                                          500, shownNumber);
                     prompter.message(r.message(), MsgType::Confirmation, BtnOk);
                 }
             } catch (const std::exception& ex) {

@@ -208,8 +208,7 @@ void Tfrm_BulkCheques::btn_ChequeSaveClick()
         const QDate day = dte_ChequeDate->date();
         const EnteredAmount amount = EnteredAmount::of(ced_ChequeAmount->value());
         const BulkAccount account = lookUpBulkAccount(*dm->defaultTx, typed);
-        const QString accountRefusal =
-            account.found ? QString() : MissingAccountTexts::paymentsSave().textFor(typed);
+        const QString accountRefusal = bulkAccountRefusal(account, MissingAccountTexts::paymentsSave(), typed);
 
         PostingSteps steps = bulkPostingSteps<BulkPaymentPosting>(day);
         steps.texts = BulkPaymentPosting::textsFor(type.trimmed() == QLatin1String("Cheque"));

@@ -176,8 +176,8 @@ void Tfrm_BulkReceipts::btn_ReceiptSaveClick()
         QString accountRefusal;
         if (typed.trimmed().isEmpty())
             accountRefusal = bulkNumberMissingText();
-        else if (!account.found)
-            accountRefusal = MissingAccountTexts::receiptsSave().textFor(typed);
+        else
+            accountRefusal = bulkAccountRefusal(account, MissingAccountTexts::receiptsSave(), typed);
 
         PostingSteps steps = bulkPostingSteps<ReceiptPosting>(dte_ReceiptDate->date());
         steps.refusal = accountRefusal.isEmpty() ? bulkReceiptRefusal(entry) : accountRefusal;

@@ -73,10 +73,11 @@ std::optional<BulkAccount> BulkWindow::lookUp(const MissingAccountTexts& missing
 {
     const QString typed = numberField()->text();
     BulkAccount a = lookUpBulkAccount(*dm->defaultTx, typed);
-    if (a.found)
+    const QString refusal = bulkAccountRefusal(a, missing, typed);
+    if (refusal.isEmpty())
         return a;
     numberField()->clear();
-    Prompter::instance().warning(missing.textFor(typed));
+    Prompter::instance().warning(refusal);
     return std::nullopt;
 }
 

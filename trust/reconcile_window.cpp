@@ -18,6 +18,7 @@
 #include "platform/text/format_float.h"
 #include "platform/ui/date_edit.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -787,10 +788,20 @@ void Tfrm_Reconcile::BitBtn8Click()
     if (Prompter::instance().message(kClearStatementQuestion, MsgType::Information, BtnYes | BtnNo) != BtnYes)
         return;
     try {
+        // The lines the user has in front of them, before anything reloads
+        // them: lines another workstation read since are not cleared unseen.
+        StatementExtent shown;
+        if (tbl_EStatement->isOpen()) {
+            shown.lines = tbl_EStatement->recordCount();
+            for (int row = 0; row < tbl_EStatement->recordCount(); ++row)
+                shown.lastRecNo =
+                    std::max(shown.lastRecNo, tbl_EStatement->valueAt(row, QStringLiteral("RECNO")).toLongLong());
+        }
         commitTicks();
-        ClearStatement(*m_tx);
-        m_tx->commit();
+        const Decision d = ClearShownStatement(*m_tx, shown);
         refreshStatement();
+        if (d.kind != Decision::Kind::Done)
+            Prompter::instance().warning(d.text);
     } catch (const db::DbError& e) {
         m_tx->rollbackQuietly();
         Prompter::instance().error(e.text());

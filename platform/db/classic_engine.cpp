@@ -47,6 +47,7 @@ namespace {
 
 bool linkInto(const QString& from, const QString& to, QString* error)
 {
+    // What stands there already is judged by engineRootProblem().
     if (QFileInfo(to).isSymLink() || QFileInfo::exists(to))
         return true;
     if (!QFile::link(from, to)) {
@@ -68,11 +69,18 @@ bool makeClassicEngineRoot(const QString& root, QString* error)
                                     "(set QUILLMAR_FIREBIRD_SYSTEM_ROOT)");
         return false;
     }
-    if (!QDir().mkpath(root + QStringLiteral("/lock"))) {
+    // Whatever the umask: nobody else may add to or change the folder the
+    // engine loads its configuration and plugins from.
+    const QByteArray rootPath = QFile::encodeName(root);
+    if (!QDir().mkpath(QFileInfo(root).absolutePath()) ||
+        (::mkdir(rootPath.constData(), 0755) != 0 && errno != EEXIST) || !QDir().mkpath(root + QStringLiteral("/lock"))) {
         if (error)
             *error = QStringLiteral("Cannot make the folder %1").arg(root);
         return false;
     }
+    struct stat made{};
+    if (::lstat(rootPath.constData(), &made) == 0 && S_ISDIR(made.st_mode) && made.st_uid == ::getuid())
+        ::chmod(rootPath.constData(), made.st_mode & 0755);
     for (const char* name : {"plugins", "intl", "firebird.msg", "plugins.conf"}) {
         const QString from = system + QLatin1Char('/') + QLatin1String(name);
         if (QFileInfo::exists(from) && !linkInto(from, root + QLatin1Char('/') + QLatin1String(name), error))
@@ -90,7 +98,58 @@ bool makeClassicEngineRoot(const QString& root, QString* error)
             *error = QStringLiteral("Cannot write %1").arg(conf.fileName());
         return false;
     }
+    ::chmod(QFile::encodeName(conf.fileName()).constData(), 0644);
     return true;
+}
+
+namespace {
+
+bool trustedOwner(const struct stat& st) { return st.st_uid == ::getuid() || st.st_uid == 0; }
+
+bool othersMayWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// What is wrong with an item of an engine root, empty when nothing: the item
+// itself (a link too) and what it names must be owned by this user or root
+// and not writable by others, or another user could have the engine load a
+// module of theirs as this one.
+QString engineRootItemProblem(const QString& path, bool* missing = nullptr)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat item{}, target{};
+    if (::lstat(name.constData(), &item) != 0) {
+        if (missing)
+            *missing = errno == ENOENT;
+        return errno == ENOENT ? QString() : QStringLiteral("%1 cannot be read").arg(path);
+    }
+    if (!trustedOwner(item) || (!S_ISLNK(item.st_mode) && othersMayWrite(item)))
+        return QStringLiteral("%1 belongs to another user or can be changed by others").arg(path);
+    if (S_ISLNK(item.st_mode) &&
+        (::stat(name.constData(), &target) != 0 || !trustedOwner(target) || othersMayWrite(target)))
+        return QStringLiteral("%1 leads to a file that belongs to another user or can be changed by others").arg(path);
+    return {};
+}
+
+} // namespace
+
+QString engineRootProblem(const QString& root)
+{
+    const QByteArray name = QFile::encodeName(root);
+    struct stat folder{};
+    if (::lstat(name.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return QStringLiteral("The engine folder %1 is not a folder").arg(root);
+    if (!trustedOwner(folder) || othersMayWrite(folder))
+        return QStringLiteral("The engine folder %1 belongs to another user or can be changed by others: the "
+                              "programs would load what they put there. Remove it or rename it (it is made afresh "
+                              "at the next start), or set FIREBIRD to a folder of your own.")
+            .arg(root);
+    for (const char* item : {"firebird.conf", "plugins.conf", "plugins", "intl", "firebird.msg"}) {
+        const QString problem = engineRootItemProblem(root + QLatin1Char('/') + QLatin1String(item));
+        if (!problem.isEmpty())
+            return QStringLiteral("The engine folder %1 cannot be used: %2. Remove it (it is made afresh at the next "
+                                  "start).")
+                .arg(root, problem);
+    }
+    return {};
 }
 
 void useFirebirdRoot(const QString& root)
@@ -131,18 +190,30 @@ bool isEngineLockFile(const QString& name)
 
 namespace {
 
-// A file's identity as /proc/locks and /proc/<pid>/maps write it.
+// A file's identity as /proc/locks and /proc/<pid>/maps write it. stat()
+// may name another device than /proc does (a btrfs subvolume's own device),
+// so the device is the one /proc gives for a file of the same folder, and
+// without it the inode alone decides: a false match only keeps a file.
 struct FileId {
     unsigned major = 0;
     unsigned minor = 0;
     unsigned long long inode = 0;
-    bool operator==(const FileId&) const = default;
+    bool anyDevice = false;
+    bool operator==(const FileId& o) const
+    {
+        return inode == o.inode && (anyDevice || o.anyDevice || (major == o.major && minor == o.minor));
+    }
 };
 
-FileId fileIdOf(const struct stat& st)
+struct ProcDevice {
+    bool known = false;
+    unsigned major = 0;
+    unsigned minor = 0;
+};
+
+FileId fileIdOf(const struct stat& st, const ProcDevice& device)
 {
-    return {static_cast<unsigned>(major(st.st_dev)), static_cast<unsigned>(minor(st.st_dev)),
-            static_cast<unsigned long long>(st.st_ino)};
+    return {device.major, device.minor, static_cast<unsigned long long>(st.st_ino), !device.known};
 }
 
 // "fe:00" (hex major:minor) and an inode in decimal.
@@ -195,6 +266,30 @@ bool lockedByALiveProcess(const FileId& id)
     return false;
 }
 
+// The device /proc gives the files of a folder: read from this process's
+// own lock on `held`, a file of that folder it has locked.
+ProcDevice procDeviceOf(const struct stat& held)
+{
+    ProcDevice device;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return device;
+    const QByteArray self = QByteArray::number(static_cast<qlonglong>(::getpid()));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 6 || f[1] == "->" || f[4] != self)
+            continue;
+        const int at = f[5].lastIndexOf(':');
+        FileId id;
+        if (at >= 0 && parseFileId(f[5].left(at), f[5].mid(at + 1), &id) &&
+            id.inode == static_cast<unsigned long long>(held.st_ino)) {
+            device = {true, id.major, id.minor};
+            break;
+        }
+    }
+    return device;
+}
+
 // The files some process of this computer maps, as far as /proc shows
 // (another user's processes are not readable: their files are locked).
 std::vector<FileId> mappedFiles()
@@ -235,8 +330,9 @@ bool isFolderWideEngineFile(const QString& name)
 // here is in use unless only dead processes hold it; one that can be locked
 // is removed while the lock is held, so an engine opening it meanwhile waits
 // and then finds it gone.
-QStringList removeUnusedEngineFiles(const QDir& dir)
+QStringList removeUnusedEngineFiles(const QDir& dir, const struct stat& marker)
 {
+    const ProcDevice device = procDeviceOf(marker);
     struct Candidate {
         QString name;
         int fd = -1;
@@ -254,7 +350,7 @@ QStringList removeUnusedEngineFiles(const QDir& dir)
     if (initFd >= 0 && ::fstat(initFd, &initStat) == 0 && S_ISREG(initStat.st_mode)) {
         // An engine making its files holds it for a moment; a dead one's lock never goes.
         for (int tries = 0; tries < 100; ++tries) {
-            if ((initHeld = ::flock(initFd, LOCK_EX | LOCK_NB) == 0) || !lockedByALiveProcess(fileIdOf(initStat)))
+            if ((initHeld = ::flock(initFd, LOCK_EX | LOCK_NB) == 0) || !lockedByALiveProcess(fileIdOf(initStat, device)))
                 break;
             ::usleep(20000);
         }
@@ -275,7 +371,7 @@ QStringList removeUnusedEngineFiles(const QDir& dir)
             // Not ours to judge (another user's, or not a plain file): kept.
             c.inUse = true;
         } else {
-            c.id = fileIdOf(st);
+            c.id = fileIdOf(st, device);
             if (::flock(c.fd, LOCK_EX | LOCK_NB) != 0)
                 c.inUse = lockedByALiveProcess(c.id);
             if (!c.inUse) {
@@ -320,8 +416,9 @@ EngineLockFolder::EngineLockFolder(const QString& folder)
     // belongs to a process that has ended, perhaps killed while it held one
     // of the engine's mutexes, unless a database tool of the same root still
     // uses it. The unused files go before any attach of ours makes new ones.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        m_removed = removeUnusedEngineFiles(QDir(folder));
+    struct stat markerStat{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &markerStat) == 0)
+        m_removed = removeUnusedEngineFiles(QDir(folder), markerStat);
     // Converting the exclusive lock lets others in; a process that takes it
     // exclusively in between finds nothing of ours yet.
     int r;
@@ -360,14 +457,66 @@ bool holdEngineLockFolder(const QString& fallback, QString* error)
     return true;
 }
 
+namespace {
+
+// The office's own root: made when missing; what another user planted in a
+// folder of ours is put aside and made afresh; a folder that is not ours,
+// or that others could swap for one of theirs, is refused.
+bool prepareOfficeEngineRoot(const QString& root, QString* error)
+{
+    const QString data = QFileInfo(root).absolutePath();
+    struct stat parent{};
+    if (::stat(QFile::encodeName(data).constData(), &parent) == 0 && (parent.st_mode & S_IWOTH) &&
+        !(parent.st_mode & S_ISVTX)) {
+        if (error)
+            *error = QStringLiteral("The data folder %1 can be changed by every user of this computer: any of them "
+                                    "could put an engine folder of theirs in place of %2. Make it writable only by "
+                                    "the office's users.")
+                         .arg(data, root);
+        return false;
+    }
+    struct stat folder{};
+    if (::lstat(QFile::encodeName(root).constData(), &folder) == 0) {
+        // Ours but left open to the group by a loose umask: closed, and what
+        // others may have put in it meanwhile is judged item by item below.
+        if (S_ISDIR(folder.st_mode) && folder.st_uid == ::getuid() && othersMayWrite(folder) &&
+            ::chmod(QFile::encodeName(root).constData(), folder.st_mode & 07777 & ~(S_IWGRP | S_IWOTH)) == 0)
+            folder.st_mode &= ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+        if (!S_ISDIR(folder.st_mode) || !trustedOwner(folder) || othersMayWrite(folder)) {
+            if (error)
+                *error = engineRootProblem(root);
+            return false;
+        }
+        for (const char* item : {"firebird.conf", "plugins.conf", "plugins", "intl", "firebird.msg"}) {
+            const QString path = root + QLatin1Char('/') + QLatin1String(item);
+            if (!engineRootItemProblem(path).isEmpty())
+                ::unlink(QFile::encodeName(path).constData());
+        }
+    }
+    if (engineRootProblem(root).isEmpty() && QFileInfo::exists(root + QStringLiteral("/firebird.conf")))
+        return true;
+    if (!makeClassicEngineRoot(root, error))
+        return false;
+    const QString problem = engineRootProblem(root);
+    if (!problem.isEmpty() && error)
+        *error = problem;
+    return problem.isEmpty();
+}
+
+} // namespace
+
 bool startEmbeddedEngine(QString* error)
 {
     QString root = qEnvironmentVariable("FIREBIRD");
     if (root.isEmpty()) {
         root = officeEngineRoot();
-        if (!QFileInfo::exists(root + QStringLiteral("/firebird.conf")) && !makeClassicEngineRoot(root, error))
+        if (!prepareOfficeEngineRoot(root, error))
             return false;
         qputenv("FIREBIRD", QFile::encodeName(root));
+    } else if (const QString problem = engineRootProblem(root); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
     }
     return holdEngineLockFolder(root + QStringLiteral("/lock"), error);
 }
@@ -433,23 +582,47 @@ DatabaseFileClaim::DatabaseFileClaim(const QString& database, const QString& roo
     const QByteArray path = QFile::encodeName(file);
     const QString lock = lockFolderShown(lockFolder);
     const QByteArray record = "root=" + root.toUtf8() + "\nlock=" + lock.toUtf8() + '\n';
+    // The record is kept beside the file under its name: a second name of
+    // the same file (a hard link) would have a record of its own, and the
+    // programs on the two names would not meet.
+    struct stat db{};
+    if (::stat(QFile::encodeName(database).constData(), &db) == 0 && S_ISREG(db.st_mode) && db.st_nlink > 1) {
+        m_refusal = QStringLiteral("The database %1 cannot be opened: the file has %2 names (hard links), and programs "
+                                   "that open it by different names would not see each other's locks. Remove the "
+                                   "other names so that the file has one.")
+                        .arg(database)
+                        .arg(db.st_nlink);
+        return;
+    }
     // The last holder removes the file as it lets go (see the destructor):
     // a file opened just before that is gone from the folder once locked,
     // and the claim starts over on the new one.
     for (int attempt = 0;; ++attempt) {
-        bool writable = true;
-        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != ELOOP) {
-            writable = false;
-            fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        }
+        // Never a link, and never a wait at a FIFO someone put there; only
+        // this user may open the record, so nobody else can hold it.
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
         if (fd < 0) {
-            if (errno == ELOOP)
+            const int why = errno;
+            struct stat there{};
+            if (why == ELOOP)
                 m_refusal = QStringLiteral("The database %1 cannot be opened: %2 is a link, not the file in which "
                                            "the programs on this database record their engine root. Remove the link.")
                                 .arg(database, file);
-            // Otherwise a folder no one here can write: no program of ours
-            // records anything there, so there is nothing to meet.
+            else if (why == ENOENT)
+                return; // no such folder: no database to meet there either
+            else if (::lstat(path.constData(), &there) == 0)
+                m_refusal = QStringLiteral("The database %1 cannot be opened: %2, in which the programs on this "
+                                           "database record their engine root, belongs to another user (uid %3) or "
+                                           "cannot be written. Close that user's programs on this database; if none "
+                                           "runs, remove the file.")
+                                .arg(database, file)
+                                .arg(there.st_uid);
+            else
+                m_refusal = QStringLiteral("The database %1 cannot be opened: this program cannot make %2, in which "
+                                           "the programs on this database record their engine root, so it could not "
+                                           "tell whether programs of another engine root have the database open. "
+                                           "Make the folder %3 writable for the users of the database.")
+                                .arg(database, file, QFileInfo(file).absolutePath());
             return;
         }
         struct stat st{};
@@ -459,19 +632,48 @@ DatabaseFileClaim::DatabaseFileClaim(const QString& database, const QString& roo
                             .arg(database, file);
             return;
         }
+        // Another user's record (one root's may be run by root) is not read:
+        // its words could send the office to that user's engine folder.
+        if ((st.st_uid != ::getuid() && st.st_uid != 0) || (st.st_mode & 077)) {
+            if (st.st_uid == ::getuid()) {
+                ::fchmod(fd, 0600); // made by an earlier version, open to all
+            } else {
+                ::close(fd);
+                m_refusal = QStringLiteral("The database %1 cannot be opened: %2, in which the programs on this "
+                                           "database record their engine root, belongs to another user (uid %3). "
+                                           "Close that user's programs on this database; if none runs, remove the "
+                                           "file.")
+                                .arg(database, file)
+                                .arg(st.st_uid);
+                return;
+            }
+        }
         // Alone on the file: our root is the one in use from now on.
-        bool recorded = true;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            recorded = writable && ::ftruncate(fd, 0) == 0 &&
-                       ::pwrite(fd, record.constData(), static_cast<size_t>(record.size()), 0) == record.size();
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            (::ftruncate(fd, 0) != 0 ||
+             ::pwrite(fd, record.constData(), static_cast<size_t>(record.size()), 0) != record.size())) {
+            ::close(fd);
+            m_refusal = QStringLiteral("The database %1 cannot be opened: this program cannot write %2. Make room on "
+                                       "the disk or make the file writable.")
+                            .arg(database, file);
+            return;
+        }
         // Converting lets another process take the file exclusively in
         // between and write its own root: what is read under the shared
-        // lock decides.
-        int r;
-        while ((r = ::flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
+        // lock decides. Ours hold it exclusively only for a moment.
+        int r = -1;
+        for (int wait = 0; wait < 200 && (r = ::flock(fd, LOCK_SH | LOCK_NB)) != 0; ++wait)
+            ::usleep(50000);
+        if (r != 0) {
+            ::close(fd);
+            m_refusal = QStringLiteral("The database %1 cannot be opened: %2 has been held for 10 seconds by a "
+                                       "program that does not let go of it. Close the programs on this database; "
+                                       "if none runs, remove the file.")
+                            .arg(database, file);
+            return;
         }
         struct stat now{};
-        if (r == 0 && (::lstat(path.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
+        if (::lstat(path.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
             ::close(fd);
             if (attempt < 100)
                 continue;
@@ -479,7 +681,7 @@ DatabaseFileClaim::DatabaseFileClaim(const QString& database, const QString& roo
             return;
         }
         QByteArray held(4096, '\0');
-        const ssize_t n = r == 0 ? ::pread(fd, held.data(), static_cast<size_t>(held.size()), 0) : -1;
+        const ssize_t n = ::pread(fd, held.data(), static_cast<size_t>(held.size()), 0);
         if (n < 0) {
             ::close(fd);
             m_refusal = QStringLiteral("Cannot read %1").arg(file);
@@ -487,14 +689,6 @@ DatabaseFileClaim::DatabaseFileClaim(const QString& database, const QString& roo
         }
         held.truncate(static_cast<int>(n));
         const QString theirLock = recordValue(held, "lock");
-        if (!recorded && theirLock != lock) {
-            ::close(fd);
-            m_refusal = QStringLiteral("The database %1 cannot be opened: this program cannot record its engine root "
-                                       "in %2. Make that file writable for every user of the database, or remove it "
-                                       "while no program has the database open.")
-                            .arg(database, file);
-            return;
-        }
         if (!theirLock.isEmpty() && theirLock != lock) {
             ::close(fd);
             m_refusal = QStringLiteral("The database %1 is open in programs that use another engine root: %2 (lock "
@@ -534,7 +728,7 @@ std::shared_ptr<DatabaseFileClaim> claimDatabaseFile(const QString& database)
     auto claim = std::make_shared<DatabaseFileClaim>(database, qEnvironmentVariable("FIREBIRD"),
                                                      qEnvironmentVariable("FIREBIRD_LOCK"));
     if (!claim->granted())
-        throw DbError(claim->refusal());
+        throw ClaimRefused(claim->refusal());
     return claim;
 }
 

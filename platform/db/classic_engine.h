@@ -29,6 +29,8 @@
 // uses (a database tool of the same root keeps its own), so a crash is
 // healed at the next start. Every attach to a local file claims the file
 // for its lock folder (DatabaseFileClaim): a second root is refused.
+#include "platform/db/firebird.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +48,12 @@ QString systemFirebirdRoot();
 // the folder cannot be written.
 bool makeClassicEngineRoot(const QString& root, QString* error = nullptr);
 
+// Why `root` may not be used as an engine root, empty when it may: the
+// folder, its firebird.conf, plugins.conf, plugins, intl and firebird.msg
+// (and what links among them lead to) must be owned by this user or root
+// and not writable by others, since the engine loads what they name.
+QString engineRootProblem(const QString& root);
+
 // Sets FIREBIRD and FIREBIRD_LOCK for this process and the processes it
 // starts. Call before the first database call of the process.
 void useFirebirdRoot(const QString& root);
@@ -58,7 +66,8 @@ QString officeEngineRoot();
 
 // What every program of the system calls before its first database call.
 // The engine root is $FIREBIRD when set, else the office's engine root (made
-// when missing); the lock folder is $FIREBIRD_LOCK when set and not the
+// when missing, its items made afresh when another user's); either is
+// refused when engineRootProblem() finds fault with it. The lock folder is $FIREBIRD_LOCK when set and not the
 // machine-wide one, else ROOT/lock. Both are set in the environment, and the
 // lock folder is held (EngineLockFolder) until the process ends. Returns
 // false with `error` set when the root cannot be made or the folder held.
@@ -98,7 +107,8 @@ private:
 // A process's claim on a database file of this computer, for as long as the
 // object lives: a shared flock on ".<file name>.engine" beside the file,
 // whose text names the engine root and the lock folder of the processes
-// that hold it. Two lock folders on one file would be two lock managers,
+// that hold it. The record is this user's alone (0600): nobody else can hold
+// it or write advice into it. Two lock folders on one file would be two lock managers,
 // each blind to the other's locks (lost updates, a maintenance guard that
 // sees no other users), so a process whose lock folder differs from the
 // holders' is refused. The first holder writes its own root; the last one
@@ -112,9 +122,10 @@ public:
     DatabaseFileClaim(const DatabaseFileClaim&) = delete;
     DatabaseFileClaim& operator=(const DatabaseFileClaim&) = delete;
 
-    // False with refusal() set when another root's processes hold the file
-    // (or the claim file is a link); true also when the folder cannot be
-    // written and no claim file exists (nothing to meet there).
+    // False with refusal() set when another root's processes hold the file,
+    // or the claim cannot be taken: the record cannot be made (a folder this
+    // user cannot write), is a link or no plain file, is another user's, is
+    // held past a bounded wait, or the database has more than one name.
     bool granted() const { return m_refusal.isEmpty(); }
     const QString& refusal() const { return m_refusal; }
 
@@ -128,8 +139,14 @@ private:
 // links are followed, so two paths of one file meet).
 QString databaseClaimFile(const QString& database);
 
+// A claim refused: the text says why and what to do.
+class ClaimRefused : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // This process's claim on `database` when it is a path of this computer
-// (nothing for "server:path"). Throws DbError with the refusal.
+// (nothing for "server:path"). Throws ClaimRefused with the refusal.
 std::shared_ptr<DatabaseFileClaim> claimDatabaseFile(const QString& database);
 
 // Lets the client library set its own handlers for SIGTERM, SIGINT and

@@ -196,6 +196,24 @@ LimboTransaction bothInLimbo(const Pair& p, LimboTransaction t, qint64 firstId, 
     return decided(t, Action::Rollback, QStringLiteral("neither side committed"));
 }
 
+// An office side in limbo whose archive database cannot be reached: the
+// office side decides the move, so its own end settles it where that is
+// certain: a commit that had begun is finished, a rollback that had begun
+// too, and a side only prepared never committed (its archive side commits
+// only after it), so it is rolled back. The archive side follows when its
+// database is reached, judged by the office side's record.
+LimboTransaction officeSideAlone(const Pair& p, LimboTransaction t)
+{
+    const Description d = describe(p.first, t.id);
+    if (!d.present || d.state == kCommitted)
+        return decided(t, Action::Commit, QStringLiteral("its commit had begun; the archive database cannot be read"));
+    if (d.state == kRolledBack)
+        return decided(t, Action::Rollback,
+                       QStringLiteral("its rollback had begun; the archive database cannot be read"));
+    return decided(t, Action::Rollback,
+                   QStringLiteral("it was prepared and never committed; the archive database cannot be read"));
+}
+
 // The partner on the other database has ended (it is not in limbo).
 LimboTransaction byEndedPartner(const Pair& p, LimboTransaction t, bool partnerOnFirst)
 {
@@ -240,7 +258,7 @@ LimboTransaction judgeMove(const Pair& p, LimboTransaction t, const MoveRecord& 
         return bothInLimbo(p, t, m.firstId, m.secondId);
     }
     if (!p.second)
-        return decided(t, Action::Leave, QStringLiteral("the other database cannot be read"));
+        return officeSideAlone(p, t);
     if (m.secondDb != p.secondIdentity)
         return decided(t, Action::Leave,
                        QStringLiteral("its other side is in another database (") + m.secondDb + QLatin1Char(')'));

@@ -30,7 +30,10 @@
 // through one handle over both databases) is paired through its description
 // instead, by the same rules; one whose description is gone had begun its
 // commit and is committed. A transaction whose program still runs is left
-// alone, and so is one whose partner is in another database.
+// alone, and so is one whose partner is in another database. An office side
+// whose archive database cannot be reached is settled alone where its own
+// end makes that certain (its commit or rollback had begun, or it was only
+// prepared and so never committed).
 #include "platform/db/firebird.h"
 
 namespace qm::db {

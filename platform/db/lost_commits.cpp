@@ -83,6 +83,37 @@ TransactionIdentity identify(Transaction& tx)
 }
 
 namespace {
+QString capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+} // namespace
+
+LostCommit lostCommitTold(const QString& what, const QString& done, const QString& again)
+{
+    LostCommit c;
+    c.whether = QStringLiteral("whether %1 was %2").arg(what, done);
+    c.wentIn = capitalised(QStringLiteral("%1 was %2 before the connection was lost.").arg(what, done));
+    c.didNot = capitalised(QStringLiteral("%1 was not %2: the connection was lost before it was saved, and nothing "
+                                          "of it was written.")
+                               .arg(what, done));
+    if (!again.isEmpty())
+        c.didNot += QLatin1Char(' ') + again;
+    c.untold = QStringLiteral("It cannot be told yet whether %1 was %2: look before doing it again.").arg(what, done);
+    return c;
+}
+
+QString notKnownYetText(const QString& what, const QString& done)
+{
+    return QStringLiteral("The connection to the database server was lost before it answered, so it is not known "
+                          "yet whether %1 was %2. Do not do it again: once you have connected again you are told "
+                          "whether it was.")
+        .arg(what, done);
+}
+
+namespace {
 std::function<void()>& beforeTrackedCommitHook()
 {
     static std::function<void()> hook;
@@ -96,6 +127,24 @@ void beforeTrackedCommit()
 {
     if (beforeTrackedCommitHook())
         beforeTrackedCommitHook()();
+}
+
+bool commitTracked(Transaction& tx, LostCommit lost)
+{
+    // The server's numbers before the commit: after a lost answer they
+    // cannot be asked for.
+    const TransactionIdentity identity = identify(tx);
+    beforeTrackedCommit();
+    try {
+        tx.commit();
+        return true;
+    } catch (const CommitOutcomeUnknown&) {
+        tx.rollbackQuietly();
+        lost.database = tx.connection().params().database;
+        lost.identity = identity;
+        noteLostCommit(std::move(lost));
+        return false;
+    }
 }
 
 void noteLostCommit(LostCommit commit)

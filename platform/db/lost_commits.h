@@ -41,6 +41,22 @@ struct LostCommit {
 void setBeforeTrackedCommit(std::function<void()> hook);
 void beforeTrackedCommit();
 
+// A lost commit told in the usual words: `what` as the user knows it
+// ("receipt 377"), `done` what it was ("posted"), `again` what to do when it
+// did not go in (may be empty): "whether receipt 377 was posted", "Receipt
+// 377 was posted before the connection was lost.", "Receipt 377 was not
+// posted: the connection was lost before it was saved, and nothing of it
+// was written. <again>", "It cannot be told yet whether ...: look before
+// doing it again.".
+LostCommit lostCommitTold(const QString& what, const QString& done, const QString& again = {});
+// What the command shows at once: the outcome is not known yet.
+QString notKnownYetText(const QString& what, const QString& done);
+
+// Commits `tx` and returns true; when the answer is lost, rolls back what
+// is left of it, notes `lost` with the database and the transaction's
+// identity filled in, and returns false. Any other error is thrown.
+bool commitTracked(Transaction& tx, LostCommit lost);
+
 // Notes a commit whose answer was lost (one process-wide list).
 void noteLostCommit(LostCommit commit);
 // The commits noted and not yet settled.

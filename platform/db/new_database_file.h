@@ -13,7 +13,8 @@
 namespace qm::db {
 
 // Set to the name of a step ("created", "schema", "seeded", "precedents"),
-// the process making a database ends there at once, as a kill would leave it.
+// the process making a database ends there at once, as a kill would leave it
+// (only while QUILLMAR_TEST_SEAMS is "1" too, see stopAtStep).
 inline constexpr const char* kCreationStopVariable = "QUILLMAR_CREATION_STOP_AFTER";
 // Ends the process when kCreationStopVariable names `step`.
 void creationStep(const char* step);

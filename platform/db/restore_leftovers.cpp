@@ -210,7 +210,7 @@ QString bringOnlineAfterCutOffRestore(const QString& databaseFile, const QString
     }
     if (failed.isEmpty())
         clearRestoreShutdownNote(databaseFile);
-    QString text = QStringLiteral("A restore that did not finish had shut the database %1 down for its swap.")
+    QString text = QStringLiteral("A restore or Check/Fix that did not finish had shut the database %1 down.")
                        .arg(databaseFile);
     if (!online.isEmpty())
         text += QStringLiteral(" It was brought back online: %1.").arg(online.join(QStringLiteral(", ")));

@@ -212,24 +212,34 @@ QStringList upgradeArchiveDatabase(const ConnectionPtr& archive)
     return addArchiveKeys(tx);
 }
 
-void addMovePairTable(const ConnectionPtr& office)
+namespace {
+
+// Adds one of the office schema's tables that came after databases already in
+// use (with its indexes), unless it is there.
+void addLateTable(const ConnectionPtr& office, const QString& table)
 {
     Transaction tx(office, TxKind::Snapshot);
-    // Every move asks: one lookup when the table is there already.
-    const bool there = tableExists(tx, kMovePairTable);
+    // Asked often: one lookup when the table is there already.
+    const bool there = tableExists(tx, table);
     tx.commit();
     if (there)
         return;
     try {
-        addMissingTables(tx, officeSchemaSql(), {kMovePairTable});
+        addMissingTables(tx, officeSchemaSql(), {table});
     } catch (const std::exception&) {
         tx.rollbackQuietly();
         // Another program may have made it meanwhile; only its absence is an error.
-        const bool made = tableExists(tx, kMovePairTable);
+        const bool made = tableExists(tx, table);
         tx.commit();
         if (!made)
             throw;
     }
 }
+
+} // namespace
+
+void addMovePairTable(const ConnectionPtr& office) { addLateTable(office, kMovePairTable); }
+
+void addCancellationLinkTable(const ConnectionPtr& office) { addLateTable(office, kCancellationLinkTable); }
 
 } // namespace qm::db

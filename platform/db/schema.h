@@ -46,4 +46,12 @@ QStringList upgradeArchiveDatabase(const ConnectionPtr& archive);
 inline const QString kMovePairTable = QStringLiteral("TWOPHASEMOVE");
 void addMovePairTable(const ConnectionPtr& office);
 
+// The office database's table that ties each payment's cancellation to its
+// own "CX" credit. Not one of officeTables() either: a database made or
+// backed up before it existed is whole without it, and gets it from
+// addCancellationLinkTable when the program connects (and before a
+// cancellation or a reset writes it).
+inline const QString kCancellationLinkTable = QStringLiteral("CANCELLATIONLINK");
+void addCancellationLinkTable(const ConnectionPtr& office);
+
 } // namespace qm::db

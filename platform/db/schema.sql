@@ -254,3 +254,14 @@ CREATE TABLE TWOPHASEMOVE (
 );
 CREATE INDEX TWOPHASEMOVE_FIRSTTX ON TWOPHASEMOVE (FIRSTTX);
 CREATE INDEX TWOPHASEMOVE_SECONDTX ON TWOPHASEMOVE (SECONDTX);
+
+/* Which "CX" credit cancelled which payment: the credit's LEDGER row and the
+   payment's reference as the cancellation left it ("1C" and the old one),
+   written in the cancellation's own transaction. A reference can be reused
+   once its payment is cancelled, so the credit cannot be told by reference
+   alone; payments cancelled before this table existed have no row. */
+CREATE TABLE CANCELLATIONLINK (
+  SEQNO INTEGER NOT NULL, REF VARCHAR(10) NOT NULL,
+  CONSTRAINT PK_CANCELLATIONLINK PRIMARY KEY (SEQNO)
+);
+CREATE INDEX CANCELLATIONLINK_REF ON CANCELLATIONLINK (REF);

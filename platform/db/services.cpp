@@ -1,4 +1,5 @@
 #include "platform/db/services.h"
+#include "platform/db/classic_engine.h"
 
 #include <ibase.h>
 
@@ -49,14 +50,6 @@ void addByte(std::string& req, char tag, char value)
     req.push_back(value);
 }
 
-// A request of `action` on one database; its items follow.
-std::string requestOn(char action, const QString& database)
-{
-    std::string req(1, action);
-    addString(req, isc_spb_dbname, database);
-    return req;
-}
-
 char modeByte(ShutdownState mode)
 {
     switch (mode) {
@@ -97,6 +90,18 @@ ServiceManager::~ServiceManager()
         ISC_STATUS_ARRAY status{};
         isc_service_detach(status, &m_handle);
     }
+}
+
+// A request of `action` on one database; its items follow. Every request on
+// a database is made here, so a local one never starts unclaimed.
+std::string ServiceManager::requestOn(char action, const QString& database)
+{
+    if (m_target.server.isEmpty())
+        if (auto claim = claimDatabaseFile(database))
+            m_claims.push_back(std::move(claim));
+    std::string req(1, action);
+    addString(req, isc_spb_dbname, database);
+    return req;
 }
 
 void ServiceManager::start(const std::string& request)

@@ -13,6 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace qm::db {
 
 struct ServiceTarget {
@@ -57,6 +61,12 @@ constexpr unsigned Full = 0x80;
 // What the database header says about access.
 enum class ShutdownState { Online, Multi, Single, Full };
 
+class DatabaseFileClaim;
+
+// A local service (empty server) runs inside this process's own engine: each
+// database file a request names is claimed (claimDatabaseFile) before the
+// request starts, and held while the manager lives, so that a job of another
+// engine root is refused as its attach would be.
 class ServiceManager {
 public:
     explicit ServiceManager(const ServiceTarget& target);
@@ -84,7 +94,9 @@ public:
 
 private:
     void start(const std::string& request);
+    std::string requestOn(char action, const QString& database);
     ServiceTarget m_target;
+    std::vector<std::shared_ptr<DatabaseFileClaim>> m_claims;
     unsigned int m_handle = 0;
     bool m_running = false;
 };

@@ -64,7 +64,8 @@ inline const QString kMoveDuringBackup =
 // records of moves),
 // "settling" (before each commit or rollback of a limbo transaction),
 // "settled-first" (the office side's settled, the archive side's not yet); the
-// process ends at once with status 75, as if killed).
+// process ends at once with status 75, as if killed; only while
+// QUILLMAR_TEST_SEAMS is "1" too, see stopAtStep).
 inline constexpr const char* kTwoPhaseCrashVariable = "QUILLMAR_TWO_PHASE_CRASH_AT";
 // Passes one of those steps: the test hook is told, then the process ends
 // when the variable names the step.

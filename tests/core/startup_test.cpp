@@ -39,6 +39,7 @@ namespace {
 struct ConnectionAnswer {
     QString server, path, protocol; // empty: leave the field as shown
     bool retry;
+    QString alias = {}; // empty: leave the field as shown
 };
 
 class Startup : public MainFormFixture {
@@ -55,6 +56,8 @@ protected:
                 }
             shown.push_back({dlg.memo_ErrorMessage->toPlainText(), dlg.edt_ServerAlias->text(), dlg.edt_Server->text(),
                              dlg.edt_ServerPath->text(), dlg.cbo_ServerProtocol->currentText()});
+            if (!a.alias.isEmpty())
+                dlg.edt_ServerAlias->setText(a.alias);
             if (!a.server.isEmpty())
                 dlg.edt_Server->setText(a.server);
             if (!a.path.isEmpty())
@@ -72,6 +75,27 @@ protected:
 };
 
 } // namespace
+
+// The alias names a section of the settings file: one the file cannot hold
+// is refused in words, the profile keeps its name and the program goes on.
+TEST_F(Startup, AnAliasTheSettingsFileCannotHoldIsRefused)
+{
+    for (const QString alias : {QStringLiteral("Bad]Alias"), QStringLiteral("Two\nLines")}) {
+        SCOPED_TRACE(alias.toStdString());
+        shown.clear();
+        prompter.clear();
+        g::resetGlobals();
+        writeRawIni({});
+        answerConnection({"here", "<db>", "cpLocal", true, alias});
+        start();
+        EXPECT_TRUE(g::DatabaseConnected);
+        EXPECT_TRUE(prompter.texts().contains("The alias cannot contain [ ] = ; or a line break"))
+            << prompter.texts().join('|').toStdString();
+        EXPECT_EQ(g::ServerAlias, "QuillMAR");
+        EXPECT_TRUE(iniText().contains("ServerPath=" + db.path())) << iniText().toStdString();
+        w.reset();
+    }
+}
 
 TEST_F(Startup, ConnectionLoopTable)
 {

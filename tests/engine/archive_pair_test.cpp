@@ -400,17 +400,21 @@ TEST_F(ArchivePair, RandomKillsOfArchiveAndRestoreAllLeaveNoLimboAtTheNextStart)
     allTo(QStringLiteral("restore"));
 }
 
-TEST_F(ArchivePair, AStartWithoutTheArchiveLeavesTheOfficeSideForTheStartThatHasIt)
+TEST_F(ArchivePair, AStartWithoutTheArchiveSettlesTheOfficeSideAloneAndTheArchiveSideFollows)
 {
     closedFile(1);
     const Figures before = figures(live, {number(1)});
     EXPECT_EQ(runKilledChild("archive", "prepared-second"), 75);
+    const qint64 officeSide = db::limboTransactionIds(live).value(0);
     const QStringList alone =
         recoverArchiveMovesAtStart(live, []() -> db::ConnectionPtr { throw db::DbError("no archive"); });
     ASSERT_EQ(alone.size(), 1) << alone.join('|').toStdString();
-    EXPECT_EQ(alone[0], QStringLiteral("Transaction %1 in limbo in the office database: left as it is (the other "
-                                       "database cannot be read)")
-                            .arg(db::limboTransactionIds(live).value(0)));
+    EXPECT_EQ(alone[0], QStringLiteral("Transaction %1 in limbo in the office database: rolled back (it was prepared "
+                                       "and never committed; the archive database cannot be read)")
+                            .arg(officeSide));
+    // The live ledger reads through at once.
+    EXPECT_TRUE(db::limboTransactionIds(live).isEmpty());
+    EXPECT_EQ(value(live, "SELECT COUNT(*) FROM LEDGER").toInt(), 2);
     nextStart(before, {number(1)}, "with the archive");
     EXPECT_EQ(status(number(1)), kClosedStatus);
 }

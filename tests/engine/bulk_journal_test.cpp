@@ -28,6 +28,8 @@ struct BulkJournalTest : ::testing::Test {
         sql("INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME, MAINPLASTNAME, STATUS) VALUES (?, ?, ?, ?)",
             {kFile, "Vendor", "Purchaser", "Open"});
         sql("INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES (?, ?)", {"H001", "Rent"});
+        sql("INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME, STATUS) VALUES (?, ?, ?)",
+            {"        88", "Stored", "Archived"});
     }
     void sql(const QString& s, const QVariantList& p = {})
     {
@@ -133,6 +135,8 @@ TEST_F(BulkJournalTest, ChecksInTheWindowsOrder)
          "Holding Account: H999 does not exist!, please select a valid Holding Account", false, true},
         {"unknown file", entry("1234", "77", 10),
          "File:         77 does not exist!, please select a valid file number", false, true},
+        {"archived To", entry("1234", "88", 10),
+         "File: 88 has been archived, nothing can be posted to it until it is De-Archived!", false, false},
         {"zero, after the overdraw test", entry("1234", "H001", 0), "You must enter a valid amount greater than zero!",
          false, false},
     };

@@ -178,6 +178,30 @@ TEST_F(FeePosting, AFailedRunLeavesNoRowAndNoGap)
     read.commit();
 }
 
+// Two wizards compute the same run; another workstation posts its own
+// first. This one, posted after, is refused under the lock rather than
+// charging every file again, and computed again it posts.
+TEST_F(FeePosting, TheSameRunFromTwoWizardsIsChargedOnce)
+{
+    FeeRunPosting mine = run();
+    FeeRunPosting theirs = run();
+    db::ConnectionPtr other = db.attachAnother();
+    {
+        db::Transaction otherPosting(other, db::TxKind::Snapshot);
+        ASSERT_EQ(PostFeeRun(otherPosting, theirs), Decision::done());
+    }
+    const auto before = written();
+    EXPECT_EQ(PostFeeRun(posting, mine),
+              Decision::failed(FeeRunPosting::texts().failed + "\n" + FeeRunPosting::postedMeanwhileText()));
+    EXPECT_EQ(written(), before);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM FEERUN").toInt(), 1);
+
+    FeeRunPosting again = run();
+    EXPECT_EQ(PostFeeRun(posting, again), Decision::done());
+    EXPECT_EQ(one("SELECT COUNT(*) FROM FEERUN").toInt(), 2);
+    other->detach();
+}
+
 TEST_F(FeePosting, EachJournalBalancesAndMatchesTheRunRow)
 {
     FeeRunPosting p = run();

@@ -150,6 +150,13 @@ TEST_F(InterestPosting, PostsTheInterestOfTheLedgerAtItsCommit)
              ASSERT_TRUE(ReverseFeeRun(t, 9).isDone());
          },
          true},
+        {"a receipt numbered beyond the counter, which no mark can tell", false,
+         [&] {
+             db::exec(theirs, "INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) "
+                              "VALUES (100, '         1', '2023-01-16 10:00:00', 10000, 'MR')");
+             theirs.commit();
+         },
+         true},
         {"a receipt after the period", false, [&] { theyPost("         1", at(2023, 2, 1), 10000); }, false},
         {"a receipt without a date-time", false, [&] { theyPost("         1", {}, 10000); }, false},
         {"a receipt into a holding account", false, [&] { theyPost("H1", at(2023, 1, 5), 10); }, false},
@@ -179,6 +186,26 @@ TEST_F(InterestPosting, RefusedWhenTheLedgerKeepsChanging)
     EXPECT_EQ(PostInterestRun(posting, p), Decision::refused(runLedgerChangedText("The Interest Payment Run")));
     EXPECT_EQ(count("INTERESTPAYMENTS") + count("GENJNL") + count("TXREF"), 0);
     EXPECT_EQ(one("SELECT LASTJOURNALNO FROM CONTROL").toInt(), 6);
+}
+
+// Two wizards compute the same run; another workstation posts its own
+// first. Its credits are dated after the period, so they move no balance
+// this run rests on; this one is refused under the lock rather than
+// crediting every file again.
+TEST_F(InterestPosting, TheSameRunFromTwoWizardsIsCreditedOnce)
+{
+    theyPost("H1", QDateTime(QDate(2023, 2, 1), QTime(9, 30)), 1000); // enough for both runs
+    InterestRunPosting mine = run();
+    InterestRunPosting theirs = run();
+    {
+        db::Transaction otherPosting(other, db::TxKind::Snapshot);
+        ASSERT_EQ(PostInterestRun(otherPosting, theirs), Decision::done());
+    }
+    const int journals = count("GENJNL");
+    EXPECT_EQ(PostInterestRun(posting, mine),
+              Decision::failed(InterestRunPosting::texts().failed + "\n" + InterestRunPosting::postedMeanwhileText()));
+    EXPECT_EQ(count("INTERESTPAYMENTS"), 1);
+    EXPECT_EQ(count("GENJNL"), journals);
 }
 
 // While the overdraw question is on the screen another workstation posts a

@@ -5,8 +5,13 @@
 // program says which it was, and the user who does as told posts it once.
 #include "engine/fee_posting.h"
 #include "engine/fee_run.h"
+#include "engine/file_deletion.h"
+#include "engine/interest_posting.h"
 #include "engine/journal_posting.h"
 #include "engine/payment_cancellation.h"
+#include "platform/db/limbo_recovery.h"
+#include "platform/db/schema.h"
+#include "platform/db/two_phase_transaction.h"
 #include "support/sample_postings.h"
 #include "support/tcp_relay.h"
 #include "support/temp_database.h"
@@ -41,8 +46,10 @@ protected:
         sql("UPDATE CONTROL SET LASTTRUSTSEQNO = 0, ALLOWOVERDRAW = 'T', EASYSETUPCOMPLETE = 2");
         for (const QString& f : {kFile1, kFile2})
             sql("INSERT INTO TFILE (FILENUMBER, STATUS, FILETYPE) VALUES (?, 'Open', 'A')", {f});
+        for (const char* h : {"H1", "H2"})
+            sql("INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES (?, 'Interest')", {h});
         // Money on the files, and two cheques to cancel.
-        for (const QString& f : {kFile1, kFile2})
+        for (const QString& f : {kFile1, kFile2, QStringLiteral("H1")})
             postDirect([r = test::sampleReceipt(f, kAt.addDays(-5), 1000)](PostingContext& c) mutable { r.write(c); });
         for (const char* no : {"500", "501"})
             postDirect([p = test::samplePayment(kFile1, kAt.addDays(-4), 10, "Cheque", no)](PostingContext& c) mutable {
@@ -151,12 +158,34 @@ Decision postFeeRun(db::Transaction& tx, int)
     return PostFeeRun(tx, p);
 }
 
+Decision postInterestRun(db::Transaction& tx, int n)
+{
+    // A month of its own each time: March onward.
+    const QDate start(2024, 3 + n % 9, 1);
+    InterestRunPosting p;
+    p.paymentName = "Run";
+    p.interestName = "Monthly";
+    p.narration = "Interest";
+    p.holdingOffset = "H1";
+    p.holdingBalance = "H2";
+    p.terms = {start, start.addMonths(1).addDays(-1), 5, Money::cents(10000), Money::cents(5000)};
+    p.dateStamp = start.addMonths(1).addDays(1);
+    p.user = "Administrator";
+    {
+        db::Transaction read(tx.connectionPtr(), db::TxKind::ReadCommitted);
+        p.run = ComputeInterestRun(read, p.terms, {});
+        read.commit();
+    }
+    return PostInterestRun(tx, p);
+}
+
 const Kind kKinds[] = {
     {"receipt \\d+", postReceipt, "SELECT COUNT(*) FROM RECEIPT WHERE AMOUNT = 66.66"},
     {"payment 0006\\d\\d", postPayment, "SELECT COUNT(*) FROM CHEQUE WHERE AMOUNT = 12.5"},
     {"journal \\d+", postJournal, "SELECT COUNT(DISTINCT REF) FROM LEDGER WHERE LTYPE = 'MJ'"},
     {"the cancellation of payment 00050\\d", postCancellation, "SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'CX'"},
     {"fee run \\d+", postFeeRun, "SELECT COUNT(*) FROM FEERUN"},
+    {"interest run \\d+", postInterestRun, "SELECT COUNT(*) FROM INTERESTPAYMENTS"},
 };
 
 } // namespace
@@ -176,7 +205,7 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
                 db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(cut); });
                 const Decision d = kind.post(tx, n++);
                 db::setBeforeTrackedCommit({});
-                ASSERT_EQ(relay->cuts(), cuts + 1);
+                ASSERT_EQ(relay->cuts(), cuts + 1) << d.text.toStdString();
                 // Neither "posted" nor "failed": not known yet.
                 EXPECT_EQ(d.kind, Decision::Kind::Refused) << d.text.toStdString();
                 name = QRegularExpression("whether (.+) was posted").match(d.text).captured(1);
@@ -190,10 +219,9 @@ TEST_F(LostCommit, IsToldOnceConnectedAgainAndThenPostedOnce)
 
             // Connected again: told which it was.
             db::ConnectionPtr again = throughRelay();
-            QString capital = name;
-            capital[0] = capital[0].toUpper();
+            const db::LostCommit expected = lostPostingTold(name);
             const QStringList told = db::settleLostCommits(again);
-            EXPECT_EQ(told, QStringList{wentIn ? postedBeforeLossText(capital) : notPostedBeforeLossText(capital)})
+            EXPECT_EQ(told, QStringList{wentIn ? expected.wentIn : expected.didNot})
                 << told.join('|').toStdString();
             EXPECT_TRUE(db::lostCommits().empty());
             // The user does as told: enters it again only when it was not posted.
@@ -230,7 +258,7 @@ TEST_F(LostCommit, AReversalIsToldOnceConnectedAgain)
     } cases[] = {
         {TcpRelay::Cut::RequestLost,
          "The reversal of run journal " + journal +
-             " was not made: the connection was lost before it was saved, and the run stands as it was.",
+             " was not made: the connection was lost before it was saved, and nothing of it was written.",
          rows},
         {TcpRelay::Cut::AnswerLost, "The reversal of run journal " + journal + " was made before the connection was lost.",
          0},
@@ -251,4 +279,105 @@ TEST_F(LostCommit, AReversalIsToldOnceConnectedAgain)
     }
     db::Transaction tx(throughRelay(), db::TxKind::Snapshot);
     EXPECT_EQ(ReverseFeeRun(tx, runNo), Decision::refused("This Fee has alreday been reversed!"));
+}
+
+// The deletion of a payment never posted (a "PCheque"), cut at its commit.
+TEST_F(LostCommit, AnUnpostedChequesDeletionIsToldOnceConnectedAgain)
+{
+    for (const char* ref : {"P1", "P2"})
+        sql("INSERT INTO CHEQUE (REF, FILENUMBER, CTYPE, AMOUNT) VALUES (?, ?, 'PCheque', 5)", {ref, kFile1});
+    const struct {
+        TcpRelay::Cut cut;
+        const char* ref;
+        bool gone;
+    } cases[] = {{TcpRelay::Cut::RequestLost, "P1", false}, {TcpRelay::Cut::AnswerLost, "P2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ref);
+        const QString name = QStringLiteral("the cancellation of cheque ") + c.ref;
+        {
+            db::ConnectionPtr conn = throughRelay();
+            db::Transaction tx(conn, db::TxKind::ReadCommitted);
+            PaymentToCancel p;
+            p.ref = c.ref;
+            p.fileNumber = kFile1;
+            p.ctype = "PCheque";
+            db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(c.cut); });
+            EXPECT_EQ(deleteUnpostedCheque(tx, p), Decision::refused(db::notKnownYetText(name, "made")));
+            db::setBeforeTrackedCommit({});
+        }
+        const db::LostCommit told = db::lostCommitTold(name, "made");
+        EXPECT_EQ(db::settleLostCommits(throughRelay()), QStringList{c.gone ? told.wentIn : told.didNot});
+        EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM CHEQUE WHERE REF = '%1'").arg(c.ref)).toInt(), c.gone ? 0 : 1);
+    }
+}
+
+// A move between the office (through the relay) and an archive database,
+// cut at the office side's commit once both sides are prepared: the commit
+// says its outcome is unknown (never "not moved"), and the recovery the
+// next archive command runs settles both sides alike.
+TEST_F(LostCommit, AMoveBetweenTwoDatabasesIsSettledByTheRecovery)
+{
+    db::ConnectParams archiveParams;
+    archiveParams.database = office->dir() + "/archive.fdb";
+    db::createArchiveDatabase(archiveParams)->detach();
+    sql("INSERT INTO HLDACC (ACCOUNTNUMBER, SHORTNAME) VALUES ('H001', 'Rent')");
+    const struct {
+        TcpRelay::Cut cut;
+        int officeRows, archiveRows;
+    } cases[] = {{TcpRelay::Cut::RequestLost, 1, 0}, {TcpRelay::Cut::AnswerLost, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.officeRows);
+        {
+            db::ConnectionPtr live = throughRelay();
+            db::ConnectionPtr archive = db::Connection::attach(archiveParams);
+            db::setTwoPhaseStepHook([&](const char* step) {
+                if (std::string(step) == "prepared-second")
+                    relay->cutAtNextRequest(c.cut);
+            });
+            db::TwoPhaseTransaction tx(live, archive);
+            db::exec(tx.second(), "INSERT INTO TFILE (FILENUMBER, MAINVLASTNAME) VALUES ('H001', 'Rent')");
+            db::exec(tx.first(), "DELETE FROM HLDACC WHERE ACCOUNTNUMBER = 'H001'");
+            EXPECT_THROW(tx.commit(), db::CommitOutcomeUnknown);
+            db::setTwoPhaseStepHook(nullptr);
+            archive->detach();
+        }
+        const db::ConnectionPtr live = office->attachAnother();
+        const db::ConnectionPtr archive = db::Connection::attach(archiveParams);
+        db::recoverPairLimbo(live, archive);
+        EXPECT_TRUE(db::limboTransactionIds(live).isEmpty());
+        EXPECT_EQ(one("SELECT COUNT(*) FROM HLDACC WHERE ACCOUNTNUMBER = 'H001'").toInt(), c.officeRows);
+        db::Transaction t(archive, db::TxKind::Snapshot);
+        EXPECT_EQ(db::queryValue(t, "SELECT COUNT(*) FROM TFILE").toInt(), c.archiveRows);
+        t.commit();
+        archive->detach();
+        live->detach();
+    }
+}
+
+// The deletion of a file, cut at its commit.
+TEST_F(LostCommit, AFilesDeletionIsToldOnceConnectedAgain)
+{
+    const QString file90 = QStringLiteral("%1").arg(90, 10), file91 = QStringLiteral("%1").arg(91, 10);
+    for (const QString& f : {file90, file91})
+        sql("INSERT INTO TFILE (FILENUMBER, STATUS) VALUES (?, 'Open')", {f});
+    const struct {
+        TcpRelay::Cut cut;
+        QString file;
+        bool gone;
+    } cases[] = {{TcpRelay::Cut::RequestLost, file90, false}, {TcpRelay::Cut::AnswerLost, file91, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString name = "the deletion of File No: " + c.file.trimmed();
+        {
+            db::ConnectionPtr conn = throughRelay();
+            db::Transaction tx(conn, db::TxKind::ReadCommitted);
+            db::setBeforeTrackedCommit([&] { relay->cutAtNextRequest(c.cut); });
+            EXPECT_EQ(deleteFile(tx, c.file, true), Decision::refused(db::notKnownYetText(name, "made")));
+            db::setBeforeTrackedCommit({});
+        }
+        const db::LostCommit told = db::lostCommitTold(name, "made");
+        EXPECT_EQ(db::settleLostCommits(throughRelay()), QStringList{c.gone ? told.wentIn : told.didNot});
+        EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM TFILE WHERE FILENUMBER = '%1'").arg(c.file)).toInt(),
+                  c.gone ? 0 : 1);
+    }
 }

@@ -1,6 +1,7 @@
 // Cancelling a payment on a real database: the refusals, the "CX" credit and
 // the new reference, the payment checked again under the lock, and nothing
 // written whenever it fails.
+#include "engine/bank_reconciliation.h"
 #include "engine/payment_cancellation.h"
 #include "platform/db/control_lock.h"
 #include "support/sample_postings.h"
@@ -252,4 +253,77 @@ TEST_F(PaymentCancellationTest, AnUnpostedChequeIsDeletedWithoutALedgerRow)
     // Gone already: the deletion fails and says so.
     EXPECT_EQ(deleteUnpostedCheque(posting, p),
               Decision::failed("WARNING! This cheque failed to CANCEL, no files have been updated!"));
+}
+
+// EFT "E1" of 200.00 on 10 January is cancelled on 28 January; its
+// reference is then reused for a payment of 300.00 dated 12 January,
+// cancelled on 14 January. Each cancellation is tied to its own credit, so
+// a statement of 20 January still has the first payment out with the bank.
+// Cancellations written before the ties are read by their reference: the
+// earliest credit of it that no tie claims.
+TEST_F(PaymentCancellationTest, AReusedReferenceKeepsEachCancellationsOwnMoment)
+{
+    const auto jan = [](int d, int h = 10) { return QDateTime(QDate(2024, 1, d), QTime(h, 0)); };
+    sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) VALUES (1, ?, ?, 1000, 'MR')",
+        {kFile, jan(5)});
+    sql("UPDATE CONTROL SET LASTTRUSTSEQNO = 1");
+    const auto payAt = [&](const QString& ref, double amount, const QDateTime& at) {
+        PaymentPosting p = test::samplePayment(kFile, at, amount, "EFT", ref);
+        PostingTransaction t(posting, {});
+        EXPECT_EQ(t.run([&](PostingContext& c) { p.write(c); }), PostingOutcome::Posted) << t.failure().toStdString();
+        setCancelTick(db.conn(), ref, true);
+        return PaymentToCancel::fromRow(cheque(ref));
+    };
+    EXPECT_EQ(postCancellation(posting, session, payAt("E1", 200, jan(10)), jan(28), "Lost"),
+              Decision::done(kCancelled));
+    EXPECT_EQ(postCancellation(posting, session, payAt("E1", 300, jan(12)), jan(14), "Lost"),
+              Decision::done(kCancelled));
+    payAt("E2", 70, jan(11));
+    ASSERT_EQ(rows("SELECT REF FROM CHEQUE ORDER BY REF"), (QList<QVariantList>{{"1CE1"}, {"2CE1"}, {"E2"}}));
+
+    const struct {
+        const char* name;
+        QString untie; // a WHERE on CANCELLATIONLINK of the ties taken away
+        QDateTime first, second;
+    } cases[] = {
+        {"both tied", {}, jan(28), jan(14)},
+        {"the first written before the ties", "REF = '1CE1'", jan(28), jan(14)},
+        {"both written before the ties: the reference's earliest credit", "1 = 1", jan(14), jan(14)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Transaction edit(db.conn(), db::TxKind::Snapshot);
+        if (!c.untie.isEmpty())
+            db::exec(edit, "DELETE FROM CANCELLATIONLINK WHERE " + c.untie);
+        EXPECT_EQ(db::queryRows(edit, "SELECT REF, " + chequeCancelledAtSql("C") +
+                                          " FROM CHEQUE C WHERE C.CANCELLED = 'T' ORDER BY REF"),
+                  (QList<QVariantList>{{"1CE1", c.first}, {"2CE1", c.second}}));
+        if (c.untie.isEmpty()) {
+            // The statement of 20 January: the first payment and E2 are still out.
+            ReconciliationInput in;
+            in.statementDate = QDate(2024, 1, 20);
+            const Reconciliation r = Reconcile(edit, in);
+            EXPECT_EQ(r.figures.unpresentedCheques, Money::fromDouble(270));
+            EXPECT_EQ(r.figures.ledgerBalance, Money::fromDouble(730));
+        }
+        edit.rollback();
+    }
+}
+
+// A database made or restored from before the ties has no table for them:
+// its first cancellation makes it and ties itself.
+TEST_F(PaymentCancellationTest, ADatabaseFromBeforeTheTiesGetsTheirTableAtItsFirstCancellation)
+{
+    {
+        db::Transaction ddl(db.conn(), db::TxKind::Snapshot);
+        db::exec(ddl, "DROP TABLE CANCELLATIONLINK");
+        ddl.commit();
+    }
+    sql("INSERT INTO LEDGER (SEQNO, FILENUMBER, LDATETIME, CR_AMOUNT, LTYPE) VALUES (1, ?, ?, 1000, 'MR')",
+        {kFile, QDateTime(kDay.addDays(-3), QTime(9, 0))});
+    sql("UPDATE CONTROL SET LASTTRUSTSEQNO = 1");
+    const PaymentToCancel p = pay("EFT9", 50);
+    EXPECT_EQ(postCancellation(posting, session, p, kNow, "Lost"), Decision::done(kCancelled));
+    EXPECT_EQ(rows("SELECT L.LTYPE, L.REF, K.REF FROM CANCELLATIONLINK K JOIN LEDGER L ON L.SEQNO = K.SEQNO"),
+              (QList<QVariantList>{{"CX", "EFT9", "1CEFT9"}}));
 }

@@ -4,10 +4,13 @@
 #include "engine/statement_import.h"
 #include "support/money_printer.h"
 #include "support/temp_database.h"
+#include "support/test_clock.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace qm;
 using namespace qm::trust;
@@ -179,4 +182,89 @@ TEST(StatementImport, ASecondStatementIsNumberedAfterTheLinesAlreadyThere)
     ClearStatement(tx);
     ImportStatementLines(tx, {line(1, "107", -80)});
     EXPECT_EQ(stored(), (QList<QVariantList>{{1, "107"}}));
+}
+
+namespace {
+
+ImportedStatementLine lineNo(int recNo, const char* ref)
+{
+    return ImportedStatementLine{recNo, day(2026, 3, 31), QStringLiteral("Cheque"), QString::fromLatin1(ref),
+                                 Money::fromDouble(-10)};
+}
+
+} // namespace
+
+// Numbers a file repeats, or that would pass the largest number the column
+// holds: the file is numbered on, or refused whole.
+TEST(StatementImport, RepeatedNumbersAreNumberedOnAndTheLastNumberIsNeverPassed)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const struct {
+        const char* name;
+        std::vector<ImportedStatementLine> there, file;
+        QList<QVariantList> stored; // RECNO, REF; empty: refused with kStatementNumbersFull
+    } cases[] = {
+        {"a file repeats its own numbers", {}, {lineNo(5, "a"), lineNo(5, "b"), lineNo(6, "c")},
+         {{1, "a"}, {2, "b"}, {3, "c"}}},
+        {"a repeat after lines already there", {lineNo(1, "x")}, {lineNo(7, "a"), lineNo(7, "b")},
+         {{1, "x"}, {2, "a"}, {3, "b"}}},
+        {"the file's own last number", {}, {lineNo(kMax - 1, "a"), lineNo(kMax, "b")},
+         {{kMax - 1, "a"}, {kMax, "b"}}},
+        {"numbered on up to the last number", {lineNo(kMax - 1, "x")}, {lineNo(1, "a")},
+         {{kMax - 1, "x"}, {kMax, "a"}}},
+        {"numbered on past it", {lineNo(kMax, "x")}, {lineNo(1, "a")}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDatabase db;
+        db::Transaction tx(db.conn(), db::TxKind::ReadCommitted);
+        if (!c.there.empty())
+            ImportStatementLines(tx, c.there);
+        tx.commit();
+        const auto before = db::queryRows(tx, "SELECT RECNO, REF FROM ESTATEMENT ORDER BY RECNO");
+        tx.commit();
+        try {
+            ImportStatementLines(tx, c.file);
+            tx.commit();
+            EXPECT_FALSE(c.stored.isEmpty());
+        } catch (const db::DbError& e) {
+            tx.rollback();
+            EXPECT_TRUE(c.stored.isEmpty()) << e.text().toStdString();
+            EXPECT_EQ(e.text(), kStatementNumbersFull);
+        }
+        EXPECT_EQ(db::queryRows(tx, "SELECT RECNO, REF FROM ESTATEMENT ORDER BY RECNO"),
+                  c.stored.isEmpty() ? before : c.stored);
+        tx.commit();
+    }
+}
+
+// Two workstations read statements at once: the second meets the first's
+// lock while the first's lines are not yet committed, says so, and reading
+// again afterwards numbers its lines after the first's.
+TEST(StatementImport, TwoWorkstationsReadingAtOnceNeverShareANumber)
+{
+    test::TempDatabase db;
+    db::ConnectionPtr other = db.attachAnother();
+    db::Transaction first(db.conn(), db::TxKind::ReadCommitted);
+    db::Transaction second(other, db::TxKind::ReadCommitted);
+    RecordingSleeper sleeper;
+    Sleeper::install(&sleeper);
+    ImportStatementLines(first, {lineNo(1, "a"), lineNo(2, "b")});
+    try {
+        ImportStatementLines(second, {lineNo(1, "c"), lineNo(2, "d")});
+        second.commit();
+        ADD_FAILURE() << "the second statement was read while the first was being read";
+    } catch (const db::DbError& e) {
+        second.rollback();
+        EXPECT_EQ(e.text(), kStatementImportLocked);
+    }
+    EXPECT_EQ(sleeper.waits, (std::vector<int>{500, 500}));
+    first.commit();
+    ImportStatementLines(second, {lineNo(1, "c"), lineNo(2, "d")});
+    second.commit();
+    Sleeper::install(nullptr);
+    EXPECT_EQ(db::queryRows(first, "SELECT RECNO, REF FROM ESTATEMENT ORDER BY RECNO, REF"),
+              (QList<QVariantList>{{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}}));
+    first.commit();
+    other->detach();
 }

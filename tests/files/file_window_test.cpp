@@ -5,7 +5,9 @@
 #include "core/globals.h"
 #include "core/transaction_state.h"
 #include "core/window_registry.h"
+#include "engine/file_archive.h"
 #include "platform/db/dataset.h"
+#include "platform/db/schema.h"
 #include "platform/ui/help/help_viewer.h"
 #include "platform/ui/help/html_help_api.h"
 #include "platform/text/format.h"
@@ -566,6 +568,37 @@ TEST_F(FileWindowTest, ClosedAndArchivedFilesOpenReadOnly)
         EXPECT_FALSE(otherCanLock(number)); // read-only, but still the file's lock
         closeWindow();
     }
+}
+
+// The user closes the file; while the window lets its lock go to save it,
+// another workstation archives it. The window, locking it again, finds it
+// archived and takes nothing more.
+TEST_F(FileWindowTest, AFileArchivedElsewhereWhileItsLockIsLetGoTurnsReadOnly)
+{
+    addFile(kFile1);
+    sql("UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(QDate(2020, 1, 1), QTime(0, 0))});
+    ConnectParams p;
+    p.database = db.dir() + "/archive.fdb";
+    ConnectionPtr archive = createArchiveDatabase(p);
+    ASSERT_TRUE(open(kFile1));
+    other = db.attachAnother();
+    win->setRelockGapHook([&] {
+        const trust::FileMove moved = trust::archiveFile(other, archive, kFile1, QDateTime::currentDateTime());
+        EXPECT_EQ(moved.outcome, trust::FileMove::Outcome::Moved) << moved.text.toStdString();
+    });
+    win->dbcbo_Status->setCurrentText("Closed");
+    log.clear();
+    prompter.clear();
+    EXPECT_TRUE(win->RelockFile());
+    win->setRelockGapHook({});
+    EXPECT_EQ(prompter.texts(),
+              QStringList{"File: 1 has been archived by another workstation and is now read-only."});
+    EXPECT_EQ(win->readOnlyMode(), FileReadOnly::Archived);
+    EXPECT_EQ(log.count("trust:readonly:" + QString::number(int(FileReadOnly::Archived))), 1);
+    EXPECT_FALSE(win->dbcbo_Status->isEnabled());
+    closeWindow();
+    EXPECT_EQ(committedFile(kFile1, "STATUS").value(0).toString(), "Archived");
+    archive->detach();
 }
 
 TEST_F(FileWindowTest, ClosedFileCanBeSetBackToOpen)

@@ -92,6 +92,28 @@ TEST_F(MaintenanceWindow, StartsOnTheSharedSettings)
     EXPECT_TRUE(w.btn_EventViewer->isEnabled());
 }
 
+// Refused at its start because programs of another engine root hold the
+// database, the window offers no command that would touch it: a job run now
+// would work beside the other root's live engine.
+TEST_F(MaintenanceWindow, AStartRefusedForAnotherRootOffersNoDatabaseCommand)
+{
+    m_db.detachFirst();
+    const QString other = m_iniDir.filePath(QStringLiteral("other"));
+    QDir().mkpath(other + QStringLiteral("/lock"));
+    db::DatabaseFileClaim otherRoot(m_db.path(), other, other + QStringLiteral("/lock"));
+    ASSERT_TRUE(otherRoot.granted()) << otherRoot.refusal().toStdString();
+
+    Tfrm_Main& w = start();
+    EXPECT_FALSE(m_dm.connected());
+    w.setDatabaseUtility([](QWidget*) {});
+    for (QToolButton* b : {w.btn_ZipBackup, w.btn_UpgradeFenwold, w.btn_Rollback, w.btn_QuickBackup,
+                           w.btn_RestoreBackup, w.BitBtn5, w.btn_ResetDatabase, w.btn_ArchiveClosedFiles,
+                           w.btn_RestoreAll, w.btn_CheckPreviousArchive})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QToolButton* b : {w.btn_BackupSettings, w.btn_CheckWebSite, w.btn_ViewBackupLog, w.btn_SysInfo})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
 TEST_F(MaintenanceWindow, StartupTable)
 {
     struct Case {

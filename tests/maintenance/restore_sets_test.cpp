@@ -7,6 +7,7 @@
 // the database is written through; a restore never waits on the terminal;
 // and a failure says its plain reason.
 #include "maintenance/backup_jobs.h"
+#include "platform/seams/stop_at_step.h"
 #include "maintenance/backup_windows.h"
 #include "maintenance/main_window.h"
 #include "maintenance/system_upgrade.h"
@@ -75,15 +76,17 @@ struct UsualUmask {
 // end). Its standard input is a pipe this side keeps open. Returns its exit
 // status, or -1 when it did not end in time (it is killed then).
 int runChild(const QString& command, const QString& office, const QString& archive, const QString& backup,
-             const QString& logs, const QString& step)
+             const QString& logs, const QString& step, const QProcessEnvironment& extra = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& k : extra.keys())
+        env.insert(k, extra.value(k));
     env.insert(kChildCommand, command);
     env.insert(kChildOffice, office);
     env.insert(kChildArchive, archive);
     env.insert(kChildBackup, backup);
     env.insert(kChildLogs, logs);
-    env.insert(kBackupCrashVariable, step);
+    armStopAtStep(env, kBackupCrashVariable, step);
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -191,9 +194,9 @@ protected:
         QDir().mkpath(home() + "/dbSQLBackup");
         return backupDatabases(context(), backupFile(), QStringLiteral("QUICK BACKUP"), defaultJobRunner());
     }
-    int child(const QString& command, const QString& step)
+    int child(const QString& command, const QString& step, const QProcessEnvironment& extra = {})
     {
-        return runChild(command, m_db.path(), archivePath(), backupFile(), m_iniDir.filePath("logs"), step);
+        return runChild(command, m_db.path(), archivePath(), backupFile(), m_iniDir.filePath("logs"), step, extra);
     }
     // The live database's backup alone, as the backup window makes it.
     void backUpLive()
@@ -231,6 +234,16 @@ TEST(RestoreChild, RunsTheCommand)
     JobOutcome outcome;
     if (command == QLatin1String("backup")) {
         outcome = backupDatabases(c, c.backupFile, QStringLiteral("QUICK BACKUP"), defaultJobRunner());
+    } else if (command == QLatin1String("fix")) {
+        // Check/Fix with "Shutdown the Database" ticked.
+        TSchedule job;
+        job.JobType = TSchedule::Repair;
+        job.setJobName(QStringLiteral("FIXING OPERATION"));
+        job.setFileName(1, c.database);
+        job.setJobProtocol(ProtocolLocal);
+        job.setJobOption(7, true); // validate
+        job.ShutdownAroundJob = true;
+        outcome.ok = defaultJobRunner()(job);
     } else {
         RestoreRequest live = replacing(c.backupFile, c.database, db::DatabaseKind::Office);
         RestoreRequest archive =
@@ -618,6 +631,24 @@ TEST_F(RestoreSets, ABackupKilledBetweenItsHalvesIsNotRestoredAsASet)
     EXPECT_TRUE(QDir(home() + "/dbSQLBackup").entryList({"*.new.*"}).isEmpty());
 }
 
+TEST_F(RestoreSets, NothingPlantedAtTheNamesOfLastRunsNewFilesStopsABackup)
+{
+    archivedFile("      0701");
+    QDir().mkpath(home() + "/dbSQLBackup");
+    const QString elsewhere = m_iniDir.filePath("elsewhere");
+    QStringList planted;
+    for (const QString& file : {backupFile(), archiveBackupFile(), backupSetEntry(backupFile())}) {
+        planted << siblingEntry(file, "new");
+        ASSERT_TRUE(QFile::link(elsewhere, planted.last()));
+    }
+    const JobOutcome taken = backUpBoth();
+    ASSERT_TRUE(taken.ok) << taken.text.toStdString();
+    EXPECT_EQ(checkBackupSet(backupFile()).state, BackupSetCheck::State::Together);
+    for (const QString& p : planted)
+        EXPECT_TRUE(isLink(p)) << p.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere)); // nothing written through them
+}
+
 TEST_F(RestoreSets, ARestoreKilledBetweenTheTwoDatabasesIsFoundAtTheNextStart)
 {
     archivedFile("      0701");
@@ -673,6 +704,34 @@ TEST_F(RestoreSets, ASetIsPutBackWholeOrNotAtAll)
     ::unlink(QFile::encodeName(side).constData());
 }
 
+TEST_F(RestoreSets, BackupsThatDisagreeAreSaidWhenRestoredTogetherAndTheirSetIsNotTrustedWhenOthersCanWriteIt)
+{
+    // A set taken while a file moved (as an earlier version could): the
+    // archive's backup no longer holds a file the live one marks "Archived".
+    archivedFile("      0701");
+    ASSERT_TRUE(backUpBoth().ok);
+    EXPECT_EQ(checkBackupSet(backupFile()).state, BackupSetCheck::State::Together);
+    // Its set file writable by others vouches for nothing.
+    ASSERT_EQ(::chmod(QFile::encodeName(backupSetEntry(backupFile())).constData(), 0666), 0);
+    EXPECT_EQ(checkBackupSet(backupFile()).state, BackupSetCheck::State::Apart);
+    archiveSql("DELETE FROM LEDGER");
+    archiveSql("DELETE FROM TFILE");
+    BackupRequest a;
+    a.database = archivePath();
+    a.backupFile = archiveBackupFile();
+    ASSERT_TRUE(runBackup(a, defaultJobRunner()).ok);
+    m_db.detachFirst();
+    RestoreRequest live = replacing(backupFile(), m_db.path(), db::DatabaseKind::Office);
+    RestoreRequest archive = replacing(archiveBackupFile(), archivePath(), db::DatabaseKind::Archive);
+    LiveDatabase users;
+    users.isTarget = true;
+    users.attachedUsers = [] { return 1; };
+    const JobOutcome restored = restoreDatabases(live, users, &archive, users, defaultJobRunner());
+    EXPECT_TRUE(restored.ok) << restored.text.toStdString();
+    EXPECT_TRUE(restored.text.contains("do not agree")) << restored.text.toStdString();
+    EXPECT_TRUE(restored.text.contains("are not in the archive database (0701)")) << restored.text.toStdString();
+}
+
 TEST_F(RestoreSets, RollbackAfterRestoreAllPutsBackBothDatabases)
 {
     archivedFile("      0701");
@@ -701,6 +760,83 @@ TEST_F(RestoreSets, RollbackAfterRestoreAllPutsBackBothDatabases)
 }
 
 // ------------------------------------------------------------ a database left shut down
+
+TEST_F(RestoreSets, TheSwapFlushesTheNewFileBeforeItsRenameAndTheFolderAfter)
+{
+    backUpLive();
+    // Every flush, rename and removal of the restore, in order.
+    const QString trace = m_iniDir.filePath("file-calls");
+    QProcessEnvironment traced;
+    traced.insert("LD_PRELOAD", QStringLiteral(QUILLMAR_WRITE_KILL_LIBRARY));
+    traced.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    traced.insert("QUILLMAR_TEST_FILE_CALLS", trace);
+    ASSERT_EQ(child("restore", {}, traced), 0);
+    const QStringList calls = QString::fromUtf8(readAll(trace)).split('\n', Qt::SkipEmptyParts);
+    const QString newFile = db::restoringEntry(m_db.path());
+    const qsizetype swap = calls.indexOf("rename " + newFile + " " + m_db.path());
+    ASSERT_GE(swap, 0) << calls.join('\n').toStdString();
+    EXPECT_TRUE(calls.mid(0, swap).contains("fsync " + newFile)) << calls.join('\n').toStdString();
+    EXPECT_TRUE(calls.mid(swap).contains("fsync " + folder())) << calls.join('\n').toStdString();
+}
+
+TEST_F(RestoreSets, ACheckFixKilledWhileItHasTheDatabaseShutDownIsBroughtOnlineAtTheNextStart)
+{
+    sql("UPDATE CONTROL SET COMPANYNAME = 'Live'");
+    EXPECT_EQ(child("fix", "job-after-shutdown"), 75);
+    {
+        db::ServiceManager sm(db::ServiceTarget{});
+        EXPECT_NE(sm.shutdownState(m_db.path()), db::ShutdownState::Online);
+    }
+    start();
+    ASSERT_FALSE(m_prompter.prompts.empty());
+    const QString said = m_prompter.prompts.front().text;
+    EXPECT_TRUE(said.contains("had shut the database " + m_db.path() + " down")) << said.toStdString();
+    EXPECT_TRUE(said.contains("brought back online")) << said.toStdString();
+    {
+        db::ServiceManager sm(db::ServiceTarget{});
+        EXPECT_EQ(sm.shutdownState(m_db.path()), db::ShutdownState::Online);
+    }
+    EXPECT_TRUE(m_dm.connected());
+    EXPECT_EQ(companyName(), "Live");
+    EXPECT_FALSE(QFileInfo::exists(db::restoreShutdownNote(m_db.path())));
+    // A whole Check/Fix leaves no note behind.
+    m_window.reset();
+    m_dm.disconnect();
+    EXPECT_EQ(child("fix", {}), 0);
+    EXPECT_FALSE(QFileInfo::exists(db::restoreShutdownNote(m_db.path())));
+}
+
+TEST_F(RestoreSets, AFailedSwapKeepsItsShutdownNoteUntilTheDatabaseIsOnlineAgain)
+{
+    backUpLive();
+    m_db.detachFirst();
+    // The swap fails, and so does bringing the database online (something
+    // not a database stands at its name for a moment).
+    const QString away = m_db.path() + ".away";
+    setBackupStepHook([&](const char* step) {
+        if (std::string(step) != "restore-before-swap")
+            return;
+        QFile::remove(db::restoringEntry(m_db.path()));
+        ASSERT_TRUE(QFile::rename(m_db.path(), away));
+        writeAll(m_db.path(), "not a database");
+    });
+    LiveDatabase users;
+    users.isTarget = true;
+    users.attachedUsers = [] { return 1; };
+    const JobOutcome restored =
+        runRestore(replacing(backupFile(), m_db.path(), db::DatabaseKind::Office), users, defaultJobRunner());
+    setBackupStepHook(nullptr);
+    EXPECT_FALSE(restored.ok);
+    ASSERT_TRUE(QFile::remove(m_db.path()));
+    ASSERT_TRUE(QFile::rename(away, m_db.path()));
+    EXPECT_TRUE(QFileInfo::exists(db::restoreShutdownNote(m_db.path())));
+    // The next start finds it and brings the database online.
+    const QString said = db::bringOnlineAfterCutOffRestore(m_db.path());
+    EXPECT_TRUE(said.contains("brought back online")) << said.toStdString();
+    db::ServiceManager sm(db::ServiceTarget{});
+    EXPECT_EQ(sm.shutdownState(m_db.path()), db::ShutdownState::Online);
+    EXPECT_FALSE(QFileInfo::exists(db::restoreShutdownNote(m_db.path())));
+}
 
 TEST_F(RestoreSets, ARestoreKilledJustAfterItsShutdownIsBroughtOnlineAtTheNextStart)
 {

@@ -5,6 +5,7 @@
 #include "platform/db/classic_engine.h"
 #include "platform/db/firebird.h"
 #include "platform/db/schema.h"
+#include "platform/db/services.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <iostream>
 #include <string>
 #include <pthread.h>
@@ -31,6 +35,9 @@ namespace {
 
 const char kChildMode[] = "QUILLMAR_TEST_ENGINE_CHILD";
 const char kChildDatabase[] = "QUILLMAR_TEST_ENGINE_DATABASE";
+const char kChildJob[] = "QUILLMAR_TEST_ENGINE_JOB";
+// The account another local user's programs run as.
+const uid_t kOtherUser = 65534;
 
 void touch(const QString& path)
 {
@@ -187,9 +194,61 @@ TEST(EngineLockFolderChild, Runs)
     if (mode.isEmpty())
         GTEST_SKIP() << "a process started by the KilledHolder tests";
     QString error;
+    if (mode == QLatin1String("claim")) {
+        db::DatabaseFileClaim claim(qEnvironmentVariable(kChildDatabase), qEnvironmentVariable("FIREBIRD"),
+                                    qEnvironmentVariable("FIREBIRD_LOCK"));
+        std::cout << (claim.granted() ? "granted" : "refused") << std::endl;
+        std::cerr << claim.refusal().toStdString() << std::endl;
+        return;
+    }
+    if (mode == QLatin1String("engine")) {
+        const bool started = db::startEmbeddedEngine(&error);
+        std::cout << (started ? "started" : "refused") << std::endl;
+        std::cerr << error.toStdString() << std::endl;
+        return;
+    }
     ASSERT_TRUE(db::startEmbeddedEngine(&error)) << error.toStdString();
     db::ConnectParams p;
     p.database = qEnvironmentVariable(kChildDatabase);
+    if (mode == QLatin1String("service")) {
+        // One job of the maintenance program, through the embedded engine's
+        // service manager as the program runs it.
+        const QString job = qEnvironmentVariable(kChildJob);
+        const db::ServiceTarget local;
+        try {
+            db::ServiceManager sm(local);
+            if (job == QLatin1String("backup")) {
+                sm.startBackup(p.database, p.database + QStringLiteral(".fbk"), 0, false);
+                sm.readAll();
+            } else if (job == QLatin1String("restore")) {
+                sm.startRestore(p.database + QStringLiteral(".fbk"), p.database, db::restore_option::Replace, false);
+                sm.readAll();
+            } else if (job == QLatin1String("validate")) {
+                sm.startRepair(p.database, db::repair_option::ValidateDb | db::repair_option::Full);
+                sm.readAll();
+            } else if (job == QLatin1String("sweep")) {
+                sm.startRepair(p.database, db::repair_option::SweepDb);
+                sm.readAll();
+            } else if (job == QLatin1String("limbo")) {
+                sm.startRepair(p.database, db::repair_option::ListLimbo);
+                sm.readAll();
+            } else if (job == QLatin1String("shutdown")) {
+                sm.shutdown(p.database, db::ShutdownState::Single, 0);
+            } else if (job == QLatin1String("online")) {
+                sm.bringOnline(p.database);
+            } else if (job == QLatin1String("state")) {
+                sm.shutdownState(p.database);
+            }
+            std::cout << "ran" << std::endl;
+        } catch (const db::ClaimRefused& e) {
+            std::cout << "refused" << std::endl;
+            std::cerr << e.text().toStdString() << std::endl;
+        } catch (const db::DbError& e) {
+            std::cout << "failed" << std::endl;
+            std::cerr << e.text().toStdString() << std::endl;
+        }
+        return;
+    }
     const auto makeADatabase = [](const QString& path) {
         db::NewOfficeOptions o;
         o.path = path;
@@ -341,7 +400,20 @@ protected:
         return left;
     }
 
+    // The environment of programs on an engine root of their own.
+    QProcessEnvironment otherRoot()
+    {
+        const QString otherRoot = m_other.filePath(QStringLiteral("engine"));
+        QString error;
+        EXPECT_TRUE(db::makeClassicEngineRoot(otherRoot, &error)) << error.toStdString();
+        QProcessEnvironment otherEnv = env;
+        otherEnv.insert(QStringLiteral("FIREBIRD"), otherRoot);
+        otherEnv.insert(QStringLiteral("FIREBIRD_LOCK"), otherRoot + QStringLiteral("/lock"));
+        return otherEnv;
+    }
+
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/qm-kill-XXXXXX")};
+    QTemporaryDir m_other{QDir::tempPath() + QStringLiteral("/qm-root-XXXXXX")};
     const QString root = m_dir.filePath(QStringLiteral("engine"));
     const QString lock = root + QStringLiteral("/lock");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -429,13 +501,8 @@ TEST_F(ToolsBesideThePrograms, ASecondEngineRootOnTheSameDatabaseIsRefused)
     QProcess& holder = child("hold");
     ASSERT_EQ(says(holder, {"holding"}), "holding") << holder.readAllStandardError().toStdString();
 
-    QTemporaryDir other(QDir::tempPath() + QStringLiteral("/qm-root-XXXXXX"));
-    const QString otherRoot = other.filePath(QStringLiteral("engine"));
-    QString error;
-    ASSERT_TRUE(db::makeClassicEngineRoot(otherRoot, &error)) << error.toStdString();
-    QProcessEnvironment otherEnv = env;
-    otherEnv.insert(QStringLiteral("FIREBIRD"), otherRoot);
-    otherEnv.insert(QStringLiteral("FIREBIRD_LOCK"), otherRoot + QStringLiteral("/lock"));
+    const QProcessEnvironment otherEnv = otherRoot();
+    const QString otherRoot = otherEnv.value(QStringLiteral("FIREBIRD"));
 
     QProcess& second = child("add", otherEnv);
     ASSERT_EQ(says(second, {"added", "conflict", "failed"}), "failed");
@@ -455,4 +522,273 @@ TEST_F(ToolsBesideThePrograms, ASecondEngineRootOnTheSameDatabaseIsRefused)
     ASSERT_TRUE(holder.waitForFinished(60000));
     QProcess& alone = child("add", otherEnv);
     EXPECT_EQ(says(alone, {"added", "conflict", "failed"}), "added") << alone.readAllStandardError().toStdString();
+}
+
+// A service job runs inside its own process's engine as an attach does: the
+// maintenance program of another root is refused before its first call,
+// with the attach's own words, whichever job it is; the same root's job
+// runs beside the live programs.
+TEST_F(ToolsBesideThePrograms, EveryServiceJobOfAnotherRootIsRefusedBeforeItStarts)
+{
+    QProcess& holder = child("hold");
+    ASSERT_EQ(says(holder, {"holding"}), "holding") << holder.readAllStandardError().toStdString();
+    const QString database = env.value(QString::fromLatin1(kChildDatabase));
+
+    const QProcessEnvironment other = otherRoot();
+    for (const char* job : {"backup", "restore", "validate", "sweep", "limbo", "shutdown", "online", "state"}) {
+        SCOPED_TRACE(job);
+        QProcessEnvironment e = other;
+        e.insert(QString::fromLatin1(kChildJob), QString::fromLatin1(job));
+        QProcess& service = child("service", e);
+        ASSERT_EQ(says(service, {"ran", "refused", "failed"}), "refused");
+        ASSERT_TRUE(service.waitForFinished(60000));
+        const QString why = QString::fromUtf8(service.readAllStandardError());
+        EXPECT_TRUE(why.contains(QStringLiteral("another engine root: ") + root)) << why.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(database + ".fbk"));
+
+    QProcessEnvironment same = env;
+    same.insert(QString::fromLatin1(kChildJob), QStringLiteral("backup"));
+    QProcess& backup = child("service", same);
+    EXPECT_EQ(says(backup, {"ran", "refused", "failed"}), "ran") << backup.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(database + ".fbk"));
+    // The holder was never cut off: it still ends as it began.
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(60000));
+    EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
+}
+
+// scripts/db-tool.sh runs a tool in the office's own root and lock folder,
+// whatever the caller exported: the tool's uncommitted update holds the row
+// against a program of the office.
+TEST_F(ToolsBesideThePrograms, TheDatabaseToolScriptSharesTheProgramsLockManager)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("isql-fb")).isEmpty())
+        GTEST_SKIP() << "isql-fb is not installed (package firebird3.0-utils)";
+    QProcessEnvironment toolEnv = env;
+    toolEnv.insert(QStringLiteral("QUILLMAR_DATA_DIR"), m_dir.path());
+    // What an IT person might have half exported: replaced by the script.
+    toolEnv.insert(QStringLiteral("FIREBIRD"), root);
+    toolEnv.remove(QStringLiteral("FIREBIRD_LOCK"));
+    QProcess isql;
+    isql.setProcessEnvironment(toolEnv);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("bash"), {QStringLiteral(QUILLMAR_SOURCE_DIR "/scripts/db-tool.sh"), QStringLiteral("isql"),
+                                        QStringLiteral("-q"), env.value(QString::fromLatin1(kChildDatabase))});
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write("UPDATE CONTROL SET LASTRECEIPTNO = COALESCE(LASTRECEIPTNO, 0) + 1;\n"
+               "SELECT 'updated' FROM RDB$DATABASE;\n");
+    QByteArray said;
+    ASSERT_EQ(says(isql, {"updated"}, &said), "updated") << said.toStdString();
+
+    QProcess& program = child("add");
+    EXPECT_EQ(says(program, {"conflict", "added", "failed"}), "conflict")
+        << program.readAllStandardError().toStdString();
+
+    isql.write("COMMIT;\nEXIT;\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(60000)) << "isql did not end within 60 s";
+}
+
+// Where the claim cannot be taken soundly, the attach is refused with words
+// that name the record and what to do, at once (no wait without end).
+TEST(DatabaseFileClaim, RefusedWhereItCannotBeTakenSoundly)
+{
+    const struct {
+        const char* name;
+        std::function<int(const QString& database, const QString& record)> plant; // an fd to close afterwards, or -1
+        const char* refusal;
+    } cases[] = {
+        {"the file has a second name",
+         [](const QString& database, const QString&) {
+             return ::link(QFile::encodeName(database).constData(),
+                           QFile::encodeName(database + ".copy").constData()) == 0
+                        ? -1
+                        : -2;
+         },
+         "the file has 2 names (hard links)"},
+        {"another user's record",
+         [](const QString&, const QString& record) {
+             touch(record);
+             if (::getuid() != 0)
+                 return -3; // only root can give a file to another user
+             return ::chown(QFile::encodeName(record).constData(), kOtherUser, kOtherUser) == 0 ? -1 : -2;
+         },
+         "belongs to another user (uid 65534)"},
+        {"a FIFO at the record's name",
+         [](const QString&, const QString& record) {
+             return ::mkfifo(QFile::encodeName(record).constData(), 0600) == 0 ? -1 : -2;
+         },
+         "is not a plain file"},
+        {"a record held and never let go",
+         [](const QString&, const QString& record) {
+             const int fd = ::open(QFile::encodeName(record).constData(), O_RDWR | O_CREAT, 0600);
+             return fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? fd : -2;
+         },
+         "has been held for 10 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString database = dir.filePath("office.fdb");
+        touch(database);
+        const QString record = db::databaseClaimFile(database);
+        const int held = c.plant(database, record);
+        ASSERT_NE(held, -2);
+        if (held == -3)
+            continue;
+        db::DatabaseFileClaim claim(database, dir.filePath("engine"), dir.filePath("engine/lock"));
+        EXPECT_FALSE(claim.granted());
+        EXPECT_TRUE(claim.refusal().contains(c.refusal)) << claim.refusal().toStdString();
+        EXPECT_TRUE(claim.refusal().contains(database)) << claim.refusal().toStdString();
+        if (held >= 0)
+            ::close(held);
+    }
+    // A record of an earlier version, open to all, becomes this user's alone.
+    QTemporaryDir dir;
+    const QString database = dir.filePath("office.fdb");
+    touch(database);
+    touch(db::databaseClaimFile(database));
+    ::chmod(QFile::encodeName(db::databaseClaimFile(database)).constData(), 0644);
+    db::DatabaseFileClaim claim(database, dir.filePath("engine"), dir.filePath("engine/lock"));
+    ASSERT_TRUE(claim.granted()) << claim.refusal().toStdString();
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(db::databaseClaimFile(database)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Another local user's program: a folder it cannot write, or a FIFO planted
+// at the record's name, is refused at once, saying what to change.
+TEST(DatabaseFileClaim, AnotherUsersProgramIsRefusedAtOnce)
+{
+    if (::getuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "acting as another local user needs root and setpriv";
+    const struct {
+        const char* name;
+        bool fifo;
+        const char* refusal;
+    } cases[] = {
+        {"a folder it cannot write", false, "Make the folder"},
+        {"a FIFO at the record's name", true, "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir, own;
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        ::chmod(QFile::encodeName(own.path()).constData(), 0777);
+        const QString database = dir.filePath("office.fdb");
+        touch(database);
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(db::databaseClaimFile(database)).constData(), 0644), 0);
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QString::fromLatin1(kChildMode), QStringLiteral("claim"));
+        e.insert(QString::fromLatin1(kChildDatabase), database);
+        e.insert(QStringLiteral("HOME"), own.path());
+        e.insert(QStringLiteral("FIREBIRD_LOCK"), own.path());
+        e.insert(QStringLiteral("QUILLMAR_TEST_PROGRAM_LOCK"), QStringLiteral("1"));
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=%1").arg(kOtherUser), QStringLiteral("--regid=%1").arg(kOtherUser),
+                 QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=EngineLockFolderChild.Runs")});
+        const bool ended = p.waitForFinished(30000);
+        if (!ended)
+            p.kill();
+        ASSERT_TRUE(ended) << "the claim did not answer within 30 s";
+        EXPECT_TRUE(p.readAllStandardOutput().contains("\nrefused"));
+        const QString why = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(why.contains(c.refusal)) << why.toStdString();
+    }
+}
+
+// The engine root that every program loads its configuration and plugins
+// from is used only when no other user could have changed it.
+TEST(EngineRoot, OnlyARootNoOtherUserCanChangeIsUsed)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& data, const QString& root)> plant;
+        bool starts;
+        const char* said;
+    } cases[] = {
+        {"the office's own root", [](const QString&, const QString&) {}, true, ""},
+        {"a root another user made",
+         [](const QString&, const QString& root) {
+             ASSERT_EQ(::chown(QFile::encodeName(root).constData(), kOtherUser, kOtherUser), 0);
+         },
+         false, "belongs to another user or can be changed by others"},
+        {"a plugins.conf another user put in the office's root",
+         [](const QString&, const QString& root) {
+             const QString planted = root + "/plugins.conf";
+             QFile::remove(planted);
+             touch(planted);
+             ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), kOtherUser, kOtherUser), 0);
+         },
+         true, ""},
+        {"the office's own root left open to its group",
+         [](const QString&, const QString& root) { ::chmod(QFile::encodeName(root).constData(), 0775); }, true, ""},
+        {"a data folder every user can change",
+         [](const QString& data, const QString&) { ::chmod(QFile::encodeName(data).constData(), 0777); }, false,
+         "can be changed by every user of this computer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (::getuid() != 0 && QString::fromLatin1(c.name).contains(QLatin1String("another user")))
+            continue; // only root can give a file to another user
+        QTemporaryDir data;
+        const QString root = data.filePath("engine");
+        QString error;
+        ASSERT_TRUE(db::makeClassicEngineRoot(root, &error)) << error.toStdString();
+        c.plant(data.path(), root);
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.remove(QStringLiteral("FIREBIRD"));
+        e.insert(QString::fromLatin1(kChildMode), QStringLiteral("engine"));
+        e.insert(QStringLiteral("QUILLMAR_DATA_DIR"), data.path());
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EngineLockFolderChild.Runs")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.readAllStandardOutput().contains("\nstarted"), c.starts);
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(said.contains(QString::fromLatin1(c.said))) << said.toStdString();
+        // Whatever stands in the root now is the office's own.
+        if (c.starts) {
+            EXPECT_EQ(db::engineRootProblem(root), QString());
+            struct stat st{};
+            EXPECT_TRUE(::lstat(QFile::encodeName(root + "/plugins.conf").constData(), &st) != 0 ||
+                        st.st_uid == ::getuid());
+        }
+    }
+}
+
+// Where stat() names another device than /proc does (btrfs gives each
+// subvolume its own), the clean-up still knows the engine files a tool of
+// the same root uses: the tool's uncommitted update holds the row against a
+// program that starts alone among ours.
+TEST_F(ToolsBesideThePrograms, TheCleanUpKnowsAToolsFilesWhereStatNamesAnotherDevice)
+{
+    const QString isqlProgram = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isqlProgram.isEmpty())
+        GTEST_SKIP() << "isql-fb is not installed (package firebird3.0-utils)";
+    QProcess isql;
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(isqlProgram, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                             env.value(QString::fromLatin1(kChildDatabase))});
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write("UPDATE CONTROL SET LASTRECEIPTNO = COALESCE(LASTRECEIPTNO, 0) + 1;\n"
+               "SELECT 'updated' FROM RDB$DATABASE;\n");
+    QByteArray said;
+    ASSERT_EQ(says(isql, {"updated"}, &said), "updated") << said.toStdString();
+
+    QProcessEnvironment subvolume = env;
+    subvolume.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILLMAR_SUBVOLUME_DEVICE_LIBRARY));
+    QProcess& program = child("add", subvolume);
+    EXPECT_EQ(says(program, {"conflict", "added", "failed"}), "conflict")
+        << program.readAllStandardError().toStdString();
+
+    isql.write("COMMIT;\nEXIT;\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(60000)) << "isql did not end within 60 s";
 }

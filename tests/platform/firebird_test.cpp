@@ -74,6 +74,7 @@ TEST(Schema, TablesColumnsAndGeneratorsAreThoseOfTheOfficeDatabase)
         tables << r[0].toString();
     QStringList expected = officeTables();
     expected << kMovePairTable; // the moves to the archive under way, not office data
+    expected << kCancellationLinkTable; // added to older databases when the program connects
     expected.sort();
     EXPECT_EQ(tables, expected);
 

@@ -3,6 +3,7 @@
 // a link standing at the name is never followed, and a blank Administrator
 // password is refused.
 #include "platform/db/new_database_file.h"
+#include "platform/seams/stop_at_step.h"
 #include "platform/db/schema.h"
 #include "platform/security/password.h"
 #include "support/temp_database.h"
@@ -31,7 +32,7 @@ ToolRun createdb(const QStringList& args, const QString& iniDir, const QString& 
     env.insert("QUILLMAR_INI_DIR", iniDir);
     env.insert("QUILLMAR_ADMIN_PASSWORD", adminPassword);
     if (!stopAfter.isEmpty())
-        env.insert(db::kCreationStopVariable, stopAfter);
+        armStopAtStep(env, db::kCreationStopVariable, stopAfter);
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUILLMAR_CREATEDB), args);
@@ -57,6 +58,19 @@ QVariant value(const db::ConnectionPtr& c, const QString& sql)
 }
 
 } // namespace
+
+// A step variable left set on a workstation, without the tests' own switch,
+// ends nothing: the creation runs to its end.
+TEST(NewDatabase, AStepVariableLeftSetOutsideTheTestsDoesNothing)
+{
+    QTemporaryDir ini, dir;
+    const QString database = dir.path() + "/QUILLMARFB.FDB";
+    qputenv(db::kCreationStopVariable, "created");
+    const ToolRun r = createdb({database}, ini.path());
+    qunsetenv(db::kCreationStopVariable);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(standing(database));
+}
 
 TEST(NewDatabase, AKilledCreationLeavesNothingUnderTheNameAndTheNextRunMakesIt)
 {

@@ -1,4 +1,5 @@
 #include "support/archive_crash.h"
+#include "platform/seams/stop_at_step.h"
 
 #include "engine/file_archive.h"
 #include "platform/db/classic_engine.h"
@@ -75,7 +76,7 @@ int runKilledArchiveCommand(const QString& office, const QString& archive, const
                             const QString& step)
 {
     QProcessEnvironment env = commandEnvironment(office, archive, command);
-    env.insert(db::kTwoPhaseCrashVariable, step);
+    armStopAtStep(env, db::kTwoPhaseCrashVariable, step);
     return runChild(env).status;
 }
 
@@ -113,7 +114,7 @@ SideBySideArchiveCommand::SideBySideArchiveCommand(const QString& root, const QS
     env.insert(kChildPauses, pauses.join(','));
     env.insert(kChildSignals, m_signals.path());
     if (!crashStep.isEmpty())
-        env.insert(db::kTwoPhaseCrashVariable, crashStep);
+        armStopAtStep(env, db::kTwoPhaseCrashVariable, crashStep);
     m_child.setProcessEnvironment(env);
     m_child.setProcessChannelMode(QProcess::ForwardedChannels);
     m_child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ArchiveChild.RunsTheCommand"});

@@ -5,9 +5,11 @@
 #include "core/data_module.h"
 #include "core/globals.h"
 #include "core/search_file_dialog.h"
+#include "engine/file_archive.h"
 #include "engine/payment_cancellation.h"
 #include "platform/db/control_lock.h"
 #include "platform/db/dataset.h"
+#include "platform/db/schema.h"
 #include "platform/ui/data_grid.h"
 #include "platform/ui/help/help_viewer.h"
 #include "platform/ui/help/html_help_api.h"
@@ -52,11 +54,23 @@ const QString kReceiptPosted = QStringLiteral("This receipt has been posted succ
 const QString kPaymentPosted = QStringLiteral("This Payment has been posted successfully!");
 const QString kOverdrawBy = QStringLiteral("WARNING! This transaction will overdraw the trust account by: ");
 
+// The scripted user, who can also have another workstation act while a
+// question is on the screen.
+struct ActingPrompter : ScriptedPrompter {
+    std::function<void(const QString&)> whileAsked;
+    Btn message(const QString& text, MsgType type, Buttons buttons, const QString& caption) override
+    {
+        if (whileAsked)
+            whileAsked(text);
+        return ScriptedPrompter::message(text, type, buttons, caption);
+    }
+};
+
 struct BulkWindowsTest : ::testing::Test {
     QTemporaryDir iniDir;
     test::TempDatabase db;
     Tdm module;
-    ScriptedPrompter prompter;
+    ActingPrompter prompter;
     ScopedPrompter scope{&prompter};
     FixedClock clock{QDateTime(kToday, QTime(9, 30, 15))};
     RecordingSleeper sleeper;
@@ -334,6 +348,96 @@ TEST_F(BulkWindowsTest, ReceiptWhileControlIsHeldElsewhereOrAPartFails)
     EXPECT_EQ(prompter.prompts.back().type, MsgType::Error);
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(w.state(), Tfrm_BulkReceipts::EntryState::Idle);
+}
+
+// ---------------------------------------------------------------- archived files
+
+namespace {
+
+const QString kArchivedText =
+    QStringLiteral("File: 123 has been archived, nothing can be posted to it until it is De-Archived!");
+
+// File 123 closed at nil after the last statement, ready for the archive.
+struct ArchivedFileTest : BulkWindowsTest {
+    ConnectionPtr archive;
+    ArchivedFileTest()
+    {
+        sql("UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(kToday.addDays(-10), QTime(0, 0))});
+        sql("UPDATE TFILE SET STATUS = 'Closed'");
+        ConnectParams p;
+        p.database = db.dir() + "/archive.fdb";
+        archive = createArchiveDatabase(p);
+    }
+    ~ArchivedFileTest() override { archive->detach(); }
+    // Another workstation archives the file.
+    void archiveElsewhere()
+    {
+        ConnectionPtr other = db.attachAnother();
+        const FileMove moved = archiveFile(other, archive, kFile, clock.now());
+        ASSERT_EQ(moved.outcome, FileMove::Outcome::Moved) << moved.text.toStdString();
+    }
+};
+
+} // namespace
+
+// A closed file takes bulk postings; an archived one is refused by number,
+// whichever window and step looks it up, and nothing is written.
+TEST_F(ArchivedFileTest, BulkWindowsRefuseAnArchivedFileByNumber)
+{
+    archiveElsewhere();
+    const auto before = everything();
+    Tfrm_BulkReceipts receipts;
+    Tfrm_BulkCheques payments;
+    const struct {
+        const char* step;
+        std::function<void()> act;
+    } steps[] = {
+        {"receipts: Enter", [&] { enterNumber(receipts.ed_RecFNumber, "123"); }},
+        {"receipts: Add",
+         [&] {
+             receipts.ed_RecFNumber->setText("123");
+             receipts.btn_ReceiptNew->click();
+         }},
+        {"payments: Enter", [&] { enterNumber(payments.ed_CheqFNumber, "123"); }},
+        {"payments: Add",
+         [&] {
+             payments.ed_CheqFNumber->setText("123");
+             payments.cbo_ChequeType->setCurrentText("EFT");
+             payments.btn_ChequeNew->click();
+         }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        prompter.clear();
+        s.act();
+        EXPECT_EQ(prompter.texts(), QStringList{kArchivedText});
+        EXPECT_EQ(receipts.state(), Tfrm_BulkReceipts::EntryState::Idle);
+        EXPECT_EQ(payments.state(), Tfrm_BulkCheques::EntryState::Idle);
+    }
+    EXPECT_EQ(everything(), before);
+}
+
+// Another workstation archives the file while the receipt's question is on
+// the screen: the posting finds it archived under the CONTROL lock.
+TEST_F(ArchivedFileTest, AFileArchivedWhileTheReceiptIsConfirmedIsRefusedAtThePost)
+{
+    Tfrm_BulkReceipts w;
+    enterReceipt(w, "123", {});
+    ASSERT_EQ(w.state(), Tfrm_BulkReceipts::EntryState::Entering);
+    prompter.whileAsked = [&](const QString& text) {
+        if (text.endsWith(", continue?"))
+            archiveElsewhere();
+    };
+    prompter.clear();
+    prompter.answer(BtnYes);
+    w.btn_ReceiptSave->click();
+    prompter.whileAsked = {};
+    EXPECT_EQ(prompter.texts(), (QStringList{"Receipt $100.00 For: 123 , continue?",
+                                             "This receipt failed to post, no files have been updated!\n" +
+                                                 kArchivedText}));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM LEDGER").toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM RECEIPT").toInt(), 0);
+    EXPECT_EQ(value("SELECT LASTRECEIPTNO FROM CONTROL").toInt(), 6);
 }
 
 // ---------------------------------------------------------------- payments

@@ -227,3 +227,28 @@ TEST(DepositSlip, AnEmptySlipAsksNothing)
     EXPECT_TRUE(sp.prompts.empty()) << sp.texts().join('|').toStdString();
     EXPECT_EQ(slipNumber(db), 41);
 }
+
+// Two workstations show the same slip; the second to accept it finds the
+// slip number moved on by the first, accepts nothing and says so: the slip
+// is counted once.
+TEST(DepositSlip, TheSameSlipAcceptedOnTwoWorkstationsIsCountedOnce)
+{
+    test::TempDatabase db;
+    seed(db);
+    ScriptedPrompter sp;
+    ScopedPrompter scope(&sp);
+    db::ConnectionPtr other = db.attachAnother();
+    QPointer<Tfrm_Report> mine = launchDepositSlip(contextOf(db.conn(), kReportsDir, ""));
+    QPointer<Tfrm_Report> theirs = launchDepositSlip(contextOf(other, kReportsDir, ""));
+    ASSERT_TRUE(mine && mine->reportData() && theirs && theirs->reportData());
+    for (const auto& [w, said] : {std::pair{theirs, kDepositsAccepted}, std::pair{mine, kSlipAcceptedElsewhere}}) {
+        sp.clear();
+        sp.answer(BtnYes);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(sp.texts(), (QStringList{kAcceptDepositSlipQuestion, said}));
+    }
+    EXPECT_EQ(slipNumber(db), 42);
+    EXPECT_EQ(banked(db), QStringList({"100", "101", "102", "103"}));
+    other->detach();
+}

@@ -432,6 +432,10 @@ TEST_F(ReconcileWindow, StatementPageImportsMatchesAndClears)
 
     prompter.answer(BtnYes);
     w->BitBtn1->click();
+    // Deposits are ticked by hand: the question promises cheques only.
+    ASSERT_GE(prompter.prompts.size(), 2u);
+    EXPECT_EQ(prompter.prompts[prompter.prompts.size() - 2].text,
+              "This will match off all statement debits with your un-presented cheques, continue?");
     EXPECT_EQ(lastText(), autoMatchCompletedText(1));
     EXPECT_EQ(rows("SELECT CLEAR FROM CHEQUE WHERE REF = 'C2'"), (QList<QVariantList>{{T}}));
     EXPECT_EQ(column(w->tbl_EStatement, "ACCEPT"), (QStringList{"T", "F", "F", "F"}));
@@ -461,6 +465,42 @@ TEST_F(ReconcileWindow, StatementPageImportsMatchesAndClears)
     w->BitBtn8->click();
     EXPECT_EQ(rows("SELECT COUNT(*) FROM ESTATEMENT"), (QList<QVariantList>{{0}}));
     EXPECT_EQ(w->tbl_EStatement->recordCount(), 0);
+}
+
+// Another workstation reads statement lines while this window shows the
+// statement: Clear Statement, answered Yes, does not delete lines the user
+// has not seen, and says so.
+TEST_F(ReconcileWindow, ClearStatementLeavesLinesReadElsewhereSinceItWasShown)
+{
+    auto w = open();
+    const auto line = [](int recNo, const char* ref) {
+        return ImportedStatementLine{recNo, at(2026, 3, 31), QStringLiteral("Cheque"), QString::fromLatin1(ref),
+                                     Money::fromDouble(-10)};
+    };
+    {
+        db::Transaction mine(db.conn(), db::TxKind::ReadCommitted);
+        ImportStatementLines(mine, {line(1, "A"), line(2, "B")});
+        mine.commit();
+    }
+    w->PageControl1->setCurrentWidget(w->ts_ReadStatement);
+    ASSERT_EQ(w->tbl_EStatement->recordCount(), 2);
+    db::ConnectionPtr other = db.attachAnother();
+    {
+        db::Transaction theirs(other, db::TxKind::ReadCommitted);
+        ImportStatementLines(theirs, {line(1, "C")});
+        theirs.commit();
+    }
+    prompter.answer(BtnYes);
+    w->BitBtn8->click();
+    EXPECT_EQ(lastText(), kClearStatementChanged);
+    EXPECT_EQ(rows("SELECT RECNO, REF FROM ESTATEMENT ORDER BY RECNO"),
+              (QList<QVariantList>{{1, "A"}, {2, "B"}, {3, "C"}}));
+    // Shown again, the statement clears.
+    EXPECT_EQ(w->tbl_EStatement->recordCount(), 3);
+    prompter.answer(BtnYes);
+    w->BitBtn8->click();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM ESTATEMENT"), (QList<QVariantList>{{0}}));
+    other->detach();
 }
 
 namespace {
@@ -517,6 +557,10 @@ TEST_F(ReconcileAfterALaterCancellation, JanuaryListsReportsAndAcceptsTheChequeA
     const auto footers = w->lastReport()->reportData()->rowsOf(report::RowKind::GroupFooter);
     ASSERT_EQ(footers.size(), 1);
     EXPECT_EQ(footers[0].cents.back(), 20000); // the draft lists the cheque with the figures
+    // ... by the number the bank knows, not its later cancellation reference.
+    const auto items = w->lastReport()->reportData()->rowsOf(report::RowKind::Detail);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].cells.value(0).trimmed(), "EFT1");
     prompter.dialog([](QDialog& d) {
         dynamic_cast<ui::TDlg_DateTimeEntry&>(d).setDate(QDate(2026, 1, 1));
         return int(QDialog::Accepted);

@@ -4,6 +4,7 @@
 // pickers, the rules and the posting transaction as the page runs them,
 // the client ledger's running balance, the Banked tick and the prints.
 #include "core/data_module.h"
+#include "platform/seams/stop_at_step.h"
 #include "core/globals.h"
 #include "support/templates_folder.h"
 #include "core/search_file_dialog.h"
@@ -31,6 +32,8 @@
 #include "trust/register_trust_windows.h"
 #include "office/report_window.h"
 #include "engine/cheque_receipt_printing.h"
+#include "engine/file_archive.h"
+#include "platform/db/schema.h"
 #include "engine/trust_entry_checks.h"
 #include "trust/row_printing.h"
 #include "trust/trust_page.h"
@@ -78,12 +81,19 @@ const QString kJournalPosted = "This journal has been posted successfully!";
 struct RecordingPrompter : ScriptedPrompter {
     QStringList proposals;
     std::function<void()> onInput;
+    std::function<void(const QString&)> onMessage; // another workstation acts while a message is shown
     bool inputQuery(const QString& caption, const QString& prompt, QString& value, bool secret) override
     {
         proposals << value;
         if (onInput)
             onInput();
         return ScriptedPrompter::inputQuery(caption, prompt, value, secret);
+    }
+    Btn message(const QString& text, MsgType type, Buttons buttons, const QString& caption) override
+    {
+        if (onMessage)
+            onMessage(text);
+        return ScriptedPrompter::message(text, type, buttons, caption);
     }
 };
 
@@ -828,6 +838,46 @@ TEST_F(TrustPageTest, JournalToAnotherFilePadsItsNumberAndTheGridListsOnlyThisFi
                                    "You must enter a valid amount greater than zero!", amountNotWholeCentsText()}));
 }
 
+// The other file of a journal is closed and archived by another workstation
+// while the journal's question is on the screen: the posting finds it
+// archived under the CONTROL lock and writes nothing.
+TEST_F(TrustPageTest, AJournalToAFileArchivedMeanwhileIsRefusedAtThePost)
+{
+    ledger(kFile, QDateTime(QDate(2024, 7, 1), QTime(9, 0)), 100.0, {});
+    sql("UPDATE CONTROL SET LASTSTATEMENTDATE = ?", {QDateTime(QDate(2024, 7, 5), QTime(0, 0))});
+    ConnectParams p;
+    p.database = db.dir() + "/archive.fdb";
+    ConnectionPtr archive = createArchiveDatabase(p);
+    open();
+    page->showPage(TrustPage::Page::Journals);
+    enterJournal("30");
+    pickFile("456");
+    page->btn_JTAFileSearch->click();
+    ASSERT_EQ(page->ed_ToAccount->text(), "456");
+    prompter.onMessage = [&](const QString& text) {
+        if (!text.endsWith(", continue?"))
+            return;
+        other = db.attachAnother();
+        Transaction theirs(other, TxKind::ReadCommitted);
+        exec(theirs, "UPDATE TFILE SET STATUS = 'Closed' WHERE FILENUMBER = ?", {kOtherFile});
+        theirs.commit();
+        const FileMove moved = archiveFile(other, archive, kOtherFile, clock.now());
+        EXPECT_EQ(moved.outcome, FileMove::Outcome::Moved) << moved.text.toStdString();
+    };
+    const QVariantList before = counters();
+    prompter.clear();
+    prompter.answer(BtnYes);
+    page->btn_JournalSave->click();
+    prompter.onMessage = {};
+    EXPECT_EQ(shown(), QStringList({"Journal $30.00 From: 123 To: 456, continue?",
+                                    "This journal failed to post, no files have been updated!\nFile: 456 has been "
+                                    "archived, nothing can be posted to it until it is De-Archived!"}));
+    EXPECT_EQ(count("GENJNL"), 0);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM LEDGER WHERE LTYPE = 'MJ'"), (QList<QVariantList>{{0}}));
+    EXPECT_EQ(counters(), before);
+    archive->detach();
+}
+
 // ---------------------------------------------------------------- the posting transaction
 
 TEST_F(TrustPageTest, AFailureAtTheCrossReferenceLeavesNothingWritten)
@@ -1228,7 +1278,7 @@ TEST(PrintPaymentKill, AChequeKilledAfterItsStampAsksBeforeItIsPrintedAgain)
     db.detachFirst();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kPrintChildDatabase, db.path());
-    env.insert(kStopAfterChequeStampVariable, "1");
+    armStopAtStep(env, kStopAfterChequeStampVariable, QStringLiteral("1"));
     QProcess child;
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PrintPaymentChild.PrintsCheque000042"});
