@@ -166,15 +166,15 @@ bool NoteGridModel::setData(const QModelIndex& index, const QVariant& value, int
 // ---------------------------------------------------------------- delegate
 
 NoteGridDelegate::NoteGridDelegate(ui::DataGrid* grid, NoteGridModel* model)
-    : PreviewLineDelegate(grid, QStringLiteral("NOTES")), m_grid(grid), m_model(model)
+    : PreviewLineDelegate(grid, QStringLiteral("NOTES")), m_grid(grid), m_viewport(grid->viewport()), m_model(model)
 {
     setPreview(false);
-    grid->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 bool NoteGridDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid->viewport()) {
+    if (watched == m_viewport) {
         if (event->type() == QEvent::MouseButtonPress)
             m_clicked = m_grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         else if (event->type() == QEvent::KeyPress)

@@ -77,6 +77,9 @@ protected:
 
 private:
     ui::DataGrid* m_grid;
+    // The grid's viewport, taken once: its events still come while the grid
+    // is being destroyed, when the grid can no longer be asked for it.
+    QObject* m_viewport;
     NoteGridModel* m_model;
     bool m_preview = false;
     bool m_buttonsShown = false;
