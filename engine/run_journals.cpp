@@ -300,8 +300,6 @@ QString anotherWorkstationPostingText(const QString& what)
 
 namespace {
 
-// A reversal whose commit lost its answer: once connected again the run's
-// journals tell whether it went in (they are gone) or not (they are there).
 // A reversal whose commit lost its answer is told of once connected again:
 // the run's journals tell whether it went in (they are gone) or not.
 db::LostCommit lostReversal(const QString& name, const QStringList& journalNos)
