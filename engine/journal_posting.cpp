@@ -32,6 +32,8 @@ void JournalPosting::write(PostingContext& ctx)
               stored, jnl});
     const QString payeeEnding = bulk ? QStringLiteral(" (Holding Account)") : QString();
 
+    // Both files read at once for the archived check postLedger makes.
+    ctx.refuseArchived({from, to});
     const SidedAmount debit = sideOf(kJournalType, amount, JournalLeg::From);
     debitSeqNo = ctx.postLedger({from, user, QStringLiteral(""), journalNo,
                                  QStringLiteral("File: ") + to.trimmed() + payeeEnding, description, kJournalType,

@@ -369,6 +369,13 @@ CommitResult commitOpeningBalances(db::Transaction& tx, const QDate& date, const
         const auto staged = db::queryRows(
             t, QStringLiteral("SELECT FILENUMBER, BSB, PAIDBY, DRAWER, PARTICULARS, RTYPE, AMOUNT FROM TEMPRECEIPT "
                               "ORDER BY AUTONUMBER"));
+        // Every receiving file read at once for the archived check each
+        // receipt's postLedger makes.
+        QStringList receiving;
+        for (const QVariantList& s : staged)
+            if (!Money::fromVariant(s.value(6)).isZero())
+                receiving << s.value(0).toString();
+        ctx.refuseArchived(receiving);
         for (const QVariantList& s : staged) {
             // A file that holds nothing gets no receipt.
             if (Money::fromVariant(s.value(6)).isZero())

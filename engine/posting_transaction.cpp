@@ -47,16 +47,20 @@ void PostingContext::refuseArchived(const QStringList& accounts)
 {
     // Read under the CONTROL lock: the archive move commits its status under
     // the file's row lock, so a file archived since the window looked it up
-    // is seen here. A batch of accounts to a statement; the text is made of
-    // fixed marks only.
+    // is seen here. Each file is read once a posting (a body may check its
+    // files together before it posts their rows), a batch of files to a
+    // statement; the text is made of fixed marks only. The refusal names the
+    // first archived file in the order given.
     constexpr qsizetype kBatch = 64;
     QStringList files;
     QSet<QString> seen;
-    for (const QString& a : accounts)
-        if (!text::isHoldingAccount(a) && !seen.contains(a)) {
-            seen.insert(a);
-            files << a;
+    for (const QString& a : accounts) {
+        const QString file = a.trimmed();
+        if (!text::isHoldingAccount(a) && !m_notArchived.contains(file) && !seen.contains(file)) {
+            seen.insert(file);
+            files << file;
         }
+    }
     for (qsizetype from = 0; from < files.size(); from += kBatch) {
         const QStringList batch = files.mid(from, kBatch);
         QStringList marks;
@@ -65,13 +69,18 @@ void PostingContext::refuseArchived(const QStringList& accounts)
             marks << QStringLiteral("?");
             params << f;
         }
-        const QList<QVariantList> archived = db::queryRows(
-            m_tx,
-            QStringLiteral("SELECT FIRST 1 FILENUMBER FROM TFILE WHERE STATUS = ? AND FILENUMBER IN (") +
-                marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-            params);
-        if (!archived.isEmpty())
-            throw PostingRefusal(archivedFileText(archived.first().value(0).toString()));
+        QSet<QString> archived;
+        for (const QVariantList& row : db::queryRows(
+                 m_tx,
+                 QStringLiteral("SELECT FILENUMBER FROM TFILE WHERE STATUS = ? AND FILENUMBER IN (") +
+                     marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                 params))
+            archived.insert(row.value(0).toString().trimmed());
+        for (const QString& f : batch)
+            if (archived.contains(f))
+                throw PostingRefusal(archivedFileText(f));
+        for (const QString& f : batch)
+            m_notArchived.insert(f);
     }
 }
 

@@ -29,6 +29,7 @@
 #include "platform/db/lost_commits.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -89,7 +90,9 @@ public:
     // A file that is archived now takes nothing: PostingRefusal.
     int postLedger(const LedgerEntry& entry, const QString& lref);
     // PostingRefusal when any of `accounts` (as stored) is a file that is
-    // archived now, for bodies that write their LEDGER rows themselves.
+    // archived now: for bodies that write their LEDGER rows themselves, or
+    // that check all their files in one statement before postLedger (which
+    // then reads none of them again).
     void refuseArchived(const QStringList& accounts);
     // `count` consecutive sequence numbers for rows the body writes itself:
     // the first of them. Taken from those the lock's statement reserved,
@@ -127,6 +130,7 @@ private:
     LedgerMark m_mark;
     bool m_markRead = false;
     std::vector<int> m_seqNos;
+    QSet<QString> m_notArchived; // files refuseArchived found not archived, trimmed
     QString m_name;
     struct IdentityRow {
         QString table, keyColumn;
