@@ -639,7 +639,7 @@ DatabaseFileClaim::DatabaseFileClaim(const QString& database, const QString& roo
         }
         // Another user's record (one root's may be run by root) is not read:
         // its words could send the office to that user's engine folder.
-        if ((st.st_uid != ::getuid() && st.st_uid != 0) || (st.st_mode & 077)) {
+        if (!trustedOwner(st) || (st.st_mode & 077)) {
             if (st.st_uid == ::getuid()) {
                 ::fchmod(fd, 0600); // made by an earlier version, open to all
             } else {
