@@ -6,8 +6,6 @@
 #include "core/progress_dialog.h"
 #include "core/saved_reports.h"
 #include "engine/run_report_file.h"
-#include "office/report_launchers.h"
-#include "office/report_window.h"
 #include "platform/seams/prompter.h"
 #include "platform/seams/seams.h"
 #include "platform/text/dates.h"
@@ -19,15 +17,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>

@@ -594,6 +594,16 @@ DatabaseFileClaim::DatabaseFileClaim(const QString& database, const QString& roo
                         .arg(db.st_nlink);
         return;
     }
+    // A record this program may not use names its owner, so the office
+    // knows whose programs to close.
+    const auto anotherUsers = [&](uid_t owner, const QString& orWhy) {
+        return QStringLiteral("The database %1 cannot be opened: %2, in which the programs on this database record "
+                              "their engine root, belongs to another user (uid %3)%4. Close that user's programs on "
+                              "this database; if none runs, remove the file.")
+            .arg(database, file)
+            .arg(owner)
+            .arg(orWhy);
+    };
     // The last holder removes the file as it lets go (see the destructor):
     // a file opened just before that is gone from the folder once locked,
     // and the claim starts over on the new one.
@@ -611,12 +621,7 @@ DatabaseFileClaim::DatabaseFileClaim(const QString& database, const QString& roo
             else if (why == ENOENT)
                 return; // no such folder: no database to meet there either
             else if (::lstat(path.constData(), &there) == 0)
-                m_refusal = QStringLiteral("The database %1 cannot be opened: %2, in which the programs on this "
-                                           "database record their engine root, belongs to another user (uid %3) or "
-                                           "cannot be written. Close that user's programs on this database; if none "
-                                           "runs, remove the file.")
-                                .arg(database, file)
-                                .arg(there.st_uid);
+                m_refusal = anotherUsers(there.st_uid, QStringLiteral(" or cannot be written"));
             else
                 m_refusal = QStringLiteral("The database %1 cannot be opened: this program cannot make %2, in which "
                                            "the programs on this database record their engine root, so it could not "
@@ -634,17 +639,12 @@ DatabaseFileClaim::DatabaseFileClaim(const QString& database, const QString& roo
         }
         // Another user's record (one root's may be run by root) is not read:
         // its words could send the office to that user's engine folder.
-        if ((st.st_uid != ::getuid() && st.st_uid != 0) || (st.st_mode & 077)) {
+        if (!trustedOwner(st) || (st.st_mode & 077)) {
             if (st.st_uid == ::getuid()) {
                 ::fchmod(fd, 0600); // made by an earlier version, open to all
             } else {
                 ::close(fd);
-                m_refusal = QStringLiteral("The database %1 cannot be opened: %2, in which the programs on this "
-                                           "database record their engine root, belongs to another user (uid %3). "
-                                           "Close that user's programs on this database; if none runs, remove the "
-                                           "file.")
-                                .arg(database, file)
-                                .arg(st.st_uid);
+                m_refusal = anotherUsers(st.st_uid, QString());
                 return;
             }
         }

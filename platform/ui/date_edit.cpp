@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QStringList>
 #include <QTimer>
 
 namespace qm::ui {
