@@ -54,13 +54,11 @@ void PostingContext::refuseArchived(const QStringList& accounts)
     constexpr qsizetype kBatch = 64;
     QStringList files;
     QSet<QString> seen;
-    for (const QString& a : accounts) {
-        const QString file = a.trimmed();
-        if (!text::isHoldingAccount(a) && !m_notArchived.contains(file) && !seen.contains(file)) {
-            seen.insert(file);
-            files << file;
+    for (const QString& a : accounts)
+        if (!text::isHoldingAccount(a) && !m_notArchived.contains(a) && !seen.contains(a)) {
+            seen.insert(a);
+            files << a;
         }
-    }
     for (qsizetype from = 0; from < files.size(); from += kBatch) {
         const QStringList batch = files.mid(from, kBatch);
         QStringList marks;
@@ -77,7 +75,7 @@ void PostingContext::refuseArchived(const QStringList& accounts)
                  params))
             archived.insert(row.value(0).toString().trimmed());
         for (const QString& f : batch)
-            if (archived.contains(f))
+            if (archived.contains(f.trimmed()))
                 throw PostingRefusal(archivedFileText(f));
         for (const QString& f : batch)
             m_notArchived.insert(f);

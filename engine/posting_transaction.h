@@ -130,7 +130,7 @@ private:
     LedgerMark m_mark;
     bool m_markRead = false;
     std::vector<int> m_seqNos;
-    QSet<QString> m_notArchived; // files refuseArchived found not archived, trimmed
+    QSet<QString> m_notArchived; // files refuseArchived found not archived, as given
     QString m_name;
     struct IdentityRow {
         QString table, keyColumn;
