@@ -71,14 +71,13 @@ bool waitUntilEnded(const ConnectionPtr& conn, const TransactionIdentity& id, co
 
 TransactionIdentity identify(Transaction& tx)
 {
-    Statement st(tx, QStringLiteral("SELECT CURRENT_CONNECTION, CURRENT_TRANSACTION FROM RDB$DATABASE"));
-    st.execute();
+    const QList<QVariantList> rows =
+        queryRows(tx, QStringLiteral("SELECT CURRENT_CONNECTION, CURRENT_TRANSACTION FROM RDB$DATABASE"));
     TransactionIdentity id;
-    if (st.next()) {
-        id.attachment = st.value(0).toLongLong();
-        id.transaction = st.value(1).toLongLong();
+    if (!rows.isEmpty()) {
+        id.attachment = rows[0][0].toLongLong();
+        id.transaction = rows[0][1].toLongLong();
     }
-    st.close();
     return id;
 }
 
